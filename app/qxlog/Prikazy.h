@@ -1,0 +1,24 @@
+#pragma once
+// The commands of qxlog. Each gets the words after its name, with "--home DIR"
+// already taken out, and returns the process exit status.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct QxlogArgs {
+    std::vector<std::string> words;     // after the command name
+    std::optional<std::string> home;    // --home DIR, anywhere on the line
+};
+
+// Exit statuses shared by the commands.
+enum : int {
+    ExitOk = 0,
+    ExitUsage = 1,
+    ExitFailed = 2,     // cannot load, cannot open, cannot start
+    ExitSomeReadsFailed = 3,
+};
+
+int CmdShow(const QxlogArgs& args);
+int CmdRead(const QxlogArgs& args);
+int CmdRun(const QxlogArgs& args);

@@ -1,0 +1,71 @@
+// qxlog: the headless companion of the desktop program; uses only the core.
+#include "app/qxlog/Prikazy.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: qxlog COMMAND [options] [--home DIR]\n"
+    "\n"
+    "Commands:\n"
+    "  show TASK                 print the task as the program loads it\n"
+    "  read TASK [--channel K] [--repeat N]\n"
+    "                            read the task's channels once and show each reply\n"
+    "  run TASK [--samples N] [--seconds S] [--yes]\n"
+    "                            run a measurement with archiving until it ends\n"
+    "  --help                    this text\n"
+    "  --version                 the program version\n"
+    "\n"
+    "--home DIR sets the program folder (settings file, task files, default archive\n"
+    "folder); without it, the folder of TASK is used.\n";
+
+struct Command {
+    std::string_view name;
+    int (*run)(const QxlogArgs&);
+};
+
+constexpr Command kCommands[] = {
+    {"show", CmdShow},
+    {"read", CmdRead},
+    {"run", CmdRun},
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QxlogArgs args;
+    std::optional<std::string> command;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        if (a == "--home") {
+            if (i + 1 >= argc) {
+                std::fputs("qxlog: --home needs a folder\n", stderr);
+                return ExitUsage;
+            }
+            args.home = argv[++i];
+        } else if (a.starts_with("--home=")) {
+            args.home = std::string(a.substr(7));
+        } else if (!command && (a == "--help" || a == "-h")) {
+            std::fputs(kUsage, stdout);
+            return ExitOk;
+        } else if (!command && a == "--version") {
+            std::puts("1.10");
+            return ExitOk;
+        } else if (!command) {
+            command = std::string(a);
+        } else {
+            args.words.emplace_back(a);
+        }
+    }
+    if (!command) {
+        std::fputs(kUsage, stderr);
+        return ExitUsage;
+    }
+    for (const Command& c : kCommands)
+        if (c.name == *command) return c.run(args);
+    std::fprintf(stderr, "qxlog: unknown command \"%s\"; see qxlog --help\n", command->c_str());
+    return ExitUsage;
+}

@@ -1,0 +1,118 @@
+#pragma once
+// The measuring task: the task record, the channel table, their defaults and
+// the code tables that give the task's numeric codes their meaning.
+// Texts are held as UTF-8.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct TCFG {
+    std::string JmenoUlohy = "NovaUloha.qx";
+    std::string Rozhrani = "COMx";
+    int32_t COMx_Port = 1;
+    int32_t PCI587_Baze = 768;
+    std::string QX3870U_IP = "192.168.0.99";
+    int32_t QX3870U_Port = 5000;
+    int32_t QX3870U_Timeout = 1000;
+    int32_t PCI3890U_Vyber = 0;
+    int32_t PCI3890U_BUS = 0;
+    int32_t PCI3890U_SLOT = 0;
+    int32_t PCI3890U_EUART = 0;
+    int32_t RS485_Baud = 9600;
+    int32_t RS485_Timeout = 100;
+    int32_t RS485_Opakovani = 1;
+    int32_t PeriodaMereni = 0;
+    int32_t PocetMereni = 0;
+    int32_t PocetKanalu = 1;
+    int32_t ChybovaHodnota = 0;
+    int32_t TypArchivu = 0;
+    std::string AdresarArchivu;
+    std::string JmenoSouboru = "QX_datalogger.txt";
+    std::string PrefixSouboru = "QX_";
+    int32_t TypSouboru = 0;
+    int32_t PocetSouboru = 10;
+    int32_t PocetZaznamuS = 100;
+    int32_t Volby = 0;
+
+    bool operator==(const TCFG&) const = default;
+};
+
+struct TKanal {
+    // definition
+    std::string Nazev;
+    uint8_t Adresa = 1;
+    uint8_t Funkce = 0;
+    uint8_t Perif = 0;
+    std::string Format = "float32";
+    int32_t Desetiny = 3;
+    double KonstK = 1.0;
+    double KonstQ = 0.0;
+    uint32_t Maska = 0xFFFFFFFFu;
+    int32_t Posun = 0;
+    // live value, written by the polling thread during a run
+    uint32_t Hodnota_uint32 = 0;
+    double Hodnota_float32 = 0.0;
+    uint32_t Hodnota_bool32 = 0;
+    std::string HodnotaS = "0";
+    uint8_t Status = 0;
+
+    bool operator==(const TKanal&) const = default;
+};
+
+// Entries 0..255 hold channels; entry 256 is the spare that the channel list's
+// delete step shifts down from when the table is full.
+constexpr int MaxKanalu = 256;
+using TPoleKanal = std::array<TKanal, MaxKanalu + 1>;
+
+TCFG VychoziCFG();
+TPoleKanal VychoziKanaly();
+// The default channel of entry k ("Kanál k").
+TKanal VychoziKanal(int k);
+
+// Interface names as the task keeps them, with the kind code of each.
+// "PCI-587" is accepted from old task files but has no kind.
+inline constexpr std::array<std::string_view, 7> JmenaRozhrani = {
+    "COMx", "USB-3870", "QX-3870U", "PCI-3870", "PCI-3890U", "QX-3870", "PCI-587"};
+// Kind code 0..4 for an interface name, nothing for "PCI-587" and unknown names.
+std::optional<uint8_t> KodRozhraniPodleJmena(std::string_view rozhrani);
+
+// Archive period codes 0..12: label of the window's list and period in ms.
+struct TPerioda {
+    std::string_view Popis;
+    int32_t Ms;
+};
+inline constexpr std::array<TPerioda, 13> PeriodyMereni = {{
+    {"vše", 1},
+    {"0.5 sek", 500},
+    {"1 sek", 1000},
+    {"2 sek", 2000},
+    {"5 sek", 5000},
+    {"10 sek", 10000},
+    {"30 sek", 30000},
+    {"1 min", 60000},
+    {"2 min", 120000},
+    {"5 min", 300000},
+    {"10 min", 600000},
+    {"30 min", 1800000},
+    {"1 hod", 3600000},
+}};
+
+inline constexpr std::array<std::string_view, 5> TypyArchivu = {
+    "jeden soubor", "více souborů s cyklickým přepisováním", "hodinové soubory", "denní soubory",
+    "měsíční soubory"};
+
+inline constexpr std::array<std::string_view, 3> PriponySouboru = {".txt", ".csv", ".dbf"};
+
+inline constexpr std::array<std::string_view, 3> FormatyDat = {"uint32", "float32", "bool32"};
+
+// Archive contents bits (Volby).
+enum : int32_t {
+    VolbaZahlavi = 1,
+    VolbaIndex = 2,
+    VolbaDatum = 4,
+    VolbaCas = 8,
+    VolbaChyba = 16,
+};
