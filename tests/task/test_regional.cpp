@@ -9,3 +9,18 @@ TEST(Regional, PinnedSettingsFormatDatesAndTimes) {
     EXPECT_EQ(FormatShortDate(RegionalSettings::English(), t), "03/05/2017");
     EXPECT_EQ(RegionalSettings::Czech().decimalSeparator, ',');
 }
+
+#include "task/Cp1250.h"
+
+TEST(Cp1250, CzechLettersRoundTripAndForeignOnesBecomeQuestionMarks) {
+    const std::string czech = "Čas ěščřžýáíéúůťďňĚŠČŘŽÝÁÍÉÚŮŤĎŇ €";
+    bool lossless = false;
+    std::string bytes = Utf8ToCp1250(czech, &lossless);
+    EXPECT_TRUE(lossless);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xC8); // Č
+    EXPECT_EQ(Cp1250ToUtf8(bytes), czech);
+    EXPECT_EQ(Utf8ToCp1250("a\xE2\x88\x9E" "b", &lossless), "a?b"); // infinity sign
+    EXPECT_FALSE(lossless);
+    EXPECT_TRUE(IsValidUtf8(czech));
+    EXPECT_FALSE(IsValidUtf8(bytes));
+}
