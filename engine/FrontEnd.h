@@ -1,0 +1,85 @@
+#pragma once
+// The one door from the measurement engine to whatever shows it: the desktop
+// window or the headless qxlog. The engine never knows which of them it
+// serves.
+//
+// Threads. The run control (engine/Mereni.h) is driven from the front end's
+// own thread (the desktop's user-interface thread; qxlog's main thread) and
+// calls the display methods below directly there. The two worker threads
+// never call a display method themselves: they hand a whole procedure to
+// RunOnFrontEndThread, which must run it on the front end's thread and return
+// only when it has run; the procedure then calls the display methods. So
+// every display method is always called on the front end's thread, one at a
+// time.
+//
+// The desktop implements RunOnFrontEndThread with a blocking queued call onto
+// the Qt thread; qxlog runs the procedure in place (under a lock of its own,
+// since its two workers then call in from two threads).
+//
+// While the run control waits for the worker threads to end (stop, closing),
+// it calls ProcessEvents in a loop: that is what lets a worker's pending
+// procedure run on a user-interface thread, so a blocking implementation of
+// RunOnFrontEndThread never deadlocks against the stop. A front end that runs
+// procedures in place does nothing there.
+//
+// No method may throw; the engine calls them from worker procedures.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "task/Uloha.h"
+
+class FrontEnd {
+public:
+    virtual ~FrontEnd() = default;
+
+    // --- called from a worker thread ---------------------------------------
+
+    // Run `procedure` on the front end's thread and return when it has
+    // returned. Called only from the polling and logging threads, never from
+    // the front end's own thread.
+    virtual void RunOnFrontEndThread(const std::function<void()>& procedure) = 0;
+
+    // --- called on the front end's thread ----------------------------------
+
+    // Refresh after every channel read (ZobrazMereni): value grid row k + 1
+    // gets kanaly[k].HodnotaS in column "Hodnota" and the decimal
+    // kanaly[k].Status in column "Chyba", for every k < pocetKanalu; the
+    // status bar shows `stav` and the state panel (Panel6) shows `panel`
+    // ("Probíhá měření" or "CHYBA") without changing its colours. The
+    // channels' live fields stay stable for the duration of the call.
+    virtual void ZobrazMereni(const TPoleKanal& kanaly, int32_t pocetKanalu, const std::string& stav,
+                              const std::string& panel) = 0;
+
+    // "Uloženo" (Label7): samples taken in this run.
+    virtual void ZobrazPocetVzorku(uint32_t pocetVzorku) = 0;
+    // "Odměřeno" (Label22): completed poll cycles of this run.
+    virtual void ZobrazPocetCyklu(uint32_t pocetCyklu) = 0;
+
+    // The status bar's one panel. The text is shown and painted at once
+    // (the run control shows "Probíhá inicializace měření ..." and then
+    // blocks in the open of the interface).
+    virtual void ZobrazStav(const std::string& text) = 0;
+
+    // The overwrite question of the confirmation dialog: two lines, true
+    // only on an explicit yes.
+    virtual bool Otazka(const std::string& prvniRadka, const std::string& druhaRadka) = 0;
+
+    // Prepare the value grid for a run (InitOknoMereni): header row, one row
+    // per channel with its number from 0, its name and "0" in both value
+    // columns.
+    virtual void InitOknoMereni(const TPoleKanal& kanaly, int32_t pocetKanalu) = 0;
+
+    // Running state of the window. true: Button2 "Stop měření", Panel6
+    // "Probíhá měření" green with yellow text, the five group boxes that could
+    // change the task, the channels or the archive settings disabled.
+    // false: Button2 "Start měření", Panel6 "Měření zastaveno" silver with
+    // black text, the group boxes enabled again.
+    virtual void NastavBeh(bool bezi) = 0;
+
+    // Let pending window messages run once (worker procedures queued by
+    // RunOnFrontEndThread among them). Called repeatedly by the stop while it
+    // waits.
+    virtual void ProcessEvents() = 0;
+};
