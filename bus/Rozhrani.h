@@ -1,0 +1,84 @@
+#pragma once
+// The interface dispatcher: the one place where the rest of the program meets
+// the bus drivers. It selects the driver by the interface kind code, turns
+// codes into texts and offers the one-channel read of the polling thread.
+// Nothing outside bus/ calls a driver directly or looks into its state.
+
+#include <cstdint>
+#include <string>
+
+#include "bus/Spolecne.h"
+
+// Interface kind codes.
+enum : uint8_t {
+    KodCOM = 0,         // serial port ("COMx")
+    KodUSB3870 = 1,     // USB converter
+    KodQX3870U = 2,     // LAN converter
+    KodPCI3870 = 3,     // single-port PCI card
+    KodPCI3890U = 4,    // four-port PCI card
+    PocetDruhuRozhrani = 5,
+};
+
+// Opaque reference to one open driver state; nullptr when not open.
+using HNDL = void*;
+
+// The five operations every driver offers, and read access to its journal.
+// Pointer arguments, so that a missing one can be told apart and rejected
+// with the driver's code.
+struct TOvladac {
+    // Creates the state and opens the line; on failure *h is nullptr.
+    uint32_t (*Otevri)(HNDL* h, const TPar& par);
+    uint32_t (*Nastav)(HNDL h, uint32_t baud, uint32_t timeout_ms, uint32_t opakovani);
+    // request: 1101 bytes, the driver works on its own copy; reply: 1101 bytes.
+    // Stores the transaction's code in *kod once the arguments are accepted;
+    // returns that code or 0 as the driver does, or its rejection code.
+    uint32_t (*Prenos)(HNDL h, const uint8_t* request, uint8_t* reply, uint32_t* status,
+                       uint32_t* kod);
+    // Closes the line, destroys the state and sets *h to nullptr.
+    uint32_t (*Zavri)(HNDL* h);
+    std::string (*TextKodu)(uint32_t kod);
+    // The common part of the state behind h (counters, journal), read-only;
+    // nullptr for a nil handle. For diagnostics such as qxlog read.
+    const TDataZaklad* (*Diagnostika)(HNDL h);
+};
+
+// Each driver's source pair defines exactly one of these.
+extern const TOvladac OvladacUcom587;     // kind 0, bus/Ucom587.*
+extern const TOvladac OvladacUusb3870;    // kind 1, bus/Uusb3870.*
+extern const TOvladac OvladacUqx3870u;    // kind 2, bus/Uqx3870u.*
+extern const TOvladac OvladacUpci3870;    // kind 3, bus/Upci3870.*
+extern const TOvladac OvladacUpci3890u;   // kind 4, bus/Upci3890u.*
+
+// The driver of a kind, or nullptr for an unknown kind or a driver not built.
+const TOvladac* OvladacDruhu(uint8_t kod_rozhrani);
+
+// Unknown kinds (and kinds without a driver) give 10 and touch nothing.
+uint32_t OtevriRozhrani(uint8_t kod_rozhrani, HNDL* h, const TPar& par);
+uint32_t NastavRozhrani(uint8_t kod_rozhrani, HNDL h, uint32_t baud, uint32_t timeout_ms,
+                        uint32_t opakovani);
+uint32_t PrenosRozhrani(uint8_t kod_rozhrani, HNDL h, const uint8_t* request, uint8_t* reply,
+                        uint32_t* status, uint32_t* kod);
+uint32_t ZavriRozhrani(uint8_t kod_rozhrani, HNDL* h);
+
+// 0..13 the shared texts, 14..99 "Unknown error code", 100 and above (and any
+// unknown kind) "neznámý chybový kód".
+std::string TextChybyRozhrani(uint8_t kod_rozhrani, uint32_t kod);
+
+// One channel read. Does nothing when h is nullptr. Otherwise sends address,
+// function, peripheral, parameter byte and data bytes 0..3 as bytes 0..7 of a
+// zeroed request; status := low 8 bits of the result; on success parametr :=
+// module status and d0..d3 := reply bytes 0..3, on failure all five := 0.
+// reply: the caller's 1101-byte buffer, kept as the driver left it.
+void CtiKanal(uint8_t kod_rozhrani, HNDL h, uint8_t adresa, uint8_t funkce, uint8_t perif,
+              uint8_t& parametr, uint8_t& d0, uint8_t& d1, uint8_t& d2, uint8_t& d3,
+              uint8_t& status, uint8_t* reply);
+
+// The full code of the last CtiKanal is not kept: callers that need it (qxlog
+// read, diagnostics) use this form, which returns the full code as well.
+uint32_t CtiKanalKod(uint8_t kod_rozhrani, HNDL h, uint8_t adresa, uint8_t funkce, uint8_t perif,
+                     uint8_t& parametr, uint8_t& d0, uint8_t& d1, uint8_t& d2, uint8_t& d3,
+                     uint8_t& status, uint8_t* reply);
+
+// The counters and journal of an open handle through its driver's
+// Diagnostika; nullptr for a nil handle or an unknown kind.
+const TDataZaklad* DiagnostikaRozhrani(uint8_t kod_rozhrani, HNDL h);
