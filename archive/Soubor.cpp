@@ -1,0 +1,81 @@
+#include "archive/Soubor.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace archiv_detail {
+
+bool ZapisVse(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool ZapisVseNa(int fd, const char* data, size_t size, long long offset) {
+    while (size > 0) {
+        ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+        offset += n;
+    }
+    return true;
+}
+
+int OtevriProPripojeni(const std::string& path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool VytvorSObsahem(const std::string& path, std::string_view content, bool* existovala) {
+    if (existovala) *existovala = false;
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (existovala) *existovala = (errno == EEXIST);
+        return false;
+    }
+    bool ok = ZapisVse(fd, content.data(), content.size());
+    if (::close(fd) != 0) ok = false;
+    // A half-made file would get no header next time; better to start over.
+    if (!ok) ::unlink(path.c_str());
+    return ok;
+}
+
+bool PripojAZavri(int fd, std::string_view data) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return false;
+    }
+    bool ok = ZapisVse(fd, data.data(), data.size());
+    if (!ok) {
+        // Whatever part of the line made it out is cut away again, so a full
+        // disk never leaves a torn line behind.
+        while (::ftruncate(fd, st.st_size) != 0 && errno == EINTR) {
+        }
+    }
+    if (::close(fd) != 0) ok = false;
+    return ok;
+}
+
+}  // namespace archiv_detail

@@ -1,0 +1,29 @@
+#pragma once
+// File steps shared by the archive writers. Each append either lands whole or
+// leaves the file exactly as it was: on a failed write the file is cut back
+// to its old length, and a file this call created is removed again.
+
+#include <string>
+#include <string_view>
+
+namespace archiv_detail {
+
+// Writes all of data at the file's current offset, retrying short writes and
+// EINTR. False on the first failure.
+bool ZapisVse(int fd, const char* data, size_t size);
+// Writes all of data at offset, like ZapisVse.
+bool ZapisVseNa(int fd, const char* data, size_t size, long long offset);
+
+// Opens path for appending (no create). -1 with errno set when it fails.
+int OtevriProPripojeni(const std::string& path);
+
+// Creates path exclusively and writes content; on any failure the new file is
+// removed. Returns false when creation or the write failed; *existovala tells
+// whether the failure was that the file exists already.
+bool VytvorSObsahem(const std::string& path, std::string_view content, bool* existovala);
+
+// Appends data to the open file; on failure cuts the file back to its length
+// before the call. Closes fd in every case. False on any failure.
+bool PripojAZavri(int fd, std::string_view data);
+
+}  // namespace archiv_detail

@@ -1,0 +1,143 @@
+// The fixed-width text writer and the CSV writer. Both files are Windows-1250
+// with CR LF line ends; the first line is an optional header.
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
+#include "archive/Archiv.h"
+#include "archive/Pole.h"
+#include "archive/Soubor.h"
+
+using namespace archiv_detail;
+
+namespace {
+
+int Kanalu(const TArchivDat& a) { return std::clamp(a.PocetKanalu, 0, MaxKanalu); }
+
+std::string JmenoChyby(int b) { return "Chyba" + std::to_string(b) + "-" + std::to_string(b + 31); }
+
+std::string JmenoKanaluVZahlavi(const TArchivDat& a, int k, char nahradit) {
+    const std::string& n = a.Vzorek.Nazev[static_cast<size_t>(k)];
+    std::string s = n.empty() ? "Ch" + std::to_string(k) : DoKodoveStranky(n);
+    for (char& c : s)
+        if (c == nahradit) c = ' ';
+    return s;
+}
+
+// Appends one sample (and, for a file this call creates, the header line
+// before it). The header is built only when the file turns out to be new.
+template <typename Zahlavi>
+std::string ZapisRadek(const TArchivDat& a, const std::string& radek, Zahlavi zahlavi) {
+    const std::string& path = a.JmenoAktualni;
+    for (int pokus = 0; pokus < 2; ++pokus) {
+        int fd = OtevriProPripojeni(path);
+        if (fd >= 0) return PripojAZavri(fd, radek) ? std::string() : std::string(ChybaZapisu);
+        if (errno != ENOENT) break;
+        std::string obsah;
+        if (a.Volby & VolbaZahlavi) obsah = zahlavi() + "\r\n";
+        obsah += radek;
+        bool existovala = false;
+        if (VytvorSObsahem(path, obsah, &existovala)) return {};
+        // Someone made the file between the two opens: append to it instead.
+        if (!existovala) break;
+    }
+    return std::string(ChybaZapisu);
+}
+
+}  // namespace
+
+uint32_t ChyboveSlovo(const TArchivDat& a, int b) {
+    uint32_t w = 0;
+    const int n = std::clamp(a.PocetKanalu, 0, MaxKanalu);
+    for (int j = 0; j < 32 && b + j < n; ++j)
+        if (b + j >= 0 && a.Vzorek.Status[static_cast<size_t>(b + j)] != 0) w |= uint32_t{1} << j;
+    return w;
+}
+
+std::string RadekZahlaviTXT(const TArchivDat& a) {
+    std::string s;
+    const int n = Kanalu(a);
+    if (a.Volby & VolbaIndex) s += "Index       \t";
+    if (a.Volby & VolbaDatum) s += "Datum       \t";
+    if (a.Volby & VolbaCas) s += DoKodoveStranky("Čas         \t");
+    if (a.Volby & VolbaChyba)
+        for (int b = 0; b < n; b += 32) {
+            PridejZarovnaneVlevo(s, JmenoChyby(b));
+            s += '\t';
+        }
+    for (int k = 0; k < n; ++k) {
+        PridejZarovnaneVlevo(s, JmenoKanaluVZahlavi(a, k, '\t'));
+        if (k + 1 < n) s += '\t';
+    }
+    return s;
+}
+
+std::string RadekVzorkuTXT(const TArchivDat& a) {
+    std::string s;
+    const int n = Kanalu(a);
+    s.reserve(15 * static_cast<size_t>(n + 12));
+    const TVzorek& v = a.Vzorek;
+    if (a.Volby & VolbaIndex) {
+        PridejZarovnaneVlevo(s, std::to_string(a.Ulozeno));
+        s += '\t';
+    }
+    if (a.Volby & VolbaDatum) {
+        PridejZarovnaneVlevo(s, DoKodoveStranky(v.Datum));
+        s += '\t';
+    }
+    if (a.Volby & VolbaCas) {
+        PridejZarovnaneVlevo(s, DoKodoveStranky(v.Cas));
+        s += '\t';
+    }
+    if (a.Volby & VolbaChyba)
+        for (int b = 0; b < n; b += 32) {
+            PridejZarovnaneVlevo(s, std::to_string(ChyboveSlovo(a, b)));
+            s += '\t';
+        }
+    for (int k = 0; k < n; ++k) {
+        PridejZarovnaneVlevo(s, DoKodoveStranky(v.HodnotaS[static_cast<size_t>(k)]));
+        if (k + 1 < n) s += '\t';
+    }
+    return s;
+}
+
+std::string RadekZahlaviCSV(const TArchivDat& a) {
+    std::string s;
+    const int n = Kanalu(a);
+    if (a.Volby & VolbaIndex) s += "Index;";
+    if (a.Volby & VolbaDatum) s += "Datum;";
+    if (a.Volby & VolbaCas) s += DoKodoveStranky("Čas;");
+    if (a.Volby & VolbaChyba)
+        for (int b = 0; b < n; b += 32) s += JmenoChyby(b) + ";";
+    for (int k = 0; k < n; ++k) {
+        s += JmenoKanaluVZahlavi(a, k, ';');
+        if (k + 1 < n) s += ';';
+    }
+    return s;
+}
+
+std::string RadekVzorkuCSV(const TArchivDat& a) {
+    std::string s;
+    const int n = Kanalu(a);
+    s.reserve(10 * static_cast<size_t>(n + 12));
+    const TVzorek& v = a.Vzorek;
+    if (a.Volby & VolbaIndex) s += std::to_string(a.Ulozeno) + ";";
+    if (a.Volby & VolbaDatum) s += DoKodoveStranky(v.Datum) + ";";
+    if (a.Volby & VolbaCas) s += DoKodoveStranky(v.Cas) + ";";
+    if (a.Volby & VolbaChyba)
+        for (int b = 0; b < n; b += 32) s += std::to_string(ChyboveSlovo(a, b)) + ";";
+    for (int k = 0; k < n; ++k) {
+        s += DoKodoveStranky(v.HodnotaS[static_cast<size_t>(k)]);
+        if (k + 1 < n) s += ';';
+    }
+    return s;
+}
+
+std::string ZapisTXT(const TArchivDat& a) {
+    return ZapisRadek(a, RadekVzorkuTXT(a) + "\r\n", [&] { return RadekZahlaviTXT(a); });
+}
+
+std::string ZapisCSV(const TArchivDat& a) {
+    return ZapisRadek(a, RadekVzorkuCSV(a) + "\r\n", [&] { return RadekZahlaviCSV(a); });
+}
