@@ -1,0 +1,58 @@
+#include "task/Nastaveni.h"
+
+#include "task/Slozka.h"
+
+namespace {
+constexpr std::string_view kUloha = "Měřicí úloha";
+constexpr std::string_view kJmeno = "Jméno";
+constexpr std::string_view kPorty = "Sériové porty";
+constexpr std::string_view kKnihovny = "Knihovny";
+// A value no one types, so that a found key is told from a missing one.
+constexpr std::string_view kChybi = "j__kkl";
+} // namespace
+
+std::string CestaNastaveni(const std::string& slozka) {
+    return CestaVeSlozce(slozka, JmenoNastaveni);
+}
+
+int NactiNastaveni(const std::string& slozka, TCFG& cfg) {
+    Profil p;
+    if (p.Load(CestaNastaveni(slozka)) != Profil::LoadResult::Loaded) return 0;
+    std::string jmeno = p.ReadString(kUloha, kJmeno, kChybi);
+    if (jmeno == kChybi) return 0;
+    cfg.JmenoUlohy = std::move(jmeno);
+    return 1;
+}
+
+std::string UlozNastaveni(const std::string& slozka, const TCFG& cfg) {
+    std::string cesta = CestaNastaveni(slozka);
+    Profil p;
+    std::string chyba;
+    // An existing file that cannot be read is not replaced: its other
+    // settings would be lost.
+    if (p.Load(cesta, &chyba) == Profil::LoadResult::Unreadable) return chyba;
+    p.WriteString(kUloha, kJmeno, cfg.JmenoUlohy);
+    return p.Save(cesta);
+}
+
+TZarizeni CtiZarizeni(const Profil& p) {
+    TZarizeni z;
+    for (int n = 1; n <= 255; ++n) {
+        std::string cesta = p.ReadString(kPorty, "COM" + std::to_string(n), "");
+        if (!cesta.empty()) z.ComPorty[n] = std::move(cesta);
+    }
+    auto knihovna = [&](std::string_view klic, std::string& pole) {
+        std::string v = p.ReadString(kKnihovny, klic, "");
+        if (!v.empty()) pole = std::move(v);
+    };
+    knihovna("FTD2XX", z.FTD2XX);
+    knihovna("OX9162", z.OX9162);
+    knihovna("OX952", z.OX952);
+    return z;
+}
+
+TZarizeni NactiZarizeni(const std::string& slozka) {
+    Profil p;
+    p.Load(CestaNastaveni(slozka));
+    return CtiZarizeni(p);
+}
