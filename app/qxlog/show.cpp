@@ -1,8 +1,52 @@
+// qxlog show TASK: the task as the desktop program loads it at start, printed
+// as the text its save would write into a new, empty task file.
 #include "app/qxlog/Prikazy.h"
 
-#include <cstdio>
+#include "task/Profil.h"
+#include "task/Regional.h"
+#include "task/SouborUlohy.h"
+#include "task/Uloha.h"
 
-int CmdShow(const QxlogArgs&) {
-    std::fputs("qxlog: the show command is not built yet\n", stderr);
-    return ExitFailed;
+#include <cstdio>
+#include <filesystem>
+
+int CmdShow(const QxlogArgs& args) {
+    if (args.words.size() != 1) {
+        std::fputs("Usage: qxlog show TASK\n", stderr);
+        return ExitUsage;
+    }
+    const std::string& cesta = args.words[0];
+
+    Profil soubor;
+    std::string chyba;
+    if (soubor.Load(cesta, &chyba) != Profil::LoadResult::Loaded) {
+        std::fprintf(stderr, "qxlog: %s\n", chyba.c_str());
+        return ExitFailed;
+    }
+
+    // The task file is given as a path, so it is read from there whatever the
+    // program folder is; the program folder holds nothing this command needs.
+    const RegionalSettings rs = RegionalSettings::FromEnvironment();
+    TCFG cfg = VychoziCFG();
+    TPoleKanal kanaly = VychoziKanaly();
+    cfg.JmenoUlohy = std::filesystem::path(cesta).filename().string();
+    if (!CtiUlohu(soubor, cfg))
+        std::fprintf(stderr,
+                     "qxlog: %s has no \"Rozhraní\" in [Připojení]; the default task is shown\n",
+                     cesta.c_str());
+    if (!CtiKanaly(soubor, kanaly, rs))
+        std::fprintf(stderr,
+                     "qxlog: %s has no \"Adresa\" in [Ch0]; the default channels are shown\n",
+                     cesta.c_str());
+
+    Profil novy;
+    ZapisUlohu(novy, cfg);
+    ZapisKanaly(novy, cfg, kanaly, rs);
+    std::string text = novy.Utf8Text("\n");
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::fflush(stdout) != 0) {
+        std::perror("qxlog: standard output");
+        return ExitFailed;
+    }
+    return ExitOk;
 }
