@@ -51,30 +51,26 @@ struct TPar {
 
 // Codes 0..13, shared by every interface kind. A driver's own range starts at
 // its base: base + 0..12 mean the same as 0..12, base + 13 on are its own.
-enum : uint32_t {
-    KodOK = 0,
-    KodChybaBaud = 1,             // "Baudrate error"
-    KodChybaTimeout = 2,          // "Timeout error" (a set-up value out of range)
-    KodChybaTX = 3,               // frame not sent whole
-    KodBezOdpovedi = 4,           // no complete reply within the timeout
-    KodNespravnaOdpoved = 5,      // a reply that does not belong to the request
-    KodPrerusenaOdpoved = 6,      // reply broke off
-    KodChybaParity = 7,
-    KodChybaHlavicky = 8,
-    KodChybaCRC = 9,
-    KodChybaPameti = 10,          // also: unknown interface kind at the dispatcher
-    KodChybaParametru = 11,
-    KodChybaHandle = 12,
-    KodChybaSouboru = 13,
-};
+inline constexpr uint32_t KodOK = 0;
+inline constexpr uint32_t KodChybaBaud = 1;             // "Baudrate error"
+inline constexpr uint32_t KodChybaTimeout = 2;          // "Timeout error" (a set-up value out of range)
+inline constexpr uint32_t KodChybaTX = 3;               // frame not sent whole
+inline constexpr uint32_t KodBezOdpovedi = 4;           // no complete reply within the timeout
+inline constexpr uint32_t KodNespravnaOdpoved = 5;      // a reply that does not belong to the request
+inline constexpr uint32_t KodPrerusenaOdpoved = 6;      // reply broke off
+inline constexpr uint32_t KodChybaParity = 7;
+inline constexpr uint32_t KodChybaHlavicky = 8;
+inline constexpr uint32_t KodChybaCRC = 9;
+inline constexpr uint32_t KodChybaPameti = 10;          // also: unknown interface kind at the dispatcher
+inline constexpr uint32_t KodChybaParametru = 11;
+inline constexpr uint32_t KodChybaHandle = 12;
+inline constexpr uint32_t KodChybaSouboru = 13;
 
 // Offsets inside a driver's range.
-enum : uint32_t {
-    PosunPameti = 10,
-    PosunParametru = 11,
-    PosunHandle = 12,
-    PosunVlastni = 13,            // first code of the driver's own table
-};
+inline constexpr uint32_t PosunPameti = 10;
+inline constexpr uint32_t PosunParametru = 11;
+inline constexpr uint32_t PosunHandle = 12;
+inline constexpr uint32_t PosunVlastni = 13;            // first code of the driver's own table
 
 // Texts of the shared codes 0..13; empty for any other code.
 std::string_view TextSpolecnehoKodu(uint32_t kod);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include <termios.h>
+
 #include "bus/Rozhrani.h"
 
 extern const TOvladac OvladacUcom587;
@@ -12,18 +14,22 @@ extern const TOvladac OvladacUcom587;
 // Accepted baud rates.
 bool PlatnaRychlostCom(uint32_t baud);
 
+// The line format on a termios record: baud, 8 data bits, 2 stop bits,
+// parity even (odd for mode 2, none for mode 3), raw binary, parity not
+// checked on reception, no flow control, reads return what is waiting.
+// False for a baud rate termios cannot express.
+bool NastavTermios(termios& t, uint32_t baud, uint32_t parita);
+
 // The driver's own codes 113..120.
-enum : uint32_t {
-    ComBaze = 100,
-    ComChybaPristupu = 113,       // port could not be opened
-    ComChybaPurge = 114,
-    ComChybaZapisu = 115,
-    ComChybaCteni = 116,
-    ComChybaGetState = 117,
-    ComChybaSetState = 118,
-    ComChybaSetTimeouts = 119,
-    ComChybaSouboru = 120,
-};
+inline constexpr uint32_t ComBaze = 100;
+inline constexpr uint32_t ComChybaPristupu = 113;       // port could not be opened
+inline constexpr uint32_t ComChybaPurge = 114;
+inline constexpr uint32_t ComChybaZapisu = 115;
+inline constexpr uint32_t ComChybaCteni = 116;
+inline constexpr uint32_t ComChybaGetState = 117;
+inline constexpr uint32_t ComChybaSetState = 118;
+inline constexpr uint32_t ComChybaSetTimeouts = 119;
+inline constexpr uint32_t ComChybaSouboru = 120;
 
 // The serial driver's state: the common head, then its own fields.
 struct TDataCom : TDataZaklad {

@@ -1,0 +1,334 @@
+#include "bus/Ucom587.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint32_t VerzeCom = 300;
+
+constexpr std::string_view VlastniTexty[] = {
+    "Interface access error",            // 113
+    "Library error (PurgeComm)",         // 114
+    "Library error (WriteFile)",         // 115
+    "Library error (ReadFile)",          // 116
+    "Library error (GetCommState)",      // 117
+    "Library error (SetCommState)",      // 118
+    "Library error (SetCommTimeouts)",   // 119
+    "File access error",                 // 120
+};
+constexpr TRozsahKodu RozsahCom{ComBaze, VlastniTexty};
+
+struct TRychlost {
+    uint32_t baud;
+    speed_t konstanta;
+};
+constexpr TRychlost Rychlosti[] = {
+    {600, B600},     {1200, B1200},   {2400, B2400},   {4800, B4800},     {9600, B9600},
+    {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200},
+};
+
+void Pauza1ms() {
+    timespec ts{0, 1'000'000};
+    nanosleep(&ts, nullptr);
+}
+
+TDataCom* Stav(HNDL h) { return static_cast<TDataCom*>(h); }
+
+// Parity is the one setting a pseudo-terminal cannot hold: it clears PARENB
+// and refuses a later request for it with EINVAL. A set-up counts as done when
+// everything else asked for is in place and the parity bits differ only
+// because the device dropped them.
+bool NastaveniPlati(const termios& chtene, const termios& skutecne) {
+    constexpr tcflag_t Parita = PARENB | PARODD;
+    if ((skutecne.c_cflag & ~Parita) != (chtene.c_cflag & ~Parita)) return false;
+    if ((skutecne.c_cflag & Parita) != (chtene.c_cflag & Parita) && (skutecne.c_cflag & PARENB)) return false;
+    if (skutecne.c_iflag != chtene.c_iflag || skutecne.c_oflag != chtene.c_oflag) return false;
+    if ((skutecne.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) != 0) return false;
+    if (cfgetospeed(&skutecne) != cfgetospeed(&chtene)) return false;
+    if (skutecne.c_cc[VMIN] != chtene.c_cc[VMIN] || skutecne.c_cc[VTIME] != chtene.c_cc[VTIME]) return false;
+    return true;
+}
+
+// Reads the port's settings, sets the line format and checks what the
+// device kept. 0, 117 or 118.
+uint32_t NastavPort(TDataCom& d, uint32_t baud) {
+    termios t{};
+    if (tcgetattr(d.Fd, &t) != 0) return ComChybaGetState;
+    if (!NastavTermios(t, baud, d.Par_Parita)) return ComChybaSetState;
+    int r;
+    do {
+        r = tcsetattr(d.Fd, TCSANOW, &t);
+    } while (r != 0 && errno == EINTR);
+    const int chyba = r != 0 ? errno : 0;
+    // tcsetattr succeeds when any part was carried out, and a pseudo-terminal
+    // refuses a second parity request outright: judge by what the port holds.
+    termios skutecne{};
+    if (tcgetattr(d.Fd, &skutecne) != 0) return ComChybaGetState;
+    if (!NastaveniPlati(t, skutecne)) return ComChybaSetState;
+    if (chyba != 0 && chyba != EINVAL) return ComChybaSetState;
+    // The read timeouts (return after at most about 1 ms when nothing waits)
+    // are carried by the poll in the receive loop; VMIN/VTIME 0 set above make
+    // every read return what is waiting at once.
+    return KodOK;
+}
+
+// Opens the device of Par_COM exclusively. 0, 111, 113 or a set-up code.
+uint32_t OtevriPort(TDataCom& d) {
+    d.Otevreno = 0;
+    if (d.Par_COM < 1 || d.Par_COM > 255) return ComBaze + PosunParametru;
+    d.Cesta = d.Par.Zarizeni.CestaPortu(static_cast<int>(d.Par_COM));
+    // No controlling terminal; non-blocking so that an open of a modem line
+    // without carrier does not hang; closed on exec.
+    int fd = ::open(d.Cesta.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return ComChybaPristupu;
+    // No sharing: refuse a port another program holds, and keep others out.
+    if (!isatty(fd) || ioctl(fd, TIOCEXCL) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return ComChybaPristupu;
+    }
+    d.Fd = fd;
+    const uint32_t kod = NastavPort(d, d.Baud);
+    if (kod != KodOK) {
+        ::close(fd);
+        d.Fd = -1;
+        return kod;
+    }
+    // DTR and RTS on; a pseudo-terminal refuses these, and the result is not
+    // needed for the line to work.
+    int linky = TIOCM_DTR;
+    (void)ioctl(fd, TIOCMBIS, &linky);
+    linky = TIOCM_RTS;
+    (void)ioctl(fd, TIOCMBIS, &linky);
+    d.Index = static_cast<uint32_t>(fd);
+    d.Otevreno = 1;
+    d.CasSpusteni = CasOtevreni(d.Par.Regional, LocalNow());
+    return KodOK;
+}
+
+// One attempt's sending: clear both directions, write the whole frame.
+uint32_t PosliRamec(TDataCom& d, const uint8_t* ramec, std::size_t delka) {
+    if (tcflush(d.Fd, TCIFLUSH) != 0) return ComChybaPurge;
+    if (tcflush(d.Fd, TCOFLUSH) != 0) return ComChybaPurge;
+    std::size_t odeslano = 0;
+    // Writes have no timeout of their own; a port that takes nothing for a
+    // whole second with the frame unsent counts as a short write.
+    uint64_t posledni_pokrok = MonotonniMs();
+    while (odeslano < delka) {
+        const ssize_t n = ::write(d.Fd, ramec + odeslano, delka - odeslano);
+        if (n > 0) {
+            odeslano += static_cast<std::size_t>(n);
+            posledni_pokrok = MonotonniMs();
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return ComChybaZapisu;
+        if (MonotonniMs() - posledni_pokrok > 1000) break;
+        pollfd p{d.Fd, POLLOUT, 0};
+        (void)poll(&p, 1, 1);
+    }
+    return odeslano < delka ? KodChybaTX : KodOK;
+}
+
+// One attempt's receiving: hunt for the reply until complete or timed out.
+uint32_t PrijmiOdpoved(TDataCom& d, const uint8_t* request, uint8_t* odpoved) {
+    TLovecOdpovedi lovec;
+    lovec.Zacni(request, odpoved);
+    bool chyba_cteni = false;
+    uint8_t buf[VelikostBufferu];
+    const uint64_t start_us = MonotonniUs();
+    uint64_t uplynulo_ms = 0;
+    while (uplynulo_ms <= d.Timeout && !lovec.Hotovo()) {
+        // Wait at most about 1 ms for something to read; take all that waits.
+        pollfd p{d.Fd, POLLIN, 0};
+        const int r = poll(&p, 1, 1);
+        if (r > 0) {
+            if (p.revents & POLLIN) {
+                const ssize_t n = ::read(d.Fd, buf, sizeof buf);
+                if (n > 0) {
+                    for (ssize_t i = 0; i < n && !lovec.Vloz(buf[i]); ++i) {
+                    }
+                } else if (n == 0 || (errno != EAGAIN && errno != EINTR && errno != EWOULDBLOCK)) {
+                    // Readable yet nothing came: the device hung up.
+                    chyba_cteni = true;
+                    Pauza1ms();
+                }
+            } else if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
+                // A vanished device reports at once: wait out the 1 ms rather
+                // than spin.
+                chyba_cteni = true;
+                Pauza1ms();
+            }
+        } else if (r < 0 && errno != EINTR) {
+            chyba_cteni = true;
+            Pauza1ms();
+        }
+        uplynulo_ms = (MonotonniUs() - start_us) / 1000u;
+    }
+    uint32_t kod = KodOK;
+    if (chyba_cteni)
+        kod = ComChybaCteni;
+    else if (uplynulo_ms > d.Timeout)
+        kod = KodBezOdpovedi;
+    else
+        kod = KontrolaOdpovedi(odpoved, lovec.Delka);
+    if (kod != KodOK) std::memset(odpoved, 0, MaxDelkaRamce);
+    return kod;
+}
+
+uint32_t Otevri(HNDL* h, const TPar& par) {
+    if (h == nullptr) return ComBaze + PosunHandle;
+    TDataCom* d = nullptr;
+    try {
+        d = new TDataCom;
+        d->Par = par;
+    } catch (...) {
+        delete d;
+        *h = nullptr;
+        return ComBaze + PosunPameti;
+    }
+    d->VerzeDLL = VerzeCom;
+    d->Par_COM = par.Slot[0];
+    d->Par_Parita = par.Slot[1];
+    d->Par_Prodleva = par.Slot[2];
+    if (d->Par_COM == 0 || d->Par_COM > 255) {
+        delete d;
+        *h = nullptr;
+        return ComBaze + PosunParametru;
+    }
+    uint32_t kod;
+    try {
+        kod = OtevriPort(*d);
+    } catch (...) {
+        if (d->Fd >= 0) ::close(d->Fd);
+        kod = ComChybaPristupu;
+    }
+    if (kod != KodOK) {
+        delete d;
+        *h = nullptr;
+        return kod;
+    }
+    d->Handle = d;
+    d->Status = 0;
+    *h = d;
+    return KodOK;
+}
+
+uint32_t Nastav(HNDL h, uint32_t baud, uint32_t timeout_ms, uint32_t opakovani) {
+    if (h == nullptr) return ComBaze + PosunHandle;
+    if (!PlatnaRychlostCom(baud)) return KodChybaBaud;
+    if (timeout_ms == 0 || timeout_ms > 10000 || opakovani > 15) return KodChybaTimeout;
+    TDataCom& d = *Stav(h);
+    d.Baud = baud;
+    d.Timeout = timeout_ms;
+    d.Opakovani = opakovani;
+    if (d.Otevreno != 1 || d.Fd < 0) return ComChybaGetState;
+    return NastavPort(d, baud);
+}
+
+uint32_t Transakce(TDataCom& d, const uint8_t* request, uint8_t* reply, uint32_t* status) {
+    ZurnalZacni(d, request);
+    uint8_t pozadavek[MaxDelkaRamce];
+    std::memcpy(pozadavek, request, MaxDelkaRamce);
+    uint8_t ramec[MaxDelkaRamce + 2];
+    const std::size_t delka = SestavPozadavek(pozadavek, ramec);
+    uint8_t odpoved[MaxDelkaRamce];
+    uint32_t pokusu = 0;
+    uint32_t kod = KodOK;
+    uint32_t status_modulu = 0;
+    do {
+        // The least gap after the previous exchange.
+        while (d.Par_Prodleva != 0 && MonotonniMs() - d.KonecVymeny_ms < d.Par_Prodleva) Pauza1ms();
+        kod = d.Fd >= 0 ? PosliRamec(d, ramec, delka) : ComChybaZapisu;
+        d.CasPredchozi = CasDneMs();
+        d.KonecVymeny_ms = MonotonniMs();
+        if (kod == KodOK) kod = PrijmiOdpoved(d, pozadavek, odpoved);
+        if (kod == KodOK) {
+            status_modulu = odpoved[3];
+            // Data bytes 0..259 of the reply; a 0xCE reply's rest stays out.
+            std::memcpy(reply, odpoved + 4, 260);
+            d.CasPredchozi = CasDneMs();
+            d.KonecVymeny_ms = MonotonniMs();
+        } else {
+            status_modulu = 0;
+            std::memset(reply, 0, VelikostBufferu);
+        }
+        ++pokusu;
+    } while (DalsiPokus(kod, pokusu, d.Opakovani));
+    const uint32_t doba = DobaOdZacatku(d);
+    ZurnalUkonci(d, kod, status_modulu, pokusu - 1, doba, doba, reply);
+    *status = status_modulu;
+    return kod;
+}
+
+uint32_t Prenos(HNDL h, const uint8_t* request, uint8_t* reply, uint32_t* status, uint32_t* kod) {
+    if (h == nullptr) return ComBaze + PosunHandle;
+    if (request == nullptr || reply == nullptr || status == nullptr || kod == nullptr)
+        return ComBaze + PosunParametru;
+    uint32_t vysledek;
+    try {
+        vysledek = Transakce(*Stav(h), request, reply, status);
+    } catch (...) {
+        // Only the journal's texts allocate.
+        std::memset(reply, 0, VelikostBufferu);
+        *status = 0;
+        vysledek = ComBaze + PosunPameti;
+    }
+    *kod = vysledek;
+    return vysledek;
+}
+
+uint32_t Zavri(HNDL* h) {
+    if (h == nullptr || *h == nullptr) return ComBaze + PosunHandle;
+    TDataCom* d = Stav(*h);
+    if (d->Otevreno == 1 && d->Fd >= 0) ::close(d->Fd);
+    d->Fd = -1;
+    d->Index = 0;
+    d->TypFW = PrazdnyText16();
+    d->Otevreno = 0;
+    delete d;
+    *h = nullptr;
+    return KodOK;
+}
+
+std::string TextKodu(uint32_t kod) { return TextKoduOvladace(RozsahCom, kod); }
+
+const TDataZaklad* Diagnostika(HNDL h) { return h ? static_cast<const TDataZaklad*>(Stav(h)) : nullptr; }
+
+} // namespace
+
+bool PlatnaRychlostCom(uint32_t baud) {
+    return std::any_of(std::begin(Rychlosti), std::end(Rychlosti), [&](const TRychlost& r) { return r.baud == baud; });
+}
+
+bool NastavTermios(termios& t, uint32_t baud, uint32_t parita) {
+    const TRychlost* r = std::find_if(std::begin(Rychlosti), std::end(Rychlosti),
+                                      [&](const TRychlost& x) { return x.baud == baud; });
+    if (r == std::end(Rychlosti)) return false;
+    // Every field set explicitly: binary, no translation, no echo, no signals,
+    // no flow control of any kind, parity not checked on reception.
+    t.c_iflag = 0;
+    t.c_oflag = 0;
+    t.c_lflag = 0;
+    t.c_cflag = CS8 | CSTOPB | CREAD | CLOCAL;
+    if (parita == 2)
+        t.c_cflag |= PARENB | PARODD;
+    else if (parita != 3)
+        t.c_cflag |= PARENB;
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    cfsetispeed(&t, r->konstanta);
+    cfsetospeed(&t, r->konstanta);
+    return true;
+}
+
+const TOvladac OvladacUcom587{Otevri, Nastav, Prenos, Zavri, TextKodu, Diagnostika};
