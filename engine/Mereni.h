@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "bus/Rozhrani.h"
 #include "engine/FrontEnd.h"
 #include "task/Regional.h"
 #include "task/Uloha.h"
@@ -37,6 +38,16 @@ struct TStavMereni {
     // thread while it copies them into a sample.
     std::mutex ZamekKanalu;
 };
+
+// The one-channel read the polling thread uses: the dispatcher's CtiKanal in
+// every run; tests of the engine's own logic hand in another.
+using FunkceCteni = void (*)(uint8_t kod_rozhrani, HNDL h, uint8_t adresa, uint8_t funkce, uint8_t perif,
+                             uint8_t& parametr, uint8_t& d0, uint8_t& d1, uint8_t& d2, uint8_t& d3,
+                             uint8_t& status, uint8_t* reply);
+
+// Longest regular wait for the polling thread of a task before the interface
+// kind's allowance: (frame time of the baud rate + reply timeout) x (repeats + 1).
+int32_t MaxCekaniUlohy(const TCFG& cfg);
 
 // Outcome of Start.
 enum class VysledekStartu {
@@ -85,6 +96,9 @@ public:
     // Longest regular wait of the stop for the polling thread, ms.
     int32_t MaxCekani() const { return m_maxCekani; }
 
+    // Replaces the polling thread's read for the next runs (engine tests).
+    void NastavCteni(FunkceCteni cteni) { m_cteni = cteni; }
+
 private:
     void Ukonci(bool obnovOkno);
 
@@ -93,7 +107,8 @@ private:
     TStavMereni m_stav;
     TCFG m_cfg;
     uint8_t m_kodRozhrani = 99;
-    void* m_hndl = nullptr;
+    HNDL m_hndl = nullptr;
+    FunkceCteni m_cteni = nullptr;
     bool m_rozhraniOtevreno = false;
     bool m_bezi = false;
     bool m_konci = false;

@@ -1,0 +1,233 @@
+#include "engine/Mereni.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+#include "archive/Archiv.h"
+#include "bus/Parametry.h"
+#include "bus/Rozhrani.h"
+#include "engine/Kontrola.h"
+#include "engine/Vlakna.h"
+#include "task/Slozka.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Allowance per baud rate for one frame on the line, ms.
+int32_t DobaRamce(int32_t baud) {
+    switch (baud) {
+    case 9600: return 13;
+    case 19200: return 7;
+    case 38400: return 4;
+    case 57600: return 3;
+    case 115200: return 2;
+    default: return 25;
+    }
+}
+
+// The file-name part of a name: a task file written on another system may
+// carry a folder with either separator.
+std::string JmenoBezSlozky(const std::string& jmeno) {
+    const size_t p = jmeno.find_last_of("/\\");
+    return p == std::string::npos ? jmeno : jmeno.substr(p + 1);
+}
+
+// Creates the file empty (truncating one that exists), closes and deletes it:
+// the proof that the archive file can be written, and the removal of an old
+// one that the user agreed to overwrite.
+bool ZkusVytvoritSoubor(const std::string& cesta) {
+    const int fd = ::open(cesta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return false;
+    const bool zavreno = ::close(fd) == 0;
+    return ::unlink(cesta.c_str()) == 0 && zavreno;
+}
+
+std::string Uvozovky(const std::string& s) { return "\"" + s + "\""; }
+
+} // namespace
+
+int32_t MaxCekaniUlohy(const TCFG& cfg) {
+    return (DobaRamce(cfg.RS485_Baud) + cfg.RS485_Timeout) * (cfg.RS485_Opakovani + 1);
+}
+
+Mereni::Mereni(FrontEnd& frontEnd, RegionalSettings regional)
+    : m_frontEnd(frontEnd), m_regional(std::move(regional)) {}
+
+Mereni::~Mereni() {
+    if (m_bezi) Ukonci(false);
+}
+
+VysledekStartu Mereni::Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv, const TZarizeni& zarizeni,
+                             const std::string& slozkaProgramu) {
+    if (m_bezi || m_konci) return VysledekStartu::Chyba;
+
+    const std::string chybnePole = KontrolaUlohy(cfg);
+    if (!chybnePole.empty()) {
+        m_frontEnd.ZobrazStav(TextChybyParametru(chybnePole));
+        return VysledekStartu::Chyba;
+    }
+
+    cfg.AdresarArchivu = SlozkaArchivu(slozkaProgramu, cfg);
+    if (cfg.AdresarArchivu.empty() || cfg.AdresarArchivu.back() != '/') cfg.AdresarArchivu += '/';
+
+    {
+        std::error_code ec;
+        std::filesystem::create_directories(cfg.AdresarArchivu, ec);
+        if (ec || !std::filesystem::is_directory(cfg.AdresarArchivu, ec)) {
+            m_frontEnd.ZobrazStav("Nelze vytvořit adresář archivu " + Uvozovky(cfg.AdresarArchivu));
+            return VysledekStartu::Chyba;
+        }
+    }
+
+    if (cfg.TypArchivu == 0) {
+        cfg.JmenoSouboru = JmenoBezSlozky(cfg.JmenoSouboru);
+        const std::string cesta = cfg.AdresarArchivu + cfg.JmenoSouboru;
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(cesta, ec)) &&
+            !m_frontEnd.Otazka("Soubor " + cfg.JmenoSouboru + " již existuje.", "Opravdu ho chcete přepsat?"))
+            return VysledekStartu::Zruseno;
+        // An empty name part ("dir/") or a folder of that name cannot be a file.
+        if (cfg.JmenoSouboru.empty() || std::filesystem::is_directory(cesta, ec) ||
+            !ZkusVytvoritSoubor(cesta)) {
+            m_frontEnd.ZobrazStav("Nelze vytvořit soubor " + Uvozovky(cesta));
+            return VysledekStartu::Chyba;
+        }
+    }
+
+    m_stav.NovyCyklus.store(false);
+    m_stav.PeriodaMs.store(PeriodaMsZKodu(cfg.PeriodaMereni));
+    m_maxCekani = MaxCekaniUlohy(cfg);
+
+    m_frontEnd.ZobrazStav("Probíhá inicializace měření ...");
+
+    m_kodRozhrani = 99;
+    const std::optional<TParametryRozhrani> parametry = ParametryRozhrani(cfg, zarizeni, m_regional);
+    if (!parametry) {
+        m_frontEnd.ZobrazStav("Neznámý typ rozhraní");
+        return VysledekStartu::Chyba;
+    }
+    m_kodRozhrani = parametry->KodRozhrani;
+    if (m_kodRozhrani == KodQX3870U) m_maxCekani = std::max(m_maxCekani, cfg.QX3870U_Timeout);
+    m_maxCekani += 100;
+
+    HNDL h = nullptr;
+    uint32_t e = OtevriRozhrani(m_kodRozhrani, &h, parametry->Par);
+    if (e != 0) {
+        // A failed open leaves nothing to close.
+        m_frontEnd.ZobrazStav(std::to_string(e) + " - " + TextChybyRozhrani(m_kodRozhrani, e));
+        return VysledekStartu::Chyba;
+    }
+    m_hndl = h;
+    m_rozhraniOtevreno = true;
+
+    e = NastavRozhrani(m_kodRozhrani, m_hndl, uint32_t(cfg.RS485_Baud), uint32_t(cfg.RS485_Timeout),
+                       uint32_t(cfg.RS485_Opakovani));
+    if (e != 0) {
+        HNDL z = m_hndl;
+        ZavriRozhrani(m_kodRozhrani, &z);
+        m_hndl = nullptr;
+        m_rozhraniOtevreno = false;
+        m_frontEnd.ZobrazStav(std::to_string(e) + " - " + TextChybyRozhrani(m_kodRozhrani, e));
+        return VysledekStartu::Chyba;
+    }
+
+    PripravArchiv(archiv, cfg);
+
+    m_stav.PocetVzorku.store(0);
+    m_stav.PocetCyklu.store(0);
+    m_frontEnd.ZobrazPocetVzorku(0);
+    m_frontEnd.ZobrazPocetCyklu(0);
+
+    m_frontEnd.InitOknoMereni(kanaly, cfg.PocetKanalu);
+
+    timeBeginPeriod(1);
+
+    m_cfg = cfg;
+    m_komThread = std::make_unique<TKomThread>(m_cfg, m_kodRozhrani, m_hndl, kanaly, m_stav, m_frontEnd,
+                                               m_regional, m_cteni ? m_cteni : CtiKanal);
+    m_fileThread = std::make_unique<TFileThread>(m_cfg, kanaly, archiv, m_stav, m_frontEnd, m_regional);
+    m_bezi = true;
+    m_komThread->Start();
+    m_fileThread->Start();
+
+    m_frontEnd.NastavBeh(true);
+    m_frontEnd.ProcessEvents();
+    return VysledekStartu::Spusteno;
+}
+
+void Mereni::Stop() {
+    if (!m_bezi || m_konci) return;
+    m_frontEnd.ZobrazStav("Probíhá ukončení měření ...");
+    Ukonci(true);
+}
+
+void Mereni::Zavri() {
+    m_frontEnd.ZobrazStav("Probíhá ukončení programu ...");
+    if (m_bezi && !m_konci) Ukonci(false);
+}
+
+bool Mereni::Tik() {
+    m_frontEnd.ZobrazPocetCyklu(m_stav.PocetCyklu.load());
+    if (m_bezi && !m_konci && m_stav.CyklusDokoncen.load() && m_cfg.PocetMereni != 0 &&
+        m_stav.PocetVzorku.load() >= uint32_t(m_cfg.PocetMereni)) {
+        Stop();
+        return true;
+    }
+    return false;
+}
+
+void Mereni::Ukonci(bool obnovOkno) {
+    m_konci = true;
+    if (m_komThread) m_komThread->Terminate();
+    if (m_fileThread) m_fileThread->Terminate();
+
+    // Wait for the polling thread to leave the bus, serving the front end's
+    // events meanwhile: a worker may be waiting for its procedure to run on
+    // the front end's thread. The interface is never closed under a
+    // transaction: past MaxCekani the wait goes on and says so; every driver
+    // bounds its transaction in time, so it ends.
+    const auto zacatek = std::chrono::steady_clock::now();
+    bool hlaseno = false;
+    auto skoncilo = [](const std::unique_ptr<TKomThread>& t) { return !t || t->Skoncilo(); };
+    while (m_stav.MereniBezi.load() || !skoncilo(m_komThread)) {
+        std::this_thread::sleep_for(1ms);
+        m_frontEnd.ProcessEvents();
+        if (!hlaseno && std::chrono::steady_clock::now() - zacatek > std::chrono::milliseconds(m_maxCekani)) {
+            m_frontEnd.ZobrazStav("Čekání na dokončení přenosu ...");
+            hlaseno = true;
+        }
+    }
+    // The logging thread ends within a millisecond or after the archive
+    // write under way; wait for it too, so that no write is cut short and
+    // nothing touches the archive state after the run.
+    while (m_fileThread && !m_fileThread->Skoncilo()) {
+        std::this_thread::sleep_for(1ms);
+        m_frontEnd.ProcessEvents();
+    }
+    if (m_komThread) m_komThread->Join();
+    if (m_fileThread) m_fileThread->Join();
+    m_komThread.reset();
+    m_fileThread.reset();
+
+    timeEndPeriod(1);
+
+    if (m_rozhraniOtevreno) {
+        HNDL h = m_hndl;
+        ZavriRozhrani(m_kodRozhrani, &h);
+        m_hndl = nullptr;
+    }
+    m_rozhraniOtevreno = false;
+    m_bezi = false;
+    m_konci = false;
+
+    if (obnovOkno) {
+        m_frontEnd.NastavBeh(false);
+        m_frontEnd.ZobrazStav("Měření zastaveno");
+    }
+}

@@ -1,0 +1,217 @@
+#include "engine/Vlakna.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+
+#include "engine/Hodnoty.h"
+
+using namespace std::chrono_literals;
+
+// ---------------------------------------------------------------------------
+// TPracovniVlakno
+
+TPracovniVlakno::~TPracovniVlakno() {
+    // Owners join before destruction; a thread left running here would
+    // outlive the object it runs on.
+    Terminate();
+    Join();
+}
+
+void TPracovniVlakno::Start() {
+    if (m_thread.joinable()) return;
+    m_thread = std::thread([this] {
+        Execute();
+        m_skoncilo.store(true);
+    });
+}
+
+void TPracovniVlakno::Join() {
+    if (m_thread.joinable()) m_thread.join();
+}
+
+// ---------------------------------------------------------------------------
+// TKomThread
+
+TKomThread::TKomThread(const TCFG& cfg, uint8_t kodRozhrani, HNDL hndl, TPoleKanal& kanaly,
+                       TStavMereni& stav, FrontEnd& frontEnd, const RegionalSettings& regional,
+                       FunkceCteni cteni)
+    : CFG(cfg), KodRozhrani(kodRozhrani), Hndl(hndl), m_kanaly(kanaly), m_stav(stav),
+      m_frontEnd(frontEnd), m_regional(regional), m_cteni(cteni) {}
+
+TKomThread::~TKomThread() {
+    Terminate();
+    Join();
+}
+
+void TKomThread::ZpracujCteni(TKanal& k, uint8_t status, const uint8_t data[4]) {
+    // Only this thread writes the live fields, so reading them here needs no
+    // lock; the new value is formed outside the lock and swapped in under it.
+    TZivaHodnota h = ZivaHodnota(k);
+    if (status != 0) {
+        ChybaHodnoty(k, status, CFG.ChybovaHodnota, m_regional, h);
+        m_upresneniChyby = std::to_string(status) + " - " + TextChybyRozhrani(KodRozhrani, status);
+        m_nalezenaChyba = true;
+    } else {
+        DekodujHodnotu(k, data, m_regional, h);
+        m_nalezenaChyba = false;
+    }
+    std::lock_guard<std::mutex> zamek(m_stav.ZamekKanalu);
+    UlozZivouHodnotu(k, std::move(h));
+}
+
+void TKomThread::ZobrazMereni() {
+    if (m_nalezenaChyba)
+        m_textStavu = "Chyba komunikace (" + m_upresneniChyby + ")";
+    else if (m_textStavu != TextProbihaMereni)
+        m_textStavu = TextProbihaMereni;
+    m_frontEnd.RunOnFrontEndThread([this] {
+        static const std::string panelMereni(PanelProbihaMereni), panelChyba(PanelChyba);
+        m_frontEnd.ZobrazMereni(m_kanaly, m_pocetKanalu, m_textStavu,
+                                m_nalezenaChyba ? panelChyba : panelMereni);
+    });
+}
+
+void TKomThread::Execute() {
+    m_stav.NovyCyklus.store(false);
+    m_stav.CyklusDokoncen.store(false);
+    m_stav.MereniBezi.store(true);
+    m_pocetKanalu = std::clamp(CFG.PocetKanalu, int32_t(0), int32_t(MaxKanalu));
+
+    {
+        std::lock_guard<std::mutex> zamek(m_stav.ZamekKanalu);
+        for (int32_t i = 0; i < m_pocetKanalu; ++i) {
+            TKanal& k = m_kanaly[size_t(i)];
+            k.Hodnota_uint32 = 0;
+            k.Hodnota_float32 = 0.0;
+            k.Hodnota_bool32 = 0;
+            k.HodnotaS = "0";
+            k.Status = 0;
+        }
+    }
+
+    // Parameter and data bytes handed to the next read: what the previous
+    // read of this run returned (the dispatcher zeroes them after a failure).
+    uint8_t d[4] = {0, 0, 0, 0};
+    std::array<uint8_t, 1101> reply{};
+
+    while (true) {
+        std::this_thread::sleep_for(10ms);
+        if (Terminated()) break;
+        for (int32_t i = 0; i < m_pocetKanalu; ++i) {
+            std::this_thread::sleep_for(1ms);
+            if (Terminated()) goto konec;
+            TKanal& k = m_kanaly[size_t(i)];
+            uint8_t parametr = 0;
+            uint8_t status = 0;
+            try {
+                m_cteni(KodRozhrani, Hndl, k.Adresa, k.Funkce, k.Perif, parametr, d[0], d[1], d[2], d[3],
+                        status, reply.data());
+            } catch (...) {
+                // A fault raised inside the read counts as "no reply".
+                status = 4;
+                std::fill(std::begin(d), std::end(d), uint8_t(0));
+            }
+            // A read that was under way when the stop came is dropped.
+            if (Terminated()) goto konec;
+            ZpracujCteni(k, status, reply.data());
+            if (!Terminated()) ZobrazMereni();
+        }
+        m_stav.PocetCyklu.fetch_add(1);
+        m_stav.NovyCyklus.store(true);
+        m_stav.CyklusDokoncen.store(true);
+        if (Terminated()) break;
+    }
+konec:
+    m_stav.CyklusDokoncen.store(false);
+    m_stav.MereniBezi.store(false);
+}
+
+// ---------------------------------------------------------------------------
+// Logging period and its grid
+
+int32_t PeriodaMsZKodu(int32_t periodaMereni) {
+    if (periodaMereni < 0 || periodaMereni >= int32_t(PeriodyMereni.size())) return 1000;
+    return PeriodyMereni[size_t(periodaMereni)].Ms;
+}
+
+int64_t RozdilMs(const CivilTime& a, const CivilTime& b) {
+    auto ms = [](const CivilTime& t) {
+        using namespace std::chrono;
+        const year_month_day ymd{year{t.year}, month{unsigned(t.month)}, day{unsigned(t.day)}};
+        const int64_t dny = sys_days{ymd}.time_since_epoch().count();
+        return ((dny * 24 + t.hour) * 60 + t.minute) * 60000LL + t.second * 1000LL + t.millisecond;
+    };
+    return ms(b) - ms(a);
+}
+
+CivilTime CasNaMrizce(const CivilTime& n, int32_t perioda_ms) {
+    CivilTime t = n;
+    if (perioda_ms > 1) t.millisecond = t.millisecond >= 500 ? 500 : 0;
+    if (perioda_ms >= 1000) t.millisecond = 0;
+    return t;
+}
+
+// ---------------------------------------------------------------------------
+// TFileThread
+
+TFileThread::TFileThread(const TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv, TStavMereni& stav,
+                         FrontEnd& frontEnd, const RegionalSettings& regional, FunkceHodin hodiny)
+    : CFG(cfg), m_kanaly(kanaly), m_archiv(archiv), m_stav(stav), m_frontEnd(frontEnd),
+      m_regional(regional), m_hodiny(std::move(hodiny)) {}
+
+TFileThread::~TFileThread() {
+    Terminate();
+    Join();
+}
+
+void TFileThread::VezmiVzorek(const CivilTime& t) {
+    const int32_t pocet = std::clamp(CFG.PocetKanalu, int32_t(0), int32_t(MaxKanalu));
+    TVzorek& v = m_archiv.Vzorek;
+    OznacVzorek(v, t, m_regional);
+    std::lock_guard<std::mutex> zamek(m_stav.ZamekKanalu);
+    for (int32_t i = 0; i < pocet; ++i) {
+        const TKanal& k = m_kanaly[size_t(i)];
+        v.Nazev[size_t(i)] = k.Nazev;
+        v.HodnotaS[size_t(i)] = k.HodnotaS;
+        v.Status[size_t(i)] = k.Status;
+        v.Desetiny[size_t(i)] = uint8_t(k.Desetiny & 0xFF);
+    }
+}
+
+void TFileThread::UlozVzorek() {
+    m_frontEnd.ZobrazPocetVzorku(m_stav.PocetVzorku.load());
+    const std::string chyba = ArchivujVzorek(m_archiv);
+    if (!chyba.empty()) m_frontEnd.ZobrazStav(chyba);
+}
+
+void TFileThread::Execute() {
+    const int32_t perioda = m_stav.PeriodaMs.load();
+    if (perioda > 1) {
+        // Begin on fresh values and early in a second, so that the rounded
+        // stamps stay close to the real sample times.
+        while (true) {
+            if (Terminated()) return;
+            if (m_stav.CyklusDokoncen.load() && m_stav.NovyCyklus.load() && m_hodiny().millisecond < 60)
+                break;
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+    CivilTime posledni{1900, 1, 1, 0, 0, 0, 0};
+    while (true) {
+        const CivilTime n = m_hodiny();
+        if (Terminated()) return;
+        if (m_stav.CyklusDokoncen.load() && m_stav.NovyCyklus.load() &&
+            std::llabs(RozdilMs(posledni, n)) >= perioda) {
+            const CivilTime t = CasNaMrizce(n, perioda);
+            posledni = t;
+            m_stav.PocetVzorku.fetch_add(1);
+            if (perioda <= 1) m_stav.NovyCyklus.store(false);
+            VezmiVzorek(t);
+            if (!Terminated()) m_frontEnd.RunOnFrontEndThread([this] { UlozVzorek(); });
+        } else {
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+}
