@@ -9,8 +9,8 @@ namespace {
 // driver is a null entry and is refused like an unknown kind.
 const TOvladac* const Ovladace[PocetDruhuRozhrani] = {
     &OvladacUcom587,    // 0 serial port
-    nullptr,            // 1 USB converter
-    nullptr,            // 2 LAN converter
+    &OvladacUusb3870,   // 1 USB converter
+    &OvladacUqx3870u,   // 2 LAN converter
     nullptr,            // 3 single-port PCI card
     nullptr,            // 4 four-port PCI card
 };

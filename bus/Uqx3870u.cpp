@@ -1,0 +1,330 @@
+#include "bus/Uqx3870u.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "bus/Spolecne.h"
+
+namespace {
+
+constexpr std::string_view kHex = "0123456789ABCDEF";
+
+void PridejHex(std::string& s, uint8_t b) {
+    s.push_back(kHex[b >> 4]);
+    s.push_back(kHex[b & 15]);
+}
+
+int HexCislice(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// The hex byte at 1-based character position pos; false when not hex.
+bool HexBajt(std::string_view s, size_t pos, uint8_t& out) {
+    int hi = HexCislice(s[pos - 1]);
+    int lo = HexCislice(s[pos]);
+    if (hi < 0 || lo < 0) return false;
+    out = static_cast<uint8_t>(hi * 16 + lo);
+    return true;
+}
+
+constexpr uint32_t kRychlosti[] = {600,   1200,  2400,   4800,   9600,  19200,
+                                   38400, 57600, 115200, 230400, 460800};
+
+}  // namespace
+
+uint8_t LanIndexRychlosti(uint32_t baud) {
+    for (uint8_t i = 0; i < std::size(kRychlosti); ++i)
+        if (kRychlosti[i] == baud) return i;
+    return 4;
+}
+
+bool LanRychlostPlatna(uint32_t baud) {
+    for (uint32_t r : kRychlosti)
+        if (r == baud) return true;
+    return false;
+}
+
+std::string LanKontrola(std::string_view characters) {
+    uint8_t sum = 0;
+    for (char c : characters) sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(c));
+    std::string s;
+    PridejHex(s, static_cast<uint8_t>(-sum));
+    return s;
+}
+
+std::string LanRadekPozadavku(uint32_t zprava_id, uint32_t baud, uint32_t timeout_ms,
+                              uint32_t opakovani, const uint8_t* request) {
+    std::string s = "[AIBUS2]";
+    s.reserve(LanDelkaRadku);
+    for (int i = 0; i < 4; ++i) PridejHex(s, static_cast<uint8_t>(zprava_id >> (8 * i)));
+    PridejHex(s, LanIndexRychlosti(baud));
+    PridejHex(s, static_cast<uint8_t>(timeout_ms));
+    PridejHex(s, static_cast<uint8_t>(timeout_ms >> 8));
+    PridejHex(s, static_cast<uint8_t>(opakovani));
+    for (int i = 0; i < 8; ++i) PridejHex(s, request[i]);
+    s += LanKontrola(std::string_view(s).substr(8));
+    return s;
+}
+
+std::string LanDatagram(std::string_view line) {
+    std::string d(line);
+    d += "\r\n";
+    while (d.size() % 4 != 0) d.push_back('\0');
+    d.push_back('\0');
+    return d;
+}
+
+uint32_t LanRozeberOdpoved(std::string_view reply, std::string_view line, TOdpovedLAN& out) {
+    if (reply.size() < 16 || line.size() < 16 || reply.substr(0, 16) != line.substr(0, 16))
+        return KodNespravnaOdpoved;
+    // The converter's check is compared as text, so a lower-case check fails.
+    if (reply.size() < LanDelkaOdpovedi || LanKontrola(reply.substr(8, 58)) != reply.substr(66, 2))
+        return KodChybaCRC;
+    uint8_t kod, doba_lo, doba_hi, opak, status;
+    std::array<uint8_t, 16> data{};
+    bool ok = HexBajt(reply, 17, kod) && HexBajt(reply, 19, doba_lo) &&
+              HexBajt(reply, 21, doba_hi) && HexBajt(reply, 23, opak) &&
+              HexBajt(reply, 33, status);
+    for (size_t i = 0; ok && i < 16; ++i) ok = HexBajt(reply, 35 + 2 * i, data[i]);
+    if (!ok) return KodNespravnaOdpoved;
+    out.Kod = kod;
+    out.DobaLinky_ms = doba_lo + 256u * doba_hi;
+    out.Opakovani = opak;
+    out.StatusModulu = status;
+    out.Data = data;
+    return KodOK;
+}
+
+// ---------------------------------------------------------------------------
+// The driver
+
+namespace {
+
+constexpr uint32_t kVerze = 302;
+constexpr std::string_view kVlastniTexty[] = {
+    "QX-3870 access error",   // 413
+    "Network access error",   // 414
+    "File access error",      // 415
+};
+constexpr TRozsahKodu kRozsah{400, kVlastniTexty};
+
+TDataLAN* Stav(HNDL h) { return static_cast<TDataLAN*>(h); }
+
+// A socket connected to the converter, so that the kernel delivers only its
+// datagrams. Host names and numeric addresses alike.
+int Pripoj(const std::string& adresa, uint16_t port) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_DGRAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* seznam = nullptr;
+    std::string sluzba = std::to_string(port);
+    if (getaddrinfo(adresa.c_str(), sluzba.c_str(), &hints, &seznam) != 0) return -1;
+    int fd = -1;
+    for (addrinfo* a = seznam; a && fd < 0; a = a->ai_next) {
+        fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+        if (fd < 0) continue;
+        if (connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    freeaddrinfo(seznam);
+    return fd;
+}
+
+// One datagram if one is waiting; -1 when none. An error the kernel reports
+// on the socket (a refused port: ICMP on a connected socket) counts as
+// nothing received, so a missing converter ends in the reply timeout.
+ssize_t Prijmi(TDataLAN& d) {
+    for (;;) {
+        ssize_t n = recv(d.Soket, d.Prijem, sizeof d.Prijem, MSG_DONTWAIT);
+        if (n >= 0) return n;
+        if (errno != EINTR) return -1;
+    }
+}
+
+// Waits at most 1 ms for a datagram.
+ssize_t PrijmiDo1ms(TDataLAN& d) {
+    pollfd p{d.Soket, POLLIN, 0};
+    int r = poll(&p, 1, 1);
+    if (r <= 0) return -1;
+    return Prijmi(d);
+}
+
+// One exchange: drop stale datagrams, send the line, wait up to Par_Timeout
+// for a datagram whose first n characters match the line's.
+uint32_t Vymena(TDataLAN& d, std::string_view line, size_t n, std::string_view& odpoved) {
+    if (d.Soket >= 0) {
+        // Stale replies are already queued; dropping them must not cost a
+        // millisecond of waiting per transaction. A late reply still in
+        // flight is skipped by the echo test below.
+        while (Prijmi(d) >= 0) {
+        }
+        // A refused earlier datagram leaves its error pending; it belongs to
+        // no datagram of this exchange.
+        int e = 0;
+        socklen_t len = sizeof e;
+        getsockopt(d.Soket, SOL_SOCKET, SO_ERROR, &e, &len);
+    }
+    std::string datagram = LanDatagram(line);
+    d.PrijatoLAN = false;
+    ssize_t poslano = -1;
+    if (d.Soket >= 0) {
+        do {
+            poslano = send(d.Soket, datagram.data(), datagram.size(), MSG_NOSIGNAL);
+        } while (poslano < 0 && errno == EINTR);
+    }
+    if (poslano != static_cast<ssize_t>(datagram.size())) {
+        d.DobaUDP = 0;
+        return LanChybaSite;
+    }
+    uint64_t start = MonotonniMs();
+    bool shoda = false;
+    uint64_t uplynulo = 0;
+    for (;;) {
+        ssize_t r = PrijmiDo1ms(d);
+        if (r >= 0 && static_cast<size_t>(r) >= n && line.size() >= n &&
+            std::memcmp(d.Prijem, line.data(), n) == 0) {
+            shoda = true;
+            odpoved = std::string_view(d.Prijem, static_cast<size_t>(r));
+        }
+        uplynulo = MonotonniMs() - start;
+        if (shoda || uplynulo >= d.Par_Timeout) break;
+    }
+    d.DobaUDP = static_cast<uint32_t>(uplynulo);
+    return shoda ? uint32_t{KodOK} : uint32_t{LanChybaPristupu};
+}
+
+void Pripojeni(TDataLAN& d) {
+    d.Otevreno = 0;
+    d.Soket = Pripoj(d.Par_IP, static_cast<uint16_t>(d.Par_Port));
+    d.OdpovedLAN.clear();
+    d.PrijatoLAN = false;
+
+    std::string typ = "???", verze = "???";
+    std::string_view odpoved;
+    if (Vymena(d, "[TYP]", 5, odpoved) == KodOK) {
+        typ = std::string(odpoved.substr(std::min<size_t>(5, odpoved.size()), 8));
+        verze = Vymena(d, "[VERZE]", 5, odpoved) == KodOK
+                    ? std::string(odpoved.substr(std::min<size_t>(7, odpoved.size()), 4))
+                    : "???";
+    }
+    d.TypFW = Text16(typ + " v. " + verze);
+    d.Otevreno = 1;
+    d.CasSpusteni = CasOtevreni(d.Par.Regional, LocalNow());
+}
+
+void Odpoj(TDataLAN& d) {
+    if (d.Soket >= 0) close(d.Soket);
+    d.Soket = -1;
+    d.Index = 0;
+    d.TypFW = PrazdnyText16();
+    d.Otevreno = 0;
+}
+
+uint32_t Otevri(HNDL* h, const TPar& par) {
+    if (!h) return LanChybaHandle;
+    TDataLAN* d = nullptr;
+    try {
+        d = new TDataLAN;
+        d->VerzeDLL = kVerze;
+        d->Par = par;
+    } catch (...) {
+        delete d;
+        *h = nullptr;
+        return LanChybaPameti;
+    }
+    // The address text travels in the block itself (Adresa), so a missing
+    // address and an empty one are the same case.
+    if (par.Adresa.empty()) {
+        delete d;
+        *h = nullptr;
+        return LanChybaParametru;
+    }
+    d->Par_IP = par.Adresa;
+    d->Par_Port = par.Slot[1];
+    d->Par_Timeout = par.Slot[2];
+    Pripojeni(*d);
+    d->Handle = d;
+    d->Status = KodOK;
+    *h = d;
+    return KodOK;
+}
+
+uint32_t Nastav(HNDL h, uint32_t baud, uint32_t timeout_ms, uint32_t opakovani) {
+    if (!h) return LanChybaHandle;
+    if (!LanRychlostPlatna(baud)) return KodChybaBaud;
+    if (timeout_ms < 1 || timeout_ms > 10000 || opakovani > 15) return KodChybaTimeout;
+    TDataLAN& d = *Stav(h);
+    d.Baud = baud;
+    d.Timeout = timeout_ms;
+    d.Opakovani = opakovani;
+    return KodOK;
+}
+
+uint32_t Prenos(HNDL h, const uint8_t* request, uint8_t* reply, uint32_t* status, uint32_t* kod) {
+    if (!h) return LanChybaHandle;
+    if (!request || !reply || !status || !kod) return LanChybaParametru;
+    TDataLAN& d = *Stav(h);
+    uint8_t pozadavek[8];
+    std::memcpy(pozadavek, request, 8);
+    ZurnalZacni(d, pozadavek);
+
+    std::memset(reply, 0, 100);
+    *status = 0;
+    TOdpovedLAN vysledek;
+    std::string line = LanRadekPozadavku(d.ZpravaID, d.Baud, d.Timeout, d.Opakovani, pozadavek);
+    std::string_view odpoved;
+    uint32_t k = Vymena(d, line, 16, odpoved);
+    uint32_t doba_linky = 0, opak = 0, status_modulu = 0;
+    if (k == KodOK) {
+        k = LanRozeberOdpoved(odpoved, line, vysledek);
+        if (k == KodOK) {
+            k = vysledek.Kod;
+            doba_linky = vysledek.DobaLinky_ms;
+            opak = vysledek.Opakovani;
+            status_modulu = vysledek.StatusModulu;
+            std::memcpy(reply, vysledek.Data.data(), 16);
+        }
+    }
+    ++d.ZpravaID;
+    uint32_t doba485 = doba_linky * 10;
+    d.DobaUDP = std::max(DobaOdZacatku(d), doba485);
+    ZurnalUkonci(d, k, status_modulu, opak, doba485, d.DobaUDP, reply);
+    *status = status_modulu;
+    *kod = k;
+    return KodOK;
+}
+
+uint32_t Zavri(HNDL* h) {
+    if (!h || !*h) return LanChybaHandle;
+    TDataLAN* d = Stav(*h);
+    Odpoj(*d);
+    delete d;
+    *h = nullptr;
+    return KodOK;
+}
+
+std::string TextKodu(uint32_t kod) { return TextKoduOvladace(kRozsah, kod); }
+
+const TDataZaklad* Diagnostika(HNDL h) { return h ? Stav(h) : nullptr; }
+
+}  // namespace
+
+std::string TextKoduUqx3870u(uint32_t kod) { return TextKodu(kod); }
+
+const TOvladac OvladacUqx3870u = {Otevri, Nastav, Prenos, Zavri, TextKodu, Diagnostika};
