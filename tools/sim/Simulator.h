@@ -141,6 +141,8 @@ public:
 
     // Requests answered (or left silent) so far, valid or not.
     uint64_t Requests() const;
+    // Baud rate of the line emulation, 0 when off.
+    uint32_t LineBaud() const;
 
 private:
     RawReply AnswerLocked(std::span<const uint8_t> frame);
@@ -192,7 +194,8 @@ private:
 
     Simulator& m_sim;
     int m_master = -1;
-    int m_wake[2] = {-1, -1};
+    int m_slave = -1;            // held open so the pair outlives a driver's close
+    int m_pipe[2] = {-1, -1};    // wakes the thread to stop
     std::string m_path;
     void* m_thread = nullptr;   // std::thread, kept out of the header
 };
