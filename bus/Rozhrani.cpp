@@ -11,8 +11,8 @@ const TOvladac* const Ovladace[PocetDruhuRozhrani] = {
     &OvladacUcom587,    // 0 serial port
     &OvladacUusb3870,   // 1 USB converter
     &OvladacUqx3870u,   // 2 LAN converter
-    nullptr,            // 3 single-port PCI card
-    nullptr,            // 4 four-port PCI card
+    &OvladacUpci3870,   // 3 single-port PCI card
+    &OvladacUpci3890u,  // 4 four-port PCI card
 };
 
 } // namespace
