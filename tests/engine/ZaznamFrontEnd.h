@@ -1,0 +1,92 @@
+#pragma once
+// A front end for the engine's tests: runs worker procedures in place (one
+// at a time, like a user-interface thread would) and records what the
+// engine showed.
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "archive/Archiv.h"
+#include "engine/FrontEnd.h"
+
+class ZaznamFrontEnd : public FrontEnd {
+public:
+    void RunOnFrontEndThread(const std::function<void()>& procedure) override {
+        std::lock_guard<std::mutex> l(m_procedura);
+        procedure();
+    }
+    void ZobrazMereni(const TPoleKanal& kanaly, int32_t pocetKanalu, const std::string& stav,
+                      const std::string& panel) override {
+        std::lock_guard<std::mutex> l(m_data);
+        if (obnov == 0)
+            for (int32_t i = 0; i < pocetKanalu; ++i) prvniObnova.push_back(kanaly[size_t(i)].HodnotaS);
+        ++obnov;
+        Pridej(stavyMereni, stav);
+        Pridej(panely, panel);
+        posledniStav = stav;
+    }
+    void ZobrazPocetVzorku(uint32_t pocetVzorku) override {
+        std::lock_guard<std::mutex> l(m_data);
+        vzorky.push_back(pocetVzorku);
+        if (archiv) {
+            casy.push_back(archiv->Vzorek.DatumCas);
+            textyCasu.push_back(archiv->Vzorek.Cas);
+        }
+    }
+    void ZobrazPocetCyklu(uint32_t) override {}
+    void ZobrazStav(const std::string& text) override {
+        std::lock_guard<std::mutex> l(m_data);
+        stavy.push_back(text);
+        posledniStav = text;
+    }
+    bool Otazka(const std::string& prvni, const std::string& druha) override {
+        std::lock_guard<std::mutex> l(m_data);
+        otazky.push_back(prvni + "|" + druha);
+        return odpoved;
+    }
+    void InitOknoMereni(const TPoleKanal&, int32_t) override { ++initOkna; }
+    void NastavBeh(bool bezi) override { behy.push_back(bezi); }
+    void ProcessEvents() override { ++udalosti; }
+
+    template <class F>
+    auto S(F f) {
+        std::lock_guard<std::mutex> l(m_data);
+        return f();
+    }
+
+    // recorded
+    int obnov = 0;
+    std::vector<std::string> prvniObnova, stavyMereni, panely, stavy, otazky, textyCasu;
+    std::string posledniStav;
+    std::vector<uint32_t> vzorky;
+    std::vector<std::array<uint16_t, 7>> casy;
+    std::vector<bool> behy;
+    int initOkna = 0;
+    long udalosti = 0;
+    // settings
+    bool odpoved = false;
+    const TArchivDat* archiv = nullptr;
+
+private:
+    static void Pridej(std::vector<std::string>& v, const std::string& s) {
+        for (const auto& x : v)
+            if (x == s) return;
+        v.push_back(s);
+    }
+    std::mutex m_procedura, m_data;
+};
+
+// Waits until cond holds or a generous deadline passes.
+template <class C>
+bool Pockej(C cond, std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
+    const auto konec = std::chrono::steady_clock::now() + limit;
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > konec) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
