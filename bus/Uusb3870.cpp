@@ -246,10 +246,12 @@ uint32_t Vymen(TDataUSB& d, uint8_t command, uint16_t number, const uint8_t* pay
     if (!Chraneno([&] { return d.FT.Read(d.ZarizeniFT, d.Prijem, chci, &precteno) == 0; }))
         return UsbChybaRead;
     if (precteno < chci) return UsbChybaRead;
-    // Whatever waits beyond the buffer is not part of any answer we expect.
+    uint32_t k = UsbRozeberOdpoved(d.Prijem, precteno, number, out);
+    // Whatever waits beyond the buffer is no part of any answer we expect;
+    // dropping it reuses the buffer, so only after the answer is taken.
     if (count > chci)
-        if (uint32_t k = Zahod(d, count - chci)) return k;
-    return UsbRozeberOdpoved(d.Prijem, precteno, number, out);
+        if (uint32_t z = Zahod(d, count - chci)) return z;
+    return k;
 }
 
 bool Identifikuj(TDataUSB& d, uint8_t text[16]) {

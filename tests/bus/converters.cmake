@@ -1,0 +1,9 @@
+# The converter drivers against their emulators: the stand-in FTD2XX library
+# and the LAN converter emulator.
+add_executable(test_usb test_usb.cpp)
+target_link_libraries(test_usb PRIVATE qx_bus GTest::gtest_main)
+target_compile_definitions(test_usb PRIVATE
+  QX_FTD2XX_STANDIN="$<TARGET_FILE:qxsim_ftd2xx>"
+  QX_FTD2XX_NOLIST="$<TARGET_FILE:qxsim_ftd2xx_nolist>")
+add_dependencies(test_usb qxsim_ftd2xx qxsim_ftd2xx_nolist)
+gtest_discover_tests(test_usb)
