@@ -127,7 +127,7 @@ TDataLAN* Stav(HNDL h) { return static_cast<TDataLAN*>(h); }
 // datagrams. Host names and numeric addresses alike.
 int Pripoj(const std::string& adresa, uint16_t port) {
     addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
+    hints.ai_family = AF_INET;   // the converter sits on an IPv4 network
     hints.ai_socktype = SOCK_DGRAM;
     hints.ai_flags = AI_NUMERICSERV;
     addrinfo* seznam = nullptr;

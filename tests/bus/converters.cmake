@@ -7,3 +7,9 @@ target_compile_definitions(test_usb PRIVATE
   QX_FTD2XX_NOLIST="$<TARGET_FILE:qxsim_ftd2xx_nolist>")
 add_dependencies(test_usb qxsim_ftd2xx qxsim_ftd2xx_nolist)
 gtest_discover_tests(test_usb)
+
+# The LAN converter emulator answers from its own thread: also under
+# ThreadSanitizer.
+add_executable(test_lan test_lan.cpp)
+target_link_libraries(test_lan PRIVATE qx_bus qx_simlan GTest::gtest_main)
+gtest_discover_tests(test_lan DISCOVERY_TIMEOUT 30 PROPERTIES LABELS tsan)

@@ -123,6 +123,14 @@ std::string Reply(std::string_view echo, const Delegated& r, bool lowercase, boo
     for (uint8_t b : r.data) Hex(s, b);
     if (nonhex) s[40] = 'G';
     uint8_t check = Check(std::string_view(s).substr(8));
+    // A check of two decimal digits reads the same in either case; the four
+    // spare bytes, which the computer does not interpret, make it a letter.
+    for (uint8_t spare = 1; lowercase && check % 16 < 10 && check / 16 < 10; ++spare) {
+        std::string h;
+        Hex(h, spare);
+        s.replace(30, 2, h);
+        check = Check(std::string_view(s).substr(8));
+    }
     if (wrong_check) check = static_cast<uint8_t>(check + 1);
     std::string c;
     Hex(c, check);
@@ -175,10 +183,11 @@ std::vector<std::string> AnswerLine(Simulator& sim, std::vector<LanFault>& fault
     std::string check;
     Hex(check, Check(line.substr(8, 32)));
     if (line.substr(40, 2) != check) return {};   // a damaged request goes unanswered
-    uint8_t b[15];
-    for (size_t i = 0; i < 15; ++i)
+    // Message number (4), baud index, timeout (2), repeats, request (8).
+    uint8_t b[16];
+    for (size_t i = 0; i < 16; ++i)
         if (!Byte(line, 8 + 2 * i, b[i])) return {};
-    const uint8_t* request = b + 7;
+    const uint8_t* request = b + 8;
     int module = request[0];
 
     bool silence = false, previous = false, wrong_check = false, lowercase = false, nonhex = false;
