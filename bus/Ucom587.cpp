@@ -44,6 +44,9 @@ void Pauza1ms() {
 
 TDataCom* Stav(HNDL h) { return static_cast<TDataCom*>(h); }
 
+// Errors that mean the device itself is gone, not a passing fault.
+bool ZarizeniZmizelo(int e) { return e == EIO || e == ENXIO || e == ENODEV || e == EBADF; }
+
 // Parity is the one setting a pseudo-terminal cannot hold: it clears PARENB
 // and refuses a later request for it with EINVAL. A set-up counts as done when
 // everything else asked for is in place and the parity bits differ only
@@ -82,11 +85,20 @@ uint32_t NastavPort(TDataCom& d, uint32_t baud) {
     return KodOK;
 }
 
+uint32_t OtevriZarizeni(TDataCom& d);
+
 // Opens the device of Par_COM exclusively. 0, 111, 113 or a set-up code.
 uint32_t OtevriPort(TDataCom& d) {
     d.Otevreno = 0;
     if (d.Par_COM < 1 || d.Par_COM > 255) return ComBaze + PosunParametru;
     d.Cesta = d.Par.Zarizeni.CestaPortu(static_cast<int>(d.Par_COM));
+    const uint32_t kod = OtevriZarizeni(d);
+    if (kod == KodOK) d.CasSpusteni = CasOtevreni(d.Par.Regional, LocalNow());
+    return kod;
+}
+
+// Opens d.Cesta and sets it up with d.Baud. 0, 113 or a set-up code.
+uint32_t OtevriZarizeni(TDataCom& d) {
     // No controlling terminal; non-blocking so that an open of a modem line
     // without carrier does not hang; closed on exec.
     int fd = ::open(d.Cesta.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -111,14 +123,15 @@ uint32_t OtevriPort(TDataCom& d) {
     (void)ioctl(fd, TIOCMBIS, &linky);
     d.Index = static_cast<uint32_t>(fd);
     d.Otevreno = 1;
-    d.CasSpusteni = CasOtevreni(d.Par.Regional, LocalNow());
     return KodOK;
 }
 
 // One attempt's sending: clear both directions, write the whole frame.
 uint32_t PosliRamec(TDataCom& d, const uint8_t* ramec, std::size_t delka) {
-    if (tcflush(d.Fd, TCIFLUSH) != 0) return ComChybaPurge;
-    if (tcflush(d.Fd, TCOFLUSH) != 0) return ComChybaPurge;
+    if (tcflush(d.Fd, TCIFLUSH) != 0 || tcflush(d.Fd, TCOFLUSH) != 0) {
+        if (ZarizeniZmizelo(errno)) d.Ztraceno = true;
+        return ComChybaPurge;
+    }
     std::size_t odeslano = 0;
     // Writes have no timeout of their own; a port that takes nothing for a
     // whole second with the frame unsent counts as a short write.
@@ -131,7 +144,10 @@ uint32_t PosliRamec(TDataCom& d, const uint8_t* ramec, std::size_t delka) {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return ComChybaZapisu;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            if (ZarizeniZmizelo(errno)) d.Ztraceno = true;
+            return ComChybaZapisu;
+        }
         if (MonotonniMs() - posledni_pokrok > 1000) break;
         pollfd p{d.Fd, POLLOUT, 0};
         (void)poll(&p, 1, 1);
@@ -159,12 +175,14 @@ uint32_t PrijmiOdpoved(TDataCom& d, const uint8_t* request, uint8_t* odpoved) {
                     }
                 } else if (n == 0 || (errno != EAGAIN && errno != EINTR && errno != EWOULDBLOCK)) {
                     // Readable yet nothing came: the device hung up.
+                    if (n == 0 || ZarizeniZmizelo(errno)) d.Ztraceno = true;
                     chyba_cteni = true;
                     Pauza1ms();
                 }
             } else if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
                 // A vanished device reports at once: wait out the 1 ms rather
                 // than spin.
+                d.Ztraceno = true;
                 chyba_cteni = true;
                 Pauza1ms();
             }
@@ -235,8 +253,19 @@ uint32_t Nastav(HNDL h, uint32_t baud, uint32_t timeout_ms, uint32_t opakovani) 
     return NastavPort(d, baud);
 }
 
+// A device that went away may be back under its name (an adapter plugged in
+// again): one try to open it per transaction, so a dead port costs no more
+// than a failed open.
+void ZkusZnovuOtevrit(TDataCom& d) {
+    if (d.Fd >= 0) ::close(d.Fd);
+    d.Fd = -1;
+    d.Index = 0;
+    if (OtevriZarizeni(d) == KodOK) d.Ztraceno = false;
+}
+
 uint32_t Transakce(TDataCom& d, const uint8_t* request, uint8_t* reply, uint32_t* status) {
     ZurnalZacni(d, request);
+    if (d.Ztraceno) ZkusZnovuOtevrit(d);
     uint8_t pozadavek[MaxDelkaRamce];
     std::memcpy(pozadavek, request, MaxDelkaRamce);
     uint8_t ramec[MaxDelkaRamce + 2];
@@ -248,7 +277,9 @@ uint32_t Transakce(TDataCom& d, const uint8_t* request, uint8_t* reply, uint32_t
     do {
         // The least gap after the previous exchange.
         while (d.Par_Prodleva != 0 && MonotonniMs() - d.KonecVymeny_ms < d.Par_Prodleva) Pauza1ms();
-        kod = d.Fd >= 0 ? PosliRamec(d, ramec, delka) : ComChybaZapisu;
+        // A port that could not be opened again fails like the clearing of a
+        // dead port does.
+        kod = d.Fd >= 0 ? PosliRamec(d, ramec, delka) : ComChybaPurge;
         d.CasPredchozi = CasDneMs();
         d.KonecVymeny_ms = MonotonniMs();
         if (kod == KodOK) kod = PrijmiOdpoved(d, pozadavek, odpoved);

@@ -40,4 +40,7 @@ struct TDataCom : TDataZaklad {
     std::string Cesta;              // device path of Par_COM
     int Fd = -1;
     uint64_t KonecVymeny_ms = 0;    // monotonic end of the last exchange
+    // The device went away under the open port (a USB adapter pulled): the
+    // next transaction opens the path again before it sends.
+    bool Ztraceno = false;
 };

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <poll.h>
 #include <termios.h>
 #include <time.h>
@@ -467,9 +468,16 @@ uint64_t NowNs() {
     return static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(ts.tv_nsec);
 }
 
-void SleepUntilNs(uint64_t deadline) {
-    timespec ts{static_cast<time_t>(deadline / 1'000'000'000u), static_cast<long>(deadline % 1'000'000'000u)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+// Waits until a monotonic deadline; false when the stop pipe woke it first.
+bool WaitUntilNs(uint64_t deadline, int stop_fd) {
+    for (;;) {
+        const uint64_t now = NowNs();
+        if (now >= deadline) return true;
+        const uint64_t left = deadline - now;
+        timespec ts{static_cast<time_t>(left / 1'000'000'000u), static_cast<long>(left % 1'000'000'000u)};
+        pollfd p{stop_fd, POLLIN, 0};
+        const int r = ppoll(&p, 1, &ts, nullptr);
+        if (r > 0) return false;
     }
 }
 
@@ -565,14 +573,23 @@ void PtyServer::Run() {
         const ssize_t n = ::read(m_master, buf, sizeof buf);
         if (n <= 0) continue;
         if (!collector.Partial()) first_byte_ns = NowNs();
+        bool stop = false;
         collector.Feed(std::span<const uint8_t>(buf, static_cast<std::size_t>(n)), [&](std::span<const uint8_t> frame) {
+            if (stop) return;
             const RawReply reply = m_sim.AnswerFrame(frame);
             if (reply.bytes.empty()) return;
+            // The reply's last character leaves when the request and the
+            // reply would have crossed the line, counted from the request's
+            // first character.
             const uint32_t baud = m_sim.LineBaud();
             const double wait_ms = LineTimeMs(baud, frame.size() + reply.bytes.size()) + reply.delay_ms;
-            if (wait_ms > 0) SleepUntilNs(first_byte_ns + static_cast<uint64_t>(wait_ms * 1e6));
+            if (wait_ms > 0 && !WaitUntilNs(first_byte_ns + static_cast<uint64_t>(wait_ms * 1e6), m_pipe[0])) {
+                stop = true;
+                return;
+            }
             WriteAll(m_master, reply.bytes.data(), reply.bytes.size());
         });
+        if (stop) return;
         if (collector.Partial()) first_byte_ns = NowNs();
     }
 }
