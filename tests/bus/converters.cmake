@@ -13,3 +13,11 @@ gtest_discover_tests(test_usb)
 add_executable(test_lan test_lan.cpp)
 target_link_libraries(test_lan PRIVATE qx_bus qx_simlan GTest::gtest_main)
 gtest_discover_tests(test_lan DISCOVERY_TIMEOUT 30 PROPERTIES LABELS tsan)
+
+# One table of module faults through every interface kind.
+add_executable(test_faults_all test_faults_all.cpp)
+target_link_libraries(test_faults_all PRIVATE qx_bus qx_sim qx_simlan GTest::gtest_main)
+target_compile_definitions(test_faults_all PRIVATE
+  QX_FTD2XX_STANDIN="$<TARGET_FILE:qxsim_ftd2xx>")
+add_dependencies(test_faults_all qxsim_ftd2xx)
+gtest_discover_tests(test_faults_all DISCOVERY_TIMEOUT 30 PROPERTIES LABELS tsan)
