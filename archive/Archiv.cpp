@@ -21,15 +21,6 @@ void PridejZarovnaneVlevo(std::string& out, std::string_view cp) {
     out.append(SirkaPole - n, ' ');
 }
 
-void PridejZarovnaneVpravo(std::string& out, std::string_view cp) {
-    if (cp.size() >= SirkaPole) {
-        out.append(cp.substr(cp.size() - SirkaPole));
-    } else {
-        out.append(SirkaPole - cp.size(), ' ');
-        out.append(cp);
-    }
-}
-
 }  // namespace archiv_detail
 
 namespace {

@@ -62,16 +62,29 @@ bool VytvorSObsahem(const std::string& path, std::string_view content, bool* exi
 }
 
 bool PripojAZavri(int fd, std::string_view data) {
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return false;
+    // O_APPEND puts every write at the end; what got out before a failure is
+    // cut away again, so a full disk never leaves a torn line behind. The old
+    // length is worked out only on that path: now less what this call wrote.
+    const char* p = data.data();
+    size_t zbyva = data.size();
+    size_t zapsano = 0;
+    bool ok = true;
+    while (zbyva > 0) {
+        ssize_t n = ::write(fd, p, zbyva);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        p += n;
+        zbyva -= static_cast<size_t>(n);
+        zapsano += static_cast<size_t>(n);
     }
-    bool ok = ZapisVse(fd, data.data(), data.size());
-    if (!ok) {
-        // Whatever part of the line made it out is cut away again, so a full
-        // disk never leaves a torn line behind.
-        while (::ftruncate(fd, st.st_size) != 0 && errno == EINTR) {
+    if (!ok && zapsano > 0) {
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && st.st_size >= static_cast<off_t>(zapsano)) {
+            while (::ftruncate(fd, st.st_size - static_cast<off_t>(zapsano)) != 0 && errno == EINTR) {
+            }
         }
     }
     if (::close(fd) != 0) ok = false;

@@ -96,13 +96,17 @@ void DatumAPocet(char* p, const CivilTime& dnes, uint32_t pocet) {
 
 // A channel value: its first 14 characters when it is that long, otherwise
 // right-aligned; a decimal comma becomes the point dBASE numbers need.
-void PridejHodnotu(std::string& out, std::string_view cp) {
-    const size_t od = out.size();
-    if (cp.size() >= SirkaPole)
-        out.append(cp.substr(0, SirkaPole));
-    else
-        PridejZarovnaneVpravo(out, cp);
-    std::replace(out.begin() + static_cast<std::ptrdiff_t>(od), out.end(), ',', '.');
+void HodnotaDo(char* dst, std::string_view utf8) {
+    std::string prevod;
+    std::string_view cp = utf8;
+    if (!JeAscii(utf8)) cp = prevod = DoKodoveStranky(utf8);
+    const size_t n = cp.size() < SirkaPole ? cp.size() : SirkaPole;
+    const size_t od = SirkaPole - n;
+    std::memset(dst, ' ', od);
+    for (size_t i = 0; i < n; ++i) {
+        const char c = cp[i];
+        dst[od + i] = c == ',' ? '.' : c;
+    }
 }
 
 bool CtiVse(int fd, unsigned char* buf, size_t size, long long offset) {
@@ -197,15 +201,29 @@ std::string HlavickaDBF(const TArchivDat& a, const CivilTime& dnes, uint32_t poc
 std::string ZaznamDBF(const TArchivDat& a) {
     const int c = KanaluDBF(a);
     const TVzorek& v = a.Vzorek;
-    std::string r;
-    r.reserve(SirkaPole * PocetPoli(a) + 1);
-    r += ' ';
-    if (a.Volby & VolbaIndex) PridejZarovnaneVpravo(r, std::to_string(a.Ulozeno));
-    if (a.Volby & VolbaDatum) PridejZarovnaneVpravo(r, DoKodoveStranky(v.Datum));
-    if (a.Volby & VolbaCas) PridejZarovnaneVpravo(r, DoKodoveStranky(v.Cas));
+    std::string r(SirkaPole * PocetPoli(a) + 1, ' ');
+    char* p = r.data() + 1;  // after the deletion flag: a space, record in use
+    if (a.Volby & VolbaIndex) {
+        CisloVpravoDo(p, a.Ulozeno);
+        p += SirkaPole;
+    }
+    if (a.Volby & VolbaDatum) {
+        TextVpravoDo(p, v.Datum);
+        p += SirkaPole;
+    }
+    if (a.Volby & VolbaCas) {
+        TextVpravoDo(p, v.Cas);
+        p += SirkaPole;
+    }
     if (a.Volby & VolbaChyba)
-        for (int b = 0; b < c; b += 32) PridejZarovnaneVpravo(r, std::to_string(ChyboveSlovo(a, b)));
-    for (int k = 0; k < c; ++k) PridejHodnotu(r, DoKodoveStranky(v.HodnotaS[static_cast<size_t>(k)]));
+        for (int b = 0; b < c; b += 32) {
+            CisloVpravoDo(p, ChyboveSlovo(a, b));
+            p += SirkaPole;
+        }
+    for (int k = 0; k < c; ++k) {
+        HodnotaDo(p, v.HodnotaS[static_cast<size_t>(k)]);
+        p += SirkaPole;
+    }
     return r;
 }
 

@@ -74,30 +74,38 @@ std::string RadekZahlaviTXT(const TArchivDat& a) {
 }
 
 std::string RadekVzorkuTXT(const TArchivDat& a) {
-    std::string s;
+    // Every field is exactly 14 characters and a tab follows all but the
+    // last, so the line has a fixed length and each field a fixed place.
     const int n = Kanalu(a);
-    s.reserve(15 * static_cast<size_t>(n + 12));
     const TVzorek& v = a.Vzorek;
+    size_t pole = static_cast<size_t>(n);
+    if (a.Volby & VolbaIndex) ++pole;
+    if (a.Volby & VolbaDatum) ++pole;
+    if (a.Volby & VolbaCas) ++pole;
+    if (a.Volby & VolbaChyba) pole += static_cast<size_t>((n + 31) / 32);
+    if (pole == 0) return {};
+    std::string s(15 * pole - 1, '\t');
+    char* p = s.data();
     if (a.Volby & VolbaIndex) {
-        PridejZarovnaneVlevo(s, std::to_string(a.Ulozeno));
-        s += '\t';
+        CisloVlevoDo(p, a.Ulozeno);
+        p += 15;
     }
     if (a.Volby & VolbaDatum) {
-        PridejZarovnaneVlevo(s, DoKodoveStranky(v.Datum));
-        s += '\t';
+        TextVlevoDo(p, v.Datum);
+        p += 15;
     }
     if (a.Volby & VolbaCas) {
-        PridejZarovnaneVlevo(s, DoKodoveStranky(v.Cas));
-        s += '\t';
+        TextVlevoDo(p, v.Cas);
+        p += 15;
     }
     if (a.Volby & VolbaChyba)
         for (int b = 0; b < n; b += 32) {
-            PridejZarovnaneVlevo(s, std::to_string(ChyboveSlovo(a, b)));
-            s += '\t';
+            CisloVlevoDo(p, ChyboveSlovo(a, b));
+            p += 15;
         }
     for (int k = 0; k < n; ++k) {
-        PridejZarovnaneVlevo(s, DoKodoveStranky(v.HodnotaS[static_cast<size_t>(k)]));
-        if (k + 1 < n) s += '\t';
+        TextVlevoDo(p, v.HodnotaS[static_cast<size_t>(k)]);
+        p += 15;
     }
     return s;
 }
@@ -120,15 +128,27 @@ std::string RadekZahlaviCSV(const TArchivDat& a) {
 std::string RadekVzorkuCSV(const TArchivDat& a) {
     std::string s;
     const int n = Kanalu(a);
-    s.reserve(10 * static_cast<size_t>(n + 12));
+    s.reserve(16 * static_cast<size_t>(n + 12));
     const TVzorek& v = a.Vzorek;
-    if (a.Volby & VolbaIndex) s += std::to_string(a.Ulozeno) + ";";
-    if (a.Volby & VolbaDatum) s += DoKodoveStranky(v.Datum) + ";";
-    if (a.Volby & VolbaCas) s += DoKodoveStranky(v.Cas) + ";";
+    if (a.Volby & VolbaIndex) {
+        PridejCislo(s, a.Ulozeno);
+        s += ';';
+    }
+    if (a.Volby & VolbaDatum) {
+        PridejText(s, v.Datum);
+        s += ';';
+    }
+    if (a.Volby & VolbaCas) {
+        PridejText(s, v.Cas);
+        s += ';';
+    }
     if (a.Volby & VolbaChyba)
-        for (int b = 0; b < n; b += 32) s += std::to_string(ChyboveSlovo(a, b)) + ";";
+        for (int b = 0; b < n; b += 32) {
+            PridejCislo(s, ChyboveSlovo(a, b));
+            s += ';';
+        }
     for (int k = 0; k < n; ++k) {
-        s += DoKodoveStranky(v.HodnotaS[static_cast<size_t>(k)]);
+        PridejText(s, v.HodnotaS[static_cast<size_t>(k)]);
         if (k + 1 < n) s += ';';
     }
     return s;

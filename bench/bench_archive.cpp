@@ -1,0 +1,108 @@
+// Cost of appending one 256-channel sample to a text, CSV and DBF archive
+// (open, write, close for every record, as the writers do), against a
+// baseline that appends the same bytes with a bare open/write/close, measured
+// in the same run and interleaved batch by batch so both see the same disk.
+//
+//   bench_archive [folder]     default: $TMPDIR or /tmp
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "archive/Archiv.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRounds = 3000;
+constexpr int kChannels = 256;
+
+bool PlainAppend(const std::string& path, const std::string& bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    return ::close(fd) == 0 && ok;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string base = argc > 1 ? argv[1] : (tmp && *tmp ? tmp : "/tmp");
+    std::string tmpl = base + "/qx_bench_archiv_XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (!::mkdtemp(buf.data())) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::string folder = std::string(buf.data()) + "/";
+    std::printf("archive append, %d channels, every column, folder %s\n", kChannels, folder.c_str());
+    std::printf("%-5s %12s %12s %8s %10s\n", "file", "writer us", "plain us", "ratio", "bytes");
+
+    int rc = 0;
+    for (const char* ext : {"txt", "csv", "dbf"}) {
+        TCFG cfg = VychoziCFG();
+        cfg.TypArchivu = 0;
+        cfg.AdresarArchivu = folder;
+        cfg.JmenoSouboru = std::string("bench.") + ext;
+        cfg.PocetKanalu = kChannels;
+        cfg.Volby = VolbaZahlavi | VolbaIndex | VolbaDatum | VolbaCas | VolbaChyba;
+        TArchivDat a;
+        PripravArchiv(a, cfg);
+        for (int k = 0; k < kChannels; ++k) {
+            a.Vzorek.Nazev[k] = "Kanál " + std::to_string(k);
+            a.Vzorek.HodnotaS[k] = std::to_string(1000 + k * 37) + ",125";
+            a.Vzorek.Desetiny[k] = 3;
+            a.Vzorek.Status[k] = k % 17 == 0 ? 4 : 0;
+        }
+        const CivilTime dnes{2017, 3, 5, 7, 8, 9, 0};
+        OznacVzorek(a.Vzorek, dnes, RegionalSettings::Czech());
+        // The bytes one sample adds to the file.
+        std::string bytes;
+        if (std::string(ext) == "dbf")
+            bytes = ZaznamDBF(a) + '\x1A';
+        else
+            bytes = (std::string(ext) == "csv" ? RadekVzorkuCSV(a) : RadekVzorkuTXT(a)) + "\r\n";
+        const std::string plain = folder + "plain." + ext;
+
+        // Warm-up: creates both files, so the timed part only appends.
+        if (!ArchivujVzorek(a, dnes).empty() || !PlainAppend(plain, bytes)) {
+            std::fprintf(stderr, "%s: write failed\n", ext);
+            rc = 1;
+            continue;
+        }
+        // One writer append and one plain append in turn, each timed on its
+        // own; the medians shrug off the moments another process takes the CPU.
+        std::vector<double> writer, baseline;
+        writer.reserve(kRounds);
+        baseline.reserve(kRounds);
+        for (int i = 0; i < kRounds; ++i) {
+            auto t0 = Clock::now();
+            if (!ArchivujVzorek(a, dnes).empty()) rc = 1;
+            auto t1 = Clock::now();
+            if (!PlainAppend(plain, bytes)) rc = 1;
+            auto t2 = Clock::now();
+            writer.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+            baseline.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+        }
+        const double w = Median(writer), p = Median(baseline);
+        std::printf("%-5s %12.2f %12.2f %8.2f %10zu\n", ext, w, p, w / p, bytes.size());
+        ::unlink((folder + "bench." + ext).c_str());
+        ::unlink(plain.c_str());
+    }
+    ::rmdir(folder.c_str());
+    std::printf("target: ratio at most 1.50 (medians of %d appends each)\n", kRounds);
+    return rc;
+}
