@@ -1,0 +1,153 @@
+#include "task/Nastaveni.h"
+
+#include "task/Slozka.h"
+#include "task/SouborUlohy.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+class SettingsFile : public ::testing::Test {
+  protected:
+    TempDir dir;
+};
+
+TEST_F(SettingsFile, RemembersTheTaskName) {
+    struct Case {
+        const char* file; // nullptr: no settings file
+        int found;
+        const char* name;
+    };
+    const Case cases[] = {
+        {nullptr, 0, "Puvodni.qx"},
+        {"", 0, "Puvodni.qx"},
+        {"[Měřicí úloha]\n", 0, "Puvodni.qx"},
+        {"[Měřicí úloha]\nJméno=j__kkl\n", 0, "Puvodni.qx"},
+        {"[Měřicí úloha]\nJméno=Pec.qx\n", 1, "Pec.qx"},
+        {"[měřicí ÚLOHA]\nJméno=Pec.qx\n", 0, "Puvodni.qx"}, // only ASCII letters fold
+        {"[Měřicí úloha]\njméno = Pec.qx \n", 1, "Pec.qx"},
+        {"[Měřicí úloha]\nJméno=\n", 1, ""},
+        {"[M\xEC\xF8ic\xED \xFAloha]\r\nJm\xE9no=\xC8\x65rpadlo.qx\r\n", 1, "Čerpadlo.qx"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(CestaNastaveni(dir.path()));
+        if (c.file) dir.write("QX_datalogger.ini", c.file);
+        TCFG cfg = VychoziCFG();
+        cfg.JmenoUlohy = "Puvodni.qx";
+        EXPECT_EQ(NactiNastaveni(dir.path(), cfg), c.found) << (c.file ? c.file : "no file");
+        EXPECT_EQ(cfg.JmenoUlohy, c.name) << (c.file ? c.file : "no file");
+    }
+}
+
+TEST_F(SettingsFile, SaveCreatesAWindows1250FileAndKeepsOtherSettings) {
+    TCFG cfg = VychoziCFG();
+    cfg.JmenoUlohy = "Pec.qx";
+    ASSERT_EQ(UlozNastaveni(dir.path(), cfg), "");
+    EXPECT_EQ(dir.read("QX_datalogger.ini"),
+              "[M\xEC\xF8ic\xED \xFAloha]\r\nJm\xE9no=Pec.qx\r\n");
+
+    dir.write("QX_datalogger.ini", "[Sériové porty]\nCOM1=/dev/ttyUSB0\n"
+                                   "[Měřicí úloha]\nJméno=Stara.qx\n");
+    cfg.JmenoUlohy = "Nova.qx";
+    ASSERT_EQ(UlozNastaveni(dir.path(), cfg), "");
+    EXPECT_EQ(dir.read("QX_datalogger.ini"), "[Sériové porty]\nCOM1=/dev/ttyUSB0\n"
+                                             "[Měřicí úloha]\nJméno=Nova.qx\n");
+    TCFG back = VychoziCFG();
+    EXPECT_EQ(NactiNastaveni(dir.path(), back), 1);
+    EXPECT_EQ(back.JmenoUlohy, "Nova.qx");
+}
+
+TEST_F(SettingsFile, SaveIntoAMissingFolderReportsAnError) {
+    TCFG cfg = VychoziCFG();
+    EXPECT_NE(UlozNastaveni(dir.file("chybi"), cfg), "");
+}
+
+TEST_F(SettingsFile, RememberedNameIsAppendedToTheProgramFolderAsItStands) {
+    std::filesystem::create_directory(dir.file("ulohy"));
+    dir.write("ulohy/Pec.qx", "[Připojení]\nRozhraní=USB-3870\n");
+    for (const std::string& name : {std::string("ulohy/Pec.qx"), dir.file("ulohy/Pec.qx")}) {
+        dir.write("QX_datalogger.ini", "[Měřicí úloha]\nJméno=" + name + "\n");
+        TCFG cfg = VychoziCFG();
+        ASSERT_EQ(NactiNastaveni(dir.path(), cfg), 1);
+        bool relative = name[0] != '/';
+        // A relative subfolder path finds its file; an absolute one finds none.
+        EXPECT_EQ(NactiUlohu(dir.path(), cfg, RegionalSettings::Czech()), relative) << name;
+        EXPECT_EQ(cfg.Rozhrani, relative ? "USB-3870" : "COMx") << name;
+    }
+}
+
+TEST_F(SettingsFile, EmptyRememberedNameFallsBackToNovaUloha) {
+    dir.write("QX_datalogger.ini", "[Měřicí úloha]\nJméno=\n");
+    dir.write("NovaUloha.qx", "[Připojení]\nRozhraní=PCI-3870\n");
+    TCFG cfg = VychoziCFG();
+    ASSERT_EQ(NactiNastaveni(dir.path(), cfg), 1);
+    EXPECT_TRUE(NactiUlohu(dir.path(), cfg, RegionalSettings::Czech()));
+    EXPECT_EQ(cfg.JmenoUlohy, "NovaUloha.qx");
+    EXPECT_EQ(cfg.Rozhrani, "PCI-3870");
+}
+
+TEST_F(SettingsFile, DevicesAndLibrariesWithTheirDefaults) {
+    TZarizeni none = NactiZarizeni(dir.path());
+    EXPECT_EQ(none, TZarizeni{});
+    EXPECT_EQ(none.CestaPortu(1), "/dev/ttyS0");
+    EXPECT_EQ(none.CestaPortu(255), "/dev/ttyS254");
+
+    dir.write("QX_datalogger.ini", "[Měřicí úloha]\nJméno=Pec.qx\n"
+                                   "[Sériové porty]\n"
+                                   "COM1=/dev/ttyUSB0\n"
+                                   "com7 = /tmp/pty 7\n"
+                                   "COM3=\n"
+                                   "COM0=/dev/zero\n"
+                                   "COM256=/dev/zero\n"
+                                   "[Knihovny]\n"
+                                   "FTD2XX=/opt/ftdi/libftd2xx.so.1.4\n"
+                                   "OX952=\n");
+    TZarizeni z = NactiZarizeni(dir.path());
+    EXPECT_EQ(z.CestaPortu(1), "/dev/ttyUSB0");
+    EXPECT_EQ(z.CestaPortu(7), "/tmp/pty 7");
+    EXPECT_EQ(z.CestaPortu(3), "/dev/ttyS2");
+    EXPECT_EQ(z.ComPorty.size(), 2u);
+    EXPECT_EQ(z.FTD2XX, "/opt/ftdi/libftd2xx.so.1.4");
+    EXPECT_EQ(z.OX9162, "libORBEX_OX9162.so");
+    EXPECT_EQ(z.OX952, "libORBEX_OX952.so");
+}
+
+TEST(ProgramFolder, HomeIsTakenOutAnywhereOnTheLine) {
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::string> home;
+        std::vector<std::string> rest;
+        bool missing;
+    };
+    const Case cases[] = {
+        {{"show", "a.qx"}, std::nullopt, {"show", "a.qx"}, false},
+        {{"--home", "/x", "show", "a.qx"}, "/x", {"show", "a.qx"}, false},
+        {{"show", "--home", "/x", "a.qx"}, "/x", {"show", "a.qx"}, false},
+        {{"show", "a.qx", "--home=/y"}, "/y", {"show", "a.qx"}, false},
+        {{"--home", "/x", "--home", "/z"}, "/z", {}, false},
+        {{"show", "--home"}, std::nullopt, {"show"}, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        bool missing = false;
+        EXPECT_EQ(VyjmiHome(args, &missing), c.home);
+        EXPECT_EQ(args, c.rest);
+        EXPECT_EQ(missing, c.missing);
+    }
+}
+
+TEST(ProgramFolder, FolderOfAFileAndNamesInsideIt) {
+    EXPECT_EQ(SlozkaSouboru("/data/ulohy/Pec.qx"), "/data/ulohy");
+    EXPECT_EQ(SlozkaSouboru("Pec.qx"), std::filesystem::current_path().string());
+    EXPECT_EQ(SlozkaProgramu(std::nullopt, "/opt/qx"), "/opt/qx");
+    EXPECT_EQ(SlozkaProgramu("/srv/qx/", "/opt/qx"), "/srv/qx");
+    EXPECT_EQ(SlozkaProgramu("rel", "/opt/qx"), (std::filesystem::current_path() / "rel").string());
+    EXPECT_EQ(CestaVeSlozce("/opt/qx", "QX_datalogger.ini"), "/opt/qx/QX_datalogger.ini");
+    EXPECT_EQ(CestaVeSlozce("/", "a.qx"), "/a.qx");
+    EXPECT_EQ(CestaNastaveni("/opt/qx"), "/opt/qx/QX_datalogger.ini");
+    TCFG cfg = VychoziCFG();
+    EXPECT_EQ(SlozkaArchivu("/opt/qx", cfg), "/opt/qx");
+    cfg.AdresarArchivu = "/var/archiv";
+    EXPECT_EQ(SlozkaArchivu("/opt/qx", cfg), "/var/archiv");
+    EXPECT_FALSE(SlozkaSpustitelneho().empty());
+}

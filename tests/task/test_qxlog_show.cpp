@@ -1,0 +1,159 @@
+// qxlog show, run as the program it is.
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+Result RunQxlog(const std::vector<std::string>& args, const TempDir& dir) {
+    Result r;
+    const std::string outPath = dir.file("stdout.txt"), errPath = dir.file("stderr.txt");
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(QXLOG_PATH));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        char lcAll[] = "LC_ALL=C";
+        char* env[] = {lcAll, nullptr};
+        ::execve(QXLOG_PATH, argv.data(), env);
+        ::_exit(127);
+    }
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.out = dir.read("stdout.txt");
+    r.err = dir.read("stderr.txt");
+    return r;
+}
+
+const char* const kDefaultChannel0 = "[Ch0]\n"
+                                     "Název=Kanál 0\n"
+                                     "Adresa=1\n"
+                                     "Periferie=0\n"
+                                     "Formát=float32\n"
+                                     "Desetinná místa=3\n"
+                                     "Konstanta K=1\n"
+                                     "Konstanta Q=0\n"
+                                     "Maska=-1\n"
+                                     "Posun=0\n";
+
+const char* const kDefaultConfiguration = "[Konfigurace]\n"
+                                          "Perioda měření=0\n"
+                                          "Počet kanálů=1\n"
+                                          "Jméno souboru=QX_datalogger.txt\n"
+                                          "Volby=0\n"
+                                          "Chybová hodnota=0\n"
+                                          "Počet měření=0\n"
+                                          "Typ archivu=0\n"
+                                          "Adresář archivu=\n"
+                                          "Prefix souboru=QX_\n"
+                                          "Typ souboru=0\n"
+                                          "Počet souborů=10\n"
+                                          "Počet záznamů na soubor=100\n";
+
+} // namespace
+
+class QxlogShow : public ::testing::Test {
+  protected:
+    TempDir dir;
+};
+
+TEST_F(QxlogShow, PrintsADamagedWindowsFileAsLoadedAndRepaired) {
+    dir.write("Pec.qx", "[P\xF8ipojen\xED]\r\n"
+                        "Rozhran\xED=QX-3870\r\n"
+                        "UDP port=70000\r\n"
+                        "IP adresa=\r\n"
+                        "RS-485 rychlost=1234\r\n"
+                        "[Konfigurace]\r\n"
+                        "Perioda m\xEC\xF8\x65n\xED=13\r\n"
+                        "; ru\xE8n\xEC psan\xE1 pozn\xE1mka\r\n"
+                        "[Ch0]\r\n"
+                        "N\xE1zev=Teplota \x9A\xE8\r\n"
+                        "Adresa=300\r\n"
+                        "Form\xE1t=Float32\r\n"
+                        "Konstanta K=0,5\r\n"
+                        "Konstanta Q=1E-5\r\n"
+                        "Maska=$FF\r\n"
+                        "Posun=40\r\n");
+    Result r = RunQxlog({"show", dir.file("Pec.qx")}, dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, std::string("[Připojení]\n"
+                                 "Rozhraní=QX-3870\n"
+                                 "IP adresa=192.168.0.99\n"
+                                 "UDP port=5000\n"
+                                 "LAN timeout=1000\n"
+                                 "RS-485 rychlost=9600\n"
+                                 "RS-485 timeout=100\n"
+                                 "RS-485 opakování=1\n"
+                                 "[Konfigurace]\n"
+                                 "Perioda měření=1\n"
+                                 "Počet kanálů=1\n"
+                                 "Jméno souboru=QX_datalogger.txt\n"
+                                 "Volby=0\n"
+                                 "Chybová hodnota=0\n"
+                                 "Počet měření=0\n"
+                                 "Typ archivu=0\n"
+                                 "Adresář archivu=\n"
+                                 "Prefix souboru=QX_\n"
+                                 "Typ souboru=0\n"
+                                 "Počet souborů=10\n"
+                                 "Počet záznamů na soubor=100\n"
+                                 "[Ch0]\n"
+                                 "Název=Teplota šč\n"
+                                 "Adresa=44\n"
+                                 "Periferie=0\n"
+                                 "Formát=float32\n"
+                                 "Desetinná místa=3\n"
+                                 "Konstanta K=0.5\n"
+                                 "Konstanta Q=1E-5\n"
+                                 "Maska=255\n"
+                                 "Posun=31\n"));
+}
+
+TEST_F(QxlogShow, FileWithoutTaskSectionsShowsTheDefaultsWithANote) {
+    std::string garbage;
+    for (int i = 0; i < 2000; ++i) garbage += static_cast<char>((i * 131) & 0xFF);
+    dir.write("Smeti.qx", garbage);
+    // --home is accepted anywhere and does not move the given task file.
+    Result r = RunQxlog({"show", dir.file("Smeti.qx"), "--home", "/nonexistent"}, dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::string("[Připojení]\nRozhraní=COMx\nČíslo portu COMx=1\n"
+                                 "RS-485 rychlost=9600\nRS-485 timeout=100\nRS-485 opakování=1\n") +
+                         kDefaultConfiguration + kDefaultChannel0);
+    EXPECT_NE(r.err.find("Rozhraní"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Adresa"), std::string::npos) << r.err;
+}
+
+TEST_F(QxlogShow, MissingOrUnreadableFileExitsWithStatus2) {
+    std::filesystem::create_directory(dir.file("slozka.qx"));
+    for (const std::string& task : {dir.file("chybi.qx"), dir.file("slozka.qx")}) {
+        Result r = RunQxlog({"show", task}, dir);
+        EXPECT_EQ(r.status, 2) << task;
+        EXPECT_EQ(r.out, "") << task;
+        EXPECT_NE(r.err.find(task), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(QxlogShow, WrongUsageExitsWith1) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"show"}, std::vector<std::string>{"show", "a.qx", "b.qx"}}) {
+        Result r = RunQxlog(args, dir);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err, "");
+    }
+}
