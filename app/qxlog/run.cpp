@@ -1,8 +1,188 @@
+// qxlog run TASK: a measurement with archiving, as "Start měření" runs it in
+// the desktop program, until the record limit, a time limit or a signal ends
+// it through the full stop sequence.
 #include "app/qxlog/Prikazy.h"
 
-#include <cstdio>
+#include <signal.h>
+#include <unistd.h>
 
-int CmdRun(const QxlogArgs&) {
-    std::fputs("qxlog: the run command is not built yet\n", stderr);
-    return ExitFailed;
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "archive/Archiv.h"
+#include "engine/FrontEnd.h"
+#include "engine/Mereni.h"
+#include "task/Nastaveni.h"
+#include "task/Profil.h"
+#include "task/Regional.h"
+#include "task/Slozka.h"
+#include "task/SouborUlohy.h"
+#include "task/Uloha.h"
+
+namespace {
+
+volatile sig_atomic_t g_konec = 0;
+
+void PriSignalu(int) { g_konec = 1; }
+
+// The headless front end: worker procedures run in place, one at a time, on
+// the worker's own thread; what the window would show is kept for the status
+// line and the closing summary.
+class QxlogFrontEnd : public FrontEnd {
+public:
+    explicit QxlogFrontEnd(bool ano) : m_ano(ano) {}
+
+    void RunOnFrontEndThread(const std::function<void()>& procedure) override {
+        std::lock_guard<std::mutex> l(m_procedura);
+        procedure();
+    }
+    void ZobrazMereni(const TPoleKanal&, int32_t, const std::string& stav, const std::string&) override {
+        std::lock_guard<std::mutex> l(m_data);
+        if (m_stav != stav) m_stav = stav;
+    }
+    void ZobrazPocetVzorku(uint32_t) override {}
+    void ZobrazPocetCyklu(uint32_t) override {}
+    void ZobrazStav(const std::string& text) override {
+        std::lock_guard<std::mutex> l(m_data);
+        m_stav = text;
+    }
+    bool Otazka(const std::string& prvni, const std::string& druha) override {
+        if (m_ano) return true;
+        std::fprintf(stderr, "qxlog: %s %s\nqxlog: --yes answers yes\n", prvni.c_str(), druha.c_str());
+        return false;
+    }
+    void InitOknoMereni(const TPoleKanal&, int32_t) override {}
+    void NastavBeh(bool) override {}
+    void ProcessEvents() override {}
+
+    std::string Stav() {
+        std::lock_guard<std::mutex> l(m_data);
+        return m_stav;
+    }
+
+private:
+    bool m_ano;
+    std::mutex m_procedura, m_data;
+    std::string m_stav;
+};
+
+bool CeleCislo(const std::string& s, int64_t od, int64_t po, int64_t& out) {
+    int64_t v = 0;
+    const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || p != s.data() + s.size() || v < od || v > po) return false;
+    out = v;
+    return true;
+}
+
+bool Sekundy(const std::string& s, double& out) {
+    char* konec = nullptr;
+    const double v = std::strtod(s.c_str(), &konec);
+    if (s.empty() || konec != s.c_str() + s.size() || !std::isfinite(v) || v <= 0 || v > 1e9) return false;
+    out = v;
+    return true;
+}
+
+constexpr const char* kPouziti = "Usage: qxlog run TASK [--samples N] [--seconds S] [--yes] [--home DIR]\n";
+
+} // namespace
+
+int CmdRun(const QxlogArgs& args) {
+    std::string cesta;
+    int64_t vzorku = 0;
+    double sekund = 0;
+    bool ano = false;
+    for (size_t i = 0; i < args.words.size(); ++i) {
+        const std::string& w = args.words[i];
+        const bool dalsi = i + 1 < args.words.size();
+        if (w == "--yes") {
+            ano = true;
+        } else if (w == "--samples") {
+            if (!dalsi || !CeleCislo(args.words[++i], 1, 1000000000, vzorku)) {
+                std::fputs("qxlog: --samples needs a whole number from 1 to 1000000000\n", stderr);
+                return ExitUsage;
+            }
+        } else if (w == "--seconds") {
+            if (!dalsi || !Sekundy(args.words[++i], sekund)) {
+                std::fputs("qxlog: --seconds needs a positive number\n", stderr);
+                return ExitUsage;
+            }
+        } else if (cesta.empty() && !w.starts_with("--")) {
+            cesta = w;
+        } else {
+            std::fputs(kPouziti, stderr);
+            return ExitUsage;
+        }
+    }
+    if (cesta.empty()) {
+        std::fputs(kPouziti, stderr);
+        return ExitUsage;
+    }
+
+    Profil soubor;
+    std::string chyba;
+    if (soubor.Load(cesta, &chyba) != Profil::LoadResult::Loaded) {
+        std::fprintf(stderr, "qxlog: %s\n", chyba.c_str());
+        return ExitFailed;
+    }
+    const RegionalSettings rs = RegionalSettings::FromEnvironment();
+    TCFG cfg = VychoziCFG();
+    TPoleKanal kanaly = VychoziKanaly();
+    cfg.JmenoUlohy = std::filesystem::path(cesta).filename().string();
+    // A file without the interface is no task; measuring the defaults in its
+    // place would log something nobody asked for.
+    if (!CtiUlohu(soubor, cfg)) {
+        std::fprintf(stderr, "qxlog: %s has no \"Rozhraní\" in [Připojení]; it is not a task file\n",
+                     cesta.c_str());
+        return ExitFailed;
+    }
+    if (!CtiKanaly(soubor, kanaly, rs))
+        std::fprintf(stderr, "qxlog: %s has no \"Adresa\" in [Ch0]; the default channels are used\n",
+                     cesta.c_str());
+    if (vzorku > 0) cfg.PocetMereni = int32_t(vzorku);
+
+    const std::string slozka = SlozkaProgramu(args.home, SlozkaSouboru(cesta));
+    const TZarizeni zarizeni = NactiZarizeni(slozka);
+
+    struct sigaction sa {};
+    sa.sa_handler = PriSignalu;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+
+    QxlogFrontEnd fe(ano);
+    auto archiv = std::make_unique<TArchivDat>();
+    Mereni mereni(fe, rs);
+    const VysledekStartu v = mereni.Start(cfg, kanaly, *archiv, zarizeni, slozka);
+    if (v == VysledekStartu::Zruseno) return ExitFailed;
+    if (v != VysledekStartu::Spusteno) {
+        std::fprintf(stderr, "qxlog: %s\n", fe.Stav().c_str());
+        return ExitFailed;
+    }
+
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    const auto zacatek = std::chrono::steady_clock::now();
+    const auto limit = std::chrono::duration<double>(sekund);
+    while (mereni.Bezi()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (mereni.Tik()) break;
+        if (g_konec || (sekund > 0 && std::chrono::steady_clock::now() - zacatek >= limit)) {
+            mereni.Stop();
+            break;
+        }
+        if (terminal)
+            std::fprintf(stderr, "\r\033[KOdměřeno: %u  Uloženo: %u  %s", mereni.PocetCyklu(),
+                         mereni.PocetVzorku(), fe.Stav().c_str());
+    }
+    if (terminal) std::fputs("\r\033[K", stderr);
+    std::fprintf(stderr, "qxlog: %s; Odměřeno: %u, Uloženo: %u, archiv: %s\n", fe.Stav().c_str(),
+                 mereni.PocetCyklu(), mereni.PocetVzorku(), cfg.AdresarArchivu.c_str());
+    return ExitOk;
 }

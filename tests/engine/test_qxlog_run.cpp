@@ -1,0 +1,370 @@
+// qxlog run end to end: modules simulated on a pseudo-terminal, the task and
+// settings files in a fresh folder, qxlog started as its own process.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "task/SouborUlohy.h"
+#include "task/Uloha.h"
+#include "tools/sim/Simulator.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ch0 float32 21.50, ch1 uint32 1234 x 0.5, ch2 bool32 300 masked and shifted,
+// ch3 a module that never answers, ch4 a module whose replies fail the CRC.
+constexpr const char* kModuly =
+    "module=1,format=float32,value=21.5,decimals=2 "
+    "module=2,format=uint32,value=1234 "
+    "module=3,format=bool32,value=300 "
+    "module=6,format=float32,value=5 "
+    "fault=6,kind=crc";
+
+struct Beh {
+    int status = -1;     // exit status, -1 when it had to be killed
+    std::string err;     // standard error
+};
+
+std::string Precti(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+class QxlogRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        slozka = fs::path(::testing::TempDir()) /
+                 ("qxlog_run_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(slozka);
+        fs::create_directories(slozka);
+        ASSERT_TRUE(sim.Configure(kModuly));
+        std::string chyba;
+        ASSERT_TRUE(pty.Start(&chyba)) << chyba;
+        std::ofstream ini(slozka / "QX_datalogger.ini", std::ios::binary);
+        ini << "[Sériové porty]\r\nCOM3=" << pty.Path() << "\r\n";
+    }
+    void TearDown() override {
+        pty.Stop();
+        if (!HasFailure()) fs::remove_all(slozka);
+    }
+
+    TCFG Uloha() const {
+        TCFG cfg = VychoziCFG();
+        cfg.JmenoUlohy = "test.qx";
+        cfg.Rozhrani = "COMx";
+        cfg.COMx_Port = 3;
+        cfg.RS485_Baud = 115200;
+        cfg.RS485_Timeout = 30;
+        cfg.RS485_Opakovani = 0;
+        cfg.PeriodaMereni = 0;   // every cycle
+        cfg.PocetKanalu = 5;
+        cfg.Volby = VolbaZahlavi | VolbaIndex | VolbaDatum | VolbaCas | VolbaChyba;
+        return cfg;
+    }
+
+    void Uloz(const TCFG& cfg) {
+        TPoleKanal k = VychoziKanaly();
+        auto kanal = [&](int i, uint8_t adresa, const char* format, int32_t desetiny) {
+            k[size_t(i)].Adresa = adresa;
+            k[size_t(i)].Format = format;
+            k[size_t(i)].Desetiny = desetiny;
+        };
+        kanal(0, 1, "float32", 2);
+        kanal(1, 2, "uint32", 1);
+        k[1].KonstK = 0.5;
+        kanal(2, 3, "bool32", 0);
+        k[2].Maska = 240;
+        k[2].Posun = 4;
+        kanal(3, 7, "float32", 1);
+        kanal(4, 6, "float32", 1);
+        const RegionalSettings rs = RegionalSettings::English();
+        // A save keeps the keys it does not write; start from an empty file.
+        fs::remove(slozka / "test.qx");
+        ASSERT_EQ(UlozUlohu(slozka.string(), cfg, rs), "");
+        ASSERT_EQ(UlozKanaly(slozka.string(), cfg, k, rs), "");
+    }
+
+    pid_t Spust(const std::vector<std::string>& slova) {
+        std::vector<std::string> argv = {QXLOG_PATH, "run", (slozka / "test.qx").string()};
+        argv.insert(argv.end(), slova.begin(), slova.end());
+        const std::string errPath = (slozka / "stderr.txt").string();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int fd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) dup2(fd, 2);
+            const int nul = ::open("/dev/null", O_RDWR);
+            if (nul >= 0) {
+                dup2(nul, 0);
+                dup2(nul, 1);
+            }
+            setenv("LC_ALL", "C", 1);
+            std::vector<char*> a;
+            for (auto& s : argv) a.push_back(s.data());
+            a.push_back(nullptr);
+            execv(a[0], a.data());
+            _exit(127);
+        }
+        return pid;
+    }
+
+    Beh Pockej(pid_t pid, std::chrono::seconds limit = std::chrono::seconds(60)) {
+        Beh b;
+        const auto konec = std::chrono::steady_clock::now() + limit;
+        int st = 0;
+        while (waitpid(pid, &st, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > konec) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &st, 0);
+                b.err = Precti(slozka / "stderr.txt");
+                return b;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        b.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        b.err = Precti(slozka / "stderr.txt");
+        return b;
+    }
+
+    Beh Spust(const TCFG& cfg, const std::vector<std::string>& slova) {
+        Uloz(cfg);
+        return Pockej(Spust(slova));
+    }
+
+    fs::path slozka;
+    qxsim::Simulator sim;
+    qxsim::PtyServer pty{sim};
+};
+
+// Data lines of a text or CSV archive: the fields of every line after the
+// header, trimmed.
+std::vector<std::vector<std::string>> Radky(const std::string& obsah, bool zahlavi) {
+    std::vector<std::vector<std::string>> radky;
+    std::istringstream s(obsah);
+    std::string radek;
+    bool prvni = true;
+    while (std::getline(s, radek)) {
+        if (!radek.empty() && radek.back() == '\r') radek.pop_back();
+        if (radek.empty()) continue;
+        if (prvni && zahlavi) {
+            prvni = false;
+            continue;
+        }
+        std::vector<std::string> pole;
+        std::string p;
+        for (char c : radek + "\t") {
+            if (c == '\t' || c == ';') {
+                const auto a = p.find_first_not_of(' ');
+                const auto b = p.find_last_not_of(' ');
+                pole.push_back(a == std::string::npos ? "" : p.substr(a, b - a + 1));
+                p.clear();
+            } else {
+                p += c;
+            }
+        }
+        radky.push_back(pole);
+    }
+    return radky;
+}
+
+void ZkontrolujText(const fs::path& p, size_t alespon) {
+    SCOPED_TRACE(p.string());
+    const auto radky = Radky(Precti(p), true);
+    ASSERT_GE(radky.size(), alespon);
+    for (size_t i = 0; i < radky.size(); ++i) {
+        const auto& r = radky[i];
+        // index, date, time, error word, then the channels
+        ASSERT_EQ(r.size(), 9u) << i;
+        EXPECT_EQ(r[0], std::to_string(i + 1));
+        EXPECT_TRUE(std::regex_match(r[2], std::regex(R"(\d\d:\d\d:\d\d\.\d\d\d)"))) << r[2];
+        EXPECT_EQ(r[3], "24");
+        EXPECT_EQ(std::vector<std::string>(r.begin() + 4, r.end()),
+                  (std::vector<std::string>{"21.50", "617.0", "2", "0.0", "0.0"}));
+    }
+}
+
+void ZkontrolujDbf(const fs::path& p, size_t alespon) {
+    const std::string prikaz = std::string("/usr/bin/python3 ") + KONTROLA_DBF + " '" + p.string() + "' " +
+                               std::to_string(alespon) + " 2>&1";
+    FILE* f = popen(prikaz.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    std::string vystup;
+    char buf[512];
+    while (fgets(buf, sizeof buf, f)) vystup += buf;
+    EXPECT_EQ(pclose(f), 0) << p << "\n" << vystup;
+}
+
+void Zkontroluj(const fs::path& p, size_t alespon) {
+    if (p.extension() == ".dbf")
+        ZkontrolujDbf(p, alespon);
+    else
+        ZkontrolujText(p, alespon);
+}
+
+std::vector<std::string> Archivy(const fs::path& slozka) {
+    std::vector<std::string> jmena;
+    for (const auto& e : fs::directory_iterator(slozka)) {
+        const std::string n = e.path().filename().string();
+        if (n != "QX_datalogger.ini" && n != "test.qx" && n != "stderr.txt") jmena.push_back(n);
+    }
+    std::sort(jmena.begin(), jmena.end());
+    return jmena;
+}
+
+TEST_F(QxlogRun, EveryArchiveSchemeAndFileType) {
+    const char* pripony[] = {".txt", ".csv", ".dbf"};
+    for (int typ = 0; typ < 3; ++typ) {
+        for (int schema = 0; schema <= 4; ++schema) {
+            SCOPED_TRACE(::testing::Message() << "scheme " << schema << " " << pripony[typ]);
+            for (const std::string& n : Archivy(slozka)) fs::remove(slozka / n);
+            TCFG cfg = Uloha();
+            cfg.TypArchivu = schema;
+            cfg.TypSouboru = typ;
+            cfg.JmenoSouboru = std::string("data") + pripony[typ];
+            cfg.PrefixSouboru = "QX_";
+            cfg.PocetSouboru = 3;
+            cfg.PocetZaznamuS = 2;
+            const Beh b = Spust(cfg, {"--samples", "4"});
+            ASSERT_EQ(b.status, 0) << b.err;
+            const auto jmena = Archivy(slozka);
+            ASSERT_FALSE(jmena.empty()) << b.err;
+            if (schema == 0) {
+                EXPECT_EQ(jmena, std::vector<std::string>{cfg.JmenoSouboru});
+                Zkontroluj(slozka / jmena[0], 4);
+            } else if (schema == 1) {
+                // two records a file, three files in the cycle: 4 samples fill
+                // 000 and 001; the stop may let a fifth and sixth into 002
+                ASSERT_GE(jmena.size(), 2u);
+                EXPECT_EQ(jmena[0], std::string("QX_000") + pripony[typ]);
+                EXPECT_EQ(jmena[1], std::string("QX_001") + pripony[typ]);
+                for (const auto& n : jmena) {
+                    SCOPED_TRACE(n);
+                    EXPECT_TRUE(std::regex_match(n, std::regex(std::string("QX_00[0-2]\\") + pripony[typ])));
+                }
+                if (typ == 2) {
+                    ZkontrolujDbf(slozka / jmena[0], 2);
+                } else {
+                    const auto radky = Radky(Precti(slozka / jmena[0]), true);
+                    EXPECT_EQ(radky.size(), 2u);
+                }
+            } else {
+                // a file named after its first sample; a run across the hour,
+                // day or month has two
+                ASSERT_LE(jmena.size(), 2u);
+                for (const auto& n : jmena)
+                    EXPECT_TRUE(std::regex_match(n, std::regex(std::string(R"(QX_\d{6}_\d{6}\)") + pripony[typ])))
+                        << n;
+                if (jmena.size() == 1) Zkontroluj(slozka / jmena[0], 4);
+            }
+        }
+    }
+}
+
+TEST_F(QxlogRun, SigtermMidRunLeavesAWholeDbfTable) {
+    TCFG cfg = Uloha();
+    cfg.JmenoSouboru = "data.dbf";
+    Uloz(cfg);
+    const pid_t pid = Spust({});
+    const fs::path dbf = slozka / "data.dbf";
+    // Let a good number of records in, then stop it as a service manager would.
+    const auto konec = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::error_code ec;
+    while ((!fs::exists(dbf, ec) || fs::file_size(dbf, ec) < 2000) && std::chrono::steady_clock::now() < konec)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kill(pid, SIGTERM);
+    const Beh b = Pockej(pid);
+    ASSERT_EQ(b.status, 0) << b.err;
+    EXPECT_NE(b.err.find("Měření zastaveno"), std::string::npos) << b.err;
+    ZkontrolujDbf(dbf, 5);
+}
+
+TEST_F(QxlogRun, SecondsLimitEndsTheRun) {
+    TCFG cfg = Uloha();
+    cfg.PeriodaMereni = 1;   // 0.5 s
+    cfg.JmenoSouboru = "data.csv";
+    const auto start = std::chrono::steady_clock::now();
+    const Beh b = Spust(cfg, {"--seconds", "1.5"});
+    ASSERT_EQ(b.status, 0) << b.err;
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    // Stamps on the half-second grid.
+    for (const auto& r : Radky(Precti(slozka / "data.csv"), true)) {
+        ASSERT_EQ(r.size(), 9u);
+        EXPECT_TRUE(r[2].ends_with(".000") || r[2].ends_with(".500")) << r[2];
+    }
+}
+
+TEST_F(QxlogRun, TaskRecordLimitAndOverwriteQuestion) {
+    TCFG cfg = Uloha();
+    cfg.JmenoSouboru = "data.txt";
+    cfg.PocetMereni = 3;
+    Beh b = Spust(cfg, {});
+    ASSERT_EQ(b.status, 0) << b.err;
+    ZkontrolujText(slozka / "data.txt", 3);
+    const std::string prvni = Precti(slozka / "data.txt");
+
+    // The file exists now: without --yes the run refuses and keeps it.
+    b = Pockej(Spust({}));
+    EXPECT_EQ(b.status, 2);
+    EXPECT_NE(b.err.find("Soubor data.txt již existuje. Opravdu ho chcete přepsat?"), std::string::npos) << b.err;
+    EXPECT_EQ(Precti(slozka / "data.txt"), prvni);
+
+    // With --yes the old file is replaced, not appended to.
+    b = Pockej(Spust({"--yes", "--samples", "2"}));
+    ASSERT_EQ(b.status, 0) << b.err;
+    const auto radky = Radky(Precti(slozka / "data.txt"), true);
+    ASSERT_GE(radky.size(), 2u);
+    EXPECT_EQ(radky[0][0], "1");
+    EXPECT_LT(radky.size(), Radky(prvni, true).size() + 2);
+}
+
+TEST_F(QxlogRun, FailedStartsExplainThemselves) {
+    struct Case {
+        const char* name;
+        std::function<void(TCFG&)> change;
+        std::string expected;
+    } cases[] = {
+        // the task file's reader repairs most fields; the UDP port it keeps
+        {"field out of range",
+         [](TCFG& c) {
+             c.Rozhrani = "QX-3870U";
+             c.QX3870U_Port = 0;
+         },
+         "Chyba zadaných parametrů (UDP port - rozsah 1 až 65534)"},
+        {"unknown interface", [](TCFG& c) { c.Rozhrani = "PCI-587"; }, "Neznámý typ rozhraní"},
+        {"port that does not exist", [](TCFG& c) { c.COMx_Port = 200; }, "113 - neznámý chybový kód"},
+        {"archive folder blocked by a file", [](TCFG& c) { c.AdresarArchivu = "blok/sub"; },
+         "Nelze vytvořit adresář archivu \"blok/sub/\""},
+    };
+    std::ofstream(slozka / "blok") << "x";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCFG cfg = Uloha();
+        c.change(cfg);
+        Uloz(cfg);
+        pid_t pid;
+        {
+            // relative archive folders are taken from the current folder
+            const fs::path cwd = fs::current_path();
+            fs::current_path(slozka);
+            pid = Spust({"--yes", "--seconds", "5"});
+            fs::current_path(cwd);
+        }
+        const Beh b = Pockej(pid);
+        EXPECT_EQ(b.status, 2);
+        EXPECT_NE(b.err.find(c.expected), std::string::npos) << b.err;
+    }
+}
+
+} // namespace
