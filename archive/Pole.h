@@ -15,9 +15,16 @@ namespace archiv_detail {
 inline constexpr size_t SirkaPole = 14;
 
 inline bool JeAscii(std::string_view s) {
-    for (unsigned char c : s)
-        if (c >= 0x80) return false;
-    return true;
+    // Values are short: eight bytes at a time, then the rest one by one.
+    uint64_t vse = 0;
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        vse |= w;
+    }
+    for (; i < s.size(); ++i) vse |= static_cast<unsigned char>(s[i]);
+    return (vse & 0x8080808080808080ULL) == 0;
 }
 
 // UTF-8 to the archive code page; plain ASCII passes through unchanged.

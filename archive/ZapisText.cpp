@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cstring>
 #include <string>
 
 #include "archive/Archiv.h"
@@ -126,31 +128,49 @@ std::string RadekZahlaviCSV(const TArchivDat& a) {
 }
 
 std::string RadekVzorkuCSV(const TArchivDat& a) {
-    std::string s;
+    // Filled in place: one byte per character is never longer than the UTF-8
+    // texts, so their sizes bound the line; it is cut to its length at the end.
     const int n = Kanalu(a);
-    s.reserve(16 * static_cast<size_t>(n + 12));
     const TVzorek& v = a.Vzorek;
+    size_t horni = v.Datum.size() + v.Cas.size() + 16 * 12;
+    for (int k = 0; k < n; ++k) horni += v.HodnotaS[static_cast<size_t>(k)].size() + 1;
+    std::string s(horni, '\0');
+    char* p = s.data();
+    auto text = [&p](std::string_view t) {
+        if (JeAscii(t)) {
+            std::memcpy(p, t.data(), t.size());
+            p += t.size();
+        } else {
+            const std::string cp = DoKodoveStranky(t);
+            std::memcpy(p, cp.data(), cp.size());
+            p += cp.size();
+        }
+    };
+    auto cislo = [&p](uint32_t c) { p = std::to_chars(p, p + 10, c).ptr; };
     if (a.Volby & VolbaIndex) {
-        PridejCislo(s, a.Ulozeno);
-        s += ';';
+        cislo(a.Ulozeno);
+        *p++ = ';';
     }
     if (a.Volby & VolbaDatum) {
-        PridejText(s, v.Datum);
-        s += ';';
+        text(v.Datum);
+        *p++ = ';';
     }
     if (a.Volby & VolbaCas) {
-        PridejText(s, v.Cas);
-        s += ';';
+        text(v.Cas);
+        *p++ = ';';
     }
     if (a.Volby & VolbaChyba)
         for (int b = 0; b < n; b += 32) {
-            PridejCislo(s, ChyboveSlovo(a, b));
-            s += ';';
+            cislo(ChyboveSlovo(a, b));
+            *p++ = ';';
         }
     for (int k = 0; k < n; ++k) {
-        PridejText(s, v.HodnotaS[static_cast<size_t>(k)]);
-        if (k + 1 < n) s += ';';
+        text(v.HodnotaS[static_cast<size_t>(k)]);
+        *p++ = ';';
     }
+    // no separator after the last channel
+    if (n > 0) --p;
+    s.resize(static_cast<size_t>(p - s.data()));
     return s;
 }
 

@@ -103,6 +103,8 @@ TEST(ZapisTextAndCSV, NamesAndValuesAreCutPaddedAndCleanedPerFormat) {
          "\x8Elu\x9Dou\xE8k\xFD k\xF9\xF2 \xFAp\xECl", "1"},
         // A character the code page cannot hold becomes "?".
         {"T\xE2\x88\x9E", "1", Pad("T?"), Pad("1"), "T?", "1"},
+        // Bytes that are no UTF-8 at all come out one "?" each, never longer.
+        {"x", "\xFF\xFE" "1,5\xC3", Pad("x"), Pad("??1,5?"), "x", "??1,5?"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
