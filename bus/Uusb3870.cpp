@@ -171,14 +171,22 @@ uint32_t NactiKnihovnu(TDataUSB& d) {
     if (!d.FT_LibHandle) return UsbKnihovnaNenalezena;
     void* lib = d.FT_LibHandle;
     TFunkceFT& f = d.FT;
-    bool vse = Najdi(lib, "FT_CreateDeviceInfoList", f.CreateDeviceInfoList) &
-               Najdi(lib, "FT_GetDeviceInfoList", f.GetDeviceInfoList) &
-               Najdi(lib, "FT_GetDeviceInfoDetail", f.GetDeviceInfoDetail) &
-               Najdi(lib, "FT_ListDevices", f.ListDevices) & Najdi(lib, "FT_Open", f.Open) &
-               Najdi(lib, "FT_Close", f.Close) & Najdi(lib, "FT_Read", f.Read) &
-               Najdi(lib, "FT_Write", f.Write) & Najdi(lib, "FT_ResetDevice", f.ResetDevice) &
-               Najdi(lib, "FT_Purge", f.Purge) & Najdi(lib, "FT_SetTimeouts", f.SetTimeouts) &
-               Najdi(lib, "FT_GetQueueStatus", f.GetQueueStatus);
+    // Every name is looked up, also the two the driver never calls.
+    const bool nalezeno[] = {
+        Najdi(lib, "FT_CreateDeviceInfoList", f.CreateDeviceInfoList),
+        Najdi(lib, "FT_GetDeviceInfoList", f.GetDeviceInfoList),
+        Najdi(lib, "FT_GetDeviceInfoDetail", f.GetDeviceInfoDetail),
+        Najdi(lib, "FT_ListDevices", f.ListDevices),
+        Najdi(lib, "FT_Open", f.Open),
+        Najdi(lib, "FT_Close", f.Close),
+        Najdi(lib, "FT_Read", f.Read),
+        Najdi(lib, "FT_Write", f.Write),
+        Najdi(lib, "FT_ResetDevice", f.ResetDevice),
+        Najdi(lib, "FT_Purge", f.Purge),
+        Najdi(lib, "FT_SetTimeouts", f.SetTimeouts),
+        Najdi(lib, "FT_GetQueueStatus", f.GetQueueStatus),
+    };
+    bool vse = std::all_of(std::begin(nalezeno), std::end(nalezeno), [](bool b) { return b; });
     if (!vse) {
         UvolniKnihovnu(d);
         return UsbChybaKnihovny;
