@@ -1,0 +1,46 @@
+#include "ui/FrontEndOkno.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
+#include "ui/Hlavni.h"
+#include "ui/Texty.h"
+
+void FrontEndOkno::RunOnFrontEndThread(const std::function<void()>& procedure) {
+    if (QThread::currentThread() == m_okno.thread()) {
+        procedure();
+        return;
+    }
+    // Blocks until the window's thread has run it. Should the window go away
+    // first, the queued call is dropped and the worker is released all the same.
+    QMetaObject::invokeMethod(
+        &m_okno, [&procedure] { procedure(); }, Qt::BlockingQueuedConnection);
+}
+
+void FrontEndOkno::ZobrazMereni(const TPoleKanal& kanaly, int32_t pocetKanalu,
+                                const std::string& stav, const std::string& panel) {
+    m_okno.ZobrazMereni(kanaly, pocetKanalu, stav, panel);
+}
+
+void FrontEndOkno::ZobrazPocetVzorku(uint32_t pocetVzorku) {
+    m_okno.ZobrazPocetVzorku(pocetVzorku);
+}
+
+void FrontEndOkno::ZobrazPocetCyklu(uint32_t pocetCyklu) {
+    m_okno.ZobrazPocetCyklu(pocetCyklu);
+}
+
+void FrontEndOkno::ZobrazStav(const std::string& text) { m_okno.ZobrazStav(Q(text)); }
+
+bool FrontEndOkno::Otazka(const std::string& prvniRadka, const std::string& druhaRadka) {
+    return m_okno.Dotazy().Potvrd(Q(prvniRadka), Q(druhaRadka));
+}
+
+void FrontEndOkno::InitOknoMereni(const TPoleKanal& kanaly, int32_t pocetKanalu) {
+    m_okno.InitOknoMereni(kanaly, pocetKanalu);
+}
+
+void FrontEndOkno::NastavBeh(bool bezi) { m_okno.NastavBeh(bezi); }
+
+void FrontEndOkno::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }

@@ -1,0 +1,185 @@
+#include "ui/NastaveniKanalu.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "ui/Texty.h"
+
+QString MaskaText(uint32_t maska) {
+    return QStringLiteral("%1").arg(maska, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+std::optional<uint32_t> CtiMasku(const QString& text) {
+    // Read as if "$" stood before it: hexadecimal digits and nothing else.
+    if (text.isEmpty()) return std::nullopt;
+    uint64_t v = 0;
+    for (QChar c : text) {
+        int d;
+        if (c >= u'0' && c <= u'9') d = c.unicode() - u'0';
+        else if (c >= u'a' && c <= u'f') d = c.unicode() - u'a' + 10;
+        else if (c >= u'A' && c <= u'F') d = c.unicode() - u'A' + 10;
+        else return std::nullopt;
+        v = v * 16 + uint64_t(d);
+        if (v > 0xFFFFFFFFull) return std::nullopt;
+    }
+    return uint32_t(v);
+}
+
+NastaveniKanalu::NastaveniKanalu(const RegionalSettings& rs, QWidget* parent)
+    : QDialog(parent), m_rs(rs) {
+    setObjectName("FormNastaveniKanalu");
+    setWindowTitle(QStringLiteral(" Nastavení kanálu"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+
+    auto* box = new QGroupBox(QStringLiteral(" Parametry kanálu "), this);
+    box->setObjectName("GroupBox1");
+    auto* grid = new QGridLayout(box);
+    int row = 0;
+    auto radek = [&](const char* lblName, const QString& text, QWidget* input, const char* inName,
+                     QLabel* predInput = nullptr) {
+        auto* l = new QLabel(text, box);
+        l->setObjectName(lblName);
+        input->setObjectName(inName);
+        grid->addWidget(l, row, 0);
+        if (predInput) grid->addWidget(predInput, row, 1, Qt::AlignRight);
+        grid->addWidget(input, row, 2);
+        ++row;
+        return l;
+    };
+    m_nazev = new QLineEdit(box);
+    m_adresa = new QLineEdit(box);
+    m_perif = new QLineEdit(box);
+    m_format = new QComboBox(box);
+    for (auto f : FormatyDat) m_format->addItem(QString::fromLatin1(f.data(), qsizetype(f.size())));
+    m_konstK = new QLineEdit(box);
+    m_konstQ = new QLineEdit(box);
+    m_desetiny = new QLineEdit(box);
+    m_maska = new QLineEdit(box);
+    m_posun = new QLineEdit(box);
+    m_lbl0x = new QLabel(QStringLiteral("0x"), box);
+    m_lbl0x->setObjectName("Label10");
+
+    radek("Label7", QStringLiteral("Název kanálu"), m_nazev, "Edit6");
+    radek("Label1", QStringLiteral("Adresa modulu (0-254)"), m_adresa, "Edit1");
+    radek("Label2", QStringLiteral("Periferie EDx (0-255)"), m_perif, "Edit2");
+    radek("Label3", QStringLiteral("Formát dat"), m_format, "ComboBox1");
+    m_lblK = radek("Label5", QStringLiteral("Přepočtová konst. K"), m_konstK, "Edit4");
+    m_lblQ = radek("Label6", QStringLiteral("Přepočtová konst. Q"), m_konstQ, "Edit5");
+    m_lblDesetiny = radek("Label4", QStringLiteral("Desetinná místa (0-7)"), m_desetiny, "Edit3");
+    m_lblMaska = radek("Label8", QStringLiteral("Bitová maska [hex]"), m_maska, "Edit7", m_lbl0x);
+    m_lblPosun = radek("Label9", QStringLiteral("Bitový posun [0-31]"), m_posun, "Edit8");
+    grid->setColumnMinimumWidth(2, 150);
+
+    auto* pouzit = new QPushButton(QStringLiteral("Použít"), this);
+    pouzit->setObjectName("Button1");
+    pouzit->setDefault(true);
+    auto* zrusit = new QPushButton(QStringLiteral("Zrušit"), this);
+    zrusit->setObjectName("Button2");
+    connect(pouzit, &QPushButton::clicked, this, &NastaveniKanalu::Pouzij);
+    connect(zrusit, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_format, &QComboBox::currentIndexChanged, this, [this] { PovolPodleFormatu(); });
+
+    auto* tlacitka = new QVBoxLayout;
+    tlacitka->addWidget(pouzit);
+    tlacitka->addWidget(zrusit);
+    tlacitka->addStretch(1);
+    auto* horni = new QHBoxLayout;
+    horni->addWidget(box, 1);
+    horni->addLayout(tlacitka);
+
+    m_statusBar = new QStatusBar(this);
+    m_statusBar->setObjectName("StatusBar1");
+    m_statusBar->setSizeGripEnabled(false);
+    auto* vse = new QVBoxLayout(this);
+    vse->addLayout(horni, 1);
+    vse->addWidget(m_statusBar);
+    vse->setContentsMargins(8, 8, 8, 0);
+    resize(sizeHint().expandedTo(QSize(383, 287)));
+}
+
+void NastaveniKanalu::showEvent(QShowEvent* e) {
+    Zobraz();
+    QDialog::showEvent(e);
+}
+
+void NastaveniKanalu::Zobraz() {
+    const TKanal& k = JedenKanal;
+    m_adresa->setText(QString::number(k.Adresa));
+    m_perif->setText(QString::number(k.Perif));
+    m_desetiny->setText(QString::number(k.Desetiny));
+    m_konstK->setText(RealnyText(k.KonstK, m_rs));
+    m_konstQ->setText(RealnyText(k.KonstQ, m_rs));
+    m_nazev->setText(Q(k.Nazev));
+    m_maska->setText(MaskaText(k.Maska));
+    m_posun->setText(QString::number(k.Posun));
+    int i = m_format->findText(Q(k.Format), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    m_format->setCurrentIndex(i < 0 ? 0 : i);
+    PovolPodleFormatu();
+}
+
+void NastaveniKanalu::PovolPodleFormatu() {
+    const bool bool32 = m_format->currentText() == QLatin1String("bool32");
+    for (QWidget* w : {static_cast<QWidget*>(m_lblDesetiny), static_cast<QWidget*>(m_desetiny),
+                       static_cast<QWidget*>(m_lblK), static_cast<QWidget*>(m_konstK),
+                       static_cast<QWidget*>(m_lblQ), static_cast<QWidget*>(m_konstQ)})
+        w->setEnabled(!bool32);
+    for (QWidget* w : {static_cast<QWidget*>(m_lblMaska), static_cast<QWidget*>(m_lbl0x),
+                       static_cast<QWidget*>(m_maska), static_cast<QWidget*>(m_lblPosun),
+                       static_cast<QWidget*>(m_posun)})
+        w->setEnabled(bool32);
+}
+
+bool NastaveniKanalu::Pouzij() {
+    // Either separator is taken for the locale's, so a value typed on another
+    // machine's habit still reads; the input then shows the locale's form.
+    const QChar sep = QLatin1Char(m_rs.decimalSeparator);
+    for (QLineEdit* e : {m_konstK, m_konstQ}) {
+        if (e->text().isEmpty()) continue;
+        QString t = e->text();
+        t.replace(QLatin1Char('.'), sep).replace(QLatin1Char(','), sep);
+        e->setText(t);
+    }
+
+    const auto adresa = CtiCele(m_adresa->text());
+    const auto perif = adresa ? CtiCele(m_perif->text()) : std::nullopt;
+    const auto desetiny = perif ? CtiCele(m_desetiny->text()) : std::nullopt;
+    const auto k = desetiny ? CtiRealne(m_konstK->text(), m_rs) : std::nullopt;
+    const auto q = k ? CtiRealne(m_konstQ->text(), m_rs) : std::nullopt;
+    const auto maska = q ? CtiMasku(m_maska->text()) : std::nullopt;
+    const auto posun = maska ? CtiCele(m_posun->text()) : std::nullopt;
+    if (!posun) {
+        m_statusBar->showMessage(QStringLiteral("Chyba zadaných parametrů"));
+        return false;
+    }
+    // The labels give ranges from 0; a negative entry is refused with the
+    // same message as one above the range, since it could only be stored as
+    // a different number than the one typed.
+    const char* chyba = nullptr;
+    if (*adresa < 0 || *adresa > 254) chyba = "Chyba zadaných parametrů (Adresa modulu)";
+    else if (*perif < 0 || *perif > 255) chyba = "Chyba zadaných parametrů (Periferie EDx)";
+    else if (*desetiny < 0 || *desetiny > 7) chyba = "Chyba zadaných parametrů (Desetinná místa)";
+    else if (*posun < 0 || *posun > 31) chyba = "Chyba zadaných parametrů (Bitový posun)";
+    if (chyba) {
+        m_statusBar->showMessage(QString::fromUtf8(chyba));
+        return false;
+    }
+    JedenKanal.Nazev = S(m_nazev->text());
+    JedenKanal.Adresa = uint8_t(*adresa & 0xFF);
+    JedenKanal.Perif = uint8_t(*perif & 0xFF);
+    JedenKanal.Format = S(m_format->currentText());
+    JedenKanal.Desetiny = *desetiny;
+    JedenKanal.KonstK = *k;
+    JedenKanal.KonstQ = *q;
+    JedenKanal.Maska = *maska;
+    JedenKanal.Posun = *posun;
+    accept();
+    return true;
+}

@@ -1,0 +1,66 @@
+#include "ui/Upozorneni.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+
+Upozorneni::Upozorneni(QWidget* parent) : QDialog(parent) {
+    setObjectName("FormUpozorneni");
+    setWindowTitle(QStringLiteral("  Upozornění"));
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    resize(336, 103);
+
+    m_obrazek = new QLabel(this);
+    m_obrazek->setObjectName("Image1");
+    m_obrazek->setGeometry(8, 10, 49, 49);
+    m_obrazek->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(40, 40));
+    m_obrazek->setAlignment(Qt::AlignCenter);
+
+    m_radka1 = new QLabel(this);
+    m_radka1->setObjectName("Label1");
+    m_radka2 = new QLabel(this);
+    m_radka2->setObjectName("Label2");
+    const int vyska = fontMetrics().height();
+    m_radka1->move(70, 16);
+    m_radka2->move(70, 16 + vyska + 6);
+
+    m_panel = new QWidget(this);
+    m_panel->setObjectName("Panel1");
+    auto* ano = new QPushButton(QStringLiteral("Ano"), m_panel);
+    ano->setObjectName("Button1");
+    auto* ne = new QPushButton(QStringLiteral("Ne"), m_panel);
+    ne->setObjectName("Button2");
+    const int vyskaTlacitka = std::max(25, ano->sizeHint().height());
+    ano->setGeometry(4, 2, 75, vyskaTlacitka);
+    ne->setGeometry(84, 2, 75, vyskaTlacitka);
+    ano->setDefault(true);
+    m_panel->resize(SirkaPanelu, vyskaTlacitka + 4);
+    connect(ano, &QPushButton::clicked, this, [this] { done(Ano); });
+    connect(ne, &QPushButton::clicked, this, [this] { done(Ne); });
+}
+
+void Upozorneni::PripravZobrazeni() {
+    m_radka1->setText(PrvniRadka);
+    m_radka2->setText(DruhaRadka);
+    m_radka1->adjustSize();
+    m_radka2->adjustSize();
+    // The longer text by characters, the first on a tie, measured in the dialog's font.
+    const QString& delsi = DruhaRadka.size() > PrvniRadka.size() ? DruhaRadka : PrvniRadka;
+    const int sirka = std::max(MinSirka, QFontMetrics(font()).horizontalAdvance(delsi) + PridavekSirky);
+    const int spodek = m_radka2->y() + m_radka2->height() + 10;
+    resize(sirka, std::max(103, spodek + m_panel->height() + 8));
+    m_panel->move((sirka - SirkaPanelu) / 2, height() - m_panel->height() - 8);
+}
+
+void Upozorneni::showEvent(QShowEvent* e) {
+    PripravZobrazeni();
+    QDialog::showEvent(e);
+}
+
+bool Potvrd(QWidget* owner, const QString& prvni, const QString& druha) {
+    Upozorneni dlg(owner);
+    dlg.PrvniRadka = prvni;
+    dlg.DruhaRadka = druha;
+    return dlg.exec() == Upozorneni::Ano;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The yes/no confirmation: two lines of text, sized to the longer one.
+
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+class Upozorneni : public QDialog {
+    Q_OBJECT
+public:
+    // Only Ano counts as consent; Ne and the close button both refuse.
+    enum Vysledek { Zruseno = QDialog::Rejected, Ano = QDialog::Accepted, Ne = 2 };
+
+    explicit Upozorneni(QWidget* parent = nullptr);
+
+    QString PrvniRadka;
+    QString DruhaRadka;
+
+    // Puts the lines into the labels and sizes the window to the longer one;
+    // called when the dialog is shown, public so its geometry can be checked.
+    void PripravZobrazeni();
+
+    static constexpr int SirkaPanelu = 163;
+    static constexpr int MinSirka = 210;
+    static constexpr int PridavekSirky = 110;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    QLabel* m_obrazek;
+    QLabel* m_radka1;
+    QLabel* m_radka2;
+    QWidget* m_panel;
+};
+
+// Shows the confirmation modally; true only when the user answered Ano.
+bool Potvrd(QWidget* owner, const QString& prvni, const QString& druha);
