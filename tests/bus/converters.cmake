@@ -18,6 +18,8 @@ gtest_discover_tests(test_lan DISCOVERY_TIMEOUT 30 PROPERTIES LABELS tsan)
 add_executable(test_faults_all test_faults_all.cpp)
 target_link_libraries(test_faults_all PRIVATE qx_bus qx_sim qx_simlan GTest::gtest_main)
 target_compile_definitions(test_faults_all PRIVATE
-  QX_FTD2XX_STANDIN="$<TARGET_FILE:qxsim_ftd2xx>")
-add_dependencies(test_faults_all qxsim_ftd2xx)
+  QX_FTD2XX_STANDIN="$<TARGET_FILE:qxsim_ftd2xx>"
+  QX_OX9162_STANDIN="$<TARGET_FILE:ORBEX_OX9162>"
+  QX_OX952_STANDIN="$<TARGET_FILE:ORBEX_OX952>")
+add_dependencies(test_faults_all qxsim_ftd2xx ORBEX_OX9162 ORBEX_OX952)
 gtest_discover_tests(test_faults_all DISCOVERY_TIMEOUT 30 PROPERTIES LABELS tsan)

@@ -106,6 +106,42 @@ private:
     qxsim::LanConverter m_conv{m_sim};
 };
 
+// A PCI card through its stand-in library, which serves the modules behind
+// its port. The test holds the library open so its configuration outlives
+// the driver's own loading and unloading.
+class CardRig : public Rig {
+public:
+    CardRig(uint8_t kind, const char* library) : m_kind(kind), m_path(library) {
+        m_lib = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+    }
+    ~CardRig() override {
+        if (m_lib) dlclose(m_lib);
+    }
+    uint8_t Kind() const override { return m_kind; }
+    bool Open(const std::string& modules, HNDL& h) override {
+        if (!m_lib) {
+            ADD_FAILURE() << dlerror();
+            return false;
+        }
+        auto configure = reinterpret_cast<int (*)(const char*)>(dlsym(m_lib, "qxsim_configure"));
+        if (!configure || configure(modules.c_str()) != 0) {
+            ADD_FAILURE() << "stand-in card library not configured";
+            return false;
+        }
+        TPar par;
+        par.Zarizeni.OX9162 = m_path;
+        par.Zarizeni.OX952 = m_path;
+        uint32_t k = OtevriRozhrani(Kind(), &h, par);
+        EXPECT_EQ(k, 0u);
+        return k == 0;
+    }
+
+private:
+    uint8_t m_kind;
+    std::string m_path;
+    void* m_lib = nullptr;
+};
+
 struct RigKind {
     const char* name;
     std::function<std::unique_ptr<Rig>()> make;
@@ -115,6 +151,8 @@ const RigKind kRigs[] = {
     {"serial port", [] { return std::make_unique<SerialRig>(); }},
     {"USB converter", [] { return std::make_unique<UsbRig>(); }},
     {"LAN converter", [] { return std::make_unique<LanRig>(); }},
+    {"PCI-3870 card", [] { return std::make_unique<CardRig>(KodPCI3870, QX_OX9162_STANDIN); }},
+    {"PCI-3890U card", [] { return std::make_unique<CardRig>(KodPCI3890U, QX_OX952_STANDIN); }},
 };
 
 struct FaultCase {
