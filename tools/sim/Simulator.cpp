@@ -327,7 +327,8 @@ RawReply Simulator::AnswerLocked(std::span<const uint8_t> frame) {
     case SourceKind::Sine: value = m.value + m.amplitude * std::sin(2.0 * M_PI * m_clock() / m.period_s); break;
     case SourceKind::Counter: value = m.value + m.step * static_cast<double>(reads); break;
     case SourceKind::Bits: {
-        const uint32_t pattern = static_cast<uint32_t>(static_cast<int64_t>(m.value));
+        const double v = std::clamp(m.value, -2147483648.0, 4294967295.0);
+        const uint32_t pattern = static_cast<uint32_t>(static_cast<int64_t>(v));
         value = std::rotl(pattern, static_cast<int>((m.rotate * reads) % 32));
         break;
     }
