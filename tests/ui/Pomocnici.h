@@ -1,0 +1,60 @@
+#pragma once
+// Small helpers of the user-interface tests: finding controls by their
+// object names and answering a modal dialog once it is up.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <gtest/gtest.h>
+
+template <class T>
+T* Najdi(QWidget* w, const char* name) {
+    T* c = w->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(c, nullptr) << "no control " << name;
+    return c;
+}
+
+inline QLineEdit* Edit(QWidget* w, const char* name) { return Najdi<QLineEdit>(w, name); }
+inline QComboBox* Combo(QWidget* w, const char* name) { return Najdi<QComboBox>(w, name); }
+inline QPushButton* Tlacitko(QWidget* w, const char* name) { return Najdi<QPushButton>(w, name); }
+inline QString Zprava(QWidget* w) { return Najdi<QStatusBar>(w, "StatusBar1")->currentMessage(); }
+
+// Runs `akce` on the next modal dialog of type D as soon as it is shown.
+template <class D>
+void KdyzSeUkaze(std::function<void(D*)> akce) {
+    auto* t = new QTimer;
+    t->setInterval(10);
+    auto cekani = std::make_shared<QElapsedTimer>();
+    cekani->start();
+    QObject::connect(t, &QTimer::timeout, [t, akce, cekani] {
+        if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget()); d && d->isVisible()) {
+            t->stop();
+            t->deleteLater();
+            akce(d);
+        } else if (cekani->elapsed() > 10000) {
+            t->stop();
+            t->deleteLater();
+            ADD_FAILURE() << "the dialog did not appear";
+            if (auto* m = qobject_cast<QDialog*>(QApplication::activeModalWidget())) m->reject();
+        }
+    });
+    t->start();
+}
+
+// Serves events until the condition holds or the time is up.
+inline bool CekejNa(const std::function<bool()>& podminka, int timeout_ms = 20000) {
+    QElapsedTimer t;
+    t.start();
+    while (!podminka()) {
+        if (t.elapsed() > timeout_ms) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}

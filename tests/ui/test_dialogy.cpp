@@ -1,0 +1,433 @@
+// The confirmation, About, channel settings and channel list dialogs.
+#include <QDesktopServices>
+#include <QDir>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QTableWidget>
+#include <QScrollBar>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include "tests/ui/Pomocnici.h"
+#include "ui/About.h"
+#include "ui/DefiniceKanalu.h"
+#include "ui/NastaveniKanalu.h"
+#include "ui/Upozorneni.h"
+
+namespace {
+const RegionalSettings kCz = RegionalSettings::Czech();
+const RegionalSettings kEn = RegionalSettings::English();
+} // namespace
+
+// --- confirmation ------------------------------------------------------------
+
+TEST(Upozorneni, ShortLinesGiveTheMinimumWidthAndCentredButtons) {
+    Upozorneni d;
+    d.PrvniRadka = "A";
+    d.DruhaRadka = "B?";
+    d.PripravZobrazeni();
+    EXPECT_EQ(d.width(), 210);
+    EXPECT_EQ(Najdi<QWidget>(&d, "Panel1")->x(), 23);
+    EXPECT_EQ(Najdi<QLabel>(&d, "Label1")->text(), "A");
+    EXPECT_EQ(Najdi<QLabel>(&d, "Label2")->text(), "B?");
+}
+
+TEST(Upozorneni, LongerLineSetsTheWidthInTheDialogsFont) {
+    const QString dlouhy = "Soubor " + QString(60, 'W') + ".txt již existuje.";
+    for (bool prvniDelsi : {true, false}) {
+        Upozorneni d;
+        d.PrvniRadka = prvniDelsi ? dlouhy : "Kratky";
+        d.DruhaRadka = prvniDelsi ? "Opravdu ho chcete přepsat?" : dlouhy;
+        d.PripravZobrazeni();
+        const int sirka = QFontMetrics(d.font()).horizontalAdvance(dlouhy) + 110;
+        ASSERT_GT(sirka, 210);
+        EXPECT_EQ(d.width(), sirka);
+        EXPECT_EQ(Najdi<QWidget>(&d, "Panel1")->x(), (sirka - 163) / 2);
+        // The whole line fits inside the window.
+        QLabel* l = Najdi<QLabel>(&d, prvniDelsi ? "Label1" : "Label2");
+        EXPECT_LE(l->x() + l->width(), d.width());
+    }
+}
+
+TEST(Upozorneni, OnTieTheFirstLineIsMeasured) {
+    // Same number of characters, very different widths: the first counts.
+    Upozorneni d;
+    d.PrvniRadka = QString(40, 'i');
+    d.DruhaRadka = QString(40, 'W');
+    d.PripravZobrazeni();
+    EXPECT_EQ(d.width(), std::max(210, QFontMetrics(d.font()).horizontalAdvance(d.PrvniRadka) + 110));
+}
+
+TEST(Upozorneni, OnlyAnoConsents) {
+    struct Case { const char* akce; bool souhlas; };
+    for (Case c : {Case{"Button1", true}, Case{"Button2", false}, Case{"close", false}}) {
+        KdyzSeUkaze<Upozorneni>([c](Upozorneni* d) {
+            if (QString(c.akce) == "close") d->close();
+            else Tlacitko(d, c.akce)->click();
+        });
+        EXPECT_EQ(Potvrd(nullptr, "Program bude ukončen.", "Opravdu ho chcete ukončit?"), c.souhlas)
+            << c.akce;
+    }
+}
+
+// --- About -------------------------------------------------------------------
+
+class ZachytUrl : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void otevri(const QUrl& u) { urls << u; }
+};
+
+TEST(About, ShowsNameAndVersionAndOpensHelpAndWeb) {
+    About d;
+    EXPECT_EQ(d.windowTitle(), " O programu");
+    EXPECT_EQ(Najdi<QLabel>(&d, "Label1")->text(), "QX_datalogger");
+    EXPECT_EQ(Najdi<QLabel>(&d, "Label2")->text(), "Verze  1.10");
+    ZachytUrl z;
+    QDesktopServices::setUrlHandler("file", &z, "otevri");
+    QDesktopServices::setUrlHandler("https", &z, "otevri");
+    Tlacitko(&d, "Button2")->click();
+    d.OtevriWeb();
+    QDesktopServices::unsetUrlHandler("file");
+    QDesktopServices::unsetUrlHandler("https");
+    ASSERT_EQ(z.urls.size(), 2);
+    EXPECT_EQ(z.urls[0], QUrl::fromLocalFile(QDir::current().absoluteFilePath("QX_datalogger_Napoveda.pdf")));
+    EXPECT_EQ(z.urls[1].toString(), Najdi<QLabel>(&d, "Label5")->text());
+}
+
+// --- channel settings ---------------------------------------------------------
+
+namespace {
+struct Vstupy {
+    const char* adresa = "1";
+    const char* perif = "0";
+    const char* desetiny = "2";
+    const char* k = "1";
+    const char* q = "0";
+    const char* maska = "FFFFFFFF";
+    const char* posun = "0";
+    int format = 0;
+};
+
+// Fills the dialog's inputs and presses "Použít".
+bool Pouzij(NastaveniKanalu& d, const Vstupy& v) {
+    d.Zobraz();
+    Combo(&d, "ComboBox1")->setCurrentIndex(v.format);
+    Edit(&d, "Edit1")->setText(v.adresa);
+    Edit(&d, "Edit2")->setText(v.perif);
+    Edit(&d, "Edit3")->setText(v.desetiny);
+    Edit(&d, "Edit4")->setText(QString::fromUtf8(v.k));
+    Edit(&d, "Edit5")->setText(QString::fromUtf8(v.q));
+    Edit(&d, "Edit7")->setText(v.maska);
+    Edit(&d, "Edit8")->setText(v.posun);
+    return d.Pouzij();
+}
+} // namespace
+
+TEST(NastaveniKanalu, ShowsTheChannel) {
+    NastaveniKanalu d(kCz);
+    d.JedenKanal = VychoziKanal(3);
+    d.JedenKanal.KonstK = 0.5;
+    d.JedenKanal.Maska = 0xF0;
+    d.Zobraz();
+    EXPECT_EQ(d.windowTitle(), " Nastavení kanálu");
+    EXPECT_EQ(Edit(&d, "Edit6")->text(), "Kanál 3");
+    EXPECT_EQ(Edit(&d, "Edit4")->text(), "0,5");
+    EXPECT_EQ(Edit(&d, "Edit5")->text(), "0");
+    EXPECT_EQ(Edit(&d, "Edit7")->text(), "000000F0");
+    EXPECT_EQ(Combo(&d, "ComboBox1")->currentText(), "float32");
+}
+
+TEST(NastaveniKanalu, ConversionsAndChecks) {
+    const char* obecna = "Chyba zadaných parametrů";
+    struct Case {
+        const char* nazev;
+        Vstupy v;
+        const char* zprava;   // nullptr: accepted
+    };
+    const Case cases[] = {
+        {"K with a point", {.k = "0.5"}, nullptr},
+        {"K with a comma", {.k = "0,5"}, nullptr},
+        {"mask FF", {.maska = "FF"}, nullptr},
+        {"mask 0xFF", {.maska = "0xFF"}, obecna},
+        {"mask above 32 bits", {.maska = "1FFFFFFFF"}, obecna},
+        {"mask empty", {.maska = ""}, obecna},
+        {"address 255", {.adresa = "255"}, "Chyba zadaných parametrů (Adresa modulu)"},
+        {"address 254 peripheral 256", {.adresa = "254", .perif = "256"},
+         "Chyba zadaných parametrů (Periferie EDx)"},
+        {"decimals 8", {.desetiny = "8"}, "Chyba zadaných parametrů (Desetinná místa)"},
+        {"shift 32", {.posun = "32"}, "Chyba zadaných parametrů (Bitový posun)"},
+        {"several wrong: the first reported", {.adresa = "300", .desetiny = "9", .posun = "40"},
+         "Chyba zadaných parametrů (Adresa modulu)"},
+        {"address abc before any range", {.adresa = "abc", .perif = "999"}, obecna},
+        {"K invalid while bool32 disables it", {.k = "x1", .format = 2}, obecna},
+        {"negative address", {.adresa = "-1"}, "Chyba zadaných parametrů (Adresa modulu)"},
+        {"negative decimals", {.desetiny = "-2"}, "Chyba zadaných parametrů (Desetinná místa)"},
+        {"negative shift", {.posun = "-1"}, "Chyba zadaných parametrů (Bitový posun)"},
+    };
+    for (const RegionalSettings& rs : {kCz, kEn}) {
+        for (const Case& c : cases) {
+            NastaveniKanalu d(rs);
+            d.JedenKanal = VychoziKanal(0);
+            d.JedenKanal.Funkce = 7;
+            const TKanal pred = d.JedenKanal;
+            const bool ok = Pouzij(d, c.v);
+            EXPECT_EQ(ok, c.zprava == nullptr) << c.nazev;
+            if (c.zprava) {
+                EXPECT_EQ(Zprava(&d), QString::fromUtf8(c.zprava)) << c.nazev;
+                EXPECT_EQ(d.JedenKanal, pred) << c.nazev << ": nothing changes until all is valid";
+                EXPECT_NE(d.result(), QDialog::Accepted);
+            } else {
+                EXPECT_EQ(d.result(), QDialog::Accepted) << c.nazev;
+                EXPECT_EQ(d.JedenKanal.Funkce, 7) << c.nazev;
+            }
+        }
+    }
+}
+
+TEST(NastaveniKanalu, AcceptedValuesReachTheChannel) {
+    for (const RegionalSettings& rs : {kCz, kEn}) {
+        NastaveniKanalu d(rs);
+        d.JedenKanal = VychoziKanal(0);
+        ASSERT_TRUE(Pouzij(d, {.adresa = "254", .perif = "255", .desetiny = "7", .k = "0.5",
+                               .q = "-1,25", .maska = "ffffffff", .posun = "31", .format = 2}));
+        const TKanal& k = d.JedenKanal;
+        EXPECT_EQ(k.Adresa, 254);
+        EXPECT_EQ(k.Perif, 255);
+        EXPECT_EQ(k.Desetiny, 7);
+        EXPECT_EQ(k.KonstK, 0.5);
+        EXPECT_EQ(k.KonstQ, -1.25);
+        EXPECT_EQ(k.Maska, 0xFFFFFFFFu);
+        EXPECT_EQ(k.Posun, 31);
+        EXPECT_EQ(k.Format, "bool32");
+        // The inputs now show the locale's separator.
+        const QString sep(QChar(rs.decimalSeparator));
+        EXPECT_EQ(Edit(&d, "Edit4")->text(), "0" + sep + "5");
+        EXPECT_EQ(Edit(&d, "Edit5")->text(), "-1" + sep + "25");
+    }
+}
+
+TEST(NastaveniKanalu, UnknownFormatOpensAndSavesAsUint32) {
+    NastaveniKanalu d(kCz);
+    d.JedenKanal = VychoziKanal(0);
+    d.JedenKanal.Format = "int16";
+    d.Zobraz();
+    EXPECT_EQ(Combo(&d, "ComboBox1")->currentText(), "uint32");
+    EXPECT_TRUE(d.Pouzij());
+    EXPECT_EQ(d.JedenKanal.Format, "uint32");
+}
+
+TEST(NastaveniKanalu, EnablingFollowsTheFormat) {
+    NastaveniKanalu d(kCz);
+    d.JedenKanal = VychoziKanal(0);
+    d.Zobraz();
+    const char* analog[] = {"Edit3", "Edit4", "Edit5", "Label4", "Label5", "Label6"};
+    const char* bity[] = {"Edit7", "Edit8", "Label8", "Label9", "Label10"};
+    for (int f : {0, 1, 2, 0}) {
+        Combo(&d, "ComboBox1")->setCurrentIndex(f);
+        for (const char* n : analog) EXPECT_EQ(Najdi<QWidget>(&d, n)->isEnabled(), f != 2) << n << f;
+        for (const char* n : bity) EXPECT_EQ(Najdi<QWidget>(&d, n)->isEnabled(), f == 2) << n << f;
+    }
+    // Disabled inputs keep their texts.
+    EXPECT_EQ(Edit(&d, "Edit7")->text(), "FFFFFFFF");
+}
+
+TEST(NastaveniKanalu, CancelLeavesTheChannel) {
+    NastaveniKanalu d(kCz);
+    d.JedenKanal = VychoziKanal(5);
+    const TKanal pred = d.JedenKanal;
+    d.Zobraz();
+    Edit(&d, "Edit6")->setText("jiny");
+    Tlacitko(&d, "Button2")->click();
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    EXPECT_EQ(d.JedenKanal, pred);
+}
+
+// --- channel list --------------------------------------------------------------
+
+namespace {
+// A channel list with n default channels whose edits are scripted: each
+// call of the settings dialog takes the next answer (nullopt = cancelled).
+struct Seznam {
+    DefiniceKanalu d{kCz};
+    std::vector<TKanal> nabidnuto;              // what the settings dialog was given
+    std::vector<std::optional<TKanal>> odpovedi;
+
+    explicit Seznam(int n) {
+        d.Kanal = VychoziKanaly();
+        d.PocetKanalu = uint32_t(n);
+        d.UpravKanal = [this](TKanal& k) {
+            nabidnuto.push_back(k);
+            if (odpovedi.empty() || !odpovedi.front()) {
+                if (!odpovedi.empty()) odpovedi.erase(odpovedi.begin());
+                return false;
+            }
+            k = *odpovedi.front();
+            odpovedi.erase(odpovedi.begin());
+            return true;
+        };
+        d.Zobraz();
+    }
+    QTableWidget* grid() { return Najdi<QTableWidget>(&d, "StringGrid1"); }
+    QString bunka(int radek, int sloupec) {
+        auto* it = grid()->item(radek - 1, sloupec);
+        return it ? it->text() : QString();
+    }
+    int vybrany() { return grid()->currentRow() + 1; }
+};
+
+TKanal Pojmenovany(const char* nazev) {
+    TKanal k = DefiniceKanalu::VzorKanalu();
+    k.Nazev = nazev;
+    return k;
+}
+} // namespace
+
+TEST(DefiniceKanalu, NewStartsFromTheLastChannelThenFromTheOneJustAdded) {
+    Seznam s(3);
+    s.d.Kanal[2].KonstK = 2.5;
+    s.d.Zobraz();
+    s.odpovedi = {std::nullopt};
+    s.d.Novy();   // cancelled
+    ASSERT_EQ(s.nabidnuto.size(), 1u);
+    EXPECT_EQ(s.nabidnuto[0].Nazev, "Kanál 2");
+    EXPECT_EQ(s.nabidnuto[0].KonstK, 2.5);
+    EXPECT_EQ(s.d.PocetKanalu, 3u);
+
+    s.odpovedi = {s.nabidnuto[0]};
+    s.d.Novy();   // confirmed unchanged: a copy of channel 2
+    EXPECT_EQ(s.d.PocetKanalu, 4u);
+    EXPECT_EQ(s.d.Kanal[3].Nazev, "Kanál 2");
+    EXPECT_EQ(s.vybrany(), 4);
+    EXPECT_EQ(Najdi<QLabel>(&s.d, "Label2")->text(), "4");
+
+    s.odpovedi = {Pojmenovany("vlozeny")};
+    s.d.Vlozit();
+    s.d.Novy();   // offered the inserted channel, not the table's last
+    EXPECT_EQ(s.nabidnuto.back().Nazev, "vlozeny");
+}
+
+TEST(DefiniceKanalu, EmptyListOffersTheBuiltInTemplate) {
+    Seznam s(0);
+    EXPECT_EQ(s.grid()->rowCount(), 1);
+    s.d.Novy();
+    ASSERT_EQ(s.nabidnuto.size(), 1u);
+    const TKanal& t = s.nabidnuto[0];
+    EXPECT_EQ(t.Nazev, "Kanál 0");
+    EXPECT_EQ(t.Adresa, 1);
+    EXPECT_EQ(t.Format, "uint32");
+    EXPECT_EQ(t.Desetiny, 0);
+    EXPECT_EQ(t.KonstK, 1.0);
+    EXPECT_EQ(t.KonstQ, 0.0);
+    EXPECT_EQ(t.Maska, 0xFFFFFFFFu);
+    EXPECT_EQ(t.Posun, 0);
+    // Changing with no channel names the reason.
+    s.d.Zmenit();
+    EXPECT_EQ(Zprava(&s.d), "Není zadán žádný kanál");
+}
+
+TEST(DefiniceKanalu, InsertBeforeTheSelectedRow) {
+    Seznam s(3);
+    s.grid()->selectRow(1);   // grid row 2: channel 1
+    s.odpovedi = {Pojmenovany("novy")};
+    s.d.Vlozit();
+    EXPECT_EQ(s.d.PocetKanalu, 4u);
+    EXPECT_EQ(s.d.Kanal[1].Nazev, "novy");
+    EXPECT_EQ(s.d.Kanal[2].Nazev, "Kanál 1");
+    EXPECT_EQ(s.d.Kanal[3].Nazev, "Kanál 2");
+    EXPECT_EQ(s.vybrany(), 2);
+    EXPECT_EQ(s.bunka(2, 1), "novy");
+    EXPECT_EQ(s.bunka(3, 0), "2");
+}
+
+TEST(DefiniceKanalu, ChangeKeepsFunkceAndTheTemplate) {
+    Seznam s(2);
+    s.d.Kanal[1].Funkce = 9;
+    s.grid()->selectRow(1);
+    s.odpovedi = {Pojmenovany("zmeneny")};
+    s.d.Zmenit();
+    EXPECT_EQ(s.nabidnuto[0].Nazev, "Kanál 1");
+    EXPECT_EQ(s.d.Kanal[1].Nazev, "zmeneny");
+    EXPECT_EQ(s.d.Kanal[1].Funkce, 9);
+    s.d.Novy();   // the template is still the last channel of the table as shown
+    EXPECT_EQ(s.nabidnuto.back().Nazev, "Kanál 1");
+}
+
+TEST(DefiniceKanalu, DeleteTheOnlyChannelLeavesOneBlankRow) {
+    Seznam s(1);
+    s.d.Smazat();
+    EXPECT_EQ(s.d.PocetKanalu, 0u);
+    EXPECT_EQ(s.grid()->rowCount(), 1);
+    for (int c = 0; c < 10; ++c) EXPECT_EQ(s.bunka(1, c), "") << c;
+    EXPECT_EQ(Najdi<QLabel>(&s.d, "Label2")->text(), "0");
+    s.d.Smazat();   // nothing left: nothing happens
+    EXPECT_EQ(s.d.PocetKanalu, 0u);
+}
+
+TEST(DefiniceKanalu, FullTableRefusesNewAndInsertButDeletes) {
+    Seznam s(256);
+    s.d.Kanal[256].Nazev = "rezerva";
+    for (auto akce : {&DefiniceKanalu::Novy, &DefiniceKanalu::Vlozit}) {
+        (s.d.*akce)();
+        EXPECT_EQ(Zprava(&s.d), "Nelze přidat další kanál (max. 256 kanálů)");
+        EXPECT_EQ(s.d.PocetKanalu, 256u);
+        EXPECT_TRUE(s.nabidnuto.empty());
+    }
+    s.grid()->selectRow(0);
+    s.d.Smazat();
+    EXPECT_EQ(s.d.PocetKanalu, 255u);
+    EXPECT_EQ(s.d.Kanal[0].Nazev, "Kanál 1");
+    EXPECT_EQ(s.d.Kanal[254].Nazev, "Kanál 255");
+    EXPECT_EQ(s.d.Kanal[255].Nazev, "rezerva");   // the spare entry moved down
+    EXPECT_EQ(Zprava(&s.d), "");
+}
+
+TEST(DefiniceKanalu, GridShowsScalingOrMaskByFormat) {
+    Seznam s(2);
+    s.d.Kanal[0].KonstK = 0.5;
+    s.d.Kanal[1].Format = "bool32";
+    s.d.Kanal[1].Maska = 0xF0;
+    s.d.Kanal[1].Posun = 4;
+    s.d.ZapisOkno();
+    EXPECT_EQ(s.bunka(1, 5), "0,5");
+    EXPECT_EQ(s.bunka(1, 6), "0");
+    EXPECT_EQ(s.bunka(1, 7), "3");
+    EXPECT_EQ(s.bunka(1, 8), "");
+    EXPECT_EQ(s.bunka(1, 9), "");
+    EXPECT_EQ(s.bunka(2, 5), "");
+    EXPECT_EQ(s.bunka(2, 7), "");
+    EXPECT_EQ(s.bunka(2, 8), "0x000000F0");
+    EXPECT_EQ(s.bunka(2, 9), "4");
+}
+
+TEST(DefiniceKanalu, WheelNeitherScrollsNorMovesTheSelection) {
+    Seznam s(100);
+    s.d.show();
+    QTableWidget* g = s.grid();
+    g->selectRow(0);
+    const int pred = g->verticalScrollBar()->value();
+    QWheelEvent e(QPointF(20, 20), g->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -240),
+                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(g->viewport(), &e);
+    EXPECT_EQ(g->verticalScrollBar()->value(), pred);
+    EXPECT_EQ(g->currentRow(), 0);
+}
+
+TEST(DefiniceKanalu, RealSettingsDialogEditsAChannel) {
+    DefiniceKanalu d(kCz);
+    d.Kanal = VychoziKanaly();
+    d.PocetKanalu = 1;
+    d.Zobraz();
+    KdyzSeUkaze<NastaveniKanalu>([](NastaveniKanalu* n) {
+        Edit(n, "Edit6")->setText("Teplota");
+        Edit(n, "Edit1")->setText("12");
+        Tlacitko(n, "Button1")->click();
+    });
+    d.Zmenit();
+    EXPECT_EQ(d.Kanal[0].Nazev, "Teplota");
+    EXPECT_EQ(d.Kanal[0].Adresa, 12);
+}
+
+#include "test_dialogy.moc"
