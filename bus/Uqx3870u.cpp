@@ -6,10 +6,12 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <new>
 
@@ -135,7 +137,7 @@ int Pripoj(const std::string& adresa, uint16_t port) {
     if (getaddrinfo(adresa.c_str(), sluzba.c_str(), &hints, &seznam) != 0) return -1;
     int fd = -1;
     for (addrinfo* a = seznam; a && fd < 0; a = a->ai_next) {
-        fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+        fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
         if (fd < 0) continue;
         if (connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
             close(fd);
@@ -157,16 +159,24 @@ ssize_t Prijmi(TDataLAN& d) {
     }
 }
 
-// Waits at most 1 ms for a datagram.
-ssize_t PrijmiDo1ms(TDataLAN& d) {
+// Waits at most wait_ms for a datagram. The first wait of an exchange is a
+// plain blocking receive bounded by the socket's receive timeout (set to
+// Par_Timeout at connection): one system call where a wait and a read would
+// take two, on the path every transaction takes.
+ssize_t PrijmiDo(TDataLAN& d, int wait_ms, bool prvni) {
+    if (prvni && d.Par_Timeout > 0) {
+        ssize_t n = recv(d.Soket, d.Prijem, sizeof d.Prijem, 0);
+        return n >= 0 ? n : -1;
+    }
     pollfd p{d.Soket, POLLIN, 0};
-    int r = poll(&p, 1, 1);
+    int r = poll(&p, 1, wait_ms);
     if (r <= 0) return -1;
     return Prijmi(d);
 }
 
 // One exchange: drop stale datagrams, send the line, wait up to Par_Timeout
-// for a datagram whose first n characters match the line's.
+// for a datagram whose first n characters match the line's; others (a late
+// reply to an earlier message) are skipped and the wait goes on.
 uint32_t Vymena(TDataLAN& d, std::string_view line, size_t n, std::string_view& odpoved) {
     if (d.Soket >= 0) {
         // Stale replies are already queued; dropping them must not cost a
@@ -174,29 +184,31 @@ uint32_t Vymena(TDataLAN& d, std::string_view line, size_t n, std::string_view& 
         // flight is skipped by the echo test below.
         while (Prijmi(d) >= 0) {
         }
-        // A refused earlier datagram leaves its error pending; it belongs to
-        // no datagram of this exchange.
-        int e = 0;
-        socklen_t len = sizeof e;
-        getsockopt(d.Soket, SOL_SOCKET, SO_ERROR, &e, &len);
     }
     std::string datagram = LanDatagram(line);
     d.PrijatoLAN = false;
     ssize_t poslano = -1;
-    if (d.Soket >= 0) {
-        do {
-            poslano = send(d.Soket, datagram.data(), datagram.size(), MSG_NOSIGNAL);
-        } while (poslano < 0 && errno == EINTR);
+    // A refused earlier datagram (ICMP) leaves its error pending on the
+    // socket, and the kernel reports it on this send; it belongs to no
+    // datagram of this exchange, and reporting it clears it: send again.
+    for (int pokus = 0; d.Soket >= 0 && pokus < 3; ++pokus) {
+        poslano = send(d.Soket, datagram.data(), datagram.size(), MSG_NOSIGNAL);
+        if (poslano >= 0 || (errno != EINTR && errno != ECONNREFUSED)) break;
     }
     if (poslano != static_cast<ssize_t>(datagram.size())) {
         d.DobaUDP = 0;
         return LanChybaSite;
     }
+    // Each receive waits for the rest of the reply time rather than 1 ms at
+    // a time: it returns as soon as a datagram arrives, so the elapsed time
+    // is as exact, and a loaded machine is not woken every millisecond.
     uint64_t start = MonotonniMs();
     bool shoda = false;
     uint64_t uplynulo = 0;
-    for (;;) {
-        ssize_t r = PrijmiDo1ms(d);
+    for (bool prvni = true;; prvni = false) {
+        uint64_t el = MonotonniMs() - start;
+        int zbyva = el >= d.Par_Timeout ? 0 : static_cast<int>(std::min<uint64_t>(d.Par_Timeout - el, INT32_MAX));
+        ssize_t r = PrijmiDo(d, zbyva, prvni);
         if (r >= 0 && static_cast<size_t>(r) >= n && line.size() >= n &&
             std::memcmp(d.Prijem, line.data(), n) == 0) {
             shoda = true;
@@ -212,6 +224,11 @@ uint32_t Vymena(TDataLAN& d, std::string_view line, size_t n, std::string_view& 
 void Pripojeni(TDataLAN& d) {
     d.Otevreno = 0;
     d.Soket = Pripoj(d.Par_IP, static_cast<uint16_t>(d.Par_Port));
+    if (d.Soket >= 0) {
+        timeval tv{static_cast<time_t>(d.Par_Timeout / 1000),
+                   static_cast<suseconds_t>(d.Par_Timeout % 1000 * 1000)};
+        setsockopt(d.Soket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    }
     d.OdpovedLAN.clear();
     d.PrijatoLAN = false;
 
