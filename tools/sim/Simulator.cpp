@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <poll.h>
 #include <termios.h>
 #include <time.h>
@@ -549,6 +550,9 @@ void PtyServer::Stop() {
 }
 
 void PtyServer::Run() {
+    // Line emulation sleeps to the microsecond; the default timer slack of
+    // 50 us would stretch every emulated exchange.
+    (void)prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     FrameCollector collector;
     uint64_t first_byte_ns = 0;
     uint8_t buf[2048];
