@@ -1,0 +1,222 @@
+// qxlog run end to end through each PCI card: qxlog started as its own
+// process, the program settings file pointing the card keys of "Knihovny" at
+// the stand-in libraries, which read their cards and modules from the file
+// named by QXSIM_CONFIG. The archive must hold what the modules sent.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "task/SouborUlohy.h"
+#include "task/Uloha.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ch0 float32 21.50, ch1 uint32 1234 x 0.5, ch2 a module that never answers.
+constexpr const char* kModuly =
+    "module=1,format=float32,value=21.5,decimals=2\n"
+    "module=2,format=uint32,value=1234\n";
+
+std::string Precti(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+struct Beh {
+    int status = -1;   // exit status; -1 when it had to be killed
+    std::string err;
+};
+
+struct Karta {
+    const char* name;
+    const char* rozhrani;
+    // Cards of the stand-in library, in its order.
+    const char* karty;
+    std::function<void(TCFG&)> vyber;
+};
+
+class PciQxlogRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_slozka = fs::path(::testing::TempDir()) /
+                   ("pci_qxlog_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(m_slozka);
+        fs::create_directories(m_slozka);
+        std::ofstream ini(m_slozka / "QX_datalogger.ini", std::ios::binary);
+        ini << "[Knihovny]\r\nOX9162=" << QX_OX9162_STANDIN << "\r\nOX952=" << QX_OX952_STANDIN << "\r\n";
+    }
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(m_slozka);
+    }
+
+    void Uloz(const TCFG& cfg) {
+        TPoleKanal k = VychoziKanaly();
+        k[0].Adresa = 1;
+        k[0].Format = "float32";
+        k[0].Desetiny = 2;
+        k[1].Adresa = 2;
+        k[1].Format = "uint32";
+        k[1].Desetiny = 1;
+        k[1].KonstK = 0.5;
+        k[2].Adresa = 7;
+        k[2].Format = "float32";
+        k[2].Desetiny = 1;
+        const RegionalSettings rs = RegionalSettings::English();
+        fs::remove(m_slozka / "test.qx");
+        ASSERT_EQ(UlozUlohu(m_slozka.string(), cfg, rs), "");
+        ASSERT_EQ(UlozKanaly(m_slozka.string(), cfg, k, rs), "");
+    }
+
+    TCFG Uloha(const Karta& karta) const {
+        TCFG cfg = VychoziCFG();
+        cfg.JmenoUlohy = "test.qx";
+        cfg.Rozhrani = karta.rozhrani;
+        karta.vyber(cfg);
+        cfg.RS485_Baud = 115200;
+        cfg.RS485_Timeout = 30;
+        cfg.RS485_Opakovani = 0;
+        cfg.PeriodaMereni = 0;
+        cfg.PocetKanalu = 3;
+        cfg.JmenoSouboru = "data.csv";
+        cfg.TypSouboru = 1;
+        cfg.Volby = VolbaZahlavi | VolbaIndex | VolbaDatum | VolbaCas | VolbaChyba;
+        return cfg;
+    }
+
+    Beh Spust(const std::string& konfigurace, const std::vector<std::string>& slova) {
+        const fs::path cfgPath = m_slozka / "qxsim.cfg";
+        std::ofstream(cfgPath, std::ios::binary) << konfigurace;
+        std::vector<std::string> argv = {QXLOG_PATH, "run", (m_slozka / "test.qx").string()};
+        argv.insert(argv.end(), slova.begin(), slova.end());
+        const std::string errPath = (m_slozka / "stderr.txt").string();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int fd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) dup2(fd, 2);
+            const int nul = ::open("/dev/null", O_RDWR);
+            if (nul >= 0) {
+                dup2(nul, 0);
+                dup2(nul, 1);
+            }
+            setenv("LC_ALL", "C", 1);
+            setenv("QXSIM_CONFIG", cfgPath.c_str(), 1);
+            std::vector<char*> a;
+            for (auto& s : argv) a.push_back(s.data());
+            a.push_back(nullptr);
+            execv(a[0], a.data());
+            _exit(127);
+        }
+        Beh b;
+        const auto konec = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        int st = 0;
+        while (waitpid(pid, &st, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > konec) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &st, 0);
+                b.err = Precti(errPath);
+                return b;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        b.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        b.err = Precti(errPath);
+        return b;
+    }
+
+    fs::path m_slozka;
+};
+
+const Karta kKarty[] = {
+    {"PCI-3870", "PCI-3870", "ox9162=card,did=0x0181,bus=1,slot=1 ox9162=card,bus=2,slot=3\n",
+     [](TCFG&) {}},
+    // The chosen card at bus 4, slot 9, port EUART3, behind a card of
+    // another kind and a card at another place.
+    {"PCI-3890U", "PCI-3890U",
+     "ox952=card,did=0x0400,bus=1,slot=1 ox952=card,bus=2,slot=3 ox952=card,bus=4,slot=9\n",
+     [](TCFG& c) {
+         c.PCI3890U_Vyber = 1;
+         c.PCI3890U_BUS = 4;
+         c.PCI3890U_SLOT = 9;
+         c.PCI3890U_EUART = 2;
+     }},
+};
+
+// The CSV lines after the header, split at ";".
+std::vector<std::vector<std::string>> Radky(const std::string& obsah) {
+    std::vector<std::vector<std::string>> radky;
+    std::istringstream s(obsah);
+    std::string radek;
+    bool zahlavi = true;
+    while (std::getline(s, radek)) {
+        if (!radek.empty() && radek.back() == '\r') radek.pop_back();
+        if (radek.empty()) continue;
+        if (zahlavi) {
+            zahlavi = false;
+            continue;
+        }
+        std::vector<std::string> pole;
+        std::string p;
+        std::istringstream r(radek);
+        while (std::getline(r, p, ';')) pole.push_back(p);
+        radky.push_back(pole);
+    }
+    return radky;
+}
+
+TEST_F(PciQxlogRun, ArchiveHoldsTheModulesValues) {
+    for (const Karta& karta : kKarty) {
+        SCOPED_TRACE(karta.name);
+        fs::remove(m_slozka / "data.csv");
+        Uloz(Uloha(karta));
+        const Beh b = Spust(std::string(karta.karty) + kModuly, {"--samples", "3", "--yes"});
+        ASSERT_EQ(b.status, 0) << b.err;
+        const auto radky = Radky(Precti(m_slozka / "data.csv"));
+        ASSERT_GE(radky.size(), 3u) << b.err;
+        for (size_t i = 0; i < radky.size(); ++i) {
+            const auto& r = radky[i];
+            ASSERT_EQ(r.size(), 7u) << i;
+            EXPECT_EQ(r[0], std::to_string(i + 1));
+            // channel 2 failed in every sample: bit 2 of the error word
+            EXPECT_EQ(r[3], "4");
+            EXPECT_EQ(std::vector<std::string>(r.begin() + 4, r.end()),
+                      (std::vector<std::string>{"21.50", "617.0", "0.0"}));
+        }
+    }
+}
+
+TEST_F(PciQxlogRun, CardThatCannotBeOpenedStopsTheStart) {
+    struct Case {
+        const Karta& karta;
+        const char* karty;
+        const char* hlaseni;
+    };
+    const Case cases[] = {
+        {kKarty[0], "ox9162=none\n", "514 - neznámý chybový kód"},
+        {kKarty[1], "ox952=card,bus=2,slot=3\n", "616 - neznámý chybový kód"},
+        {kKarty[1], "ox952=card,bus=4,slot=9,open=7\n", "7 - Reply parity error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.karty);
+        fs::remove(m_slozka / "data.csv");
+        Uloz(Uloha(c.karta));
+        const Beh b = Spust(std::string(c.karty) + kModuly, {"--samples", "3", "--yes"});
+        EXPECT_EQ(b.status, 2);
+        EXPECT_NE(b.err.find(c.hlaseni), std::string::npos) << b.err;
+    }
+}
+
+} // namespace
