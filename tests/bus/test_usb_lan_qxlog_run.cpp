@@ -1,0 +1,248 @@
+// qxlog run end to end through each converter: qxlog started as its own
+// process, reaching the modules through the stand-in FTD2XX library (the
+// settings file's "FTD2XX" key of "Knihovny" points at it, QXSIM_CONFIG
+// gives it its converter and modules) or through the qxsim-lan program on
+// 127.0.0.1. The archive must hold what the modules sent.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "task/SouborUlohy.h"
+#include "task/Uloha.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ch0 float32 21.50, ch1 uint32 1234 x 0.5, ch2 a module that never answers.
+constexpr const char* kModuly =
+    "module=1,format=float32,value=21.5,decimals=2\n"
+    "module=2,format=uint32,value=1234\n";
+
+std::string Precti(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// The CSV lines after the header, split at ";".
+std::vector<std::vector<std::string>> Radky(const std::string& obsah) {
+    std::vector<std::vector<std::string>> radky;
+    std::istringstream s(obsah);
+    std::string radek;
+    bool zahlavi = true;
+    while (std::getline(s, radek)) {
+        if (!radek.empty() && radek.back() == '\r') radek.pop_back();
+        if (radek.empty()) continue;
+        if (zahlavi) {
+            zahlavi = false;
+            continue;
+        }
+        std::vector<std::string> pole;
+        std::string p;
+        std::istringstream r(radek);
+        while (std::getline(r, p, ';')) pole.push_back(p);
+        radky.push_back(pole);
+    }
+    return radky;
+}
+
+// qxsim-lan as a child process: started with the modules, its port read from
+// its first line, stopped by its own process id.
+class LanEmulator {
+public:
+    explicit LanEmulator(const std::string& modules) {
+        int out[2];
+        if (pipe(out) != 0) return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            close(out[1]);
+            std::vector<std::string> words = {QXSIM_LAN_PATH};
+            std::istringstream in(modules);
+            for (std::string w; in >> w;) words.push_back(w);
+            std::vector<char*> a;
+            for (auto& w : words) a.push_back(w.data());
+            a.push_back(nullptr);
+            execv(a[0], a.data());
+            _exit(127);
+        }
+        close(out[1]);
+        FILE* f = fdopen(out[0], "r");
+        unsigned port = 0;
+        if (f && std::fscanf(f, "port %u", &port) == 1) m_port = static_cast<uint16_t>(port);
+        if (f) std::fclose(f);
+    }
+    ~LanEmulator() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    uint16_t Port() const { return m_port; }
+
+private:
+    pid_t m_pid = -1;
+    uint16_t m_port = 0;
+};
+
+struct Beh {
+    int status = -1;   // exit status; -1 when it had to be killed
+    std::string err;
+};
+
+class KonvertorQxlogRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_slozka = fs::path(::testing::TempDir()) /
+                   ("conv_qxlog_" +
+                    std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(m_slozka);
+        fs::create_directories(m_slozka);
+        std::ofstream ini(m_slozka / "QX_datalogger.ini", std::ios::binary);
+        ini << "[Knihovny]\r\nFTD2XX=" << QX_FTD2XX_STANDIN << "\r\n";
+    }
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(m_slozka);
+    }
+
+    TCFG Uloha(const char* rozhrani) const {
+        TCFG cfg = VychoziCFG();
+        cfg.JmenoUlohy = "test.qx";
+        cfg.Rozhrani = rozhrani;
+        cfg.RS485_Baud = 115200;
+        cfg.RS485_Timeout = 30;
+        cfg.RS485_Opakovani = 0;
+        cfg.PeriodaMereni = 0;
+        cfg.PocetKanalu = 3;
+        cfg.JmenoSouboru = "data.csv";
+        cfg.TypSouboru = 1;
+        cfg.Volby = VolbaZahlavi | VolbaIndex | VolbaDatum | VolbaCas | VolbaChyba;
+        return cfg;
+    }
+
+    void Uloz(const TCFG& cfg) {
+        TPoleKanal k = VychoziKanaly();
+        k[0].Adresa = 1;
+        k[0].Format = "float32";
+        k[0].Desetiny = 2;
+        k[1].Adresa = 2;
+        k[1].Format = "uint32";
+        k[1].Desetiny = 1;
+        k[1].KonstK = 0.5;
+        k[2].Adresa = 7;
+        k[2].Format = "float32";
+        k[2].Desetiny = 1;
+        const RegionalSettings rs = RegionalSettings::English();
+        fs::remove(m_slozka / "test.qx");
+        ASSERT_EQ(UlozUlohu(m_slozka.string(), cfg, rs), "");
+        ASSERT_EQ(UlozKanaly(m_slozka.string(), cfg, k, rs), "");
+    }
+
+    Beh Spust(const std::string& konfigurace, const std::vector<std::string>& slova) {
+        const fs::path cfgPath = m_slozka / "qxsim.cfg";
+        std::ofstream(cfgPath, std::ios::binary) << konfigurace;
+        std::vector<std::string> argv = {QXLOG_PATH, "run", (m_slozka / "test.qx").string()};
+        argv.insert(argv.end(), slova.begin(), slova.end());
+        const std::string errPath = (m_slozka / "stderr.txt").string();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int fd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) dup2(fd, 2);
+            const int nul = ::open("/dev/null", O_RDWR);
+            if (nul >= 0) {
+                dup2(nul, 0);
+                dup2(nul, 1);
+            }
+            setenv("LC_ALL", "C", 1);
+            setenv("QXSIM_CONFIG", cfgPath.c_str(), 1);
+            std::vector<char*> a;
+            for (auto& s : argv) a.push_back(s.data());
+            a.push_back(nullptr);
+            execv(a[0], a.data());
+            _exit(127);
+        }
+        Beh b;
+        const auto konec = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        int st = 0;
+        while (waitpid(pid, &st, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > konec) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &st, 0);
+                b.err = Precti(errPath);
+                return b;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        b.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        b.err = Precti(errPath);
+        return b;
+    }
+
+    void OverArchiv() {
+        const auto radky = Radky(Precti(m_slozka / "data.csv"));
+        ASSERT_GE(radky.size(), 3u);
+        for (size_t i = 0; i < radky.size(); ++i) {
+            const auto& r = radky[i];
+            ASSERT_EQ(r.size(), 7u) << i;
+            EXPECT_EQ(r[0], std::to_string(i + 1));
+            // channel 2 failed in every sample: bit 2 of the error word
+            EXPECT_EQ(r[3], "4");
+            EXPECT_EQ(std::vector<std::string>(r.begin() + 4, r.end()),
+                      (std::vector<std::string>{"21.50", "617.0", "0.0"}));
+        }
+    }
+
+    fs::path m_slozka;
+};
+
+TEST_F(KonvertorQxlogRun, ThroughTheUsbConverter) {
+    Uloz(Uloha("USB-3870"));
+    // An FTDI device of another kind and an opened converter come first.
+    const Beh b = Spust(std::string("ftdi=FT232R,serial=A1 ftdi=USB-3870,serial=Q1,opened=1 "
+                                    "ftdi=USB-3870,serial=Q2\n") + kModuly,
+                        {"--samples", "3", "--yes"});
+    ASSERT_EQ(b.status, 0) << b.err;
+    OverArchiv();
+}
+
+TEST_F(KonvertorQxlogRun, UsbConverterMissingStopsTheStart) {
+    Uloz(Uloha("USB-3870"));
+    const Beh b = Spust(std::string("ftdi=USB-3870,serial=Q1,opened=1\n") + kModuly,
+                        {"--samples", "3", "--yes"});
+    EXPECT_NE(b.status, 0);
+    EXPECT_NE(b.err.find("314"), std::string::npos) << b.err;
+    EXPECT_FALSE(fs::exists(m_slozka / "data.csv"));
+}
+
+TEST_F(KonvertorQxlogRun, ThroughTheLanConverter) {
+    LanEmulator lan(kModuly);
+    ASSERT_NE(lan.Port(), 0);
+    for (const char* jmeno : {"QX-3870U", "QX-3870"}) {
+        SCOPED_TRACE(jmeno);
+        fs::remove(m_slozka / "data.csv");
+        TCFG cfg = Uloha(jmeno);
+        cfg.QX3870U_IP = "127.0.0.1";
+        cfg.QX3870U_Port = lan.Port();
+        cfg.QX3870U_Timeout = 1000;
+        Uloz(cfg);
+        const Beh b = Spust("", {"--samples", "3", "--yes"});
+        ASSERT_EQ(b.status, 0) << b.err;
+        OverArchiv();
+    }
+}
+
+}  // namespace
