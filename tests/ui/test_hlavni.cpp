@@ -1,0 +1,501 @@
+// The main window: moving the task between controls and record, the rule
+// table of the read-back, the task buttons, the archive choosers and the
+// external viewer.
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+#include <filesystem>
+
+#include "engine/Mereni.h"
+#include "task/Nastaveni.h"
+#include "task/SouborUlohy.h"
+#include "tests/ui/Pomocnici.h"
+#include "ui/DefiniceKanalu.h"
+#include "ui/Hlavni.h"
+#include "ui/ModelHodnot.h"
+
+namespace {
+
+const RegionalSettings kCz = RegionalSettings::Czech();
+
+struct Spusteni {
+    QString program;
+    QStringList argumenty;
+};
+
+// A main window on a fresh program folder, with every desktop question
+// answered by the test.
+class HlavniTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        slozka = dir.path().toStdString();
+        Vytvor();
+    }
+    void Vytvor() {
+        okno = std::make_unique<Hlavni>(kCz, slozka);
+        DotazyOkna& d = okno->Dotazy();
+        d.Potvrd = [this](const QString& a, const QString& b) {
+            otazky << a + " | " + b;
+            return odpoved;
+        };
+        d.OtevritUlohu = [this](const QString& navrh) {
+            navrhy << navrh;
+            return vyber;
+        };
+        d.UlozitUlohu = d.OtevritUlohu;
+        d.SouborArchivu = [this](const QString& navrh, int* f) {
+            navrhy << navrh;
+            *f = filtr;
+            return vyber;
+        };
+        d.AdresarArchivu = [this](const QString& start) {
+            navrhy << start;
+            return vyber;
+        };
+        d.Spust = [this](const QString& p, const QStringList& a) { spusteno.push_back({p, a}); };
+        d.OProgramu = [this] { ++oProgramu; };
+    }
+    QWidget* w() { return okno.get(); }
+    TCFG Precti(std::string* text = nullptr) {
+        TCFG cf = okno->Uloha();
+        std::string t;
+        posledniVysledek = okno->PrectiOkno(cf, t);
+        if (text) *text = t;
+        return cf;
+    }
+
+    QTemporaryDir dir;
+    std::string slozka;
+    std::unique_ptr<Hlavni> okno;
+    QStringList otazky, navrhy;
+    bool odpoved = true;
+    QString vyber;
+    int filtr = 1;
+    std::vector<Spusteni> spusteno;
+    int oProgramu = 0;
+    bool posledniVysledek = false;
+};
+
+} // namespace
+
+TEST_F(HlavniTest, StartsWithTheDefaultTaskUnderItsName) {
+    EXPECT_EQ(okno->windowTitle(), " Vantor datalogger  (v.1.10)");
+    EXPECT_EQ(Najdi<QLabel>(w(), "Label18")->text(), "NovaUloha.qx");
+    EXPECT_EQ(Combo(w(), "ComboBox3")->currentText(), "Standardní COMx");
+    EXPECT_EQ(Combo(w(), "ComboBox1")->currentText(), "vše");
+    EXPECT_EQ(Edit(w(), "Edit7")->text(), "300h");
+    EXPECT_EQ(Najdi<QLabel>(w(), "Label16")->text(), "1");
+    EXPECT_EQ(Tlacitko(w(), "Button2")->text(), "Start měření");
+    EXPECT_EQ(Najdi<QLabel>(w(), "Panel6")->text(), "Měření zastaveno");
+    EXPECT_EQ(okno->Model().rowCount(), 1);
+    EXPECT_EQ(okno->Model().Text(0, 1), "Kanál 0");
+    std::string t;
+    TCFG cf = Precti(&t);
+    EXPECT_TRUE(posledniVysledek) << t;
+    EXPECT_EQ(cf, VychoziCFG());
+}
+
+TEST_F(HlavniTest, ReadBackRules) {
+    struct Case {
+        const char* nazev;
+        std::vector<std::pair<const char*, const char*>> edity;   // control, text
+        int konecUkladani;   // ComboBox5 item
+        const char* chyba;   // expected TextChyby, "" when valid
+    };
+    const Case cases[] = {
+        {"all valid", {}, 0, ""},
+        {"COM port not a number", {{"Edit5", "x"}}, 0, "Číslo portu COMx"},
+        {"COM port in hexadecimal", {{"Edit5", "$A"}}, 0, ""},
+        {"base address not a number", {{"Edit7", "xyz"}}, 0, "Bázová adresa"},
+        {"empty IP even for a serial port", {{"Edit1", ""}}, 0, "IP adresa"},
+        {"UDP port not a number keeps 5000", {{"Edit2", "abc"}}, 0, "UDP port"},
+        {"UDP port 0", {{"Edit2", "0"}}, 0, "UDP port - rozsah 1 až 65534"},
+        {"UDP port 65535", {{"Edit2", "65535"}}, 0, "UDP port - rozsah 1 až 65534"},
+        {"LAN timeout 0", {{"Edit6", "0"}}, 0, "LAN timeout - rozsah 1 až 65535"},
+        {"LAN timeout text", {{"Edit6", "1s"}}, 0, "LAN timeout"},
+        {"BUS 256", {{"Edit14", "256"}}, 0, "BUS - rozsah 0 až 255"},
+        {"BUS text", {{"Edit14", "b"}}, 0, "BUS"},
+        {"SLOT -1", {{"Edit15", "-1"}}, 0, "SLOT - rozsah 0 až 255"},
+        {"SLOT text", {{"Edit15", "s"}}, 0, "SLOT"},
+        {"RS-485 timeout 65536", {{"Edit8", "65536"}}, 0, "RS-485 timeout - rozsah 1 až 65535"},
+        {"RS-485 timeout text", {{"Edit8", "t"}}, 0, "RS-485 timeout"},
+        {"repeats 16", {{"Edit9", "16"}}, 0, "RS-485 opakování - rozsah 0 až 15"},
+        {"repeats text", {{"Edit9", "r"}}, 0, "RS-485 opakování"},
+        {"record limit ignored without the limit choice", {{"Edit4", "abc"}}, 0, ""},
+        {"record limit text", {{"Edit4", "abc"}}, 1, "Počet záznamů"},
+        {"record limit too large", {{"Edit4", "1000000001"}}, 1, "Počet záznamů - max. 1000000000"},
+        {"record limit at the maximum", {{"Edit4", "1000000000"}}, 1, ""},
+        {"empty archive file name", {{"Edit3", ""}}, 0, "Jméno souboru"},
+        {"files 0", {{"Edit12", "0"}}, 0, "Počet souborů - rozsah 1 až 1000"},
+        {"files text", {{"Edit12", "n"}}, 0, "Počet souborů"},
+        {"records per file 100001", {{"Edit13", "100001"}}, 0,
+         "Počet záznamů na soubor - rozsah 1 až 100000"},
+        {"records per file text", {{"Edit13", "z"}}, 0, "Počet záznamů na soubor"},
+        {"the last failing rule is reported",
+         {{"Edit5", "x"}, {"Edit2", "0"}, {"Edit9", "99"}, {"Edit3", ""}}, 0, "Jméno souboru"},
+        {"a parse failure after a range failure wins",
+         {{"Edit2", "0"}, {"Edit13", "z"}}, 0, "Počet záznamů na soubor"},
+    };
+    for (const Case& c : cases) {
+        okno->ZapisOkno(VychoziCFG());
+        Combo(w(), "ComboBox5")->setCurrentIndex(c.konecUkladani);
+        for (auto [name, text] : c.edity) Edit(w(), name)->setText(QString::fromUtf8(text));
+        std::string t;
+        Precti(&t);
+        EXPECT_EQ(t, c.chyba) << c.nazev;
+        EXPECT_EQ(posledniVysledek, std::string(c.chyba).empty()) << c.nazev;
+    }
+}
+
+TEST_F(HlavniTest, ReadBackValues) {
+    struct Case { const char* baze; int32_t hodnota; bool ok; };
+    for (Case c : {Case{"2F8h", 760, true}, Case{"2f8H", 760, true}, Case{"300", 300, true},
+                   Case{"", 768, true}, Case{"xyz", 768, false}, Case{"$10", 16, true}}) {
+        okno->ZapisOkno(VychoziCFG());
+        Edit(w(), "Edit7")->setText(c.baze);
+        TCFG cf = Precti();
+        EXPECT_EQ(cf.PCI587_Baze, c.hodnota) << c.baze;
+        EXPECT_EQ(posledniVysledek, c.ok) << c.baze;
+    }
+    // A field that does not parse keeps the record's previous value.
+    okno->Uloha().QX3870U_Port = 7000;
+    okno->ZapisOkno(okno->Uloha());
+    Edit(w(), "Edit2")->setText("x");
+    EXPECT_EQ(Precti().QX3870U_Port, 7000);
+    // Without the limit choice the limit is 0 whatever Edit4 says.
+    Edit(w(), "Edit4")->setText("55");
+    Combo(w(), "ComboBox5")->setCurrentIndex(0);
+    EXPECT_EQ(Precti().PocetMereni, 0);
+}
+
+TEST_F(HlavniTest, WriteAndReadBackRoundTrip) {
+    std::vector<TCFG> ulohy;
+    for (int r = 0; r < 5; ++r) {
+        TCFG c = VychoziCFG();
+        c.Rozhrani = std::array{"COMx", "USB-3870", "QX-3870U", "PCI-3870", "PCI-3890U"}[r];
+        c.COMx_Port = 3 + r;
+        c.PCI587_Baze = 0x2F8;
+        c.QX3870U_IP = "10.0.0." + std::to_string(r);
+        c.QX3870U_Port = 6000 + r;
+        c.QX3870U_Timeout = 500;
+        c.PCI3890U_Vyber = r % 2;
+        c.PCI3890U_BUS = r;
+        c.PCI3890U_SLOT = 10 + r;
+        c.PCI3890U_EUART = r % 4;
+        c.RS485_Baud = std::array{4800, 19200, 38400, 57600, 115200}[r];
+        c.RS485_Timeout = 250;
+        c.RS485_Opakovani = r;
+        c.PeriodaMereni = 2 * r;
+        c.PocetMereni = r == 3 ? 0 : 1000 * r;
+        c.ChybovaHodnota = r % 2;
+        c.TypArchivu = r;
+        c.AdresarArchivu = r ? "/tmp/archiv/" : "";
+        c.JmenoSouboru = "data" + std::to_string(r) + ".csv";
+        c.PrefixSouboru = r == 4 ? "" : "P_";
+        c.TypSouboru = r % 3;
+        c.PocetSouboru = 1 + r;
+        c.PocetZaznamuS = 100000 - r;
+        c.Volby = (1 << r) | 16;
+        ulohy.push_back(c);
+    }
+    for (const TCFG& c : ulohy) {
+        okno->ZapisOkno(c);
+        TCFG cf = Precti();
+        cf.JmenoUlohy = c.JmenoUlohy;   // not read from the window
+        cf.PocetKanalu = c.PocetKanalu; // the channel table's count
+        EXPECT_EQ(cf, c) << c.Rozhrani;
+        EXPECT_TRUE(posledniVysledek) << c.Rozhrani;
+    }
+}
+
+TEST_F(HlavniTest, OlderLanConverterNameIsShownAndSavedAsTheNewOne) {
+    TCFG c = VychoziCFG();
+    c.Rozhrani = "QX-3870";
+    okno->ZapisOkno(c);
+    EXPECT_EQ(Combo(w(), "ComboBox3")->currentIndex(), 2);
+    EXPECT_EQ(Precti().Rozhrani, "QX-3870U");
+    // An unknown name leaves list and panels as they were.
+    c.Rozhrani = "PCI-587";
+    okno->ZapisOkno(c);
+    EXPECT_EQ(Combo(w(), "ComboBox3")->currentIndex(), 2);
+}
+
+TEST_F(HlavniTest, PanelsFollowInterfaceAndArchiveScheme) {
+    okno->show();
+    const char* panely[] = {"Panel1", "Panel2", "Panel3", "Panel9"};
+    const std::array<const char*, 5> ukazany = {"Panel2", nullptr, "Panel1", nullptr, "Panel9"};
+    for (int i = 0; i < 5; ++i) {
+        Combo(w(), "ComboBox3")->setCurrentIndex(i);
+        okno->ComboBox3Change();
+        for (const char* p : panely)
+            EXPECT_EQ(Najdi<QWidget>(w(), p)->isVisible(), ukazany[i] && QString(p) == ukazany[i])
+                << i << p;
+    }
+    struct Case { int item; bool p7; bool pocty; };
+    for (Case c : {Case{0, true, false}, Case{1, false, true}, Case{2, false, false},
+                   Case{3, false, false}, Case{4, false, false}}) {
+        Combo(w(), "ComboBox6")->setCurrentIndex(c.item);
+        okno->ComboBox6Change();
+        EXPECT_EQ(Najdi<QWidget>(w(), "Panel7")->isVisible(), c.p7) << c.item;
+        EXPECT_EQ(Najdi<QWidget>(w(), "Panel7")->isEnabled(), c.p7) << c.item;
+        EXPECT_EQ(Najdi<QWidget>(w(), "Panel8")->isVisible(), !c.p7) << c.item;
+        if (c.item > 0) {
+            for (const char* n : {"Label26", "Edit12", "Label27", "Edit13"})
+                EXPECT_EQ(Najdi<QWidget>(w(), n)->isVisible(), c.pocty) << c.item << n;
+        }
+    }
+    Combo(w(), "ComboBox5")->setCurrentIndex(1);
+    okno->ComboBox5Change();
+    EXPECT_TRUE(Edit(w(), "Edit4")->isVisible());
+    Combo(w(), "ComboBox5")->setCurrentIndex(0);
+    okno->ComboBox5Change();
+    EXPECT_FALSE(Edit(w(), "Edit4")->isVisible());
+    EXPECT_FALSE(Najdi<QWidget>(w(), "Label23")->isVisible());
+}
+
+TEST_F(HlavniTest, OptionsFollowTheTaskBitByBit) {
+    TCFG c = VychoziCFG();
+    c.Volby = 31;
+    okno->ZapisOkno(c);
+    c.Volby = VolbaIndex | VolbaCas;
+    okno->ZapisOkno(c);
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_EQ(Najdi<QCheckBox>(w(), QString("CheckBox%1").arg(i).toLatin1())->isChecked(),
+                  i == 2 || i == 4)
+            << i;
+    EXPECT_EQ(Precti().Volby, VolbaIndex | VolbaCas);
+}
+
+TEST_F(HlavniTest, DbfArchiveDisablesTheHeaderOption) {
+    struct Case { const char* jmeno; bool zahlavi; };
+    for (Case c : {Case{"a.dbf", false}, Case{"a.txt", true}, Case{"a.DBF", true},
+                   Case{"dbf", true}, Case{"x.dbf", false}, Case{"", false}}) {
+        Edit(w(), "Edit3")->setText(c.jmeno);   // empty text leaves the box as it was
+        EXPECT_EQ(Najdi<QCheckBox>(w(), "CheckBox1")->isEnabled(), c.zahlavi) << c.jmeno;
+    }
+}
+
+TEST(PravidlaOkna, ArchiveFileExtensionFromTheFilter) {
+    struct Case { const char* jmeno; int filtr; const char* vysledek; };
+    for (Case c : {Case{"data", 2, "data.csv"}, Case{"data.txt", 3, "data.dbf"},
+                   Case{"data.log", 1, "data.log.txt"}, Case{"DATA.TXT", 1, "DATA.TXT.txt"},
+                   Case{"data.csv", 2, "data.csv"}, Case{"/a.b/data", 1, "/a.b/data.txt"},
+                   Case{"x", 7, "x.txt"}})
+        EXPECT_EQ(JmenoSPriponou(c.jmeno, c.filtr), c.vysledek) << c.jmeno << " " << c.filtr;
+}
+
+TEST(PravidlaOkna, BaudRatesAndBaseAddress) {
+    for (auto [baud, index] : {std::pair{4800, 0}, {9600, 1}, {19200, 2}, {38400, 3}, {57600, 4},
+                               {115200, 5}, {1200, 1}, {0, 1}}) {
+        EXPECT_EQ(BaudNaIndex(baud), index) << baud;
+        if (baud != 1200 && baud != 0) {
+            EXPECT_EQ(IndexNaBaud(index), baud);
+        }
+    }
+    EXPECT_EQ(IndexNaBaud(-1), 9600);
+    EXPECT_EQ(IndexNaBaud(6), 9600);
+    EXPECT_EQ(TextBaze(768), "300h");
+    EXPECT_EQ(TextBaze(0x2F8), "2F8h");
+    EXPECT_EQ(TextBaze(5), "005h");
+    EXPECT_EQ(TextBaze(0xABCDE), "ABCDEh");
+}
+
+TEST(PravidlaOkna, ViewerColumnAndArguments) {
+    TArchivDat a;
+    a.JmenoAktualni = "/data/my archive.txt";
+    a.PocetKanalu = 40;
+    a.Volby = VolbaIndex | VolbaCas | VolbaChyba;
+    // 1 + Index + Čas + two groups of 32 channels + (3 - 1)
+    EXPECT_EQ(ArgumentyProhlizece(a, 3),
+              (QStringList{"/data/my archive.txt", "1", "0", "7", "1"}));
+    a.Volby = VolbaZahlavi;
+    EXPECT_EQ(ArgumentyProhlizece(a, 1), (QStringList{"/data/my archive.txt", "1", "1", "1", "1"}));
+}
+
+TEST_F(HlavniTest, GridClickStartsTheViewerWithAnArgumentList) {
+    const QString stary = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    TArchivDat& a = okno->Archiv();
+    a.PocetKanalu = 2;
+    a.Volby = 0;
+    // A name that a shell would split and run: it must reach the viewer whole.
+    a.JmenoAktualni = (dir.path() + "/a; touch pwned.txt").toStdString();
+    okno->StringGrid1MouseUp(1, 2);
+    EXPECT_TRUE(spusteno.empty()) << "no viewer yet";
+    QFile v(dir.filePath(Hlavni::Prohlizec));
+    ASSERT_TRUE(v.open(QIODevice::WriteOnly));
+    v.close();
+    okno->StringGrid1MouseUp(1, 2);
+    EXPECT_TRUE(spusteno.empty()) << "no archive file yet";
+    QFile f(QString::fromStdString(a.JmenoAktualni));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    okno->StringGrid1MouseUp(0, 2);   // header row
+    okno->StringGrid1MouseUp(3, 2);   // beyond the archived channels
+    okno->StringGrid1MouseUp(2, 4);   // no such column
+    EXPECT_TRUE(spusteno.empty());
+    okno->StringGrid1MouseUp(2, 1);
+    ASSERT_EQ(spusteno.size(), 1u);
+    EXPECT_EQ(spusteno[0].program, dir.filePath(Hlavni::Prohlizec));
+    EXPECT_EQ(spusteno[0].argumenty,
+              (QStringList{QString::fromStdString(a.JmenoAktualni), "1", "0", "2", "1"}));
+    // Only text archives go to the viewer.
+    a.JmenoAktualni = (dir.path() + "/a.csv").toStdString();
+    QFile c(QString::fromStdString(a.JmenoAktualni));
+    ASSERT_TRUE(c.open(QIODevice::WriteOnly));
+    c.close();
+    okno->StringGrid1MouseUp(1, 1);
+    EXPECT_EQ(spusteno.size(), 1u);
+    QDir::setCurrent(stary);
+}
+
+TEST_F(HlavniTest, NewTaskOnlyAfterYes) {
+    TCFG c = VychoziCFG();
+    c.COMx_Port = 9;
+    okno->Uloha() = c;
+    okno->ZapisOkno(c);
+    odpoved = false;
+    okno->Button5Click();
+    EXPECT_EQ(otazky.last(), "Bude vytvořena nová měřicí úloha. | Opravdu ji chcete vytvořit?");
+    EXPECT_EQ(Edit(w(), "Edit5")->text(), "9");
+    odpoved = true;
+    okno->Button5Click();
+    EXPECT_EQ(Edit(w(), "Edit5")->text(), "1");
+    EXPECT_EQ(okno->Uloha(), VychoziCFG());
+    EXPECT_FALSE(QFile::exists(dir.filePath("NovaUloha.qx"))) << "nothing is written";
+}
+
+TEST_F(HlavniTest, SaveOpenAndEndRememberTheTask) {
+    Edit(w(), "Edit5")->setText("7");
+    Najdi<QCheckBox>(w(), "CheckBox3")->setChecked(true);
+    okno->Kanaly()[0].Nazev = "Pec";
+    // The folder picked in the dialog plays no part: task files live in the program folder.
+    vyber = "/somewhere/else/Pec.qx";
+    okno->Button7Click();
+    EXPECT_EQ(navrhy.last(), "NovaUloha.qx");
+    EXPECT_EQ(Najdi<QLabel>(w(), "Label18")->text(), "Pec.qx");
+    ASSERT_TRUE(QFile::exists(dir.filePath("Pec.qx")));
+
+    okno->Button5Click();
+    EXPECT_EQ(Edit(w(), "Edit5")->text(), "1");
+    okno->Button6Click();
+    EXPECT_EQ(Najdi<QLabel>(w(), "Label18")->text(), "Pec.qx");
+    EXPECT_EQ(Edit(w(), "Edit5")->text(), "7");
+    EXPECT_TRUE(Najdi<QCheckBox>(w(), "CheckBox3")->isChecked());
+    EXPECT_EQ(okno->Model().Text(0, 1), "Pec");
+
+    // Opening a name that is not in the program folder shows the defaults under it.
+    vyber = "Chybi.qx";
+    okno->Button6Click();
+    EXPECT_EQ(Najdi<QLabel>(w(), "Label18")->text(), "Chybi.qx");
+    EXPECT_EQ(Edit(w(), "Edit5")->text(), "1");
+
+    vyber = "Pec.qx";
+    okno->Button6Click();
+    odpoved = true;
+    okno->Button3Click();
+    EXPECT_EQ(otazky.last(), "Program bude ukončen. | Opravdu ho chcete ukončit?");
+    EXPECT_FALSE(okno->isVisible());
+    okno.reset();
+    Vytvor();
+    EXPECT_EQ(Najdi<QLabel>(w(), "Label18")->text(), "Pec.qx");
+    EXPECT_EQ(Edit(w(), "Edit5")->text(), "7");
+}
+
+TEST_F(HlavniTest, EndThatCannotSaveStaysOpenAndSaysSo) {
+    okno->show();
+    // A folder where the settings file should be: the save must fail.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("QX_datalogger.ini"));
+    okno->Button3Click();
+    EXPECT_TRUE(okno->isVisible());
+    EXPECT_FALSE(okno->Stav().isEmpty());
+    odpoved = false;
+    okno->Button3Click();
+    EXPECT_TRUE(okno->isVisible());
+}
+
+TEST_F(HlavniTest, ChannelListAppliesOnlyOnUse) {
+    for (bool pouzit : {false, true}) {
+        KdyzSeUkaze<DefiniceKanalu>([pouzit](DefiniceKanalu* d) {
+            d->UpravKanal = [](TKanal& k) {
+                k.Nazev = "pridany";
+                return true;
+            };
+            d->Novy();
+            d->Novy();
+            Tlacitko(d, pouzit ? "Button4" : "Button5")->click();
+        });
+        Edit(w(), "Edit5")->setText("12");   // survives the refresh after the dialog
+        okno->Button4Click();
+        EXPECT_EQ(okno->Uloha().PocetKanalu, pouzit ? 3 : 1);
+        EXPECT_EQ(okno->Model().rowCount(), pouzit ? 3 : 1);
+        EXPECT_EQ(Najdi<QLabel>(w(), "Label16")->text(), pouzit ? "3" : "1");
+        EXPECT_EQ(okno->Kanaly()[2].Nazev, pouzit ? "pridany" : "Kanál 2");
+        EXPECT_EQ(Edit(w(), "Edit5")->text(), "12");
+    }
+}
+
+TEST_F(HlavniTest, ArchiveChoosers) {
+    vyber = dir.path() + "/sub.dir/data";
+    filtr = 2;
+    okno->Button1Click();
+    EXPECT_EQ(navrhy.last(), "QX_datalogger.txt");
+    EXPECT_EQ(Edit(w(), "Edit3")->text(), "data.csv");
+    vyber.clear();
+    okno->Button1Click();
+    EXPECT_EQ(Edit(w(), "Edit3")->text(), "data.csv") << "cancel keeps the name";
+
+    // Folder chooser: starts at the program folder when empty; cancel keeps the start.
+    okno->Button8Click();
+    EXPECT_EQ(navrhy.last(), dir.path() + "/");
+    EXPECT_EQ(Edit(w(), "Edit10")->text(), dir.path() + "/");
+    vyber = "/tmp/archiv";
+    okno->Button8Click();
+    EXPECT_EQ(Edit(w(), "Edit10")->text(), "/tmp/archiv/");
+}
+
+TEST_F(HlavniTest, StartWithAnInvalidFieldNamesIt) {
+    Edit(w(), "Edit2")->setText("0");
+    okno->Button2Click();
+    EXPECT_EQ(okno->Stav(), "Chyba zadaných parametrů (UDP port - rozsah 1 až 65534)");
+    EXPECT_FALSE(okno->Beh().Bezi());
+    EXPECT_EQ(Tlacitko(w(), "Button2")->text(), "Start měření");
+}
+
+TEST_F(HlavniTest, ValueGridRefusesSelectionAndWheel) {
+    TPoleKanal k = VychoziKanaly();
+    okno->InitOknoMereni(k, 200);
+    okno->show();
+    auto* g = Najdi<QTableView>(w(), "StringGrid1");
+    ASSERT_EQ(g->model()->rowCount(), 200);
+    EXPECT_EQ(g->model()->headerData(0, Qt::Horizontal).toString(), "Kanál");
+    EXPECT_EQ(g->model()->headerData(3, Qt::Horizontal).toString(), "Chyba");
+    EXPECT_EQ(okno->Model().Text(199, 0), "199");
+    EXPECT_EQ(okno->Model().Text(199, 2), "0");
+    EXPECT_FALSE(g->model()->flags(g->model()->index(3, 2)) & Qt::ItemIsSelectable);
+    QWheelEvent e(QPointF(20, 20), g->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(),
+                  QPoint(0, -240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(g->viewport(), &e);
+    EXPECT_EQ(g->verticalScrollBar()->value(), 0);
+    // The refresh copies value texts and statuses of every channel.
+    k[5].HodnotaS = "21,500";
+    k[7].Status = 4;
+    okno->ZobrazMereni(k, 200, "Chyba komunikace (4 - Timeout - no reply)", "CHYBA");
+    EXPECT_EQ(okno->Model().Text(5, 2), "21,500");
+    EXPECT_EQ(okno->Model().Text(7, 3), "4");
+    EXPECT_EQ(okno->Stav(), "Chyba komunikace (4 - Timeout - no reply)");
+    EXPECT_EQ(Najdi<QLabel>(w(), "Panel6")->text(), "CHYBA");
+    k[5].HodnotaS = "changed after the refresh";
+    EXPECT_EQ(okno->Model().Text(5, 2), "21,500") << "the grid keeps its own copy";
+}
+
+TEST_F(HlavniTest, AboutOpensFromTheLogo) {
+    okno->Panel5Click();
+    EXPECT_EQ(oProgramu, 1);
+}

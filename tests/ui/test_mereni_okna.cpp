@@ -1,0 +1,144 @@
+// A measurement from the window against the module simulator on a
+// pseudo-terminal: start, live values in the grid, the running state of the
+// window, stop, and the archive the run left behind.
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include "engine/Mereni.h"
+#include "task/Profil.h"
+#include "tests/ui/Pomocnici.h"
+#include "tools/sim/Simulator.h"
+#include "ui/Hlavni.h"
+#include "ui/ModelHodnot.h"
+
+namespace {
+const char* kSkupiny[] = {"GroupBox1", "GroupBox2", "GroupBox5", "GroupBox6", "GroupBox7"};
+}
+
+TEST(MereniOkna, RunAgainstTheSimulatorFillsTheGridAndTheArchive) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string slozka = dir.path().toStdString();
+
+    qxsim::Simulator sim;
+    ASSERT_TRUE(sim.Configure("module=1,format=float32,value=21.5 module=2,format=uint32,source=counter "
+                              "module=3,format=bool32,value=0xF0"));
+    qxsim::PtyServer pty{sim};
+    std::string chyba;
+    ASSERT_TRUE(pty.Start(&chyba)) << chyba;
+    Profil nastaveni;
+    nastaveni.WriteString("Sériové porty", "COM4", pty.Path());
+    ASSERT_EQ(nastaveni.Save(slozka + "/QX_datalogger.ini"), "");
+
+    Hlavni okno(RegionalSettings::Czech(), slozka);
+    std::vector<QStringList> spusteno;
+    okno.Dotazy().Spust = [&](const QString&, const QStringList& a) { spusteno.push_back(a); };
+    okno.Dotazy().Potvrd = [](const QString&, const QString&) { return true; };
+    okno.show();
+
+    TCFG c = VychoziCFG();
+    c.COMx_Port = 4;
+    c.RS485_Baud = 115200;
+    c.RS485_Timeout = 100;
+    c.RS485_Opakovani = 1;
+    c.PocetKanalu = 3;
+    c.PeriodaMereni = 0;   // every completed cycle
+    c.JmenoSouboru = "demo.txt";
+    c.Volby = VolbaZahlavi | VolbaIndex;
+    okno.Uloha() = c;
+    TPoleKanal& k = okno.Kanaly();
+    k = VychoziKanaly();
+    k[0].Adresa = 1;
+    k[0].Desetiny = 2;
+    k[1].Adresa = 2;
+    k[1].Format = "uint32";
+    k[1].Desetiny = 0;
+    k[2].Adresa = 3;
+    k[2].Format = "bool32";
+    k[2].Maska = 0xF0;
+    k[2].Posun = 4;
+    okno.ZapisOkno(c);
+
+    okno.Button2Click();
+    ASSERT_EQ(Tlacitko(&okno, "Button2")->text(), "Stop měření") << okno.Stav().toStdString();
+    for (const char* g : kSkupiny) EXPECT_FALSE(Najdi<QGroupBox>(&okno, g)->isEnabled()) << g;
+
+    const ModelHodnot& m = okno.Model();
+    ASSERT_TRUE(CekejNa([&] {
+        return m.Text(0, 2) == "21,50" && m.Text(2, 2) == "15" && m.Text(1, 2).toInt() > 0 &&
+               okno.Beh().PocetVzorku() >= 3;
+    })) << m.Text(0, 2).toStdString() << " " << m.Text(1, 2).toStdString() << " "
+        << m.Text(2, 2).toStdString() << " " << okno.Stav().toStdString();
+    EXPECT_EQ(m.Text(0, 3), "0");
+    EXPECT_EQ(okno.Stav(), "Probíhá měření ...");
+    EXPECT_EQ(Najdi<QLabel>(&okno, "Panel6")->text(), "Probíhá měření");
+    // The counters reach the window through the timer and the logging thread.
+    ASSERT_TRUE(CekejNa([&] { return Najdi<QLabel>(&okno, "Label22")->text().toInt() > 0; }));
+    ASSERT_TRUE(CekejNa([&] { return Najdi<QLabel>(&okno, "Label7")->text().toInt() > 0; }));
+
+    // No viewer while the polling thread runs, even with a viewer and a text archive.
+    okno.StringGrid1MouseUp(1, 2);
+    EXPECT_TRUE(spusteno.empty());
+
+    okno.Button2Click();
+    EXPECT_FALSE(okno.Beh().Bezi());
+    EXPECT_FALSE(okno.Beh().MereniBezi());
+    EXPECT_EQ(Tlacitko(&okno, "Button2")->text(), "Start měření");
+    EXPECT_EQ(Najdi<QLabel>(&okno, "Panel6")->text(), "Měření zastaveno");
+    EXPECT_EQ(okno.Stav(), "Měření zastaveno");
+    for (const char* g : kSkupiny) EXPECT_TRUE(Najdi<QGroupBox>(&okno, g)->isEnabled()) << g;
+
+    // The archive: a header line, then one line per sample taken.
+    QFile f(dir.filePath("demo.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> radky = f.readAll().split('\n');
+    int neprazdne = 0;
+    for (const QByteArray& r : radky)
+        if (!r.trimmed().isEmpty()) ++neprazdne;
+    EXPECT_EQ(uint32_t(neprazdne), okno.Beh().PocetVzorku() + 1);
+    EXPECT_TRUE(radky.size() > 1 && radky[1].contains("21,50")) << radky.value(1).toStdString();
+    EXPECT_EQ(okno.Archiv().JmenoAktualni, slozka + "/demo.txt");
+    pty.Stop();
+}
+
+TEST(MereniOkna, OpenFailureLeavesTheWindowIdle) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Profil nastaveni;
+    nastaveni.WriteString("Sériové porty", "COM4", (dir.path() + "/no-such-tty").toStdString());
+    ASSERT_EQ(nastaveni.Save(dir.path().toStdString() + "/QX_datalogger.ini"), "");
+    Hlavni okno(RegionalSettings::Czech(), dir.path().toStdString());
+    Edit(&okno, "Edit5")->setText("4");
+    okno.Button2Click();
+    EXPECT_FALSE(okno.Beh().Bezi());
+    EXPECT_EQ(Tlacitko(&okno, "Button2")->text(), "Start měření");
+    EXPECT_FALSE(okno.Stav().isEmpty());
+    EXPECT_NE(okno.Stav(), "Probíhá inicializace měření ...");
+    for (const char* g : kSkupiny) EXPECT_TRUE(Najdi<QGroupBox>(&okno, g)->isEnabled()) << g;
+}
+
+TEST(MereniOkna, ClosingTheWindowEndsTheRun) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    qxsim::Simulator sim;
+    ASSERT_TRUE(sim.Configure("module=1,format=float32,value=1"));
+    qxsim::PtyServer pty{sim};
+    ASSERT_TRUE(pty.Start());
+    Profil nastaveni;
+    nastaveni.WriteString("Sériové porty", "COM2", pty.Path());
+    ASSERT_EQ(nastaveni.Save(dir.path().toStdString() + "/QX_datalogger.ini"), "");
+    Hlavni okno(RegionalSettings::Czech(), dir.path().toStdString());
+    okno.show();
+    Edit(&okno, "Edit5")->setText("2");
+    okno.Button2Click();
+    ASSERT_TRUE(okno.Beh().Bezi()) << okno.Stav().toStdString();
+    ASSERT_TRUE(CekejNa([&] { return okno.Beh().PocetCyklu() > 2; }));
+    okno.close();
+    EXPECT_FALSE(okno.Beh().Bezi());
+    EXPECT_FALSE(okno.Beh().MereniBezi());
+    pty.Stop();
+}
