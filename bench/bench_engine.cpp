@@ -1,0 +1,191 @@
+// The polling loop's own cost per channel read: 256 channels, modules that
+// answer at once (the simulator in process), the real polling thread with its
+// refresh call, against a bare loop of the same pauses and the same reads
+// measured in the same run. The difference is what the loop adds per read
+// beyond its 1 ms pause and the bus transaction: decoding, scaling, the value
+// text, the lock, the refresh.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "engine/Hodnoty.h"
+#include "engine/Vlakna.h"
+#include "tools/sim/Simulator.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+qxsim::Simulator* g_sim = nullptr;
+
+// The dispatcher's one-channel read with the simulator as the device that
+// runs the line: request bytes in, status and data bytes out, no waiting.
+void CtiZeSimulatoru(uint8_t, HNDL, uint8_t adresa, uint8_t funkce, uint8_t perif, uint8_t& parametr,
+                     uint8_t& d0, uint8_t& d1, uint8_t& d2, uint8_t& d3, uint8_t& status, uint8_t* reply) {
+    const uint8_t request[8] = {adresa, funkce, perif, parametr, d0, d1, d2, d3};
+    const qxsim::Delegated o = g_sim->Transact(request, 115200, 100, 0);
+    status = uint8_t(o.code);
+    if (o.code == 0) {
+        parametr = o.status;
+        d0 = o.data[0], d1 = o.data[1], d2 = o.data[2], d3 = o.data[3];
+        std::copy(o.data.begin(), o.data.begin() + 4, reply);
+    } else {
+        parametr = d0 = d1 = d2 = d3 = 0;
+    }
+}
+
+// A front end that runs procedures in place; the refresh either only takes
+// the status (qxlog) or also rewrites both value columns of every row, as the
+// desktop's grid does (512 cell writes at 256 channels).
+class BenchFrontEnd : public FrontEnd {
+public:
+    explicit BenchFrontEnd(bool mrizka) : m_mrizka(mrizka), m_bunky(2 * MaxKanalu) {}
+    void RunOnFrontEndThread(const std::function<void()>& p) override { p(); }
+    void ZobrazMereni(const TPoleKanal& k, int32_t n, const std::string& stav, const std::string&) override {
+        m_stav = stav;
+        if (!m_mrizka) return;
+        for (int32_t i = 0; i < n; ++i) {
+            m_bunky[size_t(2 * i)] = k[size_t(i)].HodnotaS;
+            m_bunky[size_t(2 * i + 1)] = std::to_string(k[size_t(i)].Status);
+        }
+    }
+    void ZobrazPocetVzorku(uint32_t) override {}
+    void ZobrazPocetCyklu(uint32_t) override {}
+    void ZobrazStav(const std::string&) override {}
+    bool Otazka(const std::string&, const std::string&) override { return false; }
+    void InitOknoMereni(const TPoleKanal&, int32_t) override {}
+    void NastavBeh(bool) override {}
+    void ProcessEvents() override {}
+
+private:
+    bool m_mrizka;
+    std::vector<std::string> m_bunky;
+    std::string m_stav;
+};
+
+constexpr int kKanalu = 256;
+constexpr int kCyklu = 4;
+
+TPoleKanal Kanaly() {
+    TPoleKanal k = VychoziKanaly();
+    const char* formaty[] = {"float32", "uint32", "bool32"};
+    for (int i = 0; i < kKanalu; ++i) {
+        k[size_t(i)].Adresa = uint8_t(1 + i % 3);
+        k[size_t(i)].Format = formaty[i % 3];
+        k[size_t(i)].Desetiny = 3;
+        k[size_t(i)].KonstK = 1.25;
+        k[size_t(i)].KonstQ = -3.5;
+    }
+    return k;
+}
+
+// Per read over whole cycles after the first, timed from this thread the
+// same way for both loops: us per read.
+double Zmer(const std::atomic<uint32_t>& cykly) {
+    while (cykly.load() < 1) std::this_thread::sleep_for(2ms);
+    const uint32_t c0 = cykly.load();
+    const auto t0 = Clock::now();
+    while (cykly.load() < c0 + kCyklu) std::this_thread::sleep_for(2ms);
+    const auto t1 = Clock::now();
+    return std::chrono::duration<double, std::micro>(t1 - t0).count() / (kCyklu * kKanalu);
+}
+
+// The bare loop on a thread of its own: the polling thread's pauses and
+// reads and nothing else.
+double ZakladniSmycka() {
+    TPoleKanal k = Kanaly();
+    std::atomic<uint32_t> cykly{0};
+    std::atomic<bool> konec{false};
+    std::thread t([&] {
+        uint8_t d[4] = {0, 0, 0, 0};
+        std::array<uint8_t, 1101> reply{};
+        while (!konec.load()) {
+            std::this_thread::sleep_for(10ms);
+            for (int i = 0; i < kKanalu; ++i) {
+                std::this_thread::sleep_for(1ms);
+                uint8_t par = 0, status = 0;
+                CtiZeSimulatoru(0, nullptr, k[size_t(i)].Adresa, 0, 0, par, d[0], d[1], d[2], d[3], status,
+                                reply.data());
+            }
+            cykly.fetch_add(1);
+        }
+    });
+    const double us = Zmer(cykly);
+    konec.store(true);
+    t.join();
+    return us;
+}
+
+// The polling thread; us per read over whole cycles after the first.
+double PollingThread(bool mrizka) {
+    TCFG cfg = VychoziCFG();
+    cfg.PocetKanalu = kKanalu;
+    TPoleKanal k = Kanaly();
+    TStavMereni stav;
+    BenchFrontEnd fe(mrizka);
+    int handle = 0;
+    TKomThread v(cfg, 0, &handle, k, stav, fe, RegionalSettings::Czech(), CtiZeSimulatoru);
+    v.Start();
+    const double us = Zmer(stav.PocetCyklu);
+    v.Terminate();
+    v.Join();
+    return us;
+}
+
+// The loop's own work for one read without any pause: decode, scale, value
+// text, the lock, the refresh; us per read.
+double VlastniPraceBezPauz(bool mrizka) {
+    TPoleKanal k = Kanaly();
+    TStavMereni stav;
+    BenchFrontEnd fe(mrizka);
+    const RegionalSettings rs = RegionalSettings::Czech();
+    const std::string stavText = "Probíhá měření ...", panel = "Probíhá měření";
+    const uint8_t data[4] = {0x39, 0x30, 0x80, 0x02};
+    constexpr int kOpakovani = 200000;
+    const auto t0 = Clock::now();
+    for (int n = 0; n < kOpakovani; ++n) {
+        TKanal& kanal = k[size_t(n % kKanalu)];
+        TZivaHodnota h = ZivaHodnota(kanal);
+        DekodujHodnotu(kanal, data, rs, h);
+        {
+            std::lock_guard<std::mutex> l(stav.ZamekKanalu);
+            UlozZivouHodnotu(kanal, std::move(h));
+        }
+        fe.RunOnFrontEndThread([&] { fe.ZobrazMereni(k, kKanalu, stavText, panel); });
+    }
+    return std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / kOpakovani;
+}
+
+} // namespace
+
+int main() {
+    qxsim::Simulator sim;
+    sim.Configure("module=1,format=float32,value=-123.45,decimals=2 module=2,format=uint32,value=123456 "
+                  "module=3,format=bool32,value=300");
+    g_sim = &sim;
+
+    std::printf("polling loop, %d channels, %d cycles, modules answering at once\n", kKanalu, kCyklu);
+    // Sleeps jitter with the load of the machine: alternate the three loops
+    // and keep the best run of each.
+    double z = 1e300, qxlog = 1e300, okno = 1e300;
+    for (int kolo = 0; kolo < 3; ++kolo) {
+        z = std::min(z, ZakladniSmycka());
+        qxlog = std::min(qxlog, PollingThread(false));
+        okno = std::min(okno, PollingThread(true));
+    }
+    std::printf("  baseline (pauses + reads only)      %8.1f us/read\n", z);
+    std::printf("  polling thread, status-only refresh %8.1f us/read  ratio %.3f  own cost %+.1f us/read\n",
+                qxlog, qxlog / z, qxlog - z);
+    std::printf("  polling thread, 512-cell refresh    %8.1f us/read  ratio %.3f  own cost %+.1f us/read\n", okno,
+                okno / z, okno - z);
+    const double prace = VlastniPraceBezPauz(false);
+    const double praceOkno = VlastniPraceBezPauz(true);
+    std::printf("  own work per read without pauses:  status-only %.2f us, 512-cell refresh %.2f us\n", prace,
+                praceOkno);
+    std::printf("  target: own cost at most 50 us/read\n");
+    return 0;
+}
