@@ -2,6 +2,7 @@
 // files, default archive folder) is the executable's folder unless
 // "--home DIR" names another.
 #include <QApplication>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +22,7 @@ constexpr const char* kUsage =
     "  --home DIR   program folder: settings file QX_datalogger.ini, task files and\n"
     "               the default archive folder (default: the executable's folder,\n"
     "               or ~/.local/share/qx-datalogger when that cannot be written)\n"
+    "  --start      start a measurement as soon as the window is up\n"
     "  --help       this text\n"
     "  --version    the program version\n";
 
@@ -51,6 +53,8 @@ int main(int argc, char** argv) {
         std::fputs("qx-datalogger: --home needs a folder\n", stderr);
         return 1;
     }
+    bool spustit = false;
+    std::erase_if(args, [&](const std::string& a) { return a == "--start" && (spustit = true); });
     for (const std::string& a : args) {
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
@@ -93,5 +97,6 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QString::fromLatin1(Hlavni::Verze));
     Hlavni okno(rs, slozka);
     okno.show();
+    if (spustit) QTimer::singleShot(0, &okno, [&okno] { okno.Button2Click(); });
     return app.exec();
 }

@@ -1,0 +1,55 @@
+// qx_snimek: takes the README's picture of the main window during a
+// measurement. Not a test: scripts/demo --screenshot runs it under a virtual
+// display against the module simulator.
+//
+//   qx_snimek --home DIR --out FILE.png [--samples N]
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/Mereni.h"
+#include "ui/Hlavni.h"
+
+int main(int argc, char** argv) {
+    std::string home, out;
+    unsigned vzorku = 5;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--home")) home = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--out")) out = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--samples")) vzorku = unsigned(std::atoi(argv[i + 1]));
+    }
+    if (home.empty() || out.empty()) {
+        std::fputs("usage: qx_snimek --home DIR --out FILE.png [--samples N]\n", stderr);
+        return 1;
+    }
+    QApplication app(argc, argv);
+    Hlavni okno(RegionalSettings::Czech(), home);
+    okno.Dotazy().Potvrd = [](const QString&, const QString&) { return true; };
+    okno.show();
+    QApplication::processEvents();
+    okno.Button2Click();
+    if (!okno.Beh().Bezi()) {
+        std::fprintf(stderr, "qx_snimek: the measurement did not start: %s\n",
+                     okno.Stav().toUtf8().constData());
+        return 2;
+    }
+    QElapsedTimer t;
+    t.start();
+    while (okno.Beh().PocetVzorku() < vzorku && t.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    // Let the timer show the clock and the counters once more.
+    QElapsedTimer t2;
+    t2.start();
+    while (t2.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    const bool ok = okno.grab().save(QString::fromStdString(out));
+    okno.close();
+    if (!ok) {
+        std::fprintf(stderr, "qx_snimek: cannot write %s\n", out.c_str());
+        return 2;
+    }
+    std::printf("%s\n", out.c_str());
+    return 0;
+}
