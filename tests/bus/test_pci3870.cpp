@@ -258,11 +258,20 @@ TEST_F(Pci3870, TransactionReadsTheModule) {
 }
 
 TEST_F(Pci3870, LongLineTimeIsJournalledAtFullWidth) {
-    OpenFast(std::string("ox9162=card,linetime=7000") + kModul);
-    Vysledek v = Transfer();
-    ASSERT_EQ(v.kod, 0u);
-    EXPECT_EQ(D().Diag_AktualniZ.Doba485, 70000u);
-    EXPECT_EQ(D().Diag_AktualniZ.DobaRoz, 70000u);
+    // The card's 16-bit line time in ms, journalled in tenths without a cut.
+    const std::pair<const char*, uint32_t> cases[] = {
+        {"ox9162=card,linetime=7000", 70000},
+        {"ox9162=card,linetime=65535", 655350},
+    };
+    for (const auto& [card, doba] : cases) {
+        SCOPED_TRACE(card);
+        OpenFast(card + std::string(kModul));
+        Vysledek v = Transfer();
+        ASSERT_EQ(v.kod, 0u);
+        EXPECT_EQ(D().Diag_AktualniZ.Doba485, doba);
+        EXPECT_EQ(D().Diag_AktualniZ.DobaRoz, doba);
+        EXPECT_EQ(ZavriPci3870(&m_h), 0u);
+    }
 }
 
 TEST_F(Pci3870, ModuleFaultsComeBackAsTheCardsCodes) {

@@ -315,11 +315,21 @@ TEST_F(Pci3890u, TransactionOnEachPortUsesOnlyItsBlock) {
 }
 
 TEST_F(Pci3890u, LineTimeIsJournalledAsTheCardReportsIt) {
-    OpenFast(std::string("ox952=card,linetime=1234") + kModul);
-    Vysledek v = Transfer();
-    ASSERT_EQ(v.kod, 0u);
-    EXPECT_EQ(D().Diag_AktualniZ.Doba485, 1234u);
-    EXPECT_GE(D().Diag_AktualniZ.DobaRoz, 1234u);
+    // Tenths of a ms already, 32 bits: taken as they are, and the measured
+    // whole time raised to them.
+    const std::pair<const char*, uint32_t> cases[] = {
+        {"ox952=card,linetime=1234", 1234},
+        {"ox952=card,linetime=100000", 100000},
+    };
+    for (const auto& [card, doba] : cases) {
+        SCOPED_TRACE(card);
+        OpenFast(card + std::string(kModul));
+        Vysledek v = Transfer();
+        ASSERT_EQ(v.kod, 0u);
+        EXPECT_EQ(D().Diag_AktualniZ.Doba485, doba);
+        EXPECT_EQ(D().Diag_AktualniZ.DobaRoz, doba);
+        EXPECT_EQ(ZavriPci3890u(&m_h), 0u);
+    }
 }
 
 TEST_F(Pci3890u, ModuleFaultsComeBackAsTheCardsCodes) {

@@ -38,6 +38,7 @@ std::string Precti(const fs::path& p) {
 
 struct Beh {
     int status = -1;   // exit status; -1 when it had to be killed
+    std::string out;
     std::string err;
 };
 
@@ -97,21 +98,22 @@ protected:
         return cfg;
     }
 
-    Beh Spust(const std::string& konfigurace, const std::vector<std::string>& slova) {
+    Beh Spust(const std::string& konfigurace, const std::vector<std::string>& slova,
+              const char* prikaz = "run") {
         const fs::path cfgPath = m_slozka / "qxsim.cfg";
         std::ofstream(cfgPath, std::ios::binary) << konfigurace;
-        std::vector<std::string> argv = {QXLOG_PATH, "run", (m_slozka / "test.qx").string()};
+        std::vector<std::string> argv = {QXLOG_PATH, prikaz, (m_slozka / "test.qx").string()};
         argv.insert(argv.end(), slova.begin(), slova.end());
         const std::string errPath = (m_slozka / "stderr.txt").string();
+        const std::string outPath = (m_slozka / "stdout.txt").string();
         const pid_t pid = fork();
         if (pid == 0) {
             const int fd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd >= 0) dup2(fd, 2);
-            const int nul = ::open("/dev/null", O_RDWR);
-            if (nul >= 0) {
-                dup2(nul, 0);
-                dup2(nul, 1);
-            }
+            const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out >= 0) dup2(out, 1);
+            const int nul = ::open("/dev/null", O_RDONLY);
+            if (nul >= 0) dup2(nul, 0);
             setenv("LC_ALL", "C", 1);
             setenv("QXSIM_CONFIG", cfgPath.c_str(), 1);
             std::vector<char*> a;
@@ -134,6 +136,7 @@ protected:
         }
         b.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
         b.err = Precti(errPath);
+        b.out = Precti(outPath);
         return b;
     }
 
@@ -195,6 +198,24 @@ TEST_F(PciQxlogRun, ArchiveHoldsTheModulesValues) {
             EXPECT_EQ(std::vector<std::string>(r.begin() + 4, r.end()),
                       (std::vector<std::string>{"21.50", "617.0", "0.0"}));
         }
+    }
+}
+
+TEST_F(PciQxlogRun, ReadShowsEachChannelsReply) {
+    for (const Karta& karta : kKarty) {
+        SCOPED_TRACE(karta.name);
+        Uloz(Uloha(karta));
+        const Beh b = Spust(std::string(karta.karty) + kModuly, {}, "read");
+        // channel 2 does not answer
+        EXPECT_EQ(b.status, 3) << b.err;
+        std::vector<std::string> radky;
+        std::istringstream s(b.out);
+        for (std::string r; std::getline(s, r);) radky.push_back(r);
+        ASSERT_EQ(radky.size(), 3u) << b.out << b.err;
+        EXPECT_NE(radky[0].find("0 - OK\tstatus 0x00\tdata"), std::string::npos) << radky[0];
+        EXPECT_NE(radky[0].find("value 21.50"), std::string::npos) << radky[0];
+        EXPECT_NE(radky[1].find("data D2 04 00 00\tvalue 617.0"), std::string::npos) << radky[1];
+        EXPECT_NE(radky[2].find("Chyba komunikace (4 - Timeout - no reply)"), std::string::npos) << radky[2];
     }
 }
 
