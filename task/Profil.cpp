@@ -3,7 +3,9 @@
 #include "task/Cisla.h"
 #include "task/Cp1250.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -91,7 +93,9 @@ Profil::Profil() { m_sections.push_back(Section{}); }
 
 Profil::LoadResult Profil::Load(const std::string& path, std::string* error) {
     *this = Profil();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a named pipe given as a task file must not hang the program;
+    // it is turned away below like any file that is not a regular one.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         int err = errno;
         if (error) *error = "Soubor " + path + " nelze otevřít (" + ErrnoText(err) + ")";
@@ -385,6 +389,12 @@ std::string Profil::Save(const std::string& path) const {
         int err = errno;
         ::unlink(tmp.c_str());
         return fail("přejmenování", err);
+    }
+    // The rename itself reaches the disk with the folder.
+    int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
     }
     return {};
 }

@@ -220,6 +220,8 @@ TEST_F(ProfilFile, LoadTellsMissingFromUnreadable) {
     EXPECT_NE(error.find("none.ini"), std::string::npos);
     EXPECT_EQ(p.Load(dir.path(), &error), Profil::LoadResult::Unreadable); // a folder
     EXPECT_FALSE(error.empty());
+    ASSERT_EQ(::mkfifo(dir.file("pipe.ini").c_str(), 0600), 0);
+    EXPECT_EQ(p.Load(dir.file("pipe.ini")), Profil::LoadResult::Unreadable); // and no hang
     dir.write("a.ini", "[S]\nK=1\n");
     EXPECT_EQ(p.Load(dir.file("a.ini")), Profil::LoadResult::Loaded);
     EXPECT_EQ(p.ReadInteger("S", "K", 0), 1);
