@@ -124,9 +124,10 @@ bool CtiVse(int fd, unsigned char* buf, size_t size, long long offset) {
     return true;
 }
 
-// Appends one record to an existing table; the file is left exactly as it
-// was when any step fails.
-bool PripojZaznam(int fd, const std::string& zaznam, const CivilTime& dnes) {
+// Appends one record (given with the new end mark after it) to an existing
+// table; the file is left as it was when any step fails.
+bool PripojZaznam(int fd, const std::string& zaznamSKoncem, const CivilTime& dnes) {
+    const size_t delka = zaznamSKoncem.size() - 1;
     unsigned char hlava[DelkaHlavy];
     struct stat st;
     if (::fstat(fd, &st) != 0 || !CtiVse(fd, hlava, sizeof hlava, 0)) return false;
@@ -135,7 +136,7 @@ bool PripojZaznam(int fd, const std::string& zaznam, const CivilTime& dnes) {
     const long long delkaZaznamu = CtiLe16(hlava + 10);
     // A table of another record layout (made under another task) would be
     // misread by every reader from this record on: leave it alone.
-    if (delkaZaznamu != static_cast<long long>(zaznam.size()) || delkaHlavicky < 33 ||
+    if (delkaZaznamu != static_cast<long long>(delka) || delkaHlavicky < 33 ||
         velikost < delkaHlavicky)
         return false;
     // The records the file really holds; the end mark (or, after an outside
@@ -147,7 +148,10 @@ bool PripojZaznam(int fd, const std::string& zaznam, const CivilTime& dnes) {
     std::string puvodni(zbytek, '\0');
     if (zbytek > 1 && !CtiVse(fd, reinterpret_cast<unsigned char*>(puvodni.data()), zbytek, poloha))
         return false;
-    if (zbytek == 1) puvodni[0] = Konec;  // only the end mark; step 1 leaves it alone
+    // A one-byte tail is the end mark; it is not read back for every append.
+    // Should it have been anything else, a failed append puts an end mark
+    // there, which is what the table needed anyway.
+    if (zbytek == 1) puvodni[0] = Konec;
 
     auto vrat = [&] {
         if (zbytek > 0) ZapisVseNa(fd, puvodni.data(), 1, poloha);
@@ -157,13 +161,11 @@ bool PripojZaznam(int fd, const std::string& zaznam, const CivilTime& dnes) {
         ZapisVseNa(fd, reinterpret_cast<const char*>(hlava) + 1, 7, 1);
     };
 
-    std::string konec = zaznam.substr(1);
-    konec += Konec;
-    if (!ZapisVseNa(fd, konec.data(), konec.size(), poloha + 1)) {
+    if (!ZapisVseNa(fd, zaznamSKoncem.data() + 1, delka, poloha + 1)) {
         vrat();
         return false;
     }
-    if (!ZapisVseNa(fd, zaznam.data(), 1, poloha)) {
+    if (!ZapisVseNa(fd, zaznamSKoncem.data(), 1, poloha)) {
         vrat();
         return false;
     }
@@ -198,10 +200,14 @@ std::string HlavickaDBF(const TArchivDat& a, const CivilTime& dnes, uint32_t poc
     return h;
 }
 
-std::string ZaznamDBF(const TArchivDat& a) {
+namespace {
+
+// The record followed by the end mark that closes the table after it.
+std::string ZaznamSKoncem(const TArchivDat& a) {
     const int c = KanaluDBF(a);
     const TVzorek& v = a.Vzorek;
-    std::string r(SirkaPole * PocetPoli(a) + 1, ' ');
+    std::string r(SirkaPole * PocetPoli(a) + 2, ' ');
+    r.back() = Konec;
     char* p = r.data() + 1;  // after the deletion flag: a space, record in use
     if (a.Volby & VolbaIndex) {
         CisloVpravoDo(p, a.Ulozeno);
@@ -227,10 +233,18 @@ std::string ZaznamDBF(const TArchivDat& a) {
     return r;
 }
 
+}  // namespace
+
+std::string ZaznamDBF(const TArchivDat& a) {
+    std::string r = ZaznamSKoncem(a);
+    r.pop_back();
+    return r;
+}
+
 std::string ZapisDBF(const TArchivDat& a) { return ZapisDBF(a, LocalNow()); }
 
 std::string ZapisDBF(const TArchivDat& a, const CivilTime& dnes) {
-    const std::string zaznam = ZaznamDBF(a);
+    const std::string zaznam = ZaznamSKoncem(a);
     const std::string& path = a.JmenoAktualni;
     for (int pokus = 0; pokus < 2; ++pokus) {
         int fd;
@@ -248,7 +262,6 @@ std::string ZapisDBF(const TArchivDat& a, const CivilTime& dnes) {
         // appending would give.
         std::string obsah = HlavickaDBF(a, dnes, 1);
         obsah += zaznam;
-        obsah += Konec;
         bool existovala = false;
         if (VytvorSObsahem(path, obsah, &existovala)) return {};
         if (!existovala) break;
