@@ -30,6 +30,25 @@ bool PlainAppend(const std::string& path, const std::string& bytes) {
     return ::close(fd) == 0 && ok;
 }
 
+// The least any dBASE append must do: read the header for the record count,
+// write the record with its end mark over the old end mark, write the new
+// count back. The same bytes as the writer, without its safety steps.
+bool HeaderAppend(const std::string& path, const std::string& bytes) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    unsigned char h[32];
+    bool ok = ::pread(fd, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h);
+    const uint32_t hl = h[8] | (h[9] << 8), rl = h[10] | (h[11] << 8);
+    uint32_t n = h[4] | (h[5] << 8) | (h[6] << 16) | (static_cast<uint32_t>(h[7]) << 24);
+    const off_t at = static_cast<off_t>(hl) + static_cast<off_t>(n) * rl;
+    ok = ok && ::pwrite(fd, bytes.data(), bytes.size(), at) == static_cast<ssize_t>(bytes.size());
+    ++n;
+    const unsigned char c[4] = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
+                                static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 24)};
+    ok = ok && ::pwrite(fd, c, sizeof c, 4) == static_cast<ssize_t>(sizeof c);
+    return ::close(fd) == 0 && ok;
+}
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -76,6 +95,14 @@ int main(int argc, char** argv) {
         else
             bytes = (std::string(ext) == "csv" ? RadekVzorkuCSV(a) : RadekVzorkuTXT(a)) + "\r\n";
         const std::string plain = folder + "plain." + ext;
+        const bool dbf = std::string(ext) == "dbf";
+        const std::string least = folder + "least.dbf";
+        if (dbf) {
+            // a copy of the new table to append to the least way
+            TArchivDat b = a;
+            b.JmenoAktualni = least;
+            if (!ZapisDBF(b, dnes).empty()) rc = 1;
+        }
 
         // Warm-up: creates both files, so the timed part only appends.
         if (!ArchivujVzorek(a, dnes).empty() || !PlainAppend(plain, bytes)) {
@@ -85,7 +112,7 @@ int main(int argc, char** argv) {
         }
         // One writer append and one plain append in turn, each timed on its
         // own; the medians shrug off the moments another process takes the CPU.
-        std::vector<double> writer, baseline;
+        std::vector<double> writer, baseline, header;
         writer.reserve(kRounds);
         baseline.reserve(kRounds);
         for (int i = 0; i < kRounds; ++i) {
@@ -96,11 +123,22 @@ int main(int argc, char** argv) {
             auto t2 = Clock::now();
             writer.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
             baseline.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+            if (dbf) {
+                if (!HeaderAppend(least, bytes)) rc = 1;
+                header.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t2).count());
+            }
         }
         const double w = Median(writer), p = Median(baseline);
         std::printf("%-5s %12.2f %12.2f %8.2f %10zu\n", ext, w, p, w / p, bytes.size());
+        if (dbf) {
+            const double h = Median(header);
+            std::printf("      least a dBASE append needs (header read and count write): %.2f us, "
+                        "%.2f x plain; writer %.2f x that\n",
+                        h, h / p, w / h);
+        }
         ::unlink((folder + "bench." + ext).c_str());
         ::unlink(plain.c_str());
+        ::unlink(least.c_str());
     }
     ::rmdir(folder.c_str());
     std::printf("target: ratio at most 1.50 (medians of %d appends each)\n", kRounds);
