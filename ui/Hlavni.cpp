@@ -248,6 +248,11 @@ void Hlavni::Vytvor() {
         return l;
     };
 
+    // Number fields are as wide as their largest numbers, not as a text field.
+    const int sirkaCisla = fontMetrics().horizontalAdvance(QStringLiteral("00000000000")) + 12;
+    for (int i : {2, 4, 5, 6, 8, 9, 12, 13, 14, 15}) m_edit[i]->setMaximumWidth(sirkaCisla);
+    m_edit[7]->setMaximumWidth(sirkaCisla);
+
     // --- Měřicí úloha
     m_gb5 = new QGroupBox(QStringLiteral(" Měřicí úloha "), central);
     m_gb5->setObjectName("GroupBox5");
@@ -365,15 +370,18 @@ void Hlavni::Vytvor() {
     DrzMisto(m_label23);
     DrzMisto(m_edit[4]);
     {
+        // The end-of-logging list holds the longest item of the window: it
+        // gets a row of its own under its label.
         auto* l = new QGridLayout(m_gb2);
+        l->setVerticalSpacing(3);
         l->addWidget(Popisek(QStringLiteral("Perioda ukládání"), m_gb2), 0, 0);
         l->addWidget(m_cb1, 0, 1);
         l->addWidget(Popisek(QStringLiteral("Při chybě měření"), m_gb2), 1, 0);
         l->addWidget(m_cb4, 1, 1);
         l->addWidget(Popisek(QStringLiteral("Konec ukládání"), m_gb2), 2, 0);
-        l->addWidget(m_cb5, 2, 1);
-        l->addWidget(m_label23, 3, 0);
-        l->addWidget(m_edit[4], 3, 1);
+        l->addWidget(m_cb5, 3, 0, 1, 2);
+        l->addWidget(m_label23, 4, 0);
+        l->addWidget(m_edit[4], 4, 1, Qt::AlignLeft);
         l->setColumnStretch(1, 1);
     }
 
@@ -413,8 +421,8 @@ void Hlavni::Vytvor() {
         l->addWidget(m_cb7, 0, 3);
         l->addWidget(m_label26, 1, 0);
         l->addWidget(m_edit[12], 1, 1);
-        l->addWidget(m_label27, 1, 2);
-        l->addWidget(m_edit[13], 1, 3);
+        l->addWidget(m_label27, 2, 0, 1, 2);
+        l->addWidget(m_edit[13], 2, 2, 1, 2, Qt::AlignLeft);
     }
     DrzMisto(m_panel7);
     DrzMisto(m_panel8);
@@ -490,12 +498,12 @@ void Hlavni::Vytvor() {
     m_button2 = tlacitko("Button2", QString::fromUtf8(StartMereni));
     {
         QFont f = m_button2->font();
-        f.setPointSizeF(f.pointSizeF() * 1.4);
+        f.setPointSizeF(f.pointSizeF() * 1.25);
         f.setBold(true);
         m_button2->setFont(f);
         m_button2->setMinimumHeight(50);
         QFont fp = m_panel6->font();
-        fp.setPointSizeF(fp.pointSizeF() * 1.3);
+        fp.setPointSizeF(fp.pointSizeF() * 1.15);
         fp.setBold(true);
         m_panel6->setFont(fp);
         // Wide enough for the longest of its texts.
