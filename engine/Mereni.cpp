@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -117,7 +118,15 @@ VysledekStartu Mereni::Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv, 
     m_maxCekani += 100;
 
     HNDL h = nullptr;
-    uint32_t e = OtevriRozhrani(m_kodRozhrani, &h, parametry->Par);
+    uint32_t e = 0;
+    try {
+        e = OtevriRozhrani(m_kodRozhrani, &h, parametry->Par);
+    } catch (const std::exception& chyba) {
+        // The drivers return codes; should an open still raise, its own text
+        // is shown and nothing is started.
+        m_frontEnd.ZobrazStav(chyba.what());
+        return VysledekStartu::Chyba;
+    }
     if (e != 0) {
         // A failed open leaves nothing to close.
         m_frontEnd.ZobrazStav(std::to_string(e) + " - " + TextChybyRozhrani(m_kodRozhrani, e));
