@@ -71,13 +71,13 @@ std::string Unquote(std::string_view v) {
     return std::string(v.substr(0, std::min(i, v.size())));
 }
 
-// The value text to write: no control characters (they would split the line
-// or hide in it), and quotes where trimming or unquoting on reading would
-// otherwise change it.
+// The value text to write: no line breaks (they would split the line and let
+// a value add keys or sections) and no NUL (it ends the text for C readers),
+// and quotes where trimming or unquoting on reading would otherwise change it.
 std::string QuoteForWriting(std::string_view value) {
     std::string v(value);
     for (char& c : v)
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\t') c = ' ';
+        if (c == '\r' || c == '\n' || c == '\0') c = ' ';
     bool needs = !v.empty() && (IsBlank(v.front()) || IsBlank(v.back()));
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         needs = true;
@@ -90,6 +90,13 @@ std::string ErrnoText(int err) { return std::strerror(err); }
 } // namespace
 
 Profil::Profil() { m_sections.push_back(Section{}); }
+
+Profil::Line Profil::AddedLine(std::string text) {
+    Line line;
+    line.text = std::move(text);
+    line.written = true;
+    return line;
+}
 
 Profil::LoadResult Profil::Load(const std::string& path, std::string* error) {
     *this = Profil();
@@ -156,7 +163,6 @@ void Profil::LoadBytes(std::string_view bytes) {
     size_t firstLf = bytes.find('\n');
     if (firstLf != std::string_view::npos)
         m_eol = firstLf > 0 && bytes[firstLf - 1] == '\r' ? "\r\n" : "\n";
-    m_finalEol = bytes.empty() || bytes.back() == '\n';
 
     size_t pos = 0;
     while (pos < bytes.size()) {
@@ -164,8 +170,15 @@ void Profil::LoadBytes(std::string_view bytes) {
         size_t end = lf == std::string_view::npos ? bytes.size() : lf;
         size_t next = lf == std::string_view::npos ? bytes.size() : lf + 1;
         std::string_view raw = bytes.substr(pos, end - pos);
-        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
         Line line;
+        line.loaded = true;
+        if (lf != std::string_view::npos) {
+            line.eol = "\n";
+            if (!raw.empty() && raw.back() == '\r') {
+                raw.remove_suffix(1);
+                line.eol = "\r\n";
+            }
+        }
         line.raw = std::string(raw);
         line.text = m_encoding == Kodovani::Cp1250 ? Cp1250ToUtf8(raw) : std::string(raw);
         std::string name;
@@ -243,8 +256,8 @@ void Profil::WriteString(std::string_view section, std::string_view key, std::st
     if (it == m_sectionIndex.end()) {
         Section s;
         s.name = std::string(Trim(section));
-        s.lines.push_back(Line{"[" + s.name + "]", "", true});
-        s.lines.push_back(Line{std::string(Trim(key)) + "=" + text, "", true});
+        s.lines.push_back(AddedLine("[" + s.name + "]"));
+        s.lines.push_back(AddedLine(std::string(Trim(key)) + "=" + text));
         if (m_encoding == Kodovani::Cp1250) {
             bool lossless = true;
             Utf8ToCp1250(s.lines[0].text + s.lines[1].text, &lossless);
@@ -253,7 +266,6 @@ void Profil::WriteString(std::string_view section, std::string_view key, std::st
         IndexSection(s);
         m_sectionIndex.emplace(Fold(s.name), m_sections.size());
         m_sections.push_back(std::move(s));
-        m_finalEol = true;
         return;
     }
 
@@ -283,12 +295,11 @@ void Profil::WriteString(std::string_view section, std::string_view key, std::st
     // ahead of any blank lines or comments that lead to the next section.
     size_t at = s.keys.empty() ? 1 : s.lastKey + 1;
     s.lines.insert(s.lines.begin() + static_cast<std::ptrdiff_t>(at),
-                   Line{keyText + "=" + text, "", true});
+                   AddedLine(keyText + "=" + text));
     for (auto& [name, index] : s.keys)
         if (index >= at) ++index;
     s.keys.emplace(Fold(keyText), at);
     s.lastKey = at;
-    if (&s == &m_sections.back() && at == s.lines.size() - 1) m_finalEol = true;
 }
 
 void Profil::WriteInteger(std::string_view section, std::string_view key, int32_t value) {
@@ -304,17 +315,19 @@ std::string Profil::Bytes() const {
     bool reencode = enc != m_encoding; // Windows-1250 file saved as UTF-8
     std::string out;
     if (enc == Kodovani::Utf8Bom) out += kBom;
-    bool first = true;
+    // Each loaded line keeps its own line end, so a file with mixed ends saves
+    // as it was; a last line without one gets one when lines follow it.
+    const Line* previous = nullptr;
     for (const Section& s : m_sections) {
         for (const Line& line : s.lines) {
-            if (!first) out += m_eol;
-            first = false;
+            if (previous && previous->loaded && previous->eol.empty()) out += m_eol;
             if (!line.written && !reencode) out += line.raw;
             else if (enc == Kodovani::Cp1250) out += Utf8ToCp1250(line.text);
             else out += line.text;
+            out += line.loaded ? line.eol : m_eol;
+            previous = &line;
         }
     }
-    if (!first && m_finalEol) out += m_eol;
     return out;
 }
 

@@ -60,8 +60,8 @@ class Profil {
 
     // Replaces the key's value in place, or adds the key at the end of its
     // section, or adds the section at the end of the file. Line breaks and
-    // other control characters in the value become spaces, since they would
-    // split the line; a value with surrounding blanks or quotes is written in
+    // NUL characters in the value become spaces, since they would split the
+    // line; a value with surrounding blanks or quotes is written in
     // double quotes so that it reads back as it was.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, int32_t value);
@@ -84,6 +84,10 @@ class Profil {
         std::string text;     // UTF-8, without the line end
         std::string raw;      // bytes as loaded; empty when the line was written
         bool written = false; // text changed or added since loading
+        // The line end as loaded ("\r\n", "\n", or none for a last line
+        // without one); added lines take the file's line end.
+        std::string eol;
+        bool loaded = false;
     };
     struct Section {
         std::string name;                            // trimmed; empty for lines before the first header
@@ -92,6 +96,7 @@ class Profil {
         size_t lastKey = 0;                          // line after which a new key goes
     };
 
+    static Line AddedLine(std::string text);
     const Section* FindSection(std::string_view name) const;
     const Line* FindKey(std::string_view section, std::string_view key) const;
     void IndexSection(Section& s);
@@ -101,6 +106,5 @@ class Profil {
     std::unordered_map<std::string, size_t> m_sectionIndex; // folded name -> first section
     Kodovani m_encoding = Kodovani::Cp1250;
     std::string m_eol = "\r\n";
-    bool m_finalEol = true;
     bool m_lossyCp1250 = false; // some written text cannot be held in Windows-1250
 };

@@ -195,16 +195,26 @@ TEST(ProfilEncoding, MissingFinalLineEndIsKeptUnlessLinesAreAdded) {
     EXPECT_EQ(p.Bytes(), "[S]\r\nK=2\r\nL=3\r\n");
 }
 
+TEST(ProfilEncoding, EachLineKeepsItsOwnLineEnd) {
+    Profil p = FromBytes("[S]\nA=1\r\nB=2\n\r\r\nC=3\r");
+    p.WriteString("S", "B", "two");
+    EXPECT_EQ(p.Bytes(), "[S]\nA=1\r\nB=two\n\r\r\nC=3\r");
+    EXPECT_EQ(p.ReadString("S", "C", ""), "3");
+}
+
 TEST(ProfilLoad, DamagedBytesNeverFailAndReadAsWhatTheyHold) {
     std::string garbage;
     for (int i = 0; i < 4096; ++i) garbage += static_cast<char>((i * 7919) & 0xFF);
     for (const std::string& bytes :
          {garbage, std::string("[", 1), std::string("\0\0\0", 3), std::string("=\n=\n[]\n]\n"),
-          std::string("\r\r\r\n\n"), std::string("[S]\nK=\""), std::string("\xEF\xBB\xBF")}) {
+          std::string("\r\r\r\n\n"), std::string("[S]\nK=\""), std::string("\xEF\xBB\xBF"),
+          std::string("\n\r\n\n\r\r\n")}) {
         Profil p = FromBytes(bytes);
         (void)p.ReadString("S", "K", "");
         p.WriteString("S", "K", "v");
-        EXPECT_EQ(FromBytes(p.Bytes()).ReadString("S", "K", ""), "v");
+        const std::string saved = p.Bytes();
+        EXPECT_EQ(FromBytes(saved).ReadString("S", "K", ""), "v");
+        EXPECT_EQ(FromBytes(saved).Bytes(), saved); // a second load and save changes nothing
     }
 }
 

@@ -1,0 +1,16 @@
+# The task file and profile-file readers over arbitrary bytes.
+add_executable(fuzz_ulohy fuzz_ulohy.cpp
+  ${PROJECT_SOURCE_DIR}/task/Cisla.cpp
+  ${PROJECT_SOURCE_DIR}/task/Cp1250.cpp
+  ${PROJECT_SOURCE_DIR}/task/Nastaveni.cpp
+  ${PROJECT_SOURCE_DIR}/task/Profil.cpp
+  ${PROJECT_SOURCE_DIR}/task/Regional.cpp
+  ${PROJECT_SOURCE_DIR}/task/Slozka.cpp
+  ${PROJECT_SOURCE_DIR}/task/SouborUlohy.cpp
+  ${PROJECT_SOURCE_DIR}/task/Uloha.cpp
+)
+target_include_directories(fuzz_ulohy PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_options(fuzz_ulohy PRIVATE -fsanitize=fuzzer,address,undefined)
+target_link_options(fuzz_ulohy PRIVATE -fsanitize=fuzzer,address,undefined)
+add_test(NAME fuzz_ulohy COMMAND fuzz_ulohy -max_total_time=20 -rss_limit_mb=1024)
+set_tests_properties(fuzz_ulohy PROPERTIES LABELS fuzz)
