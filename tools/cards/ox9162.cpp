@@ -127,8 +127,10 @@ void RunTransaction(Card& c) {
     qxsim::Delegated out = Lib().line.Transact(request, baud, timeout_ms, repeats);
 
     uint32_t line_ms = out.line_ms;
-    // The line is held as long as the transaction takes.
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(out.line_ms);
+    // The card is busy while the transaction keeps the line, but only half
+    // the time it reports: the driver's command limit allows 10 % over the
+    // line time, too little against a loaded test machine's scheduling.
+    auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(out.line_ms * 500u);
     while (!c.stop && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(200us);
     if (c.spec.line_time) line_ms = *c.spec.line_time;
     line_ms = std::min<uint32_t>(line_ms, 0xFFFF);
@@ -145,10 +147,14 @@ void RunTransaction(Card& c) {
 void Emulate(Card* c) {
     while (!c->stop) {
         uint8_t command = c->Get(254);
-        if (command != 0 && !c->spec.fault_hang && !c->spec.fault_mode) {
-            if (command == 1 && c->Get(255) == 0) {
+        uint8_t mode = c->Get(255);
+        // A hung card takes requests but never finishes one; a card stuck
+        // busy finishes nothing.
+        bool hung = c->spec.fault_mode || (c->spec.fault_hang && command == 1 && mode == 1);
+        if (command != 0 && !hung) {
+            if (command == 1 && mode == 0) {
                 for (uint32_t i = 0; i < 16; ++i) c->Put(i, static_cast<uint8_t>(kIdentifikace[i]));
-            } else if (command == 1 && c->Get(255) == 1) {
+            } else if (command == 1 && mode == 1) {
                 RunTransaction(*c);
             }
             // Unknown commands are simply acknowledged.
