@@ -45,7 +45,8 @@ double BareLoop(uint16_t port, int n) {
     int ok = 0;
     auto t0 = Clock::now();
     for (int i = 0; i < n; ++i) {
-        std::string d = LanDatagram(LanRadekPozadavku(static_cast<uint32_t>(i), 115200, 100, 1, request));
+        std::string d =
+            LanDatagram(LanRadekPozadavku(static_cast<uint32_t>(i), 115200, 100, 1, request));
         send(s, d.data(), d.size(), 0);
         ssize_t r = recv(s, buf, sizeof buf, 0);
         if (r >= 68 && std::string_view(buf, 16) == std::string_view(d).substr(0, 16)) ++ok;
@@ -62,7 +63,8 @@ double DriverLoop(uint16_t port, int n) {
     par.Slot[1] = port;
     par.Slot[2] = 1000;
     HNDL h = nullptr;
-    if (OtevriRozhrani(KodQX3870U, &h, par) != 0 || NastavRozhrani(KodQX3870U, h, 115200, 100, 1) != 0) {
+    if (OtevriRozhrani(KodQX3870U, &h, par) != 0 ||
+        NastavRozhrani(KodQX3870U, h, 115200, 100, 1) != 0) {
         std::fprintf(stderr, "driver did not open\n");
         std::exit(1);
     }
@@ -80,7 +82,7 @@ double DriverLoop(uint16_t port, int n) {
     return n / t;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     const int n = argc > 1 ? std::atoi(argv[1]) : 5000;
@@ -96,7 +98,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    BareLoop(conv.Port(), n / 10);   // warm up both paths
+    BareLoop(conv.Port(), n / 10); // warm up both paths
     DriverLoop(conv.Port(), n / 10);
     std::vector<double> bare, driver, ratio;
     for (int r = 0; r < rounds; ++r) {
@@ -115,10 +117,11 @@ int main(int argc, char** argv) {
                 median(bare), *std::max_element(bare.begin(), bare.end()));
     std::printf("  QX-3870U driver (CtiKanal)   median %8.0f /s  best %8.0f /s\n", median(driver),
                 *std::max_element(driver.begin(), driver.end()));
-    std::printf("  ratio driver/bare: median of rounds %.2f, best against best %.2f (target >= 0.80)\n",
-                median(ratio),
-                *std::max_element(driver.begin(), driver.end()) /
-                    *std::max_element(bare.begin(), bare.end()));
+    std::printf(
+        "  ratio driver/bare: median of rounds %.2f, best against best %.2f (target >= 0.80)\n",
+        median(ratio),
+        *std::max_element(driver.begin(), driver.end()) /
+            *std::max_element(bare.begin(), bare.end()));
     conv.Stop();
     return 0;
 }

@@ -45,7 +45,7 @@ bool HexBajt(std::string_view s, size_t pos, uint8_t& out) {
 constexpr uint32_t kRychlosti[] = {600,   1200,  2400,   4800,   9600,  19200,
                                    38400, 57600, 115200, 230400, 460800};
 
-}  // namespace
+} // namespace
 
 uint8_t LanIndexRychlosti(uint32_t baud) {
     for (uint8_t i = 0; i < std::size(kRychlosti); ++i)
@@ -61,7 +61,8 @@ bool LanRychlostPlatna(uint32_t baud) {
 
 std::string LanKontrola(std::string_view characters) {
     uint8_t sum = 0;
-    for (char c : characters) sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(c));
+    for (char c : characters)
+        sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(c));
     std::string s;
     PridejHex(s, static_cast<uint8_t>(-sum));
     return s;
@@ -71,12 +72,14 @@ std::string LanRadekPozadavku(uint32_t zprava_id, uint32_t baud, uint32_t timeou
                               uint32_t opakovani, const uint8_t* request) {
     std::string s = "[AIBUS2]";
     s.reserve(LanDelkaRadku);
-    for (int i = 0; i < 4; ++i) PridejHex(s, static_cast<uint8_t>(zprava_id >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        PridejHex(s, static_cast<uint8_t>(zprava_id >> (8 * i)));
     PridejHex(s, LanIndexRychlosti(baud));
     PridejHex(s, static_cast<uint8_t>(timeout_ms));
     PridejHex(s, static_cast<uint8_t>(timeout_ms >> 8));
     PridejHex(s, static_cast<uint8_t>(opakovani));
-    for (int i = 0; i < 8; ++i) PridejHex(s, request[i]);
+    for (int i = 0; i < 8; ++i)
+        PridejHex(s, request[i]);
     s += LanKontrola(std::string_view(s).substr(8));
     return s;
 }
@@ -84,7 +87,8 @@ std::string LanRadekPozadavku(uint32_t zprava_id, uint32_t baud, uint32_t timeou
 std::string LanDatagram(std::string_view line) {
     std::string d(line);
     d += "\r\n";
-    while (d.size() % 4 != 0) d.push_back('\0');
+    while (d.size() % 4 != 0)
+        d.push_back('\0');
     d.push_back('\0');
     return d;
 }
@@ -98,9 +102,9 @@ uint32_t LanRozeberOdpoved(std::string_view reply, std::string_view line, TOdpov
     uint8_t kod, doba_lo, doba_hi, opak, status;
     std::array<uint8_t, 16> data{};
     bool ok = HexBajt(reply, 17, kod) && HexBajt(reply, 19, doba_lo) &&
-              HexBajt(reply, 21, doba_hi) && HexBajt(reply, 23, opak) &&
-              HexBajt(reply, 33, status);
-    for (size_t i = 0; ok && i < 16; ++i) ok = HexBajt(reply, 35 + 2 * i, data[i]);
+              HexBajt(reply, 21, doba_hi) && HexBajt(reply, 23, opak) && HexBajt(reply, 33, status);
+    for (size_t i = 0; ok && i < 16; ++i)
+        ok = HexBajt(reply, 35 + 2 * i, data[i]);
     if (!ok) return KodNespravnaOdpoved;
     out.Kod = kod;
     out.DobaLinky_ms = doba_lo + 256u * doba_hi;
@@ -117,19 +121,21 @@ namespace {
 
 constexpr uint32_t kVerze = 302;
 constexpr std::string_view kVlastniTexty[] = {
-    "QX-3870 access error",   // 413
-    "Network access error",   // 414
-    "File access error",      // 415
+    "QX-3870 access error", // 413
+    "Network access error", // 414
+    "File access error",    // 415
 };
 constexpr TRozsahKodu kRozsah{400, kVlastniTexty};
 
-TDataLAN* Stav(HNDL h) { return static_cast<TDataLAN*>(h); }
+TDataLAN* Stav(HNDL h) {
+    return static_cast<TDataLAN*>(h);
+}
 
 // A socket connected to the converter, so that the kernel delivers only its
 // datagrams. Host names and numeric addresses alike.
 int Pripoj(const std::string& adresa, uint16_t port) {
     addrinfo hints{};
-    hints.ai_family = AF_INET;   // the converter sits on an IPv4 network
+    hints.ai_family = AF_INET; // the converter sits on an IPv4 network
     hints.ai_socktype = SOCK_DGRAM;
     hints.ai_flags = AI_NUMERICSERV;
     addrinfo* seznam = nullptr;
@@ -207,7 +213,9 @@ uint32_t Vymena(TDataLAN& d, std::string_view line, size_t n, std::string_view& 
     uint64_t uplynulo = 0;
     for (bool prvni = true;; prvni = false) {
         uint64_t el = MonotonniMs() - start;
-        int zbyva = el >= d.Par_Timeout ? 0 : static_cast<int>(std::min<uint64_t>(d.Par_Timeout - el, INT32_MAX));
+        int zbyva = el >= d.Par_Timeout
+                        ? 0
+                        : static_cast<int>(std::min<uint64_t>(d.Par_Timeout - el, INT32_MAX));
         ssize_t r = PrijmiDo(d, zbyva, prvni);
         if (r >= 0 && static_cast<size_t>(r) >= n && line.size() >= n &&
             std::memcmp(d.Prijem, line.data(), n) == 0) {
@@ -336,12 +344,18 @@ uint32_t Zavri(HNDL* h) {
     return KodOK;
 }
 
-std::string TextKodu(uint32_t kod) { return TextKoduOvladace(kRozsah, kod); }
+std::string TextKodu(uint32_t kod) {
+    return TextKoduOvladace(kRozsah, kod);
+}
 
-const TDataZaklad* Diagnostika(HNDL h) { return h ? Stav(h) : nullptr; }
+const TDataZaklad* Diagnostika(HNDL h) {
+    return h ? Stav(h) : nullptr;
+}
 
-}  // namespace
+} // namespace
 
-std::string TextKoduUqx3870u(uint32_t kod) { return TextKodu(kod); }
+std::string TextKoduUqx3870u(uint32_t kod) {
+    return TextKodu(kod);
+}
 
 const TOvladac OvladacUqx3870u = {Otevri, Nastav, Prenos, Zavri, TextKodu, Diagnostika};

@@ -28,10 +28,10 @@ extern const TOvladac OvladacUqx3870u;
 
 enum : uint32_t {
     LanChybaPameti = 410,
-    LanChybaParametru = 411,    // no parameter block, no address, or an empty one
+    LanChybaParametru = 411, // no parameter block, no address, or an empty one
     LanChybaHandle = 412,
-    LanChybaPristupu = 413,     // no matching reply within Par_Timeout
-    LanChybaSite = 414,         // sending the datagram failed
+    LanChybaPristupu = 413, // no matching reply within Par_Timeout
+    LanChybaSite = 414,     // sending the datagram failed
 };
 
 std::string TextKoduUqx3870u(uint32_t kod);
@@ -58,10 +58,10 @@ std::string LanDatagram(std::string_view line);
 
 // The outcome a converter reports in its reply line.
 struct TOdpovedLAN {
-    uint32_t Kod = 0;            // converter's code of the transaction
-    uint32_t DobaLinky_ms = 0;   // line time
-    uint32_t Opakovani = 0;      // repeats made
-    uint32_t StatusModulu = 0;   // module status byte
+    uint32_t Kod = 0;          // converter's code of the transaction
+    uint32_t DobaLinky_ms = 0; // line time
+    uint32_t Opakovani = 0;    // repeats made
+    uint32_t StatusModulu = 0; // module status byte
     std::array<uint8_t, 16> Data{};
 };
 
@@ -73,8 +73,8 @@ uint32_t LanRozeberOdpoved(std::string_view reply, std::string_view line, TOdpov
 
 // The driver's state.
 struct TDataLAN : TDataZaklad {
-    uint32_t ZpravaID = 0;       // message number of the next bus request
-    uint32_t DobaUDP = 0;        // last transaction, 0.1 ms
+    uint32_t ZpravaID = 0; // message number of the next bus request
+    uint32_t DobaUDP = 0;  // last transaction, 0.1 ms
     bool PrijatoLAN = false;
     std::string OdpovedLAN;
     std::string Par_IP;
@@ -83,5 +83,5 @@ struct TDataLAN : TDataZaklad {
     // The UDP client: a socket connected to Par_IP:Par_Port; -1 when the
     // address could not be resolved, and every send then fails (414).
     int Soket = -1;
-    char Prijem[2048]{};         // one received datagram
+    char Prijem[2048]{}; // one received datagram
 };

@@ -20,11 +20,13 @@ void PridejNibbly(uint8_t*& p, uint8_t b) {
     *p++ = static_cast<uint8_t>(b >> 4);
 }
 
-uint8_t Doplnek(unsigned sum) { return static_cast<uint8_t>(256u - (sum & 255u)); }
+uint8_t Doplnek(unsigned sum) {
+    return static_cast<uint8_t>(256u - (sum & 255u));
+}
 
 constexpr uint32_t kRychlosti[] = {600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 
-}  // namespace
+} // namespace
 
 size_t UsbSestavZpravu(uint8_t command, uint16_t number, const uint8_t* payload,
                        size_t payload_bytes, uint8_t* out) {
@@ -32,14 +34,16 @@ size_t UsbSestavZpravu(uint8_t command, uint16_t number, const uint8_t* payload,
     uint8_t* p = out;
     *p++ = 0xFF;
     *p++ = 0xFF;
-    for (int i = 0; i < 4; ++i) *p++ = (number >> (4 * i)) & 15;
+    for (int i = 0; i < 4; ++i)
+        *p++ = (number >> (4 * i)) & 15;
     *p++ = 0;
     *p++ = 0;
     PridejNibbly(p, command);
     PridejNibbly(p, 0);
     PridejNibbly(p, static_cast<uint8_t>(2 * payload_bytes));
     unsigned sum = 0;
-    for (int i = 0; i < 14; ++i) sum += out[i];
+    for (int i = 0; i < 14; ++i)
+        sum += out[i];
     PridejNibbly(p, Doplnek(sum));
     if (payload_bytes == 0) return UsbDelkaHlavicky;
     sum = 0;
@@ -75,7 +79,8 @@ void UsbObjednavka(uint32_t baud, uint32_t timeout_ms, uint32_t opakovani, const
 uint32_t UsbRozeberOdpoved(const uint8_t* answer, size_t length, uint16_t number, uint8_t* out) {
     if (length < UsbDelkaHlavicky) return UsbChybaRead;
     unsigned sum = 0;
-    for (int i = 0; i < 14; ++i) sum += answer[i];
+    for (int i = 0; i < 14; ++i)
+        sum += answer[i];
     sum += answer[14] + 16u * answer[15];
     if ((sum & 255u) != 0 || answer[0] != 0xFF || answer[1] != 0xFF) return UsbChybaRead;
     uint32_t cislo = answer[2] + (answer[3] << 4) + (answer[4] << 8) + (answer[5] << 12);
@@ -88,7 +93,8 @@ uint32_t UsbRozeberOdpoved(const uint8_t* answer, size_t length, uint16_t number
     if (length < UsbDelkaHlavicky + p + 2) return UsbChybaRead;
     const uint8_t* data = answer + UsbDelkaHlavicky;
     sum = 0;
-    for (size_t i = 0; i < p; ++i) sum += data[i];
+    for (size_t i = 0; i < p; ++i)
+        sum += data[i];
     sum += data[p] + 16u * data[p + 1];
     if ((sum & 255u) != 0) return UsbChybaRead;
     for (size_t i = 0; i < p / 2; ++i)
@@ -109,25 +115,25 @@ namespace {
 
 constexpr uint32_t kBaze = 300;
 constexpr std::string_view kVlastniTexty[] = {
-    "Interface access error",                             // 313
-    "USB-3870 module not found",                          // 314
-    "USB-3870 module not open",                           // 315
-    "Interface already opened",                           // 316
-    "FTD2XX library error",                               // 317
-    "FTD2XX library error (FT_CreateDeviceInfoList)",     // 318
-    "FTD2XX library error (FT_GetDeviceInfoDetail)",      // 319
-    "FTD2XX library error (FT_Open)",                     // 320
-    "FTD2XX library error (FT_ResetDevice)",              // 321
-    "FTD2XX library error (FT_Purge)",                    // 322
-    "FTD2XX library error (FT_SetTimeouts)",              // 323
-    "FTD2XX library error (FT_Close)",                    // 324
-    "FTD2XX library error (FT_Write)",                    // 325
-    "FTD2XX library error (FT_GetQueueStatus)",           // 326
-    "FTD2XX library error (FT_Read)",                     // 327
-    "USB-3870 access error",                              // 328
-    "FTD2XX.dll library not found",                       // 329
-    "FTD2XX.dll library error",                           // 330
-    "File access error",                                  // 331
+    "Interface access error",                         // 313
+    "USB-3870 module not found",                      // 314
+    "USB-3870 module not open",                       // 315
+    "Interface already opened",                       // 316
+    "FTD2XX library error",                           // 317
+    "FTD2XX library error (FT_CreateDeviceInfoList)", // 318
+    "FTD2XX library error (FT_GetDeviceInfoDetail)",  // 319
+    "FTD2XX library error (FT_Open)",                 // 320
+    "FTD2XX library error (FT_ResetDevice)",          // 321
+    "FTD2XX library error (FT_Purge)",                // 322
+    "FTD2XX library error (FT_SetTimeouts)",          // 323
+    "FTD2XX library error (FT_Close)",                // 324
+    "FTD2XX library error (FT_Write)",                // 325
+    "FTD2XX library error (FT_GetQueueStatus)",       // 326
+    "FTD2XX library error (FT_Read)",                 // 327
+    "USB-3870 access error",                          // 328
+    "FTD2XX.dll library not found",                   // 329
+    "FTD2XX.dll library error",                       // 330
+    "File access error",                              // 331
 };
 constexpr TRozsahKodu kRozsah{kBaze, kVlastniTexty};
 
@@ -139,8 +145,7 @@ const FtHandle kNeplatnyHandle = reinterpret_cast<FtHandle>(~uintptr_t{0});
 // Runs a call into the library; any exception it lets out is that call's
 // failure. (A hardware fault inside foreign code is not caught: on Linux there
 // is no safe way to resume after one.)
-template <class F>
-bool Chraneno(F&& f) {
+template <class F> bool Chraneno(F&& f) {
     try {
         return f();
     } catch (...) {
@@ -157,8 +162,7 @@ void UvolniKnihovnu(TDataUSB& d) {
     d.FT_LibHandle = nullptr;
 }
 
-template <class T>
-bool Najdi(void* lib, const char* name, T& out) {
+template <class T> bool Najdi(void* lib, const char* name, T& out) {
     void* p = dlsym(lib, name);
     out = reinterpret_cast<T>(p);
     return p != nullptr;
@@ -205,7 +209,7 @@ uint32_t Zahod(TDataUSB& d, uint32_t count) {
         uint32_t precteno = 0;
         if (!Chraneno([&] { return d.FT.Read(d.ZarizeniFT, d.Prijem, kus, &precteno) == 0; }))
             return UsbChybaRead;
-        if (precteno == 0) break;   // the queue shrank under us: nothing more to drop
+        if (precteno == 0) break; // the queue shrank under us: nothing more to drop
         count -= std::min(precteno, count);
     }
     return KodOK;
@@ -233,7 +237,7 @@ bool Fronta(TDataUSB& d, uint32_t& count) {
 uint32_t Vymen(TDataUSB& d, uint8_t command, uint16_t number, const uint8_t* payload,
                size_t payload_bytes, size_t ocekavano, uint8_t* out) {
     std::memset(out, 0, 100);
-    if (d.Otevreno != 1) return UsbNenalezen;   // no device to talk to
+    if (d.Otevreno != 1) return UsbNenalezen; // no device to talk to
     uint32_t count = 0;
     if (!Fronta(d, count)) return UsbChybaQueue;
     if (count > 0)
@@ -329,14 +333,18 @@ uint32_t OtevriPrevodnik(TDataUSB& d) {
         d.Index = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h));
         // From here the device is ours: every way out closes it again.
         d.Otevreno = 1;
-        if (d.FT.ResetDevice(h) != 0) k = UsbChybaReset;
-        else if (d.FT.Purge(h, kPurgeRxTx) != 0) k = UsbChybaPurge;
+        if (d.FT.ResetDevice(h) != 0)
+            k = UsbChybaReset;
+        else if (d.FT.Purge(h, kPurgeRxTx) != 0)
+            k = UsbChybaPurge;
         else if (d.FT.SetTimeouts(h, kTimeoutZarizeni_ms, kTimeoutZarizeni_ms) != 0)
             k = UsbChybaTimeouts;
         else {
             uint8_t text[16];
-            if (!Identifikuj(d, text)) k = UsbNenalezen;
-            else std::memcpy(d.TypFW.data(), text, 16);
+            if (!Identifikuj(d, text))
+                k = UsbNenalezen;
+            else
+                std::memcpy(d.TypFW.data(), text, 16);
         }
     } catch (...) {
         k = UsbNenalezen;
@@ -349,7 +357,9 @@ uint32_t OtevriPrevodnik(TDataUSB& d) {
     return KodOK;
 }
 
-TDataUSB* Stav(HNDL h) { return static_cast<TDataUSB*>(h); }
+TDataUSB* Stav(HNDL h) {
+    return static_cast<TDataUSB*>(h);
+}
 
 // ---------------------------------------------------------------------------
 // Driver operations
@@ -453,12 +463,18 @@ uint32_t Zavri(HNDL* h) {
     return KodOK;
 }
 
-std::string TextKodu(uint32_t kod) { return TextKoduOvladace(kRozsah, kod); }
+std::string TextKodu(uint32_t kod) {
+    return TextKoduOvladace(kRozsah, kod);
+}
 
-const TDataZaklad* Diagnostika(HNDL h) { return h ? Stav(h) : nullptr; }
+const TDataZaklad* Diagnostika(HNDL h) {
+    return h ? Stav(h) : nullptr;
+}
 
-}  // namespace
+} // namespace
 
-std::string TextKoduUusb3870(uint32_t kod) { return TextKodu(kod); }
+std::string TextKoduUusb3870(uint32_t kod) {
+    return TextKodu(kod);
+}
 
 const TOvladac OvladacUusb3870 = {Otevri, Nastav, Prenos, Zavri, TextKodu, Diagnostika};

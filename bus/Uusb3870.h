@@ -28,8 +28,8 @@ enum : uint32_t {
     UsbChybaPameti = 310,
     UsbChybaParametru = 311,
     UsbChybaHandle = 312,
-    UsbChybaPristupu = 313,       // a fault while searching the devices
-    UsbNenalezen = 314,           // no converter, none free, or it does not identify itself
+    UsbChybaPristupu = 313, // a fault while searching the devices
+    UsbNenalezen = 314,     // no converter, none free, or it does not identify itself
     UsbChybaCreateList = 318,
     UsbChybaDetail = 319,
     UsbChybaOpen = 320,
@@ -38,10 +38,10 @@ enum : uint32_t {
     UsbChybaTimeouts = 323,
     UsbChybaWrite = 325,
     UsbChybaQueue = 326,
-    UsbChybaRead = 327,           // read failed, answer short, unsound or foreign
-    UsbChybaOdezvy = 328,         // the answer did not arrive in time
+    UsbChybaRead = 327,   // read failed, answer short, unsound or foreign
+    UsbChybaOdezvy = 328, // the answer did not arrive in time
     UsbKnihovnaNenalezena = 329,
-    UsbChybaKnihovny = 330,       // a library function is missing
+    UsbChybaKnihovny = 330, // a library function is missing
 };
 
 // The driver's own text of a code: shared texts for 0..13, its table for
@@ -53,10 +53,10 @@ std::string TextKoduUusb3870(uint32_t kod);
 constexpr uint8_t UsbPrikazIdentifikace = 0;
 constexpr uint8_t UsbPrikazObjednavka = 10;
 constexpr size_t UsbDelkaHlavicky = 16;
-constexpr size_t UsbDelkaIdentifikace = 50;   // answer to the identification: 16 payload bytes
-constexpr size_t UsbDelkaOdpovedi = 68;       // answer to a bus order: 25 payload bytes
-constexpr size_t UsbDelkaObjednavky = 12;     // bus order payload bytes
-constexpr size_t UsbMaxPayload = 127;         // the length field holds at most 255 nibbles
+constexpr size_t UsbDelkaIdentifikace = 50; // answer to the identification: 16 payload bytes
+constexpr size_t UsbDelkaOdpovedi = 68;     // answer to a bus order: 25 payload bytes
+constexpr size_t UsbDelkaObjednavky = 12;   // bus order payload bytes
+constexpr size_t UsbMaxPayload = 127;       // the length field holds at most 255 nibbles
 
 // Length on the wire of a message with payload_bytes bytes of payload.
 constexpr size_t UsbDelkaZpravy(size_t payload_bytes) {
@@ -97,11 +97,11 @@ using FtStatus = uint32_t;
 
 struct TFunkceFT {
     FtStatus (*CreateDeviceInfoList)(uint32_t* count) = nullptr;
-    void* GetDeviceInfoList = nullptr;   // looked up only
+    void* GetDeviceInfoList = nullptr; // looked up only
     FtStatus (*GetDeviceInfoDetail)(uint32_t index, uint32_t* flags, uint32_t* type, uint32_t* id,
                                     uint32_t* loc_id, char* serial /*16*/, char* description /*64*/,
                                     FtHandle* handle) = nullptr;
-    void* ListDevices = nullptr;         // looked up only
+    void* ListDevices = nullptr; // looked up only
     FtStatus (*Open)(int index, FtHandle* handle) = nullptr;
     FtStatus (*Close)(FtHandle handle) = nullptr;
     FtStatus (*Read)(FtHandle handle, void* buffer, uint32_t count, uint32_t* done) = nullptr;
@@ -114,10 +114,10 @@ struct TFunkceFT {
 
 // The driver's state.
 struct TDataUSB : TDataZaklad {
-    uint32_t ZpravaID = 0;        // next bus order; its low 16 bits are the message number
-    uint32_t DobaUSB = 0;         // longest line time so far, 0.1 ms
+    uint32_t ZpravaID = 0; // next bus order; its low 16 bits are the message number
+    uint32_t DobaUSB = 0;  // longest line time so far, 0.1 ms
     uint32_t CasPredchozi = 0;
-    uint32_t Par_Detekce = 0;     // 0 first free converter, else by serial number
+    uint32_t Par_Detekce = 0; // 0 first free converter, else by serial number
     std::string Par_Serial;
     uint32_t Par_USBTimeout = 1500;
     void* FT_LibHandle = nullptr;
@@ -125,5 +125,5 @@ struct TDataUSB : TDataZaklad {
     // The device handle is pointer-wide here; Index keeps its low 32 bits
     // for the diagnostic view.
     FtHandle ZarizeniFT = nullptr;
-    uint8_t Prijem[VelikostBufferu]{};   // receive buffer of one answer
+    uint8_t Prijem[VelikostBufferu]{}; // receive buffer of one answer
 };

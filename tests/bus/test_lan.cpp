@@ -43,9 +43,9 @@ TEST(LanText, RequestLineFields) {
     const uint8_t request[8] = {0x05, 0x00, 0x02, 0x00, 0xAB, 0xCD, 0xEF, 0x10};
     std::string line = LanRadekPozadavku(0x12345678, 460800, 0x1388, 15, request);
     ASSERT_EQ(line.size(), LanDelkaRadku);
-    EXPECT_EQ(line.substr(8, 8), "78563412");   // least significant byte first
-    EXPECT_EQ(line.substr(16, 2), "0A");        // 460800 Bd
-    EXPECT_EQ(line.substr(18, 4), "8813");      // timeout low byte first
+    EXPECT_EQ(line.substr(8, 8), "78563412"); // least significant byte first
+    EXPECT_EQ(line.substr(16, 2), "0A");      // 460800 Bd
+    EXPECT_EQ(line.substr(18, 4), "8813");    // timeout low byte first
     EXPECT_EQ(line.substr(22, 2), "0F");
     EXPECT_EQ(line.substr(24, 16), "05000200ABCDEF10");
     EXPECT_EQ(line.substr(40, 2), LanKontrola(line.substr(8, 32)));
@@ -57,9 +57,9 @@ TEST(LanText, BaudIndexAndAcceptedRates) {
         uint8_t index;
         bool accepted;
     };
-    const Case cases[] = {{600, 0, true},     {9600, 4, true},      {115200, 8, true},
-                          {230400, 9, true},  {460800, 10, true},   {300, 4, false},
-                          {14400, 4, false},  {921600, 4, false}};
+    const Case cases[] = {{600, 0, true},    {9600, 4, true},    {115200, 8, true},
+                          {230400, 9, true}, {460800, 10, true}, {300, 4, false},
+                          {14400, 4, false}, {921600, 4, false}};
     for (const Case& c : cases) {
         EXPECT_EQ(LanIndexRychlosti(c.baud), c.index) << c.baud;
         EXPECT_EQ(LanRychlostPlatna(c.baud), c.accepted) << c.baud;
@@ -76,7 +76,9 @@ TEST(LanText, ReplyChecksInTheirOrder) {
     const uint8_t request[8] = {5, 0, 2, 0, 0, 0, 0, 0};
     const std::string line = LanRadekPozadavku(7, 9600, 200, 2, request);
     // code 00, line time 0x0123 ms, 1 repeat, 4 spare bytes, status 81, data.
-    const std::string fields = "0023010100000000" "81" "102030405060708090A0B0C0D0E0F000";
+    const std::string fields = "0023010100000000"
+                               "81"
+                               "102030405060708090A0B0C0D0E0F000";
     const std::string good = Reply(line, fields);
     ASSERT_EQ(good.size(), 68u);
 
@@ -90,7 +92,8 @@ TEST(LanText, ReplyChecksInTheirOrder) {
     EXPECT_EQ(out.Data[15], 0x00);
 
     auto lower = [](std::string s) {
-        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : s)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return s;
     };
     // A check with a letter in it, so that its lower case differs.
@@ -133,13 +136,14 @@ TEST(LanText, CodesAndTexts) {
         uint32_t kod;
         const char* text;
     };
-    const Case cases[] = {{4, "Timeout - no reply"},   {13, "File access error"},
+    const Case cases[] = {{4, "Timeout - no reply"},          {13, "File access error"},
                           {405, "Timeout - incorrect reply"}, {410, "Memory allocation error"},
                           {411, "Input parameters error"},    {412, "Handle error"},
                           {413, "QX-3870 access error"},      {414, "Network access error"},
                           {415, "File access error"},         {416, "Unknown error code"},
                           {399, "Unknown error code"}};
-    for (const Case& c : cases) EXPECT_EQ(OvladacUqx3870u.TextKodu(c.kod), c.text) << c.kod;
+    for (const Case& c : cases)
+        EXPECT_EQ(OvladacUqx3870u.TextKodu(c.kod), c.text) << c.kod;
 }
 
 // ---------------------------------------------------------------------------
@@ -159,7 +163,7 @@ uint16_t FreePort() {
 }
 
 class LanPrevodnik : public ::testing::Test {
-protected:
+  protected:
     void Start(const std::string& config) {
         qxsim::LanConfig cfg;
         std::string error;
@@ -241,7 +245,7 @@ TEST_F(LanPrevodnik, SilentIdentificationLeavesQuestionMarks) {
     Start("module=5 lanfault=noident");
     ASSERT_EQ(Open(), 0u);
     EXPECT_EQ(TypFW(), "??? v. ???      ");
-    EXPECT_EQ(Transfer(5).kod, 0u);   // the bus still works
+    EXPECT_EQ(Transfer(5).kod, 0u); // the bus still works
 }
 
 TEST_F(LanPrevodnik, OpenRejections) {
@@ -258,14 +262,14 @@ TEST_F(LanPrevodnik, ConverterFaults) {
         const char* fault;
         uint32_t kod;
         uint32_t status;
-        uint8_t first;   // reply byte 0
+        uint8_t first; // reply byte 0
     };
     const Case cases[] = {
         {"lanfault=check,count=1", 9, 0, 0},
         {"lanfault=lowercase,count=1", 9, 0, 0},
         {"lanfault=nonhex,count=1", 5, 0, 0},
-        {"lanfault=code,n=7,count=1", 7, 0, 0x2A},   // the converter's data stays
-        {"lanfault=previous,count=1", 0, 0, 0x2A},   // the late reply is skipped
+        {"lanfault=code,n=7,count=1", 7, 0, 0x2A}, // the converter's data stays
+        {"lanfault=previous,count=1", 0, 0, 0x2A}, // the late reply is skipped
         {"fault=5,kind=error,n=0x81", 0, 0x81, 0x2A},
         {"fault=5,kind=silence", 4, 0, 0},
     };
@@ -295,7 +299,9 @@ TEST_F(LanPrevodnik, SilentConverterCostsTheWaitAndStillCountsTheMessage) {
     ASSERT_EQ(Open(), 0u);
     auto t0 = std::chrono::steady_clock::now();
     Result r = Transfer(5);
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
     EXPECT_EQ(r.kod, 413u);
     // The wait is counted in whole milliseconds of a clock read at its start.
     EXPECT_GE(ms, 148);
@@ -374,7 +380,7 @@ TEST_F(LanPrevodnik, NilArgumentsAreRejected) {
 // Spoofing: a datagram from another local port carrying a well-formed reply
 
 class FakeConverter {
-public:
+  public:
     FakeConverter() {
         for (int* s : {&m_converter, &m_other}) {
             *s = socket(AF_INET, SOCK_DGRAM, 0);
@@ -413,7 +419,13 @@ public:
             std::string line(buf, 42);
             auto reply = [&](const char* data) {
                 // code, line time, repeats, spare bytes, module status
-                std::string s = line.substr(0, 16) + "00" "0000" "00" "00000000" "00" + data;
+                std::string s = line.substr(0, 16) +
+                                "00"
+                                "0000"
+                                "00"
+                                "00000000"
+                                "00" +
+                                data;
                 return s + LanKontrola(std::string_view(s).substr(8)) + "\r\n";
             };
             std::string spoof = reply("EEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEE");
@@ -427,7 +439,7 @@ public:
         });
     }
 
-private:
+  private:
     int m_converter = -1, m_other = -1;
     uint16_t m_port = 0;
     std::thread m_thread;
@@ -442,7 +454,7 @@ TEST(LanSpoofing, ReplyFromAnotherPortIsNeverTaken) {
         par.Slot[1] = fake.Port();
         par.Slot[2] = 300;
         HNDL h = nullptr;
-        ASSERT_EQ(OvladacUqx3870u.Otevri(&h, par), 0u);   // identification goes unanswered
+        ASSERT_EQ(OvladacUqx3870u.Otevri(&h, par), 0u); // identification goes unanswered
         fake.AnswerNext(converter_answers);
         TBuffer request{}, reply{};
         request[0] = 5;
@@ -459,4 +471,4 @@ TEST(LanSpoofing, ReplyFromAnotherPortIsNeverTaken) {
     }
 }
 
-}  // namespace
+} // namespace

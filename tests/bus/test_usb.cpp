@@ -50,10 +50,12 @@ TEST(UsbZprava, BusOrderPayloadAndItsFirstValues) {
     EXPECT_EQ(m[13], 24 >> 4);
     // Both checks close their sums to 0 modulo 256.
     unsigned sum = 0;
-    for (int i = 0; i < 14; ++i) sum += m[i];
+    for (int i = 0; i < 14; ++i)
+        sum += m[i];
     EXPECT_EQ((sum + m[14] + 16u * m[15]) & 255u, 0u);
     sum = 0;
-    for (int i = 16; i < 40; ++i) sum += m[i];
+    for (int i = 16; i < 40; ++i)
+        sum += m[i];
     EXPECT_EQ((sum + m[40] + 16u * m[41]) & 255u, 0u);
 }
 
@@ -68,10 +70,9 @@ TEST(UsbZprava, BaudIndexAndAcceptedRates) {
         uint8_t index;
         bool accepted;
     };
-    const Case cases[] = {{600, 0, true},    {1200, 1, true},    {2400, 2, true},
-                          {4800, 3, true},   {9600, 4, true},    {19200, 5, true},
-                          {38400, 6, true},  {57600, 7, true},   {115200, 8, true},
-                          {300, 4, false},   {230400, 4, false}, {0, 4, false}};
+    const Case cases[] = {{600, 0, true},    {1200, 1, true},  {2400, 2, true},    {4800, 3, true},
+                          {9600, 4, true},   {19200, 5, true}, {38400, 6, true},   {57600, 7, true},
+                          {115200, 8, true}, {300, 4, false},  {230400, 4, false}, {0, 4, false}};
     for (const Case& c : cases) {
         EXPECT_EQ(UsbIndexRychlosti(c.baud), c.index) << c.baud;
         EXPECT_EQ(UsbRychlostPlatna(c.baud), c.accepted) << c.baud;
@@ -79,11 +80,14 @@ TEST(UsbZprava, BaudIndexAndAcceptedRates) {
 }
 
 // An answer as the converter sends it, for the parser.
-Bytes Odpoved(uint16_t number, const Bytes& payload) { return Zprava(0, number, payload); }
+Bytes Odpoved(uint16_t number, const Bytes& payload) {
+    return Zprava(0, number, payload);
+}
 
 TEST(UsbOdpoved, RebuildsPayloadBytes) {
     Bytes payload(25);
-    for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(0x10 * i + 7);
+    for (size_t i = 0; i < payload.size(); ++i)
+        payload[i] = static_cast<uint8_t>(0x10 * i + 7);
     Bytes a = Odpoved(7, payload);
     ASSERT_EQ(a.size(), UsbDelkaOdpovedi);
     uint8_t out[UsbMaxPayload + 1]{};
@@ -118,10 +122,11 @@ TEST(UsbOdpoved, UnsoundOrForeignAnswersGive327) {
     cases.push_back({"payload value", b, 5});
     b = Odpoved(5, Bytes(25, 0x3C));
     b[0] = 0xFE;
-    b[14] = static_cast<uint8_t>(b[14] + 1);   // header sum still closes
+    b[14] = static_cast<uint8_t>(b[14] + 1); // header sum still closes
     cases.push_back({"start mark", b, 5});
     cases.push_back({"shorter than a header", Bytes(good.begin(), good.begin() + 15), 5});
-    cases.push_back({"payload longer than what arrived", Bytes(good.begin(), good.begin() + 40), 5});
+    cases.push_back(
+        {"payload longer than what arrived", Bytes(good.begin(), good.begin() + 40), 5});
     for (const Case& c : cases) {
         uint8_t out[UsbMaxPayload + 1]{};
         EXPECT_EQ(UsbRozeberOdpoved(c.answer.data(), c.answer.size(), c.number, out), 327u)
@@ -158,14 +163,15 @@ TEST(UsbTexty, CodesAndTexts) {
         {299, "Unknown error code"},
         {14, "Unknown error code"},
     };
-    for (const Case& c : cases) EXPECT_EQ(OvladacUusb3870.TextKodu(c.kod), c.text) << c.kod;
+    for (const Case& c : cases)
+        EXPECT_EQ(OvladacUusb3870.TextKodu(c.kod), c.text) << c.kod;
 }
 
 // ---------------------------------------------------------------------------
 // The driver against the stand-in library
 
 class UsbPrevodnik : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // Keep the stand-in loaded for the whole test, so the configuration
         // survives the driver's own load and release.
@@ -176,7 +182,7 @@ protected:
         ASSERT_NE(m_configure, nullptr);
         ASSERT_NE(m_detail, nullptr);
         m_par.Zarizeni.FTD2XX = QX_FTD2XX_STANDIN;
-        m_par.Slot[2] = 300;   // converter answer wait, ms
+        m_par.Slot[2] = 300; // converter answer wait, ms
     }
     void TearDown() override {
         if (m_h) OvladacUusb3870.Zavri(&m_h);
@@ -226,7 +232,8 @@ protected:
 constexpr const char* kModul = "module=5,format=uint32,value=0x04030201 ";
 
 TEST_F(UsbPrevodnik, OpensReadsAndCloses) {
-    Configure("ftdi=FT232R,serial=A1 ftdi=USB-3870,serial=QX123456789 module=5,format=uint32,value=0x04030201");
+    Configure("ftdi=FT232R,serial=A1 ftdi=USB-3870,serial=QX123456789 "
+              "module=5,format=uint32,value=0x04030201");
     ASSERT_EQ(Open(), 0u);
     ASSERT_NE(m_h, nullptr);
     EXPECT_EQ(Data().VerzeDLL, 300u);
@@ -265,20 +272,22 @@ TEST_F(UsbPrevodnik, ReplyBufferKeepsFourDataBytesOrAllSixteenForCA) {
     ASSERT_EQ(r.kod, 0u);
     expect = {1, 2, 3, 4, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     EXPECT_EQ(Bytes(r.reply.begin(), r.reply.begin() + 16), expect);
-    EXPECT_EQ(Data().Diag_PosledniZ[0].Prijato, (TPole16{1, 2, 3, 4, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
+    EXPECT_EQ(Data().Diag_PosledniZ[0].Prijato,
+              (TPole16{1, 2, 3, 4, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
 }
 
 TEST_F(UsbPrevodnik, DetectionModes) {
     struct Case {
         const char* name;
         const char* devices;
-        uint32_t count;   // devices listed
+        uint32_t count; // devices listed
         uint32_t mode, serial;
         uint32_t kod;
-        int opened;       // device index the driver took, -1 none
+        int opened; // device index the driver took, -1 none
     };
     const Case cases[] = {
-        {"mode 0 takes the lower index", "ftdi=USB-3870,serial=11 ftdi=USB-3870,serial=22", 2, 0, 0, 0, 0},
+        {"mode 0 takes the lower index", "ftdi=USB-3870,serial=11 ftdi=USB-3870,serial=22", 2, 0, 0,
+         0, 0},
         {"mode 1 takes the higher of two matches",
          "ftdi=USB-3870,serial=77 ftdi=USB-3870,serial=42 ftdi=USB-3870,serial=42", 3, 1, 42, 0, 2},
         {"mode 1 passes over other serial numbers",
@@ -334,7 +343,7 @@ TEST_F(UsbPrevodnik, ConverterThatDoesNotIdentifyItselfIsNotFound) {
     Configure("ftdi=USB-3870,serial=1 usbfault=silent,on=ident");
     EXPECT_EQ(Open(), 314u);
     EXPECT_EQ(m_h, nullptr);
-    EXPECT_FALSE(DeviceOpen(0));   // closed again
+    EXPECT_FALSE(DeviceOpen(0)); // closed again
 }
 
 TEST_F(UsbPrevodnik, FaultyAnswersOfTheConverter) {
@@ -358,7 +367,7 @@ TEST_F(UsbPrevodnik, FaultyAnswersOfTheConverter) {
         EXPECT_EQ(r.kod, c.kod);
         EXPECT_EQ(r.status, 0u);
         EXPECT_EQ(Bytes(r.reply.begin(), r.reply.begin() + 100), Bytes(100, 0));
-        EXPECT_EQ(r.reply[100], 0xAB);   // cleared no further than 100 bytes
+        EXPECT_EQ(r.reply[100], 0xAB); // cleared no further than 100 bytes
         EXPECT_EQ(Data().Diag_CelkemChyb, 1u);
         EXPECT_EQ(Data().Diag_ChyboveZ[0].StatusP, c.kod);
         // Whatever the faulty answer left behind is dropped before the next.
@@ -370,13 +379,17 @@ TEST_F(UsbPrevodnik, FaultyAnswersOfTheConverter) {
 }
 
 TEST_F(UsbPrevodnik, SlotTwoZeroWaits1500ms) {
-    Configure((std::string("ftdi=USB-3870,serial=1 ") + kModul + "usbfault=slow,on=order,n=1700,count=1").c_str());
+    Configure(
+        (std::string("ftdi=USB-3870,serial=1 ") + kModul + "usbfault=slow,on=order,n=1700,count=1")
+            .c_str());
     m_par.Slot[2] = 0;
     ASSERT_EQ(Open(), 0u);
     EXPECT_EQ(Data().Par_USBTimeout, 1500u);
     auto t0 = std::chrono::steady_clock::now();
     Result r = Transfer(5);
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
     EXPECT_EQ(r.kod, 328u);
     EXPECT_GE(ms, 1500);
 }
@@ -390,7 +403,7 @@ TEST_F(UsbPrevodnik, ConverterCodeIsPassedOnWithItsReply) {
     EXPECT_EQ(r.kod, 4u);
     const TZprava& z = Data().Diag_PosledniZ[0];
     EXPECT_EQ(z.Opak, 3u);
-    EXPECT_EQ(z.Doba485, 4u * 20 * 10);   // four full timeouts, in 0.1 ms
+    EXPECT_EQ(z.Doba485, 4u * 20 * 10); // four full timeouts, in 0.1 ms
     EXPECT_EQ(Data().DobaUSB, 800u);
 }
 
@@ -406,7 +419,9 @@ TEST_F(UsbPrevodnik, ModuleErrorStatusComesBackWithCodeZero) {
 TEST_F(UsbPrevodnik, UnpluggedAndPluggedInAgainIsTakenUpWithinTheTransaction) {
     // The open's identification passes; before the first transaction's own
     // identification the converter goes away and comes back.
-    Configure((std::string("ftdi=USB-3870,serial=1 ") + kModul + "usbfault=replug,on=ident,after=1,count=1").c_str());
+    Configure((std::string("ftdi=USB-3870,serial=1 ") + kModul +
+               "usbfault=replug,on=ident,after=1,count=1")
+                  .c_str());
     ASSERT_EQ(Open(), 0u);
     Result r = Transfer(5);
     EXPECT_EQ(r.kod, 0u);
@@ -417,24 +432,28 @@ TEST_F(UsbPrevodnik, UnpluggedAndPluggedInAgainIsTakenUpWithinTheTransaction) {
 
 TEST_F(UsbPrevodnik, SilentConverterGives314UntilItAnswersAgain) {
     // Silent for the transaction's identification and the one after reopening.
-    Configure((std::string("ftdi=USB-3870,serial=1 ") + kModul + "usbfault=silent,on=ident,after=1,count=2").c_str());
+    Configure((std::string("ftdi=USB-3870,serial=1 ") + kModul +
+               "usbfault=silent,on=ident,after=1,count=2")
+                  .c_str());
     ASSERT_EQ(Open(), 0u);
     Result r = Transfer(5);
     EXPECT_EQ(r.returned, 314u);
     EXPECT_EQ(r.status, 0u);
     EXPECT_EQ(Bytes(r.reply.begin(), r.reply.begin() + 100), Bytes(100, 0));
-    EXPECT_EQ(Data().ZpravaID, 0u);   // no bus order went out
+    EXPECT_EQ(Data().ZpravaID, 0u); // no bus order went out
     r = Transfer(5);
     EXPECT_EQ(r.kod, 0u);
     EXPECT_EQ(r.reply[0], 1);
 }
 
 TEST_F(UsbPrevodnik, ConverterGoneForGoodDoesNotTouchAClosedDevice) {
-    Configure((std::string("ftdi=USB-3870,serial=1 ") + kModul + "usbfault=replug,on=ident,after=1").c_str());
+    Configure((std::string("ftdi=USB-3870,serial=1 ") + kModul + "usbfault=replug,on=ident,after=1")
+                  .c_str());
     ASSERT_EQ(Open(), 0u);
     // Every identification unplugs it again: reopening succeeds in finding
     // it but never gets an answer.
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(Transfer(5).kod, 314u);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(Transfer(5).kod, 314u);
     EXPECT_EQ(Data().Diag_CelkemChyb, 2u);
     EXPECT_EQ(OvladacUusb3870.Zavri(&m_h), 0u);
 }
@@ -443,7 +462,10 @@ TEST_F(UsbPrevodnik, ExcessBytesNeverReadPastTheBuffer) {
     // 3000 stray bytes right behind an answer, and 3000 left for the next
     // exchange: the answer is still taken, the rest read and dropped in
     // pieces no larger than the receive buffer.
-    Configure((std::string("ftdi=USB-3870,serial=1 ") + kModul + "usbfault=tail,on=order,n=3000,count=1 usbfault=stale,on=order,n=3000,after=1,count=1").c_str());
+    Configure(
+        (std::string("ftdi=USB-3870,serial=1 ") + kModul +
+         "usbfault=tail,on=order,n=3000,count=1 usbfault=stale,on=order,n=3000,after=1,count=1")
+            .c_str());
     ASSERT_EQ(Open(), 0u);
     for (int i = 0; i < 3; ++i) {
         Result r = Transfer(5);
@@ -459,7 +481,7 @@ TEST_F(UsbPrevodnik, MessageNumberRunsOnAndWraps) {
     auto& d = const_cast<TDataUSB&>(Data());
     d.ZpravaID = 0xFFFF;
     EXPECT_EQ(Transfer(5).kod, 0u);
-    EXPECT_EQ(Transfer(5).kod, 0u);   // number 0 again, after 65535
+    EXPECT_EQ(Transfer(5).kod, 0u); // number 0 again, after 65535
     EXPECT_EQ(Data().ZpravaID, 0x10001u);
 }
 
@@ -469,8 +491,8 @@ TEST_F(UsbPrevodnik, NastavLimits) {
     struct Case {
         uint32_t baud, timeout, repeats, kod;
     };
-    const Case cases[] = {{600, 1, 0, 0},      {115200, 10000, 15, 0}, {230400, 100, 1, 1},
-                          {300, 100, 1, 1},    {9600, 0, 1, 2},        {9600, 10001, 1, 2},
+    const Case cases[] = {{600, 1, 0, 0},    {115200, 10000, 15, 0}, {230400, 100, 1, 1},
+                          {300, 100, 1, 1},  {9600, 0, 1, 2},        {9600, 10001, 1, 2},
                           {9600, 100, 16, 2}};
     for (const Case& c : cases)
         EXPECT_EQ(OvladacUusb3870.Nastav(m_h, c.baud, c.timeout, c.repeats), c.kod)
@@ -493,4 +515,4 @@ TEST_F(UsbPrevodnik, NilArgumentsAreRejected) {
     EXPECT_EQ(OvladacUusb3870.Zavri(nullptr), 312u);
 }
 
-}  // namespace
+} // namespace

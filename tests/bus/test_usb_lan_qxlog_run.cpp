@@ -26,9 +26,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // ch0 float32 21.50, ch1 uint32 1234 x 0.5, ch2 a module that never answers.
-constexpr const char* kModuly =
-    "module=1,format=float32,value=21.5,decimals=2\n"
-    "module=2,format=uint32,value=1234\n";
+constexpr const char* kModuly = "module=1,format=float32,value=21.5,decimals=2\n"
+                                "module=2,format=uint32,value=1234\n";
 
 std::string Precti(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
@@ -53,7 +52,8 @@ std::vector<std::vector<std::string>> Radky(const std::string& obsah) {
         std::vector<std::string> pole;
         std::string p;
         std::istringstream r(radek);
-        while (std::getline(r, p, ';')) pole.push_back(p);
+        while (std::getline(r, p, ';'))
+            pole.push_back(p);
         radky.push_back(pole);
     }
     return radky;
@@ -62,7 +62,7 @@ std::vector<std::vector<std::string>> Radky(const std::string& obsah) {
 // qxsim-lan as a child process: started with the modules, its port read from
 // its first line, stopped by its own process id.
 class LanEmulator {
-public:
+  public:
     explicit LanEmulator(const std::string& modules) {
         int out[2];
         if (pipe(out) != 0) return;
@@ -73,9 +73,11 @@ public:
             close(out[1]);
             std::vector<std::string> words = {QXSIM_LAN_PATH};
             std::istringstream in(modules);
-            for (std::string w; in >> w;) words.push_back(w);
+            for (std::string w; in >> w;)
+                words.push_back(w);
             std::vector<char*> a;
-            for (auto& w : words) a.push_back(w.data());
+            for (auto& w : words)
+                a.push_back(w.data());
             a.push_back(nullptr);
             execv(a[0], a.data());
             _exit(127);
@@ -94,18 +96,18 @@ public:
     }
     uint16_t Port() const { return m_port; }
 
-private:
+  private:
     pid_t m_pid = -1;
     uint16_t m_port = 0;
 };
 
 struct Beh {
-    int status = -1;   // exit status; -1 when it had to be killed
+    int status = -1; // exit status; -1 when it had to be killed
     std::string err;
 };
 
 class KonvertorQxlogRun : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_slozka = fs::path(::testing::TempDir()) /
                    ("conv_qxlog_" +
@@ -170,7 +172,8 @@ protected:
             setenv("LC_ALL", "C", 1);
             setenv("QXSIM_CONFIG", cfgPath.c_str(), 1);
             std::vector<char*> a;
-            for (auto& s : argv) a.push_back(s.data());
+            for (auto& s : argv)
+                a.push_back(s.data());
             a.push_back(nullptr);
             execv(a[0], a.data());
             _exit(127);
@@ -213,7 +216,8 @@ TEST_F(KonvertorQxlogRun, ThroughTheUsbConverter) {
     Uloz(Uloha("USB-3870"));
     // An FTDI device of another kind and an opened converter come first.
     const Beh b = Spust(std::string("ftdi=FT232R,serial=A1 ftdi=USB-3870,serial=Q1,opened=1 "
-                                    "ftdi=USB-3870,serial=Q2\n") + kModuly,
+                                    "ftdi=USB-3870,serial=Q2\n") +
+                            kModuly,
                         {"--samples", "3", "--yes"});
     ASSERT_EQ(b.status, 0) << b.err;
     OverArchiv();
@@ -245,4 +249,4 @@ TEST_F(KonvertorQxlogRun, ThroughTheLanConverter) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -83,9 +83,9 @@ struct Device {
     std::string serial;
     bool opened_elsewhere = false;
     bool open = false;
-    uint64_t generation = 0;     // grows at every replug; older handles are dead
-    std::vector<uint8_t> tx;     // written bytes not yet taken as a message
-    std::vector<Chunk> rx;       // answers, each readable from its time on
+    uint64_t generation = 0; // grows at every replug; older handles are dead
+    std::vector<uint8_t> tx; // written bytes not yet taken as a message
+    std::vector<Chunk> rx;   // answers, each readable from its time on
     uint32_t read_timeout_ms = 0;
 };
 
@@ -115,7 +115,8 @@ std::vector<std::string> Words(std::string_view text) {
         if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
         std::istringstream ws(line);
         std::string w;
-        while (ws >> w) words.push_back(w);
+        while (ws >> w)
+            words.push_back(w);
     }
     return words;
 }
@@ -129,8 +130,10 @@ bool Pairs(const std::string& word, std::string& head,
     while (std::getline(in, item, ',')) {
         auto eq = item.find('=');
         if (eq == std::string::npos) return false;
-        if (first) head = item.substr(eq + 1);
-        else rest.emplace_back(item.substr(0, eq), item.substr(eq + 1));
+        if (first)
+            head = item.substr(eq + 1);
+        else
+            rest.emplace_back(item.substr(0, eq), item.substr(eq + 1));
         first = false;
     }
     return !first;
@@ -150,9 +153,12 @@ bool ParseDevice(const std::string& word, Device& d) {
     d.description = head;
     for (auto& [k, v] : rest) {
         uint64_t n = 0;
-        if (k == "serial") d.serial = v;
-        else if (k == "opened" && Number(v, n)) d.opened_elsewhere = n != 0;
-        else return false;
+        if (k == "serial")
+            d.serial = v;
+        else if (k == "opened" && Number(v, n))
+            d.opened_elsewhere = n != 0;
+        else
+            return false;
     }
     return true;
 }
@@ -178,10 +184,14 @@ bool ParseFault(const std::string& word, UsbFault& f) {
     for (auto& [k, v] : rest) {
         uint64_t n = 0;
         if (k == "on") {
-            if (v == "ident") f.on = UsbFaultOn::Ident;
-            else if (v == "order") f.on = UsbFaultOn::Order;
-            else if (v == "any") f.on = UsbFaultOn::Any;
-            else return false;
+            if (v == "ident")
+                f.on = UsbFaultOn::Ident;
+            else if (v == "order")
+                f.on = UsbFaultOn::Order;
+            else if (v == "any")
+                f.on = UsbFaultOn::Any;
+            else
+                return false;
         } else if (!Number(v, n)) {
             return false;
         } else if (k == "device") {
@@ -251,7 +261,7 @@ Device* Resolve(State& s, void* handle, uint32_t& status) {
     }
     Device& d = s.devices[h->device];
     if (!d.open || d.generation != h->generation) {
-        status = StatusIoError;   // the device under this handle went away
+        status = StatusIoError; // the device under this handle went away
         return nullptr;
     }
     status = StatusOk;
@@ -265,16 +275,19 @@ void Nibbles(std::vector<uint8_t>& m, uint8_t b) {
     m.push_back(b >> 4);
 }
 
-std::vector<uint8_t> Message(uint8_t command, uint16_t number, const std::vector<uint8_t>& payload) {
+std::vector<uint8_t> Message(uint8_t command, uint16_t number,
+                             const std::vector<uint8_t>& payload) {
     std::vector<uint8_t> m = {0xFF, 0xFF};
-    for (int i = 0; i < 4; ++i) m.push_back((number >> (4 * i)) & 15);
+    for (int i = 0; i < 4; ++i)
+        m.push_back((number >> (4 * i)) & 15);
     m.push_back(0);
     m.push_back(0);
     Nibbles(m, command);
     Nibbles(m, 0);
     Nibbles(m, static_cast<uint8_t>(payload.size() * 2));
     unsigned sum = 0;
-    for (uint8_t b : m) sum += b;
+    for (uint8_t b : m)
+        sum += b;
     Nibbles(m, static_cast<uint8_t>(-sum));
     if (payload.empty()) return m;
     sum = 0;
@@ -306,15 +319,20 @@ void Answer(State& s, size_t index, Device& d, uint8_t command, uint16_t number,
         const char ident[] = "USB-3870    1.20";
         answer_payload.assign(ident, ident + 16);
     } else if (command == 10 && payload.size() == 12) {
-        qxsim::Delegated r =
-            s.sim.Transact(payload.data() + 4, BaudOfIndex(payload[0]),
-                           payload[1] + 256u * payload[2], payload[3]);
-        answer_payload = {static_cast<uint8_t>(r.code), static_cast<uint8_t>(r.line_ms),
-                          static_cast<uint8_t>(r.line_ms >> 8), static_cast<uint8_t>(r.repeats),
-                          0, 0, 0, 0, r.status};
+        qxsim::Delegated r = s.sim.Transact(payload.data() + 4, BaudOfIndex(payload[0]),
+                                            payload[1] + 256u * payload[2], payload[3]);
+        answer_payload = {static_cast<uint8_t>(r.code),
+                          static_cast<uint8_t>(r.line_ms),
+                          static_cast<uint8_t>(r.line_ms >> 8),
+                          static_cast<uint8_t>(r.repeats),
+                          0,
+                          0,
+                          0,
+                          0,
+                          r.status};
         answer_payload.insert(answer_payload.end(), r.data.begin(), r.data.end());
     } else {
-        return;   // not a message this converter knows
+        return; // not a message this converter knows
     }
 
     uint16_t answer_number = number;
@@ -331,18 +349,33 @@ void Answer(State& s, size_t index, Device& d, uint8_t command, uint16_t number,
         if (seen < f.after) continue;
         if (f.count >= 0 && seen - f.after >= static_cast<uint64_t>(f.count)) continue;
         switch (f.kind) {
-        case UsbFaultKind::Silent: return;
-        case UsbFaultKind::Replug: Replug(d); return;
-        case UsbFaultKind::Short: keep = f.n; break;
-        case UsbFaultKind::Slow: delay_ms = f.n; break;
-        case UsbFaultKind::Number: answer_number = static_cast<uint16_t>(number + 1); break;
-        case UsbFaultKind::Header: header = true; break;
-        case UsbFaultKind::Payload: payload_check = true; break;
+        case UsbFaultKind::Silent:
+            return;
+        case UsbFaultKind::Replug:
+            Replug(d);
+            return;
+        case UsbFaultKind::Short:
+            keep = f.n;
+            break;
+        case UsbFaultKind::Slow:
+            delay_ms = f.n;
+            break;
+        case UsbFaultKind::Number:
+            answer_number = static_cast<uint16_t>(number + 1);
+            break;
+        case UsbFaultKind::Header:
+            header = true;
+            break;
+        case UsbFaultKind::Payload:
+            payload_check = true;
+            break;
         case UsbFaultKind::Stale:
             stray.assign(f.n, 0x5A);
             stray_after_ms = 20;
             break;
-        case UsbFaultKind::Tail: stray.assign(f.n, 0x5A); break;
+        case UsbFaultKind::Tail:
+            stray.assign(f.n, 0x5A);
+            break;
         }
     }
     std::vector<uint8_t> m = Message(command, answer_number, answer_payload);
@@ -363,26 +396,30 @@ void Converse(State& s, size_t index, Device& d) {
     for (;;) {
         // Resynchronise on the start mark.
         size_t start = 0;
-        while (start + 1 < d.tx.size() && !(d.tx[start] == 0xFF && d.tx[start + 1] == 0xFF)) ++start;
+        while (start + 1 < d.tx.size() && !(d.tx[start] == 0xFF && d.tx[start + 1] == 0xFF))
+            ++start;
         d.tx.erase(d.tx.begin(), d.tx.begin() + static_cast<long>(start));
         if (d.tx.size() < 16) return;
         unsigned sum = 0;
-        for (int i = 0; i < 14; ++i) sum += d.tx[i];
+        for (int i = 0; i < 14; ++i)
+            sum += d.tx[i];
         sum += d.tx[14] + 16u * d.tx[15];
-        if ((sum & 255) != 0) {   // not a header: skip the mark and look again
+        if ((sum & 255) != 0) { // not a header: skip the mark and look again
             d.tx.erase(d.tx.begin(), d.tx.begin() + 2);
             continue;
         }
         size_t p = d.tx[12] + 16u * d.tx[13];
         size_t total = p == 0 ? 16 : 18 + p;
         if (d.tx.size() < total) return;
-        uint16_t number = static_cast<uint16_t>(d.tx[2] | d.tx[3] << 4 | d.tx[4] << 8 | d.tx[5] << 12);
+        uint16_t number =
+            static_cast<uint16_t>(d.tx[2] | d.tx[3] << 4 | d.tx[4] << 8 | d.tx[5] << 12);
         uint8_t command = static_cast<uint8_t>(d.tx[8] + 16 * d.tx[9]);
         std::vector<uint8_t> payload;
         bool sound = true;
         if (p > 0) {
             sum = 0;
-            for (size_t i = 0; i < p; ++i) sum += d.tx[16 + i];
+            for (size_t i = 0; i < p; ++i)
+                sum += d.tx[16 + i];
             sum += d.tx[16 + p] + 16u * d.tx[17 + p];
             sound = (sum & 255) == 0;
             for (size_t i = 0; i + 1 < p; i += 2)
@@ -390,7 +427,7 @@ void Converse(State& s, size_t index, Device& d) {
         }
         d.tx.erase(d.tx.begin(), d.tx.begin() + static_cast<long>(total));
         if (sound) Answer(s, index, d, command, number, payload);
-        if (!d.open) return;   // unplugged while answering
+        if (!d.open) return; // unplugged while answering
     }
 }
 
@@ -403,7 +440,7 @@ size_t Ready(const Device& d, Clock::time_point now) {
     return n;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
@@ -423,12 +460,12 @@ __attribute__((visibility("default"))) uint32_t FT_CreateDeviceInfoList(uint32_t
 }
 
 __attribute__((visibility("default"))) uint32_t FT_GetDeviceInfoList(void*, uint32_t*) {
-    return StatusInvalidParameter;   // the driver only looks it up
+    return StatusInvalidParameter; // the driver only looks it up
 }
 
-__attribute__((visibility("default"))) uint32_t FT_GetDeviceInfoDetail(
-    uint32_t index, uint32_t* flags, uint32_t* type, uint32_t* id, uint32_t* loc_id, char* serial,
-    char* description, void** handle) {
+__attribute__((visibility("default"))) uint32_t
+FT_GetDeviceInfoDetail(uint32_t index, uint32_t* flags, uint32_t* type, uint32_t* id,
+                       uint32_t* loc_id, char* serial, char* description, void** handle) {
     State& s = S();
     std::lock_guard lock(s.mutex);
     Loaded();
@@ -446,7 +483,7 @@ __attribute__((visibility("default"))) uint32_t FT_GetDeviceInfoDetail(
 
 #ifndef QX_FTD2XX_WITHOUT_LISTDEVICES
 __attribute__((visibility("default"))) uint32_t FT_ListDevices(void*, void*, uint32_t) {
-    return StatusInvalidParameter;   // the driver only looks it up
+    return StatusInvalidParameter; // the driver only looks it up
 }
 #endif
 
@@ -542,7 +579,8 @@ __attribute__((visibility("default"))) uint32_t FT_Read(void* handle, void* buff
     if (!d) return status;
     if (!buffer || !done) return StatusInvalidParameter;
     auto deadline = Clock::now() + std::chrono::milliseconds(d->read_timeout_ms);
-    while (Ready(*d, Clock::now()) < count && (d->read_timeout_ms == 0 || Clock::now() < deadline)) {
+    while (Ready(*d, Clock::now()) < count &&
+           (d->read_timeout_ms == 0 || Clock::now() < deadline)) {
         lock.unlock();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         lock.lock();
@@ -564,4 +602,4 @@ __attribute__((visibility("default"))) uint32_t FT_Read(void* handle, void* buff
     return StatusOk;
 }
 
-}  // extern "C"
+} // extern "C"

@@ -41,7 +41,8 @@ bool Byte(std::string_view s, size_t at, uint8_t& out) {
 // Two's complement of the 8-bit sum of the characters.
 uint8_t Check(std::string_view chars) {
     unsigned sum = 0;
-    for (char c : chars) sum += static_cast<uint8_t>(c);
+    for (char c : chars)
+        sum += static_cast<uint8_t>(c);
     return static_cast<uint8_t>(0u - sum);
 }
 
@@ -59,7 +60,8 @@ std::vector<std::string> Words(std::string_view text) {
         if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
         std::istringstream ws(line);
         std::string w;
-        while (ws >> w) words.push_back(w);
+        while (ws >> w)
+            words.push_back(w);
     }
     return words;
 }
@@ -77,9 +79,9 @@ bool ParseFault(const std::string& word, LanFault& f) {
     std::string item;
     if (!std::getline(in, item, ',')) return false;
     static const std::pair<const char*, LanFaultKind> kinds[] = {
-        {"silence", LanFaultKind::Silence},     {"previous", LanFaultKind::Previous},
-        {"check", LanFaultKind::Check},         {"lowercase", LanFaultKind::Lowercase},
-        {"nonhex", LanFaultKind::NonHex},       {"code", LanFaultKind::Code},
+        {"silence", LanFaultKind::Silence}, {"previous", LanFaultKind::Previous},
+        {"check", LanFaultKind::Check},     {"lowercase", LanFaultKind::Lowercase},
+        {"nonhex", LanFaultKind::NonHex},   {"code", LanFaultKind::Code},
         {"noident", LanFaultKind::NoIdent}};
     bool known = false;
     for (auto& [name, kind] : kinds)
@@ -93,11 +95,16 @@ bool ParseFault(const std::string& word, LanFault& f) {
         uint64_t n = 0;
         if (eq == std::string::npos || !Number(item.substr(eq + 1), n)) return false;
         std::string key = item.substr(0, eq);
-        if (key == "module" && n <= 255) f.module = static_cast<int>(n);
-        else if (key == "n") f.n = static_cast<uint32_t>(n);
-        else if (key == "count") f.count = static_cast<int64_t>(n);
-        else if (key == "after") f.after = n;
-        else return false;
+        if (key == "module" && n <= 255)
+            f.module = static_cast<int>(n);
+        else if (key == "n")
+            f.n = static_cast<uint32_t>(n);
+        else if (key == "count")
+            f.count = static_cast<int64_t>(n);
+        else if (key == "after")
+            f.after = n;
+        else
+            return false;
     }
     return true;
 }
@@ -120,7 +127,8 @@ std::string Reply(std::string_view echo, const Delegated& r, bool lowercase, boo
     Hex(s, static_cast<uint8_t>(r.repeats));
     s += "00000000";
     Hex(s, r.status);
-    for (uint8_t b : r.data) Hex(s, b);
+    for (uint8_t b : r.data)
+        Hex(s, b);
     if (nonhex) s[40] = 'G';
     uint8_t check = Check(std::string_view(s).substr(8));
     // A check of two decimal digits reads the same in either case; the four
@@ -135,11 +143,12 @@ std::string Reply(std::string_view echo, const Delegated& r, bool lowercase, boo
     std::string c;
     Hex(c, check);
     if (lowercase)
-        for (char& ch : c) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        for (char& ch : c)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return s + c + "\r\n";
 }
 
-}  // namespace
+} // namespace
 
 bool ParseLanConfig(std::string_view text, LanConfig& cfg, std::string* error) {
     LanConfig out = cfg;
@@ -182,7 +191,7 @@ std::vector<std::string> AnswerLine(Simulator& sim, std::vector<LanFault>& fault
     std::string_view line = datagram.substr(0, 42);
     std::string check;
     Hex(check, Check(line.substr(8, 32)));
-    if (line.substr(40, 2) != check) return {};   // a damaged request goes unanswered
+    if (line.substr(40, 2) != check) return {}; // a damaged request goes unanswered
     // Message number (4), baud index, timeout (2), repeats, request (8).
     uint8_t b[16];
     for (size_t i = 0; i < 16; ++i)
@@ -195,13 +204,26 @@ std::vector<std::string> AnswerLine(Simulator& sim, std::vector<LanFault>& fault
     for (LanFault& f : faults) {
         if (f.kind == LanFaultKind::NoIdent || !Applies(f, module)) continue;
         switch (f.kind) {
-        case LanFaultKind::Silence: silence = true; break;
-        case LanFaultKind::Previous: previous = true; break;
-        case LanFaultKind::Check: wrong_check = true; break;
-        case LanFaultKind::Lowercase: lowercase = true; break;
-        case LanFaultKind::NonHex: nonhex = true; break;
-        case LanFaultKind::Code: code = static_cast<int>(f.n & 255); break;
-        case LanFaultKind::NoIdent: break;
+        case LanFaultKind::Silence:
+            silence = true;
+            break;
+        case LanFaultKind::Previous:
+            previous = true;
+            break;
+        case LanFaultKind::Check:
+            wrong_check = true;
+            break;
+        case LanFaultKind::Lowercase:
+            lowercase = true;
+            break;
+        case LanFaultKind::NonHex:
+            nonhex = true;
+            break;
+        case LanFaultKind::Code:
+            code = static_cast<int>(f.n & 255);
+            break;
+        case LanFaultKind::NoIdent:
+            break;
         }
     }
     Delegated r = sim.Transact(request, BaudOfIndex(b[4]), b[5] + 256u * b[6], b[7]);
@@ -211,9 +233,10 @@ std::vector<std::string> AnswerLine(Simulator& sim, std::vector<LanFault>& fault
     if (previous) {
         uint32_t id = b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
         std::string echo = "[AIBUS2]";
-        for (int i = 0; i < 4; ++i) Hex(echo, static_cast<uint8_t>((id - 1) >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            Hex(echo, static_cast<uint8_t>((id - 1) >> (8 * i)));
         Delegated old = r;
-        old.data.fill(0xEE);   // plainly not the answer to this request
+        old.data.fill(0xEE); // plainly not the answer to this request
         out.push_back(Reply(echo, old, false, false, false));
     }
     out.push_back(Reply(line.substr(0, 16), r, lowercase, nonhex, wrong_check));
@@ -222,7 +245,9 @@ std::vector<std::string> AnswerLine(Simulator& sim, std::vector<LanFault>& fault
 
 LanConverter::LanConverter(Simulator& sim) : m_sim(sim) {}
 
-LanConverter::~LanConverter() { Stop(); }
+LanConverter::~LanConverter() {
+    Stop();
+}
 
 void LanConverter::SetFaults(std::vector<LanFault> faults) {
     std::lock_guard lock(m_mutex);
@@ -275,7 +300,8 @@ void LanConverter::Run() {
         if (!(p[0].revents & POLLIN)) continue;
         sockaddr_storage from{};
         socklen_t len = sizeof from;
-        ssize_t n = recvfrom(m_socket, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+        ssize_t n =
+            recvfrom(m_socket, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
         if (n < 0) continue;
         ++m_received;
         std::vector<std::string> replies;

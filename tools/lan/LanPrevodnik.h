@@ -38,7 +38,7 @@ namespace qxsim {
 enum class LanFaultKind { Silence, Previous, Check, Lowercase, NonHex, Code, NoIdent };
 
 struct LanFault {
-    int module = -1;              // -1: every address
+    int module = -1; // -1: every address
     LanFaultKind kind = LanFaultKind::Silence;
     uint32_t n = 4;
     int64_t count = -1;
@@ -62,7 +62,7 @@ std::vector<std::string> AnswerLine(Simulator& sim, std::vector<LanFault>& fault
                                     std::string_view datagram);
 
 class LanConverter {
-public:
+  public:
     explicit LanConverter(Simulator& sim);
     ~LanConverter();
     LanConverter(const LanConverter&) = delete;
@@ -76,11 +76,11 @@ public:
     // Datagrams received so far.
     uint64_t Received() const { return m_received.load(); }
 
-private:
+  private:
     void Run();
 
     Simulator& m_sim;
-    std::mutex m_mutex;           // guards m_faults
+    std::mutex m_mutex; // guards m_faults
     std::vector<LanFault> m_faults;
     int m_socket = -1;
     int m_wake[2] = {-1, -1};

@@ -18,8 +18,10 @@
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
-void OnSignal(int) { g_stop = 1; }
-}  // namespace
+void OnSignal(int) {
+    g_stop = 1;
+}
+} // namespace
 
 int main(int argc, char** argv) {
     std::string text;
@@ -70,7 +72,8 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnSignal);
     std::printf("port %u\n", static_cast<unsigned>(converter.Port()));
     std::fflush(stdout);
-    while (!g_stop) pause();
+    while (!g_stop)
+        pause();
     converter.Stop();
     return 0;
 }
