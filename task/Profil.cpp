@@ -350,7 +350,7 @@ std::string Profil::Save(const std::string& path) const {
         std::free(real);
     }
     size_t slash = target.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     std::string tmp = folder + "." + base + ".XXXXXX";
 
@@ -404,7 +404,7 @@ std::string Profil::Save(const std::string& path) const {
         return fail("přejmenování", err);
     }
     // The rename itself reaches the disk with the folder.
-    int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);

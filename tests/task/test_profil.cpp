@@ -264,6 +264,20 @@ TEST_F(ProfilFile, SaveThroughASymbolicLinkKeepsTheLink) {
     EXPECT_EQ(dir.read("real.ini"), "[S]\nK=2\n");
 }
 
+TEST_F(ProfilFile, SaveToANameWithoutFolderWritesIntoTheCurrentFolder) {
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    Profil p;
+    p.WriteString("S", "K", "v");
+    std::string error = p.Save("plain.ini");
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(dir.read("plain.ini"), "[S]\r\nK=v\r\n");
+    int entries = 0;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
 TEST_F(ProfilFile, SaveIntoMissingFolderFailsWithAMessage) {
     Profil p;
     p.WriteString("S", "K", "v");
