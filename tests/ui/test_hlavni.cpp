@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWheelEvent>
 #include <filesystem>
 
@@ -495,7 +496,10 @@ TEST_F(HlavniTest, ValueGridRefusesSelectionAndWheel) {
     EXPECT_EQ(okno->Model().Text(5, 2), "21,500") << "the grid keeps its own copy";
 }
 
-TEST_F(HlavniTest, AboutOpensFromTheLogo) {
-    okno->Panel5Click();
+TEST_F(HlavniTest, AboutOpensFromTheLogoAndItsPanel) {
+    okno->show();
+    QTest::mouseClick(Najdi<QWidget>(w(), "Image1"), Qt::LeftButton);
     EXPECT_EQ(oProgramu, 1);
+    QTest::mouseClick(Najdi<QWidget>(w(), "Panel5"), Qt::LeftButton, {}, QPoint(1, 1));
+    EXPECT_EQ(oProgramu, 2);
 }

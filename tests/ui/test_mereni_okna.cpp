@@ -142,3 +142,33 @@ TEST(MereniOkna, ClosingTheWindowEndsTheRun) {
     EXPECT_FALSE(okno.Beh().MereniBezi());
     pty.Stop();
 }
+
+TEST(MereniOkna, RecordLimitStopsTheRunOnTheWindowTimer) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    qxsim::Simulator sim;
+    ASSERT_TRUE(sim.Configure("module=1,format=uint32,source=counter"));
+    qxsim::PtyServer pty{sim};
+    ASSERT_TRUE(pty.Start());
+    Profil nastaveni;
+    nastaveni.WriteString("Sériové porty", "COM3", pty.Path());
+    ASSERT_EQ(nastaveni.Save(dir.path().toStdString() + "/QX_datalogger.ini"), "");
+    Hlavni okno(RegionalSettings::English(), dir.path().toStdString());
+    okno.show();
+    Edit(&okno, "Edit5")->setText("3");
+    Combo(&okno, "ComboBox2")->setCurrentIndex(5);
+    Combo(&okno, "ComboBox1")->setCurrentIndex(0);   // every cycle
+    Combo(&okno, "ComboBox5")->setCurrentIndex(1);
+    okno.ComboBox5Change();
+    Edit(&okno, "Edit4")->setText("5");
+    Edit(&okno, "Edit3")->setText("limit.csv");
+    okno.Button2Click();
+    ASSERT_TRUE(okno.Beh().Bezi()) << okno.Stav().toStdString();
+    // Nothing but the 100 ms timer ends this run.
+    ASSERT_TRUE(CekejNa([&] { return !okno.Beh().Bezi(); }));
+    EXPECT_GE(okno.Beh().PocetVzorku(), 5u);
+    EXPECT_EQ(Tlacitko(&okno, "Button2")->text(), "Start měření");
+    EXPECT_EQ(okno.Stav(), "Měření zastaveno");
+    EXPECT_EQ(Najdi<QLabel>(&okno, "Label7")->text().toUInt(), okno.Beh().PocetVzorku());
+    pty.Stop();
+}
