@@ -95,8 +95,7 @@ int BaudNaIndex(int32_t baud) {
 int32_t IndexNaBaud(int index) { return index >= 0 && index < 6 ? Rychlosti[index] : 9600; }
 
 QString TextBaze(int32_t baze) {
-    return QStringLiteral("%1h").arg(uint32_t(baze), 3, 16, QLatin1Char('0')).toUpper().replace(
-        QLatin1String("H"), QLatin1String("h"));
+    return QStringLiteral("%1").arg(uint32_t(baze), 3, 16, QLatin1Char('0')).toUpper() + u'h';
 }
 
 std::optional<int32_t> CtiBazi(const QString& text) {
@@ -781,8 +780,10 @@ void Hlavni::ComboBox6Change() { PanelyArchivu(m_cb6->currentIndex()); }
 void Hlavni::Edit3Change() {
     const QString t = m_edit[3]->text();
     if (t.isEmpty()) return;
-    m_check[1]->setEnabled(QFileInfo(t).fileName().section(u'.', -1) != QLatin1String("dbf") ||
-                           !QFileInfo(t).fileName().contains(u'.'));
+    // A DBF table has no header line; the extension is compared exactly.
+    const QString jmeno = QFileInfo(t).fileName();
+    const qsizetype tecka = jmeno.lastIndexOf(u'.');
+    m_check[1]->setEnabled(tecka < 0 || jmeno.mid(tecka) != QLatin1String(".dbf"));
 }
 
 void Hlavni::Panel5Click() { m_dotazy.OProgramu(); }
