@@ -47,7 +47,8 @@ std::string BareRead(const std::string& path) {
     std::string out;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     char buf[65536];
-    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+        out.append(buf, static_cast<size_t>(n));
     ::close(fd);
     return out;
 }
@@ -120,10 +121,12 @@ int main() {
 
     std::printf("task file of %d channels, %zu bytes, median of %d rounds\n", MaxKanalu,
                 bytes.size(), rounds);
-    std::printf("save (UlozUlohu + UlozKanaly): %9.1f us   bare atomic write x2: %9.1f us   ratio %.2f\n",
-                saveUs, bareSaveUs, saveUs / bareSaveUs);
-    std::printf("load (NactiUlohu + NactiKanaly): %7.1f us   bare read x2:         %9.1f us   ratio %.2f\n",
-                loadUs, bareLoadUs, loadUs / bareLoadUs);
+    std::printf(
+        "save (UlozUlohu + UlozKanaly): %9.1f us   bare atomic write x2: %9.1f us   ratio %.2f\n",
+        saveUs, bareSaveUs, saveUs / bareSaveUs);
+    std::printf(
+        "load (NactiUlohu + NactiKanaly): %7.1f us   bare read x2:         %9.1f us   ratio %.2f\n",
+        loadUs, bareLoadUs, loadUs / bareLoadUs);
     std::printf("save in memory (parse, write keys, encode), no disk: %7.1f us\n", memoryUs);
     std::filesystem::remove_all(dir);
     return 0;

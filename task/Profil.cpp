@@ -19,11 +19,15 @@ constexpr off_t kMaxFileBytes = 64 * 1024 * 1024;
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
+}
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -85,11 +89,15 @@ std::string QuoteForWriting(std::string_view value) {
     return v;
 }
 
-std::string ErrnoText(int err) { return std::strerror(err); }
+std::string ErrnoText(int err) {
+    return std::strerror(err);
+}
 
 } // namespace
 
-Profil::Profil() { m_sections.push_back(Section{}); }
+Profil::Profil() {
+    m_sections.push_back(Section{});
+}
 
 Profil::Line Profil::AddedLine(std::string text) {
     Line line;
@@ -108,14 +116,17 @@ Profil::LoadResult Profil::Load(const std::string& path, std::string* error) {
         if (error) *error = "Soubor " + path + " nelze otevřít (" + ErrnoText(err) + ")";
         return err == ENOENT ? LoadResult::Missing : LoadResult::Unreadable;
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes) {
         int err = errno;
         ::close(fd);
         if (error) {
-            if (!S_ISREG(st.st_mode)) *error = "Soubor " + path + " není obyčejný soubor";
-            else if (st.st_size > kMaxFileBytes) *error = "Soubor " + path + " je příliš velký";
-            else *error = "Soubor " + path + " nelze číst (" + ErrnoText(err) + ")";
+            if (!S_ISREG(st.st_mode))
+                *error = "Soubor " + path + " není obyčejný soubor";
+            else if (st.st_size > kMaxFileBytes)
+                *error = "Soubor " + path + " je příliš velký";
+            else
+                *error = "Soubor " + path + " nelze číst (" + ErrnoText(err) + ")";
         }
         return LoadResult::Unreadable;
     }
@@ -321,9 +332,12 @@ std::string Profil::Bytes() const {
     for (const Section& s : m_sections) {
         for (const Line& line : s.lines) {
             if (previous && previous->loaded && previous->eol.empty()) out += m_eol;
-            if (!line.written && !reencode) out += line.raw;
-            else if (enc == Kodovani::Cp1250) out += Utf8ToCp1250(line.text);
-            else out += line.text;
+            if (!line.written && !reencode)
+                out += line.raw;
+            else if (enc == Kodovani::Cp1250)
+                out += Utf8ToCp1250(line.text);
+            else
+                out += line.text;
             out += line.loaded ? line.eol : m_eol;
             previous = &line;
         }
@@ -363,7 +377,7 @@ std::string Profil::Save(const std::string& path) const {
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
 
     // The new file takes the old one's permissions, or the usual ones of a new file.
-    struct stat st{};
+    struct stat st {};
     mode_t mode;
     if (::stat(target.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;

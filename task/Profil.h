@@ -90,10 +90,10 @@ class Profil {
         bool loaded = false;
     };
     struct Section {
-        std::string name;                            // trimmed; empty for lines before the first header
-        std::vector<Line> lines;                     // lines[0] is the header (except the leading block)
+        std::string name;        // trimmed; empty for lines before the first header
+        std::vector<Line> lines; // lines[0] is the header (except the leading block)
         std::unordered_map<std::string, size_t> keys; // folded key name -> first line holding it
-        size_t lastKey = 0;                          // line after which a new key goes
+        size_t lastKey = 0;                           // line after which a new key goes
     };
 
     static Line AddedLine(std::string text);

@@ -13,7 +13,8 @@ std::string Absolute(const std::string& p) {
 }
 
 std::string StripSlash(std::string s) {
-    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    while (s.size() > 1 && s.back() == '/')
+        s.pop_back();
     return s;
 }
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -13,9 +14,13 @@ constexpr std::string_view kKonfigurace = "Konfigurace";
 // A value no one types, so that a found key is told from a missing one.
 constexpr std::string_view kChybi = "jkl";
 
-std::string SekceKanalu(int k) { return "Ch" + std::to_string(k); }
+std::string SekceKanalu(int k) {
+    return "Ch" + std::to_string(k);
+}
 
-bool Mezi(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
+bool Mezi(int32_t v, int32_t lo, int32_t hi) {
+    return v >= lo && v <= hi;
+}
 
 // The base address of the old single-port card as the task file holds it:
 // "300h" (hexadecimal with a trailing h) or a plain number.
@@ -35,7 +40,9 @@ std::string BazovaAdresaText(int32_t v) {
     return buf;
 }
 
-bool JeLan(const std::string& r) { return r == "QX-3870" || r == "QX-3870U"; }
+bool JeLan(const std::string& r) {
+    return r == "QX-3870" || r == "QX-3870U";
+}
 
 } // namespace
 
@@ -93,10 +100,10 @@ bool CtiUlohu(const Profil& p, TCFG& cfg) {
     if (!Mezi(c.PCI3890U_BUS, 0, 255)) c.PCI3890U_BUS = 0;
     if (!Mezi(c.PCI3890U_SLOT, 0, 255)) c.PCI3890U_SLOT = 0;
     if (!Mezi(c.PCI3890U_EUART, 0, 3)) c.PCI3890U_EUART = 0;
-    switch (c.RS485_Baud) {
-    case 4800: case 9600: case 19200: case 38400: case 57600: case 115200: break;
-    default: c.RS485_Baud = 9600;
-    }
+    constexpr int32_t kRychlosti[] = {4800, 9600, 19200, 38400, 57600, 115200};
+    if (std::find(std::begin(kRychlosti), std::end(kRychlosti), c.RS485_Baud) ==
+        std::end(kRychlosti))
+        c.RS485_Baud = 9600;
     if (!Mezi(c.RS485_Timeout, 1, 65535)) c.RS485_Timeout = 100;
     if (!Mezi(c.RS485_Opakovani, 0, 15)) c.RS485_Opakovani = 1;
     if (!Mezi(c.PeriodaMereni, 0, 12)) c.PeriodaMereni = 1;
@@ -131,8 +138,8 @@ bool CtiKanaly(const Profil& p, TPoleKanal& kanaly, const RegionalSettings& rs) 
         ch.Desetiny = std::clamp(p.ReadInteger(sekce, "Desetinná místa", ch.Desetiny), 0, 7);
         std::string textK = p.ReadString(sekce, "Konstanta K", "1.0");
         std::string textQ = p.ReadString(sekce, "Konstanta Q", "0.0");
-        ch.Maska = static_cast<uint32_t>(
-            p.ReadInteger(sekce, "Maska", static_cast<int32_t>(ch.Maska)));
+        ch.Maska =
+            static_cast<uint32_t>(p.ReadInteger(sekce, "Maska", static_cast<int32_t>(ch.Maska)));
         ch.Posun = std::clamp(p.ReadInteger(sekce, "Posun", ch.Posun), 0, 31);
 
         for (char& c : format)
@@ -189,8 +196,7 @@ void ZapisUlohu(Profil& p, const TCFG& c) {
     p.WriteInteger(kKonfigurace, "Počet záznamů na soubor", c.PocetZaznamuS);
 }
 
-void ZapisKanaly(Profil& p, const TCFG& cfg, const TPoleKanal& kanaly,
-                 const RegionalSettings& rs) {
+void ZapisKanaly(Profil& p, const TCFG& cfg, const TPoleKanal& kanaly, const RegionalSettings& rs) {
     int pocet = std::clamp(cfg.PocetKanalu, 0, MaxKanalu);
     for (int k = 0; k < pocet; ++k) {
         const std::string sekce = SekceKanalu(k);
@@ -222,8 +228,7 @@ bool NactiKanaly(const std::string& slozka, const TCFG& cfg, TPoleKanal& kanaly,
 }
 
 namespace {
-template <typename Zapis>
-std::string Uloz(const std::string& cesta, Zapis zapis) {
+template <typename Zapis> std::string Uloz(const std::string& cesta, Zapis zapis) {
     Profil p;
     std::string chyba;
     // An existing file that cannot be read is not replaced: what it holds

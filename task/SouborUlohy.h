@@ -38,5 +38,4 @@ std::string UlozKanaly(const std::string& slozka, const TCFG& cfg, const TPoleKa
 bool CtiUlohu(const Profil& p, TCFG& cfg);
 bool CtiKanaly(const Profil& p, TPoleKanal& kanaly, const RegionalSettings& rs);
 void ZapisUlohu(Profil& p, const TCFG& cfg);
-void ZapisKanaly(Profil& p, const TCFG& cfg, const TPoleKanal& kanaly,
-                 const RegionalSettings& rs);
+void ZapisKanaly(Profil& p, const TCFG& cfg, const TPoleKanal& kanaly, const RegionalSettings& rs);
