@@ -34,8 +34,7 @@ struct Vysledek {
     double mean_us = 0;
 };
 
-template <class F>
-Vysledek Mer(int reads, F&& krok) {
+template <class F> Vysledek Mer(int reads, F&& krok) {
     std::vector<double> t;
     t.reserve(size_t(reads));
     for (int i = 0; i < reads; ++i) {
@@ -45,7 +44,8 @@ Vysledek Mer(int reads, F&& krok) {
     }
     Vysledek v;
     double sum = 0;
-    for (double x : t) sum += x;
+    for (double x : t)
+        sum += x;
     v.mean_us = sum / double(t.size());
     std::sort(t.begin(), t.end());
     v.median_us = t[t.size() / 2];
@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
     const std::string slozka = "/nonexistent-qx-bench-folder";
 
     TPoleKanal k = VychoziKanaly();
-    for (int i = 0; i < Kanalu; ++i) k[size_t(i)].HodnotaS = "0,000";
+    for (int i = 0; i < Kanalu; ++i)
+        k[size_t(i)].HodnotaS = "0,000";
 
     Hlavni okno(rs, slozka);
     okno.Uloha().PocetKanalu = Kanalu;
@@ -121,7 +122,8 @@ int main(int argc, char** argv) {
             });
             fe.RunOnFrontEndThread([&] { hotovo = true; });
         });
-        while (!hotovo) QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        while (!hotovo)
+            QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         vlakno.join();
     }
 
@@ -129,7 +131,8 @@ int main(int argc, char** argv) {
     // cell after every read.
     QTableWidget grid(Kanalu, 4);
     for (int r = 0; r < Kanalu; ++r)
-        for (int c = 0; c < 4; ++c) grid.setItem(r, c, new QTableWidgetItem(QStringLiteral("0")));
+        for (int c = 0; c < 4; ++c)
+            grid.setItem(r, c, new QTableWidgetItem(QStringLiteral("0")));
     grid.resize(400, 500);
     grid.show();
     QApplication::processEvents();
@@ -146,13 +149,15 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
     });
 
-    std::printf("bench_ui: one refresh after a channel read, %d channels, %d reads\n", Kanalu, reads);
+    std::printf("bench_ui: one refresh after a channel read, %d channels, %d reads\n", Kanalu,
+                reads);
     Tiskni("window refresh (model copy + changed cells)", refresh);
     Tiskni("window refresh + repaint", refreshPaint);
     Tiskni("worker hand-over (blocking queued) + refresh", predani);
     Tiskni("baseline: 512 grid cells rewritten", zaklad);
     Tiskni("baseline: 512 grid cells rewritten + repaint", zakladPaint);
-    std::printf("  ratio refresh / baseline:                   %.3f\n", refresh.median_us / zaklad.median_us);
+    std::printf("  ratio refresh / baseline:                   %.3f\n",
+                refresh.median_us / zaklad.median_us);
     std::printf("  ratio refresh+repaint / baseline+repaint:   %.3f\n",
                 refreshPaint.median_us / zakladPaint.median_us);
     std::printf("  target: refresh at most 100 us -> %s (median %.2f us)\n",

@@ -16,13 +16,14 @@
 namespace {
 // A label that reports a left click; used for the web link.
 class OdkazLabel : public QLabel {
-public:
+  public:
     using QLabel::QLabel;
     std::function<void()> klik;
 
-protected:
+  protected:
     void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && klik) klik();
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && klik)
+            klik();
         QLabel::mouseReleaseEvent(e);
     }
 };
@@ -128,4 +129,6 @@ void About::OtevriNapovedu() {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::current().absoluteFilePath(Napoveda)));
 }
 
-void About::OtevriWeb() { QDesktopServices::openUrl(QUrl(QString::fromLatin1(WebAdresa))); }
+void About::OtevriWeb() {
+    QDesktopServices::openUrl(QUrl(QString::fromLatin1(WebAdresa)));
+}

@@ -6,7 +6,7 @@
 
 class About : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit About(QWidget* parent = nullptr);
 
     static constexpr const char* Verze = "1.10";

@@ -59,13 +59,13 @@ DefiniceKanalu::DefiniceKanalu(const RegionalSettings& rs, QWidget* parent)
     box->setObjectName("GroupBox1");
     m_grid = new QTableWidget(1, SloupcuGridu, box);
     m_grid->setObjectName("StringGrid1");
-    static const char* hlavicky[SloupcuGridu] = {"Kanál",    "Název",    "Adresa",
-                                                 "Periferie", "Formát",  "Konst. K",
-                                                 "Konst. Q", "Desetinná místa", "Maska [hex]",
-                                                 "Posun"};
+    static const char* hlavicky[SloupcuGridu] = {
+        "Kanál",    "Název",    "Adresa",          "Periferie",   "Formát",
+        "Konst. K", "Konst. Q", "Desetinná místa", "Maska [hex]", "Posun"};
     static const int sirky[SloupcuGridu] = {45, 128, 52, 50, 51, 74, 65, 92, 81, 49};
     QStringList h;
-    for (const char* t : hlavicky) h << QString::fromUtf8(t);
+    for (const char* t : hlavicky)
+        h << QString::fromUtf8(t);
     m_grid->setHorizontalHeaderLabels(h);
     for (int c = 0; c < SloupcuGridu; ++c)
         m_grid->setColumnWidth(
@@ -81,7 +81,8 @@ DefiniceKanalu::DefiniceKanalu(const RegionalSettings& rs, QWidget* parent)
     PohltitKolecko(m_grid);
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this] { Zmenit(); });
     int sirkaGridu = 0;
-    for (int c = 0; c < SloupcuGridu; ++c) sirkaGridu += m_grid->columnWidth(c);
+    for (int c = 0; c < SloupcuGridu; ++c)
+        sirkaGridu += m_grid->columnWidth(c);
     m_grid->setMinimumWidth(sirkaGridu + m_grid->verticalScrollBar()->sizeHint().width() + 4);
     m_grid->setMinimumHeight(250);
 
@@ -117,7 +118,8 @@ DefiniceKanalu::DefiniceKanalu(const RegionalSettings& rs, QWidget* parent)
     connect(pouzit, &QPushButton::clicked, this, &QDialog::accept);
     connect(zrusit, &QPushButton::clicked, this, &QDialog::reject);
     auto* tlacitka = new QVBoxLayout;
-    for (QPushButton* b : {novy, vlozit, zmenit, smazat}) tlacitka->addWidget(b);
+    for (QPushButton* b : {novy, vlozit, zmenit, smazat})
+        tlacitka->addWidget(b);
     tlacitka->addSpacing(30);
     tlacitka->addWidget(pouzit);
     tlacitka->addWidget(zrusit);
@@ -161,8 +163,10 @@ void DefiniceKanalu::ZapisOkno() {
     m_grid->setRowCount(std::max(n, 1));
     auto bunka = [this](int row, int col, const QString& text) {
         QTableWidgetItem* it = m_grid->item(row, col);
-        if (!it) m_grid->setItem(row, col, new QTableWidgetItem(text));
-        else it->setText(text);
+        if (!it)
+            m_grid->setItem(row, col, new QTableWidgetItem(text));
+        else
+            it->setText(text);
     };
     for (int k = 0; k < n; ++k) {
         const TKanal& ch = Kanal[k];
@@ -186,7 +190,8 @@ void DefiniceKanalu::ZapisOkno() {
         }
     }
     if (n == 0)
-        for (int c = 0; c < SloupcuGridu; ++c) bunka(0, c, QString());
+        for (int c = 0; c < SloupcuGridu; ++c)
+            bunka(0, c, QString());
     m_pocet->setText(QString::number(PocetKanalu));
 }
 
@@ -226,7 +231,8 @@ void DefiniceKanalu::Vlozit() {
     const uint32_t a = PocetKanalu == 0 ? 0 : uint32_t(VybranyRadek() - 1);
     TKanal upraveny = PosledniKanal;
     if (UpravKanal(upraveny)) {
-        for (uint32_t i = PocetKanalu; i > a; --i) Kanal[i] = Kanal[i - 1];
+        for (uint32_t i = PocetKanalu; i > a; --i)
+            Kanal[i] = Kanal[i - 1];
         Kanal[a] = upraveny;
         ++PocetKanalu;
         PosledniKanal = upraveny;
@@ -258,7 +264,8 @@ void DefiniceKanalu::Smazat() {
     if (PocetKanalu == 0) return;
     const int r = VybranyRadek();
     if (r < 1 || uint32_t(r) > PocetKanalu) return;
-    for (uint32_t i = uint32_t(r - 1); i < PocetKanalu; ++i) Kanal[i] = Kanal[i + 1];
+    for (uint32_t i = uint32_t(r - 1); i < PocetKanalu; ++i)
+        Kanal[i] = Kanal[i + 1];
     --PocetKanalu;
     ZapisOkno();
     VyberRadek(std::min(r, std::max(1, int(PocetKanalu))));

@@ -14,7 +14,7 @@ class QTableWidget;
 
 class DefiniceKanalu : public QDialog {
     Q_OBJECT
-public:
+  public:
     DefiniceKanalu(const RegionalSettings& rs, QWidget* parent = nullptr);
 
     // Template of the next new channel.
@@ -40,10 +40,10 @@ public:
     // The built-in template of a first channel.
     static TKanal VzorKanalu();
 
-protected:
+  protected:
     void showEvent(QShowEvent* e) override;
 
-private:
+  private:
     // Selected grid row counted as the list shows it: 1 is the first channel.
     int VybranyRadek() const;
     void VyberRadek(int r);

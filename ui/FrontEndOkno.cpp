@@ -31,7 +31,9 @@ void FrontEndOkno::ZobrazPocetCyklu(uint32_t pocetCyklu) {
     m_okno.ZobrazPocetCyklu(pocetCyklu);
 }
 
-void FrontEndOkno::ZobrazStav(const std::string& text) { m_okno.ZobrazStav(Q(text)); }
+void FrontEndOkno::ZobrazStav(const std::string& text) {
+    m_okno.ZobrazStav(Q(text));
+}
 
 bool FrontEndOkno::Otazka(const std::string& prvniRadka, const std::string& druhaRadka) {
     return m_okno.Dotazy().Potvrd(Q(prvniRadka), Q(druhaRadka));
@@ -41,6 +43,10 @@ void FrontEndOkno::InitOknoMereni(const TPoleKanal& kanaly, int32_t pocetKanalu)
     m_okno.InitOknoMereni(kanaly, pocetKanalu);
 }
 
-void FrontEndOkno::NastavBeh(bool bezi) { m_okno.NastavBeh(bezi); }
+void FrontEndOkno::NastavBeh(bool bezi) {
+    m_okno.NastavBeh(bezi);
+}
 
-void FrontEndOkno::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void FrontEndOkno::ProcessEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}

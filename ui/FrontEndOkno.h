@@ -8,7 +8,7 @@
 class Hlavni;
 
 class FrontEndOkno : public FrontEnd {
-public:
+  public:
     explicit FrontEndOkno(Hlavni& okno) : m_okno(okno) {}
 
     void RunOnFrontEndThread(const std::function<void()>& procedure) override;
@@ -22,6 +22,6 @@ public:
     void NastavBeh(bool bezi) override;
     void ProcessEvents() override;
 
-private:
+  private:
     Hlavni& m_okno;
 };

@@ -39,27 +39,28 @@ constexpr const char* StartMereni = "Start měření";
 constexpr const char* StopMereni = "Stop měření";
 
 const QStringList& PolozkyRozhrani() {
-    static const QStringList l = {QStringLiteral("Standardní COMx"),
-                                  QStringLiteral("USB konvertor USB-3870"),
-                                  QStringLiteral("LAN konvertor QX-3870U"),
-                                  QStringLiteral("PCI karta PCI-3870"),
-                                  QStringLiteral("PCI karta PCI-3890U")};
+    static const QStringList l = {
+        QStringLiteral("Standardní COMx"), QStringLiteral("USB konvertor USB-3870"),
+        QStringLiteral("LAN konvertor QX-3870U"), QStringLiteral("PCI karta PCI-3870"),
+        QStringLiteral("PCI karta PCI-3890U")};
     return l;
 }
 // The interface name each item of the list stands for.
-constexpr const char* RozhraniPolozek[5] = {"COMx", "USB-3870", "QX-3870U", "PCI-3870", "PCI-3890U"};
+constexpr const char* RozhraniPolozek[5] = {"COMx", "USB-3870", "QX-3870U", "PCI-3870",
+                                            "PCI-3890U"};
 constexpr int32_t Rychlosti[6] = {4800, 9600, 19200, 38400, 57600, 115200};
 
 // Reports a left-button release on a widget; used for the logo and the grid.
 class Klikac : public QObject {
-public:
-    Klikac(QObject* parent, std::function<void(QMouseEvent*)> f) : QObject(parent), m_f(std::move(f)) {}
+  public:
+    Klikac(QObject* parent, std::function<void(QMouseEvent*)> f)
+        : QObject(parent), m_f(std::move(f)) {}
     bool eventFilter(QObject*, QEvent* e) override {
         if (e->type() == QEvent::MouseButtonRelease) m_f(static_cast<QMouseEvent*>(e));
         return false;
     }
 
-private:
+  private:
     std::function<void(QMouseEvent*)> m_f;
 };
 
@@ -92,7 +93,9 @@ int BaudNaIndex(int32_t baud) {
     return 1;
 }
 
-int32_t IndexNaBaud(int index) { return index >= 0 && index < 6 ? Rychlosti[index] : 9600; }
+int32_t IndexNaBaud(int index) {
+    return index >= 0 && index < 6 ? Rychlosti[index] : 9600;
+}
 
 QString TextBaze(int32_t baze) {
     return QStringLiteral("%1").arg(uint32_t(baze), 3, 16, QLatin1Char('0')).toUpper() + u'h';
@@ -155,8 +158,9 @@ Hlavni::Hlavni(const RegionalSettings& rs, std::string slozkaProgramu, QWidget* 
         d.setFileMode(QFileDialog::ExistingFile);
         d.setDefaultSuffix("qx");
         d.selectFile(navrh);
-        return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().first()
-                                                                            : QString();
+        return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty()
+                   ? d.selectedFiles().first()
+                   : QString();
     };
     m_dotazy.UlozitUlohu = [this, filtrUloh](const QString& navrh) {
         QFileDialog d(this, QString(), Q(m_slozka), filtrUloh);
@@ -164,8 +168,9 @@ Hlavni::Hlavni(const RegionalSettings& rs, std::string slozkaProgramu, QWidget* 
         d.setAcceptMode(QFileDialog::AcceptSave);
         d.setDefaultSuffix("qx");
         d.selectFile(navrh);
-        return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().first()
-                                                                            : QString();
+        return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty()
+                   ? d.selectedFiles().first()
+                   : QString();
     };
     m_dotazy.SouborArchivu = [this](const QString& navrh, int* filtr) {
         const QStringList filtry = {QStringLiteral("Datové soubory (*.txt)"),
@@ -249,7 +254,8 @@ void Hlavni::Vytvor() {
 
     // Number fields are as wide as their largest numbers, not as a text field.
     const int sirkaCisla = fontMetrics().horizontalAdvance(QStringLiteral("00000000000")) + 12;
-    for (int i : {2, 4, 5, 6, 8, 9, 12, 13, 14, 15}) m_edit[i]->setMaximumWidth(sirkaCisla);
+    for (int i : {2, 4, 5, 6, 8, 9, 12, 13, 14, 15})
+        m_edit[i]->setMaximumWidth(sirkaCisla);
     m_edit[7]->setMaximumWidth(sirkaCisla);
 
     // --- Měřicí úloha
@@ -275,7 +281,8 @@ void Hlavni::Vytvor() {
     m_gb1 = new QGroupBox(QStringLiteral(" Připojení modulů "), central);
     m_gb1->setObjectName("GroupBox1");
     m_cb3 = combo("ComboBox3", PolozkyRozhrani());
-    m_cb2 = combo("ComboBox2", {"4800 Bd", "9600 Bd", "19200 Bd", "38400 Bd", "57600 Bd", "115200 Bd"});
+    m_cb2 =
+        combo("ComboBox2", {"4800 Bd", "9600 Bd", "19200 Bd", "38400 Bd", "57600 Bd", "115200 Bd"});
     m_cb2->setCurrentIndex(1);
     m_panel2 = new QWidget(m_gb1);
     m_panel2->setObjectName("Panel2");
@@ -323,13 +330,15 @@ void Hlavni::Vytvor() {
         l->addWidget(m_edit[15], 1, 3);
         l->addWidget(m_cb9, 2, 1, 1, 3);
     }
-    for (QWidget* p : {m_panel1, m_panel2, m_panel3, m_panel9}) DrzMisto(p);
+    for (QWidget* p : {m_panel1, m_panel2, m_panel3, m_panel9})
+        DrzMisto(p);
     m_panel3->hide();
     {
         auto* l = new QGridLayout(m_gb1);
         l->addWidget(Popisek(QStringLiteral("Rozhraní"), m_gb1), 0, 0);
         l->addWidget(m_cb3, 0, 1, 1, 3);
-        for (QWidget* p : {m_panel1, m_panel2, m_panel3, m_panel9}) l->addWidget(p, 1, 0, 1, 4);
+        for (QWidget* p : {m_panel1, m_panel2, m_panel3, m_panel9})
+            l->addWidget(p, 1, 0, 1, 4);
         auto* linka = Popisek(QStringLiteral("Linka RS-485"), m_gb1);
         linka->setStyleSheet("font-weight: bold;");
         l->addWidget(linka, 2, 0, 1, 4);
@@ -358,7 +367,8 @@ void Hlavni::Vytvor() {
     m_gb2 = new QGroupBox(QStringLiteral(" Konfigurace ukládání "), central);
     m_gb2->setObjectName("GroupBox2");
     QStringList periody;
-    for (const TPerioda& p : PeriodyMereni) periody << QString::fromUtf8(p.Popis.data(), qsizetype(p.Popis.size()));
+    for (const TPerioda& p : PeriodyMereni)
+        periody << QString::fromUtf8(p.Popis.data(), qsizetype(p.Popis.size()));
     m_cb1 = combo("ComboBox1", periody);
     m_cb1->setCurrentIndex(2);
     m_cb4 = combo("ComboBox4", {QStringLiteral("nulovat hodnotu"),
@@ -388,11 +398,13 @@ void Hlavni::Vytvor() {
     m_gb7 = new QGroupBox(QStringLiteral(" Archivní soubory "), central);
     m_gb7->setObjectName("GroupBox7");
     QStringList typy;
-    for (auto t : TypyArchivu) typy << QString::fromUtf8(t.data(), qsizetype(t.size()));
+    for (auto t : TypyArchivu)
+        typy << QString::fromUtf8(t.data(), qsizetype(t.size()));
     m_cb6 = combo("ComboBox6", typy);
     auto* b8 = tlacitko("Button8", QStringLiteral("..."));
     auto* b1 = tlacitko("Button1", QStringLiteral("..."));
-    for (QPushButton* b : {b8, b1}) b->setFixedWidth(std::max(30, b->fontMetrics().horizontalAdvance("...") + 16));
+    for (QPushButton* b : {b8, b1})
+        b->setFixedWidth(std::max(30, b->fontMetrics().horizontalAdvance("...") + 16));
     m_panel7 = new QWidget(m_gb7);
     m_panel7->setObjectName("Panel7");
     {
@@ -472,9 +484,10 @@ void Hlavni::Vytvor() {
         const int sirky[4] = {40, 100, 123, 43};
         int celkem = 0;
         for (int c = 0; c < 4; ++c) {
-            const int w = std::max(sirky[c], m_grid->fontMetrics().horizontalAdvance(
-                                                 m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole)
-                                                     .toString()) + 14);
+            const int w = std::max(
+                sirky[c], m_grid->fontMetrics().horizontalAdvance(
+                              m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) +
+                              14);
             m_grid->setColumnWidth(c, w);
             celkem += w;
         }
@@ -506,7 +519,8 @@ void Hlavni::Vytvor() {
         fp.setBold(true);
         m_panel6->setFont(fp);
         // Wide enough for the longest of its texts.
-        m_panel6->setMinimumWidth(QFontMetrics(fp).horizontalAdvance(QStringLiteral("Měření zastaveno")) + 24);
+        m_panel6->setMinimumWidth(
+            QFontMetrics(fp).horizontalAdvance(QStringLiteral("Měření zastaveno")) + 24);
     }
     {
         auto* vpravo = new QGridLayout;
@@ -599,7 +613,8 @@ void Hlavni::Vytvor() {
     connect(m_edit[3], &QLineEdit::textChanged, this, &Hlavni::Edit3Change);
 
     // Fixed size: large enough for every panel that can be shown.
-    for (QWidget* p : {m_panel1, m_panel2, m_panel9}) p->show();
+    for (QWidget* p : {m_panel1, m_panel2, m_panel9})
+        p->show();
     m_panel7->show();
     m_panel8->show();
     const QSize s = sizeHint().expandedTo(QSize(818, 583));
@@ -665,7 +680,8 @@ void Hlavni::ZapisOkno(const TCFG& CF) {
     m_cb7->setCurrentIndex(CF.TypSouboru);
     m_edit[12]->setText(QString::number(CF.PocetSouboru));
     m_edit[13]->setText(QString::number(CF.PocetZaznamuS));
-    for (int i = 1; i <= 5; ++i) m_check[i]->setChecked((CF.Volby & (1 << (i - 1))) != 0);
+    for (int i = 1; i <= 5; ++i)
+        m_check[i]->setChecked((CF.Volby & (1 << (i - 1))) != 0);
 }
 
 bool Hlavni::PrectiOkno(TCFG& CF, std::string& TextChyby) {
@@ -681,8 +697,10 @@ bool Hlavni::PrectiOkno(TCFG& CF, std::string& TextChyby) {
         }
     };
     auto cele = [&](int edit, int32_t& pole, int poradi, const char* t) {
-        if (auto v = CtiCele(m_edit[edit]->text())) pole = *v;
-        else chyba(poradi, t);
+        if (auto v = CtiCele(m_edit[edit]->text()))
+            pole = *v;
+        else
+            chyba(poradi, t);
     };
 
     const int r = m_cb3->currentIndex();
@@ -707,8 +725,10 @@ bool Hlavni::PrectiOkno(TCFG& CF, std::string& TextChyby) {
     CF.PocetKanalu = m_cfg.PocetKanalu;
     CF.PeriodaMereni = m_cb1->currentIndex();
     CF.ChybovaHodnota = m_cb4->currentIndex();
-    if (m_cb5->currentIndex() == 0) CF.PocetMereni = 0;
-    else cele(4, CF.PocetMereni, 23, "Počet záznamů");
+    if (m_cb5->currentIndex() == 0)
+        CF.PocetMereni = 0;
+    else
+        cele(4, CF.PocetMereni, 23, "Počet záznamů");
     CF.TypArchivu = m_cb6->currentIndex();
     CF.AdresarArchivu = S(m_edit[10]->text());
     CF.JmenoSouboru = S(m_edit[3]->text());
@@ -752,22 +772,31 @@ void Hlavni::NastavBeh(bool bezi) {
     m_panel6->setText(bezi ? QStringLiteral("Probíhá měření") : QStringLiteral("Měření zastaveno"));
     m_panel6->setStyleSheet(bezi ? "background-color: green; color: yellow;"
                                  : "background-color: silver; color: black;");
-    for (QGroupBox* g : {m_gb1, m_gb2, m_gb5, m_gb6, m_gb7}) g->setEnabled(!bezi);
+    for (QGroupBox* g : {m_gb1, m_gb2, m_gb5, m_gb6, m_gb7})
+        g->setEnabled(!bezi);
 }
 
-void Hlavni::ZobrazPocetVzorku(uint32_t n) { m_label7->setText(QString::number(n)); }
-void Hlavni::ZobrazPocetCyklu(uint32_t n) { m_label22->setText(QString::number(n)); }
+void Hlavni::ZobrazPocetVzorku(uint32_t n) {
+    m_label7->setText(QString::number(n));
+}
+void Hlavni::ZobrazPocetCyklu(uint32_t n) {
+    m_label22->setText(QString::number(n));
+}
 
 void Hlavni::ZobrazStav(const QString& text) {
     m_stavPanel->setText(text);
     m_stavPanel->repaint();
 }
 
-QString Hlavni::Stav() const { return m_stavPanel->text(); }
+QString Hlavni::Stav() const {
+    return m_stavPanel->text();
+}
 
 // ---------------------------------------------------------------------------
 
-void Hlavni::ComboBox3Change() { PanelyRozhrani(m_cb3->currentIndex()); }
+void Hlavni::ComboBox3Change() {
+    PanelyRozhrani(m_cb3->currentIndex());
+}
 
 void Hlavni::ComboBox5Change() {
     const bool limit = m_cb5->currentIndex() == 1;
@@ -775,7 +804,9 @@ void Hlavni::ComboBox5Change() {
     m_edit[4]->setVisible(limit);
 }
 
-void Hlavni::ComboBox6Change() { PanelyArchivu(m_cb6->currentIndex()); }
+void Hlavni::ComboBox6Change() {
+    PanelyArchivu(m_cb6->currentIndex());
+}
 
 void Hlavni::Edit3Change() {
     const QString t = m_edit[3]->text();
@@ -786,7 +817,9 @@ void Hlavni::Edit3Change() {
     m_check[1]->setEnabled(tecka < 0 || jmeno.mid(tecka) != QLatin1String(".dbf"));
 }
 
-void Hlavni::Panel5Click() { m_dotazy.OProgramu(); }
+void Hlavni::Panel5Click() {
+    m_dotazy.OProgramu();
+}
 
 void Hlavni::NactiUlohuZeSouboru() {
     NactiUlohu(m_slozka, m_cfg, m_rs);

@@ -48,7 +48,7 @@ struct DotazyOkna {
 
 class Hlavni : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     Hlavni(const RegionalSettings& rs, std::string slozkaProgramu, QWidget* parent = nullptr);
     ~Hlavni() override;
 
@@ -63,14 +63,14 @@ public:
     void InitOknoMereni(const TPoleKanal& K, int32_t PocetK);
 
     // Event handlers of the controls.
-    void Button1Click();   // archive file chooser
-    void Button2Click();   // start / stop
-    void Button3Click();   // "Konec"
-    void Button4Click();   // channel definitions
-    void Button5Click();   // new task
-    void Button6Click();   // open task
-    void Button7Click();   // save task
-    void Button8Click();   // archive folder chooser
+    void Button1Click(); // archive file chooser
+    void Button2Click(); // start / stop
+    void Button3Click(); // "Konec"
+    void Button4Click(); // channel definitions
+    void Button5Click(); // new task
+    void Button6Click(); // open task
+    void Button7Click(); // save task
+    void Button8Click(); // archive folder chooser
     void ComboBox3Change();
     void ComboBox5Change();
     void ComboBox6Change();
@@ -97,10 +97,10 @@ public:
     const std::string& SlozkaProgramu() const { return m_slozka; }
     DotazyOkna& Dotazy() { return m_dotazy; }
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* e) override;
 
-private:
+  private:
     void Vytvor();
     void NactiUlohuZeSouboru();
     void PanelyRozhrani(int item);
@@ -119,7 +119,7 @@ private:
     ModelHodnot* m_model = nullptr;
     QTimer* m_timer = nullptr;
     QStatusBar* m_statusBar = nullptr;
-    QLabel* m_stavPanel = nullptr;   // the status bar's one panel
+    QLabel* m_stavPanel = nullptr; // the status bar's one panel
     QGroupBox* m_gb1 = nullptr;
     QGroupBox* m_gb2 = nullptr;
     QGroupBox* m_gb5 = nullptr;
@@ -150,8 +150,8 @@ private:
     QComboBox* m_cb7 = nullptr;
     QComboBox* m_cb8 = nullptr;
     QComboBox* m_cb9 = nullptr;
-    QLineEdit* m_edit[16] = {};   // Edit1 .. Edit15 at their numbers
-    QCheckBox* m_check[6] = {};   // CheckBox1 .. CheckBox5 at their numbers
+    QLineEdit* m_edit[16] = {}; // Edit1 .. Edit15 at their numbers
+    QCheckBox* m_check[6] = {}; // CheckBox1 .. CheckBox5 at their numbers
     QPushButton* m_button2 = nullptr;
     QTableView* m_grid = nullptr;
 };

@@ -47,11 +47,16 @@ QString ModelHodnot::Text(int row, int col) const {
     if (row < 0 || row >= int(m_radky.size())) return {};
     const Radek& r = m_radky[size_t(row)];
     switch (col) {
-    case SloupecKanal: return QString::number(row);
-    case SloupecNazev: return r.nazev;
-    case SloupecHodnota: return Q(r.hodnota);
-    case SloupecChyba: return QString::number(r.status);
-    default: return {};
+    case SloupecKanal:
+        return QString::number(row);
+    case SloupecNazev:
+        return r.nazev;
+    case SloupecHodnota:
+        return Q(r.hodnota);
+    case SloupecChyba:
+        return QString::number(r.status);
+    default:
+        return {};
     }
 }
 

@@ -14,7 +14,7 @@
 
 class ModelHodnot : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     enum Sloupec { SloupecKanal = 0, SloupecNazev, SloupecHodnota, SloupecChyba, PocetSloupcu };
 
     explicit ModelHodnot(QObject* parent = nullptr);
@@ -33,7 +33,7 @@ public:
     // The text a cell shows, for tests and the screenshot.
     QString Text(int row, int col) const;
 
-private:
+  private:
     struct Radek {
         QString nazev;
         std::string hodnota = "0";

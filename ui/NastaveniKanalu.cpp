@@ -22,10 +22,14 @@ std::optional<uint32_t> CtiMasku(const QString& text) {
     uint64_t v = 0;
     for (QChar c : text) {
         int d;
-        if (c >= u'0' && c <= u'9') d = c.unicode() - u'0';
-        else if (c >= u'a' && c <= u'f') d = c.unicode() - u'a' + 10;
-        else if (c >= u'A' && c <= u'F') d = c.unicode() - u'A' + 10;
-        else return std::nullopt;
+        if (c >= u'0' && c <= u'9')
+            d = c.unicode() - u'0';
+        else if (c >= u'a' && c <= u'f')
+            d = c.unicode() - u'a' + 10;
+        else if (c >= u'A' && c <= u'F')
+            d = c.unicode() - u'A' + 10;
+        else
+            return std::nullopt;
         v = v * 16 + uint64_t(d);
         if (v > 0xFFFFFFFFull) return std::nullopt;
     }
@@ -58,7 +62,8 @@ NastaveniKanalu::NastaveniKanalu(const RegionalSettings& rs, QWidget* parent)
     m_adresa = new QLineEdit(box);
     m_perif = new QLineEdit(box);
     m_format = new QComboBox(box);
-    for (auto f : FormatyDat) m_format->addItem(QString::fromLatin1(f.data(), qsizetype(f.size())));
+    for (auto f : FormatyDat)
+        m_format->addItem(QString::fromLatin1(f.data(), qsizetype(f.size())));
     m_konstK = new QLineEdit(box);
     m_konstQ = new QLineEdit(box);
     m_desetiny = new QLineEdit(box);
@@ -163,10 +168,14 @@ bool NastaveniKanalu::Pouzij() {
     // same message as one above the range, since it could only be stored as
     // a different number than the one typed.
     const char* chyba = nullptr;
-    if (*adresa < 0 || *adresa > 254) chyba = "Chyba zadaných parametrů (Adresa modulu)";
-    else if (*perif < 0 || *perif > 255) chyba = "Chyba zadaných parametrů (Periferie EDx)";
-    else if (*desetiny < 0 || *desetiny > 7) chyba = "Chyba zadaných parametrů (Desetinná místa)";
-    else if (*posun < 0 || *posun > 31) chyba = "Chyba zadaných parametrů (Bitový posun)";
+    if (*adresa < 0 || *adresa > 254)
+        chyba = "Chyba zadaných parametrů (Adresa modulu)";
+    else if (*perif < 0 || *perif > 255)
+        chyba = "Chyba zadaných parametrů (Periferie EDx)";
+    else if (*desetiny < 0 || *desetiny > 7)
+        chyba = "Chyba zadaných parametrů (Desetinná místa)";
+    else if (*posun < 0 || *posun > 31)
+        chyba = "Chyba zadaných parametrů (Bitový posun)";
     if (chyba) {
         m_statusBar->showMessage(QString::fromUtf8(chyba));
         return false;

@@ -14,7 +14,7 @@ class QStatusBar;
 
 class NastaveniKanalu : public QDialog {
     Q_OBJECT
-public:
+  public:
     NastaveniKanalu(const RegionalSettings& rs, QWidget* parent = nullptr);
 
     // The channel being edited: set before showing, read back after Accepted.
@@ -28,10 +28,10 @@ public:
     // JedenKanal and accepts, otherwise names the fault in the status bar.
     bool Pouzij();
 
-protected:
+  protected:
     void showEvent(QShowEvent* e) override;
 
-private:
+  private:
     void PovolPodleFormatu();
 
     RegionalSettings m_rs;

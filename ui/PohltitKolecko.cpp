@@ -7,7 +7,7 @@
 
 namespace {
 class Pohlcovac : public QObject {
-public:
+  public:
     using QObject::QObject;
     bool eventFilter(QObject*, QEvent* e) override { return e->type() == QEvent::Wheel; }
 };

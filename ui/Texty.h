@@ -9,8 +9,12 @@
 
 #include "task/Regional.h"
 
-inline QString Q(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-inline std::string S(const QString& s) { return s.toUtf8().toStdString(); }
+inline QString Q(const std::string& s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+inline std::string S(const QString& s) {
+    return s.toUtf8().toStdString();
+}
 
 // The integer parser the window's fields use: a signed 32-bit decimal number,
 // or hexadecimal after "$" or "0x"; surrounding blanks allowed.

@@ -47,7 +47,8 @@ void Upozorneni::PripravZobrazeni() {
     m_radka2->adjustSize();
     // The longer text by characters, the first on a tie, measured in the dialog's font.
     const QString& delsi = DruhaRadka.size() > PrvniRadka.size() ? DruhaRadka : PrvniRadka;
-    const int sirka = std::max(MinSirka, QFontMetrics(font()).horizontalAdvance(delsi) + PridavekSirky);
+    const int sirka =
+        std::max(MinSirka, QFontMetrics(font()).horizontalAdvance(delsi) + PridavekSirky);
     const int spodek = m_radka2->y() + m_radka2->height() + 10;
     resize(sirka, std::max(103, spodek + m_panel->height() + 8));
     m_panel->move((sirka - SirkaPanelu) / 2, height() - m_panel->height() - 8);

@@ -10,7 +10,7 @@ class QWidget;
 
 class Upozorneni : public QDialog {
     Q_OBJECT
-public:
+  public:
     // Only Ano counts as consent; Ne and the close button both refuse.
     enum Vysledek { Zruseno = QDialog::Rejected, Ano = QDialog::Accepted, Ne = 2 };
 
@@ -27,10 +27,10 @@ public:
     static constexpr int MinSirka = 210;
     static constexpr int PridavekSirky = 110;
 
-protected:
+  protected:
     void showEvent(QShowEvent* e) override;
 
-private:
+  private:
     QLabel* m_obrazek;
     QLabel* m_radka1;
     QLabel* m_radka2;

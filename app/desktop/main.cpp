@@ -71,9 +71,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!MaDisplej()) {
-        std::fputs("qx-datalogger: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
-                   "Start it from a desktop session, or under a virtual display: xvfb-run qx-datalogger\n",
-                   stderr);
+        std::fputs(
+            "qx-datalogger: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+            "Start it from a desktop session, or under a virtual display: xvfb-run qx-datalogger\n",
+            stderr);
         return 1;
     }
     std::string slozka = SlozkaProgramu(home, SlozkaSpustitelneho());

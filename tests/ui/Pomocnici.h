@@ -14,21 +14,27 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-template <class T>
-T* Najdi(QWidget* w, const char* name) {
+template <class T> T* Najdi(QWidget* w, const char* name) {
     T* c = w->findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(c, nullptr) << "no control " << name;
     return c;
 }
 
-inline QLineEdit* Edit(QWidget* w, const char* name) { return Najdi<QLineEdit>(w, name); }
-inline QComboBox* Combo(QWidget* w, const char* name) { return Najdi<QComboBox>(w, name); }
-inline QPushButton* Tlacitko(QWidget* w, const char* name) { return Najdi<QPushButton>(w, name); }
-inline QString Zprava(QWidget* w) { return Najdi<QStatusBar>(w, "StatusBar1")->currentMessage(); }
+inline QLineEdit* Edit(QWidget* w, const char* name) {
+    return Najdi<QLineEdit>(w, name);
+}
+inline QComboBox* Combo(QWidget* w, const char* name) {
+    return Najdi<QComboBox>(w, name);
+}
+inline QPushButton* Tlacitko(QWidget* w, const char* name) {
+    return Najdi<QPushButton>(w, name);
+}
+inline QString Zprava(QWidget* w) {
+    return Najdi<QStatusBar>(w, "StatusBar1")->currentMessage();
+}
 
 // Runs `akce` on the next modal dialog of type D as soon as it is shown.
-template <class D>
-void KdyzSeUkaze(std::function<void(D*)> akce) {
+template <class D> void KdyzSeUkaze(std::function<void(D*)> akce) {
     auto* t = new QTimer;
     t->setInterval(10);
     auto cekani = std::make_shared<QElapsedTimer>();

@@ -17,9 +17,12 @@ int main(int argc, char** argv) {
     std::string home, out;
     unsigned vzorku = 5;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--home")) home = argv[i + 1];
-        else if (!std::strcmp(argv[i], "--out")) out = argv[i + 1];
-        else if (!std::strcmp(argv[i], "--samples")) vzorku = unsigned(std::atoi(argv[i + 1]));
+        if (!std::strcmp(argv[i], "--home"))
+            home = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--out"))
+            out = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--samples"))
+            vzorku = unsigned(std::atoi(argv[i + 1]));
     }
     if (home.empty() || out.empty()) {
         std::fputs("usage: qx_snimek --home DIR --out FILE.png [--samples N]\n", stderr);
@@ -43,7 +46,8 @@ int main(int argc, char** argv) {
     // Let the timer show the clock and the counters once more.
     QElapsedTimer t2;
     t2.start();
-    while (t2.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    while (t2.elapsed() < 300)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
     const bool ok = okno.grab().save(QString::fromStdString(out));
     okno.close();
     if (!ok) {

@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QTableWidget>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -55,15 +55,21 @@ TEST(Upozorneni, OnTieTheFirstLineIsMeasured) {
     d.PrvniRadka = QString(40, 'i');
     d.DruhaRadka = QString(40, 'W');
     d.PripravZobrazeni();
-    EXPECT_EQ(d.width(), std::max(210, QFontMetrics(d.font()).horizontalAdvance(d.PrvniRadka) + 110));
+    EXPECT_EQ(d.width(),
+              std::max(210, QFontMetrics(d.font()).horizontalAdvance(d.PrvniRadka) + 110));
 }
 
 TEST(Upozorneni, OnlyAnoConsents) {
-    struct Case { const char* akce; bool souhlas; };
+    struct Case {
+        const char* akce;
+        bool souhlas;
+    };
     for (Case c : {Case{"Button1", true}, Case{"Button2", false}, Case{"close", false}}) {
         KdyzSeUkaze<Upozorneni>([c](Upozorneni* d) {
-            if (QString(c.akce) == "close") d->close();
-            else Tlacitko(d, c.akce)->click();
+            if (QString(c.akce) == "close")
+                d->close();
+            else
+                Tlacitko(d, c.akce)->click();
         });
         EXPECT_EQ(Potvrd(nullptr, "Program bude ukončen.", "Opravdu ho chcete ukončit?"), c.souhlas)
             << c.akce;
@@ -74,9 +80,9 @@ TEST(Upozorneni, OnlyAnoConsents) {
 
 class ZachytUrl : public QObject {
     Q_OBJECT
-public:
+  public:
     QList<QUrl> urls;
-public slots:
+  public slots:
     void otevri(const QUrl& u) { urls << u; }
 };
 
@@ -93,7 +99,8 @@ TEST(About, ShowsNameAndVersionAndOpensHelpAndWeb) {
     QDesktopServices::unsetUrlHandler("file");
     QDesktopServices::unsetUrlHandler("https");
     ASSERT_EQ(z.urls.size(), 2);
-    EXPECT_EQ(z.urls[0], QUrl::fromLocalFile(QDir::current().absoluteFilePath("QX_datalogger_Napoveda.pdf")));
+    EXPECT_EQ(z.urls[0],
+              QUrl::fromLocalFile(QDir::current().absoluteFilePath("QX_datalogger_Napoveda.pdf")));
     EXPECT_EQ(z.urls[1].toString(), Najdi<QLabel>(&d, "Label5")->text());
 }
 
@@ -145,7 +152,7 @@ TEST(NastaveniKanalu, ConversionsAndChecks) {
     struct Case {
         const char* nazev;
         Vstupy v;
-        const char* zprava;   // nullptr: accepted
+        const char* zprava; // nullptr: accepted
     };
     const Case cases[] = {
         {"K with a point", {.k = "0.5"}, nullptr},
@@ -155,11 +162,13 @@ TEST(NastaveniKanalu, ConversionsAndChecks) {
         {"mask above 32 bits", {.maska = "1FFFFFFFF"}, obecna},
         {"mask empty", {.maska = ""}, obecna},
         {"address 255", {.adresa = "255"}, "Chyba zadaných parametrů (Adresa modulu)"},
-        {"address 254 peripheral 256", {.adresa = "254", .perif = "256"},
+        {"address 254 peripheral 256",
+         {.adresa = "254", .perif = "256"},
          "Chyba zadaných parametrů (Periferie EDx)"},
         {"decimals 8", {.desetiny = "8"}, "Chyba zadaných parametrů (Desetinná místa)"},
         {"shift 32", {.posun = "32"}, "Chyba zadaných parametrů (Bitový posun)"},
-        {"several wrong: the first reported", {.adresa = "300", .desetiny = "9", .posun = "40"},
+        {"several wrong: the first reported",
+         {.adresa = "300", .desetiny = "9", .posun = "40"},
          "Chyba zadaných parametrů (Adresa modulu)"},
         {"address abc before any range", {.adresa = "abc", .perif = "999"}, obecna},
         {"K invalid while bool32 disables it", {.k = "x1", .format = 2}, obecna},
@@ -191,8 +200,14 @@ TEST(NastaveniKanalu, AcceptedValuesReachTheChannel) {
     for (const RegionalSettings& rs : {kCz, kEn}) {
         NastaveniKanalu d(rs);
         d.JedenKanal = VychoziKanal(0);
-        ASSERT_TRUE(Pouzij(d, {.adresa = "254", .perif = "255", .desetiny = "7", .k = "0.5",
-                               .q = "-1,25", .maska = "ffffffff", .posun = "31", .format = 2}));
+        ASSERT_TRUE(Pouzij(d, {.adresa = "254",
+                               .perif = "255",
+                               .desetiny = "7",
+                               .k = "0.5",
+                               .q = "-1,25",
+                               .maska = "ffffffff",
+                               .posun = "31",
+                               .format = 2}));
         const TKanal& k = d.JedenKanal;
         EXPECT_EQ(k.Adresa, 254);
         EXPECT_EQ(k.Perif, 255);
@@ -227,8 +242,10 @@ TEST(NastaveniKanalu, EnablingFollowsTheFormat) {
     const char* bity[] = {"Edit7", "Edit8", "Label8", "Label9", "Label10"};
     for (int f : {0, 1, 2, 0}) {
         Combo(&d, "ComboBox1")->setCurrentIndex(f);
-        for (const char* n : analog) EXPECT_EQ(Najdi<QWidget>(&d, n)->isEnabled(), f != 2) << n << f;
-        for (const char* n : bity) EXPECT_EQ(Najdi<QWidget>(&d, n)->isEnabled(), f == 2) << n << f;
+        for (const char* n : analog)
+            EXPECT_EQ(Najdi<QWidget>(&d, n)->isEnabled(), f != 2) << n << f;
+        for (const char* n : bity)
+            EXPECT_EQ(Najdi<QWidget>(&d, n)->isEnabled(), f == 2) << n << f;
     }
     // Disabled inputs keep their texts.
     EXPECT_EQ(Edit(&d, "Edit7")->text(), "FFFFFFFF");
@@ -252,7 +269,7 @@ namespace {
 // call of the settings dialog takes the next answer (nullopt = cancelled).
 struct Seznam {
     DefiniceKanalu d{kCz};
-    std::vector<TKanal> nabidnuto;              // what the settings dialog was given
+    std::vector<TKanal> nabidnuto; // what the settings dialog was given
     std::vector<std::optional<TKanal>> odpovedi;
 
     explicit Seznam(int n) {
@@ -290,14 +307,14 @@ TEST(DefiniceKanalu, NewStartsFromTheLastChannelThenFromTheOneJustAdded) {
     s.d.Kanal[2].KonstK = 2.5;
     s.d.Zobraz();
     s.odpovedi = {std::nullopt};
-    s.d.Novy();   // cancelled
+    s.d.Novy(); // cancelled
     ASSERT_EQ(s.nabidnuto.size(), 1u);
     EXPECT_EQ(s.nabidnuto[0].Nazev, "Kanál 2");
     EXPECT_EQ(s.nabidnuto[0].KonstK, 2.5);
     EXPECT_EQ(s.d.PocetKanalu, 3u);
 
     s.odpovedi = {s.nabidnuto[0]};
-    s.d.Novy();   // confirmed unchanged: a copy of channel 2
+    s.d.Novy(); // confirmed unchanged: a copy of channel 2
     EXPECT_EQ(s.d.PocetKanalu, 4u);
     EXPECT_EQ(s.d.Kanal[3].Nazev, "Kanál 2");
     EXPECT_EQ(s.vybrany(), 4);
@@ -305,7 +322,7 @@ TEST(DefiniceKanalu, NewStartsFromTheLastChannelThenFromTheOneJustAdded) {
 
     s.odpovedi = {Pojmenovany("vlozeny")};
     s.d.Vlozit();
-    s.d.Novy();   // offered the inserted channel, not the table's last
+    s.d.Novy(); // offered the inserted channel, not the table's last
     EXPECT_EQ(s.nabidnuto.back().Nazev, "vlozeny");
 }
 
@@ -330,7 +347,7 @@ TEST(DefiniceKanalu, EmptyListOffersTheBuiltInTemplate) {
 
 TEST(DefiniceKanalu, InsertBeforeTheSelectedRow) {
     Seznam s(3);
-    s.grid()->selectRow(1);   // grid row 2: channel 1
+    s.grid()->selectRow(1); // grid row 2: channel 1
     s.odpovedi = {Pojmenovany("novy")};
     s.d.Vlozit();
     EXPECT_EQ(s.d.PocetKanalu, 4u);
@@ -351,7 +368,7 @@ TEST(DefiniceKanalu, ChangeKeepsFunkceAndTheTemplate) {
     EXPECT_EQ(s.nabidnuto[0].Nazev, "Kanál 1");
     EXPECT_EQ(s.d.Kanal[1].Nazev, "zmeneny");
     EXPECT_EQ(s.d.Kanal[1].Funkce, 9);
-    s.d.Novy();   // the template is still the last channel of the table as shown
+    s.d.Novy(); // the template is still the last channel of the table as shown
     EXPECT_EQ(s.nabidnuto.back().Nazev, "Kanál 1");
 }
 
@@ -360,9 +377,10 @@ TEST(DefiniceKanalu, DeleteTheOnlyChannelLeavesOneBlankRow) {
     s.d.Smazat();
     EXPECT_EQ(s.d.PocetKanalu, 0u);
     EXPECT_EQ(s.grid()->rowCount(), 1);
-    for (int c = 0; c < 10; ++c) EXPECT_EQ(s.bunka(1, c), "") << c;
+    for (int c = 0; c < 10; ++c)
+        EXPECT_EQ(s.bunka(1, c), "") << c;
     EXPECT_EQ(Najdi<QLabel>(&s.d, "Label2")->text(), "0");
-    s.d.Smazat();   // nothing left: nothing happens
+    s.d.Smazat(); // nothing left: nothing happens
     EXPECT_EQ(s.d.PocetKanalu, 0u);
 }
 
@@ -380,7 +398,7 @@ TEST(DefiniceKanalu, FullTableRefusesNewAndInsertButDeletes) {
     EXPECT_EQ(s.d.PocetKanalu, 255u);
     EXPECT_EQ(s.d.Kanal[0].Nazev, "Kanál 1");
     EXPECT_EQ(s.d.Kanal[254].Nazev, "Kanál 255");
-    EXPECT_EQ(s.d.Kanal[255].Nazev, "rezerva");   // the spare entry moved down
+    EXPECT_EQ(s.d.Kanal[255].Nazev, "rezerva"); // the spare entry moved down
     EXPECT_EQ(Zprava(&s.d), "");
 }
 
@@ -408,8 +426,8 @@ TEST(DefiniceKanalu, WheelNeitherScrollsNorMovesTheSelection) {
     QTableWidget* g = s.grid();
     g->selectRow(0);
     const int pred = g->verticalScrollBar()->value();
-    QWheelEvent e(QPointF(20, 20), g->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -240),
-                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent e(QPointF(20, 20), g->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(),
+                  QPoint(0, -240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(g->viewport(), &e);
     EXPECT_EQ(g->verticalScrollBar()->value(), pred);
     EXPECT_EQ(g->currentRow(), 0);

@@ -32,7 +32,7 @@ struct Spusteni {
 // A main window on a fresh program folder, with every desktop question
 // answered by the test.
 class HlavniTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         slozka = dir.path().toStdString();
@@ -105,9 +105,9 @@ TEST_F(HlavniTest, StartsWithTheDefaultTaskUnderItsName) {
 TEST_F(HlavniTest, ReadBackRules) {
     struct Case {
         const char* nazev;
-        std::vector<std::pair<const char*, const char*>> edity;   // control, text
-        int konecUkladani;   // ComboBox5 item
-        const char* chyba;   // expected TextChyby, "" when valid
+        std::vector<std::pair<const char*, const char*>> edity; // control, text
+        int konecUkladani;                                      // ComboBox5 item
+        const char* chyba;                                      // expected TextChyby, "" when valid
     };
     const Case cases[] = {
         {"all valid", {}, 0, ""},
@@ -135,18 +135,25 @@ TEST_F(HlavniTest, ReadBackRules) {
         {"empty archive file name", {{"Edit3", ""}}, 0, "Jméno souboru"},
         {"files 0", {{"Edit12", "0"}}, 0, "Počet souborů - rozsah 1 až 1000"},
         {"files text", {{"Edit12", "n"}}, 0, "Počet souborů"},
-        {"records per file 100001", {{"Edit13", "100001"}}, 0,
+        {"records per file 100001",
+         {{"Edit13", "100001"}},
+         0,
          "Počet záznamů na soubor - rozsah 1 až 100000"},
         {"records per file text", {{"Edit13", "z"}}, 0, "Počet záznamů na soubor"},
         {"the last failing rule is reported",
-         {{"Edit5", "x"}, {"Edit2", "0"}, {"Edit9", "99"}, {"Edit3", ""}}, 0, "Jméno souboru"},
+         {{"Edit5", "x"}, {"Edit2", "0"}, {"Edit9", "99"}, {"Edit3", ""}},
+         0,
+         "Jméno souboru"},
         {"a parse failure after a range failure wins",
-         {{"Edit2", "0"}, {"Edit13", "z"}}, 0, "Počet záznamů na soubor"},
+         {{"Edit2", "0"}, {"Edit13", "z"}},
+         0,
+         "Počet záznamů na soubor"},
     };
     for (const Case& c : cases) {
         okno->ZapisOkno(VychoziCFG());
         Combo(w(), "ComboBox5")->setCurrentIndex(c.konecUkladani);
-        for (auto [name, text] : c.edity) Edit(w(), name)->setText(QString::fromUtf8(text));
+        for (auto [name, text] : c.edity)
+            Edit(w(), name)->setText(QString::fromUtf8(text));
         std::string t;
         Precti(&t);
         EXPECT_EQ(t, c.chyba) << c.nazev;
@@ -155,7 +162,11 @@ TEST_F(HlavniTest, ReadBackRules) {
 }
 
 TEST_F(HlavniTest, ReadBackValues) {
-    struct Case { const char* baze; int32_t hodnota; bool ok; };
+    struct Case {
+        const char* baze;
+        int32_t hodnota;
+        bool ok;
+    };
     for (Case c : {Case{"2F8h", 760, true}, Case{"2f8H", 760, true}, Case{"300", 300, true},
                    Case{"", 768, true}, Case{"xyz", 768, false}, Case{"$10", 16, true}}) {
         okno->ZapisOkno(VychoziCFG());
@@ -238,7 +249,11 @@ TEST_F(HlavniTest, PanelsFollowInterfaceAndArchiveScheme) {
             EXPECT_EQ(Najdi<QWidget>(w(), p)->isVisible(), ukazany[i] && QString(p) == ukazany[i])
                 << i << p;
     }
-    struct Case { int item; bool p7; bool pocty; };
+    struct Case {
+        int item;
+        bool p7;
+        bool pocty;
+    };
     for (Case c : {Case{0, true, false}, Case{1, false, true}, Case{2, false, false},
                    Case{3, false, false}, Case{4, false, false}}) {
         Combo(w(), "ComboBox6")->setCurrentIndex(c.item);
@@ -274,16 +289,23 @@ TEST_F(HlavniTest, OptionsFollowTheTaskBitByBit) {
 }
 
 TEST_F(HlavniTest, DbfArchiveDisablesTheHeaderOption) {
-    struct Case { const char* jmeno; bool zahlavi; };
+    struct Case {
+        const char* jmeno;
+        bool zahlavi;
+    };
     for (Case c : {Case{"a.dbf", false}, Case{"a.txt", true}, Case{"a.DBF", true},
                    Case{"dbf", true}, Case{"x.dbf", false}, Case{"", false}}) {
-        Edit(w(), "Edit3")->setText(c.jmeno);   // empty text leaves the box as it was
+        Edit(w(), "Edit3")->setText(c.jmeno); // empty text leaves the box as it was
         EXPECT_EQ(Najdi<QCheckBox>(w(), "CheckBox1")->isEnabled(), c.zahlavi) << c.jmeno;
     }
 }
 
 TEST(PravidlaOkna, ArchiveFileExtensionFromTheFilter) {
-    struct Case { const char* jmeno; int filtr; const char* vysledek; };
+    struct Case {
+        const char* jmeno;
+        int filtr;
+        const char* vysledek;
+    };
     for (Case c : {Case{"data", 2, "data.csv"}, Case{"data.txt", 3, "data.dbf"},
                    Case{"data.log", 1, "data.log.txt"}, Case{"DATA.TXT", 1, "DATA.TXT.txt"},
                    Case{"data.csv", 2, "data.csv"}, Case{"/a.b/data", 1, "/a.b/data.txt"},
@@ -292,8 +314,14 @@ TEST(PravidlaOkna, ArchiveFileExtensionFromTheFilter) {
 }
 
 TEST(PravidlaOkna, BaudRatesAndBaseAddress) {
-    for (auto [baud, index] : {std::pair{4800, 0}, {9600, 1}, {19200, 2}, {38400, 3}, {57600, 4},
-                               {115200, 5}, {1200, 1}, {0, 1}}) {
+    for (auto [baud, index] : {std::pair{4800, 0},
+                               {9600, 1},
+                               {19200, 2},
+                               {38400, 3},
+                               {57600, 4},
+                               {115200, 5},
+                               {1200, 1},
+                               {0, 1}}) {
         EXPECT_EQ(BaudNaIndex(baud), index) << baud;
         if (baud != 1200 && baud != 0) {
             EXPECT_EQ(IndexNaBaud(index), baud);
@@ -313,8 +341,7 @@ TEST(PravidlaOkna, ViewerColumnAndArguments) {
     a.PocetKanalu = 40;
     a.Volby = VolbaIndex | VolbaCas | VolbaChyba;
     // 1 + Index + Čas + two groups of 32 channels + (3 - 1)
-    EXPECT_EQ(ArgumentyProhlizece(a, 3),
-              (QStringList{"/data/my archive.txt", "1", "0", "7", "1"}));
+    EXPECT_EQ(ArgumentyProhlizece(a, 3), (QStringList{"/data/my archive.txt", "1", "0", "7", "1"}));
     a.Volby = VolbaZahlavi;
     EXPECT_EQ(ArgumentyProhlizece(a, 1), (QStringList{"/data/my archive.txt", "1", "1", "1", "1"}));
 }
@@ -337,9 +364,9 @@ TEST_F(HlavniTest, GridClickStartsTheViewerWithAnArgumentList) {
     QFile f(QString::fromStdString(a.JmenoAktualni));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    okno->StringGrid1MouseUp(0, 2);   // header row
-    okno->StringGrid1MouseUp(3, 2);   // beyond the archived channels
-    okno->StringGrid1MouseUp(2, 4);   // no such column
+    okno->StringGrid1MouseUp(0, 2); // header row
+    okno->StringGrid1MouseUp(3, 2); // beyond the archived channels
+    okno->StringGrid1MouseUp(2, 4); // no such column
     EXPECT_TRUE(spusteno.empty());
     okno->StringGrid1MouseUp(2, 1);
     ASSERT_EQ(spusteno.size(), 1u);
@@ -432,7 +459,7 @@ TEST_F(HlavniTest, ChannelListAppliesOnlyOnUse) {
             d->Novy();
             Tlacitko(d, pouzit ? "Button4" : "Button5")->click();
         });
-        Edit(w(), "Edit5")->setText("12");   // survives the refresh after the dialog
+        Edit(w(), "Edit5")->setText("12"); // survives the refresh after the dialog
         okno->Button4Click();
         EXPECT_EQ(okno->Uloha().PocetKanalu, pouzit ? 3 : 1);
         EXPECT_EQ(okno->Model().rowCount(), pouzit ? 3 : 1);

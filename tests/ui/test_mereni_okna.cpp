@@ -25,8 +25,9 @@ TEST(MereniOkna, RunAgainstTheSimulatorFillsTheGridAndTheArchive) {
     const std::string slozka = dir.path().toStdString();
 
     qxsim::Simulator sim;
-    ASSERT_TRUE(sim.Configure("module=1,format=float32,value=21.5 module=2,format=uint32,source=counter "
-                              "module=3,format=bool32,value=0xF0"));
+    ASSERT_TRUE(
+        sim.Configure("module=1,format=float32,value=21.5 module=2,format=uint32,source=counter "
+                      "module=3,format=bool32,value=0xF0"));
     qxsim::PtyServer pty{sim};
     std::string chyba;
     ASSERT_TRUE(pty.Start(&chyba)) << chyba;
@@ -46,7 +47,7 @@ TEST(MereniOkna, RunAgainstTheSimulatorFillsTheGridAndTheArchive) {
     c.RS485_Timeout = 100;
     c.RS485_Opakovani = 1;
     c.PocetKanalu = 3;
-    c.PeriodaMereni = 0;   // every completed cycle
+    c.PeriodaMereni = 0; // every completed cycle
     c.JmenoSouboru = "demo.txt";
     c.Volby = VolbaZahlavi | VolbaIndex;
     okno.Uloha() = c;
@@ -65,14 +66,16 @@ TEST(MereniOkna, RunAgainstTheSimulatorFillsTheGridAndTheArchive) {
 
     okno.Button2Click();
     ASSERT_EQ(Tlacitko(&okno, "Button2")->text(), "Stop měření") << okno.Stav().toStdString();
-    for (const char* g : kSkupiny) EXPECT_FALSE(Najdi<QGroupBox>(&okno, g)->isEnabled()) << g;
+    for (const char* g : kSkupiny)
+        EXPECT_FALSE(Najdi<QGroupBox>(&okno, g)->isEnabled()) << g;
 
     const ModelHodnot& m = okno.Model();
     ASSERT_TRUE(CekejNa([&] {
         return m.Text(0, 2) == "21,50" && m.Text(2, 2) == "15" && m.Text(1, 2).toInt() > 0 &&
                okno.Beh().PocetVzorku() >= 3;
-    })) << m.Text(0, 2).toStdString() << " " << m.Text(1, 2).toStdString() << " "
-        << m.Text(2, 2).toStdString() << " " << okno.Stav().toStdString();
+    })) << m.Text(0, 2).toStdString()
+        << " " << m.Text(1, 2).toStdString() << " " << m.Text(2, 2).toStdString() << " "
+        << okno.Stav().toStdString();
     EXPECT_EQ(m.Text(0, 3), "0");
     EXPECT_EQ(okno.Stav(), "Probíhá měření ...");
     EXPECT_EQ(Najdi<QLabel>(&okno, "Panel6")->text(), "Probíhá měření");
@@ -90,7 +93,8 @@ TEST(MereniOkna, RunAgainstTheSimulatorFillsTheGridAndTheArchive) {
     EXPECT_EQ(Tlacitko(&okno, "Button2")->text(), "Start měření");
     EXPECT_EQ(Najdi<QLabel>(&okno, "Panel6")->text(), "Měření zastaveno");
     EXPECT_EQ(okno.Stav(), "Měření zastaveno");
-    for (const char* g : kSkupiny) EXPECT_TRUE(Najdi<QGroupBox>(&okno, g)->isEnabled()) << g;
+    for (const char* g : kSkupiny)
+        EXPECT_TRUE(Najdi<QGroupBox>(&okno, g)->isEnabled()) << g;
 
     // The archive: a header line, then one line per sample taken.
     QFile f(dir.filePath("demo.txt"));
@@ -118,7 +122,8 @@ TEST(MereniOkna, OpenFailureLeavesTheWindowIdle) {
     EXPECT_EQ(Tlacitko(&okno, "Button2")->text(), "Start měření");
     EXPECT_FALSE(okno.Stav().isEmpty());
     EXPECT_NE(okno.Stav(), "Probíhá inicializace měření ...");
-    for (const char* g : kSkupiny) EXPECT_TRUE(Najdi<QGroupBox>(&okno, g)->isEnabled()) << g;
+    for (const char* g : kSkupiny)
+        EXPECT_TRUE(Najdi<QGroupBox>(&okno, g)->isEnabled()) << g;
 }
 
 TEST(MereniOkna, ClosingTheWindowEndsTheRun) {
@@ -157,7 +162,7 @@ TEST(MereniOkna, RecordLimitStopsTheRunOnTheWindowTimer) {
     okno.show();
     Edit(&okno, "Edit5")->setText("3");
     Combo(&okno, "ComboBox2")->setCurrentIndex(5);
-    Combo(&okno, "ComboBox1")->setCurrentIndex(0);   // every cycle
+    Combo(&okno, "ComboBox1")->setCurrentIndex(0); // every cycle
     Combo(&okno, "ComboBox5")->setCurrentIndex(1);
     okno.ComboBox5Change();
     Edit(&okno, "Edit4")->setText("5");

@@ -19,7 +19,8 @@ void KontrolujTexty(QWidget* okno, const std::string& kde) {
     for (QLabel* l : okno->findChildren<QLabel*>()) {
         if (!l->isVisibleTo(okno) || l->text().isEmpty() || l->wordWrap()) continue;
         EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text()))
-            << kde << ": " << l->objectName().toStdString() << " \"" << l->text().toStdString() << "\"";
+            << kde << ": " << l->objectName().toStdString() << " \"" << l->text().toStdString()
+            << "\"";
     }
     for (QAbstractButton* b : okno->findChildren<QAbstractButton*>()) {
         if (!b->isVisibleTo(okno) || b->text().isEmpty()) continue;
@@ -27,15 +28,15 @@ void KontrolujTexty(QWidget* okno, const std::string& kde) {
         const int potreba = qobject_cast<QPushButton*>(b)
                                 ? QFontMetrics(b->font()).horizontalAdvance(b->text()) + 6
                                 : b->minimumSizeHint().width();
-        EXPECT_GE(b->width(), potreba)
-            << kde << ": " << b->objectName().toStdString() << " \"" << b->text().toStdString() << "\"";
+        EXPECT_GE(b->width(), potreba) << kde << ": " << b->objectName().toStdString() << " \""
+                                       << b->text().toStdString() << "\"";
     }
     for (QComboBox* c : okno->findChildren<QComboBox*>()) {
         if (!c->isVisibleTo(okno)) continue;
         for (int i = 0; i < c->count(); ++i)
             EXPECT_GE(c->width(), c->fontMetrics().horizontalAdvance(c->itemText(i)) + 20)
-                << kde << ": " << c->objectName().toStdString() << " \"" << c->itemText(i).toStdString()
-                << "\"";
+                << kde << ": " << c->objectName().toStdString() << " \""
+                << c->itemText(i).toStdString() << "\"";
     }
 }
 
@@ -53,7 +54,8 @@ TEST(Vzhled, MainWindowInEveryArrangement) {
             okno.ComboBox6Change();
             Combo(&okno, "ComboBox5")->setCurrentIndex(1);
             okno.ComboBox5Change();
-            KontrolujTexty(&okno, "interface " + std::to_string(r) + " archive " + std::to_string(a));
+            KontrolujTexty(&okno,
+                           "interface " + std::to_string(r) + " archive " + std::to_string(a));
         }
     }
     okno.NastavBeh(true);
