@@ -471,11 +471,16 @@ uint64_t NowNs() {
 }
 
 // Waits until a monotonic deadline; false when the stop pipe woke it first.
+// The last stretch is spent awake: a thread woken from a sleep of a few
+// milliseconds often runs 50-100 us late, which would make the emulated line
+// slower than the real one.
 bool WaitUntilNs(uint64_t deadline, int stop_fd) {
+    constexpr uint64_t AwakeNs = 200'000;
     for (;;) {
         const uint64_t now = NowNs();
         if (now >= deadline) return true;
-        const uint64_t left = deadline - now;
+        if (deadline - now <= AwakeNs) continue;
+        const uint64_t left = deadline - now - AwakeNs;
         timespec ts{static_cast<time_t>(left / 1'000'000'000u), static_cast<long>(left % 1'000'000'000u)};
         pollfd p{stop_fd, POLLIN, 0};
         const int r = ppoll(&p, 1, &ts, nullptr);
