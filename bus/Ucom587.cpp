@@ -128,7 +128,8 @@ uint32_t OtevriZarizeni(TDataCom& d) {
 
 // One attempt's sending: clear both directions, write the whole frame.
 uint32_t PosliRamec(TDataCom& d, const uint8_t* ramec, std::size_t delka) {
-    if (tcflush(d.Fd, TCIFLUSH) != 0 || tcflush(d.Fd, TCOFLUSH) != 0) {
+    // Both directions in one call: whatever waits to be read or written.
+    if (tcflush(d.Fd, TCIOFLUSH) != 0) {
         if (ZarizeniZmizelo(errno)) d.Ztraceno = true;
         return ComChybaPurge;
     }
@@ -253,6 +254,13 @@ uint32_t Nastav(HNDL h, uint32_t baud, uint32_t timeout_ms, uint32_t opakovani) 
     return NastavPort(d, baud);
 }
 
+// The time of day now, from the transaction's start stamp and the monotonic
+// clock: the same value as CasDneMs without reading the wall clock again.
+uint32_t CasDneOdZnacky(const TDataCom& d) {
+    const uint64_t ms = (MonotonniUs() - d.Zacatek_us) / 1000u;
+    return static_cast<uint32_t>((d.Diag_AktualniZ.Znacka + ms) % MsZaDen);
+}
+
 // A device that went away may be back under its name (an adapter plugged in
 // again): one try to open it per transaction, so a dead port costs no more
 // than a failed open.
@@ -280,15 +288,15 @@ uint32_t Transakce(TDataCom& d, const uint8_t* request, uint8_t* reply, uint32_t
         // A port that could not be opened again fails like the clearing of a
         // dead port does.
         kod = d.Fd >= 0 ? PosliRamec(d, ramec, delka) : ComChybaPurge;
-        d.CasPredchozi = CasDneMs();
         d.KonecVymeny_ms = MonotonniMs();
+        d.CasPredchozi = CasDneOdZnacky(d);
         if (kod == KodOK) kod = PrijmiOdpoved(d, pozadavek, odpoved);
         if (kod == KodOK) {
             status_modulu = odpoved[3];
             // Data bytes 0..259 of the reply; a 0xCE reply's rest stays out.
             std::memcpy(reply, odpoved + 4, 260);
-            d.CasPredchozi = CasDneMs();
             d.KonecVymeny_ms = MonotonniMs();
+            d.CasPredchozi = CasDneOdZnacky(d);
         } else {
             status_modulu = 0;
             std::memset(reply, 0, VelikostBufferu);
