@@ -561,15 +561,9 @@ void PtyServer::Run() {
     FrameCollector collector;
     uint64_t first_byte_ns = 0;
     uint8_t buf[2048];
-    uint64_t awake_until_ns = 0;
     for (;;) {
         pollfd p[2] = {{m_master, POLLIN, 0}, {m_pipe[0], POLLIN, 0}};
-        // With the line emulated, stay awake a little after a reply: a master
-        // usually sends its next request within microseconds, and the
-        // request's arrival time is where the emulated line time starts.
-        const bool awake = NowNs() < awake_until_ns;
-        const int r = poll(p, 2, awake ? 0 : collector.Partial() ? 50 : -1);
-        if (r == 0 && awake) continue;
+        const int r = poll(p, 2, collector.Partial() ? 50 : -1);
         if (r < 0) {
             if (errno == EINTR) continue;
             return;
@@ -604,7 +598,6 @@ void PtyServer::Run() {
                 return;
             }
             WriteAll(m_master, reply.bytes.data(), reply.bytes.size());
-            if (baud != 0) awake_until_ns = NowNs() + 300'000;
         });
         if (stop) return;
         if (collector.Partial()) first_byte_ns = NowNs();
