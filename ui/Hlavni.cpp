@@ -548,8 +548,13 @@ void Hlavni::Vytvor() {
         l->addSpacing(16);
         l->addWidget(m_label30);
         l->addStretch(1);
-        const int w = fontMetrics().horizontalAdvance(QStringLiteral("88.88.8888   88:88:88")) + 40;
-        gb8->setMinimumWidth(w);
+        // Room for the widest date and time of the user's formats from the
+        // start, so the clock never waits for a relayout to be readable.
+        const CivilTime siroky{2088, 12, 28, 20, 58, 58, 0};
+        m_label29->setMinimumWidth(
+            m_label29->fontMetrics().horizontalAdvance(Q(FormatShortDate(m_rs, siroky))) + 4);
+        m_label30->setMinimumWidth(
+            m_label30->fontMetrics().horizontalAdvance(Q(FormatLongTime(m_rs, siroky))) + 4);
     }
     auto* panel5 = new QFrame(central);
     panel5->setObjectName("Panel5");
