@@ -128,7 +128,9 @@ VysledekStartu Mereni::Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv, 
         return VysledekStartu::Chyba;
     }
     if (e != 0) {
-        // A failed open leaves nothing to close.
+        // A card driver keeps its state after a failed open so that its code
+        // stays readable; release it here, or every refused start leaks it.
+        if (h != nullptr) ZavriRozhrani(m_kodRozhrani, &h);
         m_frontEnd.ZobrazStav(std::to_string(e) + " - " + TextChybyRozhrani(m_kodRozhrani, e));
         return VysledekStartu::Chyba;
     }

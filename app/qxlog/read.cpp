@@ -111,6 +111,7 @@ int CmdRead(const QxlogArgs& args) {
     HNDL h = nullptr;
     uint32_t kod = OtevriRozhrani(druh, &h, p->Par);
     if (kod != 0) {
+        if (h != nullptr) ZavriRozhrani(druh, &h); // a card driver keeps its state after a failed open
         std::fprintf(stderr, "qxlog: the interface could not be opened: %u - %s\n", kod,
                      TextChybyRozhrani(druh, kod).c_str());
         return ExitFailed;
