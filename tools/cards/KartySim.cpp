@@ -49,7 +49,7 @@ bool Number(const std::string& text, uint32_t& value) {
     return true;
 }
 
-std::string ParseCard(const std::vector<std::string>& parts, uint32_t default_did, CardSpec& card) {
+std::string ParseCard(const std::vector<std::string>& parts, uint32_t default_did, CardConfig& card) {
     card.did = default_did;
     for (std::size_t i = 1; i < parts.size(); ++i) {
         const std::string& p = parts[i];
@@ -84,8 +84,8 @@ std::string ParseCard(const std::vector<std::string>& parts, uint32_t default_di
 } // namespace
 
 std::string ParseLibrary(std::string_view text, std::string_view word, uint32_t default_did,
-                         LibrarySpec& spec, std::string& modules) {
-    LibrarySpec s;
+                         LibraryConfig& conf, std::string& modules) {
+    LibraryConfig s;
     bool any_card_word = false;
     std::string rest;
     const std::string own = std::string(word) + "=";
@@ -97,7 +97,7 @@ std::string ParseLibrary(std::string_view text, std::string_view word, uint32_t 
             if (parts.empty()) return "empty card word";
             any_card_word = true;
             if (parts[0] == "card") {
-                CardSpec card;
+                CardConfig card;
                 if (std::string err = ParseCard(parts, default_did, card); !err.empty()) return err;
                 s.cards.push_back(card);
             } else if (parts[0] == "none" && parts.size() == 1) {
@@ -113,11 +113,11 @@ std::string ParseLibrary(std::string_view text, std::string_view word, uint32_t 
         rest += '\n';
     }
     if (!any_card_word) {
-        CardSpec card;
+        CardConfig card;
         card.did = default_did;
         s.cards.push_back(card);
     }
-    spec = std::move(s);
+    conf = std::move(s);
     modules = std::move(rest);
     return {};
 }

@@ -37,7 +37,7 @@
 
 namespace cardsim {
 
-struct CardSpec {
+struct CardConfig {
     uint32_t did = 0;
     uint32_t bus = 1;
     uint32_t slot = 5;
@@ -54,8 +54,8 @@ struct CardSpec {
     bool fault_init = false;
 };
 
-struct LibrarySpec {
-    std::vector<CardSpec> cards;
+struct LibraryConfig {
+    std::vector<CardConfig> cards;
     uint32_t list_result = 0;
 };
 
@@ -63,7 +63,7 @@ struct LibrarySpec {
 // `word` and "=") and the rest, which is returned in `modules` for the
 // module simulator. Returns an error text, empty when the text was understood.
 std::string ParseLibrary(std::string_view text, std::string_view word, uint32_t default_did,
-                         LibrarySpec& spec, std::string& modules);
+                         LibraryConfig& conf, std::string& modules);
 
 // What a library was asked, for tests that check the calls a driver makes:
 // one line per call ("Close 0", "OpenMulti 1 0") or register access

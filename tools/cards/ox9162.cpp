@@ -37,7 +37,7 @@ constexpr char kIdentifikace[17] = "PCI3870 FW" "\x01\x02" "3.15";
 constexpr uint32_t kRychlosti[] = {600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 
 struct Card {
-    cardsim::CardSpec spec;
+    cardsim::CardConfig conf;
     bool open = false;
     // The register window: register n is the byte at 4 * n. The driver and
     // the emulation thread meet here, so every access is one atomic byte.
@@ -52,7 +52,7 @@ struct Card {
 struct Library {
     std::mutex mutex;
     bool configured = false;
-    cardsim::LibrarySpec spec;
+    cardsim::LibraryConfig conf;
     std::vector<std::unique_ptr<Card>> cards;
     // Cards of an earlier configuration: stopped, but their windows stay
     // mapped, since a driver may still hold one.
@@ -78,7 +78,7 @@ struct Library {
     }
 
     std::string Configure(const std::string& text) {
-        cardsim::LibrarySpec s;
+        cardsim::LibraryConfig s;
         std::string modules;
         std::string err = cardsim::ParseLibrary(text, "ox9162", 0x0180, s, modules);
         if (!err.empty()) return err;
@@ -89,10 +89,10 @@ struct Library {
         }
         cards.clear();
         log.Take();
-        spec = s;
-        for (const auto& cs : spec.cards) {
+        conf = s;
+        for (const auto& cs : conf.cards) {
             auto c = std::make_unique<Card>();
-            c->spec = cs;
+            c->conf = cs;
             cards.push_back(std::move(c));
         }
         configured = true;
@@ -132,7 +132,7 @@ void RunTransaction(Card& c) {
     // line time, too little against a loaded test machine's scheduling.
     auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(out.line_ms * 500u);
     while (!c.stop && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(200us);
-    if (c.spec.line_time) line_ms = *c.spec.line_time;
+    if (c.conf.line_time) line_ms = *c.conf.line_time;
     line_ms = std::min<uint32_t>(line_ms, 0xFFFF);
 
     for (uint32_t i = 0; i < 16; ++i) c.Put(8 + i, out.data[i]);
@@ -141,7 +141,7 @@ void RunTransaction(Card& c) {
     c.Put(31, static_cast<uint8_t>(out.code));
     c.Put(224, line_ms & 0xFF);
     c.Put(225, (line_ms >> 8) & 0xFF);
-    if (c.spec.fault_fallback) c.Put(255, 0);
+    if (c.conf.fault_fallback) c.Put(255, 0);
 }
 
 void Emulate(Card* c) {
@@ -150,7 +150,7 @@ void Emulate(Card* c) {
         uint8_t mode = c->Get(255);
         // A hung card takes requests but never finishes one; a card stuck
         // busy finishes nothing.
-        bool hung = c->spec.fault_mode || (c->spec.fault_hang && command == 1 && mode == 1);
+        bool hung = c->conf.fault_mode || (c->conf.fault_hang && command == 1 && mode == 1);
         if (command != 0 && !hung) {
             if (command == 1 && mode == 0) {
                 for (uint32_t i = 0; i < 16; ++i) c->Put(i, static_cast<uint8_t>(kIdentifikace[i]));
@@ -182,7 +182,7 @@ __attribute__((visibility("default"))) uint32_t OX9162_DriverVersion(uint32_t* v
 __attribute__((visibility("default"))) uint32_t OX9162_CardsInSystem(uint32_t* count) {
     return Guarded([&](Library& lib) -> uint32_t {
         lib.EnsureConfigured();
-        if (lib.spec.list_result != 0) return lib.spec.list_result;
+        if (lib.conf.list_result != 0) return lib.conf.list_result;
         if (count) *count = static_cast<uint32_t>(lib.cards.size());
         return 0;
     });
@@ -192,8 +192,8 @@ __attribute__((visibility("default"))) uint32_t OX9162_Card_DID(uint32_t card, u
     return Guarded([&](Library& lib) -> uint32_t {
         Card* c = lib.Find(card);
         if (!c) return 1;
-        if (c->spec.did_result) return c->spec.did_result;
-        if (did) *did = c->spec.did;
+        if (c->conf.did_result) return c->conf.did_result;
+        if (did) *did = c->conf.did;
         return 0;
     });
 }
@@ -202,8 +202,8 @@ __attribute__((visibility("default"))) uint32_t OX9162_Card_BUS(uint32_t card, u
     return Guarded([&](Library& lib) -> uint32_t {
         Card* c = lib.Find(card);
         if (!c) return 1;
-        if (c->spec.bus_result) return c->spec.bus_result;
-        if (bus) *bus = c->spec.bus;
+        if (c->conf.bus_result) return c->conf.bus_result;
+        if (bus) *bus = c->conf.bus;
         return 0;
     });
 }
@@ -212,8 +212,8 @@ __attribute__((visibility("default"))) uint32_t OX9162_Card_SLOT(uint32_t card, 
     return Guarded([&](Library& lib) -> uint32_t {
         Card* c = lib.Find(card);
         if (!c) return 1;
-        if (c->spec.slot_result) return c->spec.slot_result;
-        if (slot) *slot = c->spec.slot;
+        if (c->conf.slot_result) return c->conf.slot_result;
+        if (slot) *slot = c->conf.slot;
         return 0;
     });
 }
@@ -224,17 +224,17 @@ __attribute__((visibility("default"))) uint32_t OX9162_Open(uint32_t card, uint3
         lib.log.Add("Open " + std::to_string(card));
         Card* c = lib.Find(card);
         if (!c) return 1;
-        if (c->spec.open_result == 1) return 1;
+        if (c->conf.open_result == 1) return 1;
         if (!c->open) {
             c->window = std::make_unique<uint8_t[]>(4 * kRegistru);
             std::memset(c->window.get(), 0, 4 * kRegistru);
             // A card that never takes a mode is stuck busy from the start.
-            if (c->spec.fault_mode) c->window[4 * 254] = 0xEE;
+            if (c->conf.fault_mode) c->window[4 * 254] = 0xEE;
             c->stop = false;
             c->open = true;
             c->thread = std::thread(Emulate, c);
         }
-        return c->spec.open_result;
+        return c->conf.open_result;
     });
 }
 
@@ -244,7 +244,7 @@ __attribute__((visibility("default"))) uint32_t OX9162_Close(uint32_t card) {
         Card* c = lib.Find(card);
         if (!c) return 1;
         Library::StopCard(*c);
-        return c->spec.close_result;
+        return c->conf.close_result;
     });
 }
 
@@ -259,7 +259,7 @@ __attribute__((visibility("default"))) uint32_t OX9162_BAR4_BaseAdr(uint32_t car
     return Guarded([&](Library& lib) -> uint32_t {
         Card* c = lib.Find(card);
         if (!c || !c->open) return 2;
-        if (c->spec.bar_result) return c->spec.bar_result;
+        if (c->conf.bar_result) return c->conf.bar_result;
         if (base) *base = reinterpret_cast<uintptr_t>(c->window.get());
         if (size) *size = kVelikostOkna;
         return 0;

@@ -56,7 +56,7 @@ struct Block {
 };
 
 struct Card {
-    cardsim::CardSpec spec;
+    cardsim::CardConfig conf;
     bool open = false;
     std::array<Block, 5> blocks{};   // ports 0..3, then the common block
 };
@@ -64,23 +64,23 @@ struct Card {
 struct Library {
     std::mutex mutex;
     bool configured = false;
-    cardsim::LibrarySpec spec;
+    cardsim::LibraryConfig conf;
     std::vector<std::unique_ptr<Card>> cards;
     qxsim::Simulator line;
     cardsim::CallLog log;
 
     std::string Configure(const std::string& text) {
-        cardsim::LibrarySpec s;
+        cardsim::LibraryConfig s;
         std::string modules;
         std::string err = cardsim::ParseLibrary(text, "ox952", 0x0401, s, modules);
         if (!err.empty()) return err;
         if (!line.Configure(modules, &err)) return err.empty() ? "bad module configuration" : err;
         cards.clear();
         log.Take();
-        spec = s;
-        for (const auto& cs : spec.cards) {
+        conf = s;
+        for (const auto& cs : conf.cards) {
             auto c = std::make_unique<Card>();
-            c->spec = cs;
+            c->conf = cs;
             cards.push_back(std::move(c));
         }
         configured = true;
@@ -133,14 +133,14 @@ void StartTransaction(Library& lib, Card& c, Block& b) {
     qxsim::Delegated out = lib.line.Transact(request, baud, timeout_ms, repeats);
 
     uint32_t tenths = out.line_ms * 10;
-    if (c.spec.line_time) tenths = *c.spec.line_time;
+    if (c.conf.line_time) tenths = *c.conf.line_time;
     std::fill(b.buffer.begin(), b.buffer.begin() + 32, 0);
     b.buffer[0] = static_cast<uint8_t>(out.code);
     b.buffer[1] = out.status;
     b.buffer[2] = static_cast<uint8_t>(out.repeats);
     for (int i = 0; i < 4; ++i) b.buffer[8 + i] = static_cast<uint8_t>(tenths >> (8 * i));
     std::copy(out.data.begin(), out.data.end(), b.buffer.begin() + 16);
-    b.hung = c.spec.fault_hang;
+    b.hung = c.conf.fault_hang;
     // Busy for half the line time it reports, leaving the driver's limit a
     // margin against a loaded test machine.
     b.busy_until = Clock::now() + std::chrono::microseconds(out.line_ms * 500u);
@@ -172,7 +172,7 @@ void Write(Library& lib, Card& c, uint32_t offset, uint8_t value) {
         if (value == 1) {
             StartTransaction(lib, c, b);
         } else if (value == 254) {
-            b.hung = c.spec.fault_init;
+            b.hung = c.conf.fault_init;
             b.busy_until = Clock::now();
         }
     }
@@ -219,7 +219,7 @@ extern "C" {
 __attribute__((visibility("default"))) uint32_t OX952_CardsInSystem(uint32_t* count) {
     return Guarded([&](Library& lib) -> uint32_t {
         lib.EnsureConfigured();
-        if (lib.spec.list_result != 0) return lib.spec.list_result;
+        if (lib.conf.list_result != 0) return lib.conf.list_result;
         if (count) *count = static_cast<uint32_t>(lib.cards.size());
         return 0;
     });
@@ -229,8 +229,8 @@ __attribute__((visibility("default"))) uint32_t OX952_Card_DID(uint32_t card, ui
     return Guarded([&](Library& lib) -> uint32_t {
         Card* c = lib.Find(card);
         if (!c) return 1;
-        if (c->spec.did_result) return c->spec.did_result;
-        if (did) *did = c->spec.did;
+        if (c->conf.did_result) return c->conf.did_result;
+        if (did) *did = c->conf.did;
         return 0;
     });
 }
@@ -239,8 +239,8 @@ __attribute__((visibility("default"))) uint32_t OX952_Card_BUS(uint32_t card, ui
     return Guarded([&](Library& lib) -> uint32_t {
         Card* c = lib.Find(card);
         if (!c) return 1;
-        if (c->spec.bus_result) return c->spec.bus_result;
-        if (bus) *bus = c->spec.bus;
+        if (c->conf.bus_result) return c->conf.bus_result;
+        if (bus) *bus = c->conf.bus;
         return 0;
     });
 }
@@ -249,8 +249,8 @@ __attribute__((visibility("default"))) uint32_t OX952_Card_SLOT(uint32_t card, u
     return Guarded([&](Library& lib) -> uint32_t {
         Card* c = lib.Find(card);
         if (!c) return 1;
-        if (c->spec.slot_result) return c->spec.slot_result;
-        if (slot) *slot = c->spec.slot;
+        if (c->conf.slot_result) return c->conf.slot_result;
+        if (slot) *slot = c->conf.slot;
         return 0;
     });
 }
@@ -262,7 +262,7 @@ __attribute__((visibility("default"))) uint32_t OX952_OpenMulti(uint32_t card, u
         lib.log.Add("OpenMulti " + std::to_string(card));
         Card* c = lib.Find(card);
         if (!c) return 1;
-        uint32_t r = c->spec.open_result;
+        uint32_t r = c->conf.open_result;
         if (r != 0 && r != 0x40000) return r;
         if (c->open) return 0x40000;
         c->open = true;
@@ -278,7 +278,7 @@ __attribute__((visibility("default"))) uint32_t OX952_Close(uint32_t card) {
         Card* c = lib.Find(card);
         if (!c) return 1;
         c->open = false;
-        return c->spec.close_result;
+        return c->conf.close_result;
     });
 }
 
@@ -286,7 +286,7 @@ __attribute__((visibility("default"))) uint32_t OX952_BAR11_BaseAdr(uint32_t car
     return Guarded([&](Library& lib) -> uint32_t {
         Card* c = lib.Find(card);
         if (!c || !c->open) return 2;
-        if (c->spec.bar_result) return c->spec.bar_result;
+        if (c->conf.bar_result) return c->conf.bar_result;
         if (base) *base = reinterpret_cast<uintptr_t>(c);
         if (size) *size = kVelikostOkna;
         return 0;
