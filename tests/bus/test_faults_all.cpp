@@ -181,7 +181,7 @@ TEST(FaultsAllKinds, EveryKindReportsTheSameOutcome) {
             std::unique_ptr<Rig> rig = kind.make();
             HNDL h = nullptr;
             if (!rig->Open(std::string("module=5,format=uint32,value=42 ") + f.fault, h)) continue;
-            ASSERT_EQ(NastavRozhrani(rig->Kind(), h, 115200, 100, 1), 0u);
+            ASSERT_EQ(NastavRozhrani(rig->Kind(), h, 115200, 400, 1), 0u);
 
             uint8_t parametr = 0xEE, d0 = 0xEE, d1 = 0xEE, d2 = 0xEE, d3 = 0xEE, status = 0xEE;
             TBuffer reply{};

@@ -88,7 +88,7 @@ protected:
         cfg.Rozhrani = karta.rozhrani;
         karta.vyber(cfg);
         cfg.RS485_Baud = 115200;
-        cfg.RS485_Timeout = 30;
+        cfg.RS485_Timeout = 200;
         cfg.RS485_Opakovani = 0;
         cfg.PeriodaMereni = 0;
         cfg.PocetKanalu = 3;

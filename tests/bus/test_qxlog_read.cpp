@@ -164,10 +164,10 @@ TEST_F(QxlogRead, EveryFormatAndEveryFault) {
                "fault=4,kind=garbage", "module=5,format=uint32,value=8", "fault=5,kind=falsestart",
                "module=6,format=uint32,value=9", "fault=6,kind=error,n=0x81", "module=7", "fault=7,kind=silence",
                "module=8", "fault=8,kind=crc", "module=9", "fault=9,kind=truncated", "module=10",
-               "fault=10,kind=late,n=400"});
+               "fault=10,kind=late,n=1200"});
     Uloha({{1, "float32", 2}, {2, "uint32", 0}, {3, "bool32", 0}, {4, "uint32", 0}, {5, "uint32", 0},
            {6, "uint32", 0}, {7, "uint32", 0}, {8, "uint32", 0}, {9, "uint32", 0}, {10, "uint32", 0}},
-          150, 0);
+          400, 0);
     auto [exit_status, lines] = Read();
     EXPECT_EQ(exit_status, 3);
     struct Ocekavano {

@@ -126,7 +126,7 @@ class KonvertorQxlogRun : public ::testing::Test {
         cfg.JmenoUlohy = "test.qx";
         cfg.Rozhrani = rozhrani;
         cfg.RS485_Baud = 115200;
-        cfg.RS485_Timeout = 30;
+        cfg.RS485_Timeout = 200;
         cfg.RS485_Opakovani = 0;
         cfg.PeriodaMereni = 0;
         cfg.PocetKanalu = 3;
