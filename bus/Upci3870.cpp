@@ -1,14 +1,14 @@
 // Driver of the single-port PCI card PCI-3870 (interface kind 3).
 #include "bus/Upci3870.h"
 
-#include <dlfcn.h>
-
 #include <array>
 #include <chrono>
 #include <cstring>
 #include <new>
 #include <string_view>
 #include <thread>
+
+#include "bus/Knihovna.h"
 
 namespace {
 
@@ -240,36 +240,20 @@ uint32_t ZavriKartu(TDataPci3870& d) {
     return kod;
 }
 
-template <typename F>
-bool Najdi(void* knihovna, const char* jmeno, F& fn) {
-    dlerror();
-    void* p = dlsym(knihovna, jmeno);
-    if (dlerror() != nullptr || p == nullptr) return false;
-    fn = reinterpret_cast<F>(p);
-    return true;
-}
-
 uint32_t NactiKnihovnu(TDataPci3870& d) {
     const std::string& soubor = d.Par.Zarizeni.OX9162.empty() ? std::string(kVychoziKnihovna)
                                                               : d.Par.Zarizeni.OX9162;
-    d.OX9162_LibHandle = dlopen(soubor.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (d.OX9162_LibHandle == nullptr) return KodPci3870KnihovnaNenalezena;
-    void* k = d.OX9162_LibHandle;
-    bool ok = Najdi(k, "OX9162_DriverVersion", d.OX9162_DriverVersion) &&
-              Najdi(k, "OX9162_CardsInSystem", d.OX9162_CardsInSystem) &&
-              Najdi(k, "OX9162_Card_DID", d.OX9162_Card_DID) &&
-              Najdi(k, "OX9162_Card_BUS", d.OX9162_Card_BUS) &&
-              Najdi(k, "OX9162_Card_SLOT", d.OX9162_Card_SLOT) &&
-              Najdi(k, "OX9162_Open", d.OX9162_Open) &&
-              Najdi(k, "OX9162_Close", d.OX9162_Close) &&
-              Najdi(k, "OX9162_IRQ_Wait", d.OX9162_IRQ_Wait) &&
-              Najdi(k, "OX9162_BAR4_BaseAdr", d.OX9162_BAR4_BaseAdr);
-    if (!ok) {
-        dlclose(d.OX9162_LibHandle);
-        d.OX9162_LibHandle = nullptr;
-        return KodPci3870Knihovna;
-    }
-    return KodOK;
+    return OtevriSVstupy(d.OX9162_LibHandle, soubor, KodPci3870KnihovnaNenalezena,
+                          KodPci3870Knihovna,
+                          Vstup("OX9162_DriverVersion", d.OX9162_DriverVersion),
+                          Vstup("OX9162_CardsInSystem", d.OX9162_CardsInSystem),
+                          Vstup("OX9162_Card_DID", d.OX9162_Card_DID),
+                          Vstup("OX9162_Card_BUS", d.OX9162_Card_BUS),
+                          Vstup("OX9162_Card_SLOT", d.OX9162_Card_SLOT),
+                          Vstup("OX9162_Open", d.OX9162_Open),
+                          Vstup("OX9162_Close", d.OX9162_Close),
+                          Vstup("OX9162_IRQ_Wait", d.OX9162_IRQ_Wait),
+                          Vstup("OX9162_BAR4_BaseAdr", d.OX9162_BAR4_BaseAdr));
 }
 
 TDataPci3870* Stav(HNDL h) { return static_cast<TDataPci3870*>(h); }
@@ -401,7 +385,7 @@ uint32_t ZavriPci3870(HNDL* h) {
     if (h == nullptr || *h == nullptr) return KodPci3870Handle;
     TDataPci3870* d = Stav(*h);
     if (d->Baze != 0) ZavriKartu(*d);
-    if (d->OX9162_LibHandle != nullptr) dlclose(d->OX9162_LibHandle);
+    ZavriKnihovnu(d->OX9162_LibHandle);
     delete d;
     *h = nullptr;
     return KodOK;

@@ -1,8 +1,6 @@
 // Driver of the four-port PCI card PCI-3890U (interface kind 4).
 #include "bus/Upci3890u.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -10,6 +8,8 @@
 #include <new>
 #include <string_view>
 #include <thread>
+
+#include "bus/Knihovna.h"
 
 namespace {
 
@@ -183,37 +183,21 @@ uint32_t OtevriKartu(TDataPci3890u& d) {
     return KodOK;
 }
 
-template <typename F>
-bool Najdi(void* knihovna, const char* jmeno, F& fn) {
-    dlerror();
-    void* p = dlsym(knihovna, jmeno);
-    if (dlerror() != nullptr || p == nullptr) return false;
-    fn = reinterpret_cast<F>(p);
-    return true;
-}
-
 uint32_t NactiKnihovnu(TDataPci3890u& d) {
     const std::string& soubor = d.Par.Zarizeni.OX952.empty() ? std::string(kVychoziKnihovna)
                                                              : d.Par.Zarizeni.OX952;
-    d.OX952_LibHandle = dlopen(soubor.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (d.OX952_LibHandle == nullptr) return KodPci3890uKnihovnaNenalezena;
-    void* k = d.OX952_LibHandle;
-    bool ok = Najdi(k, "OX952_CardsInSystem", d.OX952_CardsInSystem) &&
-              Najdi(k, "OX952_Card_DID", d.OX952_Card_DID) &&
-              Najdi(k, "OX952_Card_BUS", d.OX952_Card_BUS) &&
-              Najdi(k, "OX952_Card_SLOT", d.OX952_Card_SLOT) &&
-              Najdi(k, "OX952_OpenMulti", d.OX952_OpenMulti) &&
-              Najdi(k, "OX952_Close", d.OX952_Close) &&
-              Najdi(k, "OX952_BAR05_BaseAdr", d.OX952_BAR05_BaseAdr) &&
-              Najdi(k, "OX952_BAR11_BaseAdr", d.OX952_BAR11_BaseAdr) &&
-              Najdi(k, "OX952_MemWrite", d.OX952_MemWrite) &&
-              Najdi(k, "OX952_MemRead", d.OX952_MemRead);
-    if (!ok) {
-        dlclose(d.OX952_LibHandle);
-        d.OX952_LibHandle = nullptr;
-        return KodPci3890uKnihovna;
-    }
-    return KodOK;
+    return OtevriSVstupy(d.OX952_LibHandle, soubor, KodPci3890uKnihovnaNenalezena,
+                          KodPci3890uKnihovna,
+                          Vstup("OX952_CardsInSystem", d.OX952_CardsInSystem),
+                          Vstup("OX952_Card_DID", d.OX952_Card_DID),
+                          Vstup("OX952_Card_BUS", d.OX952_Card_BUS),
+                          Vstup("OX952_Card_SLOT", d.OX952_Card_SLOT),
+                          Vstup("OX952_OpenMulti", d.OX952_OpenMulti),
+                          Vstup("OX952_Close", d.OX952_Close),
+                          Vstup("OX952_BAR05_BaseAdr", d.OX952_BAR05_BaseAdr),
+                          Vstup("OX952_BAR11_BaseAdr", d.OX952_BAR11_BaseAdr),
+                          Vstup("OX952_MemWrite", d.OX952_MemWrite),
+                          Vstup("OX952_MemRead", d.OX952_MemRead));
 }
 
 struct TVysledekKarty {
@@ -369,7 +353,7 @@ uint32_t ZavriPci3890u(HNDL* h) {
     d->Index = 0;
     d->TypFW = d->TypFPGA = d->TypKarty = d->VyrCislo = PrazdnyText16();
     d->Otevreno = 0;
-    if (d->OX952_LibHandle != nullptr) dlclose(d->OX952_LibHandle);
+    ZavriKnihovnu(d->OX952_LibHandle);
     delete d;
     *h = nullptr;
     return KodOK;

@@ -1,13 +1,12 @@
 #include "bus/Uusb3870.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <new>
 #include <thread>
 
+#include "bus/Knihovna.h"
 #include "bus/Spolecne.h"
 
 // ---------------------------------------------------------------------------
@@ -158,44 +157,27 @@ template <class F> bool Chraneno(F&& f) {
 
 void UvolniKnihovnu(TDataUSB& d) {
     d.FT = TFunkceFT{};
-    if (d.FT_LibHandle) dlclose(d.FT_LibHandle);
-    d.FT_LibHandle = nullptr;
-}
-
-template <class T> bool Najdi(void* lib, const char* name, T& out) {
-    void* p = dlsym(lib, name);
-    out = reinterpret_cast<T>(p);
-    return p != nullptr;
+    ZavriKnihovnu(d.FT_LibHandle);
 }
 
 uint32_t NactiKnihovnu(TDataUSB& d) {
     d.FT = TFunkceFT{};
-    const std::string& soubor = d.Par.Zarizeni.FTD2XX;
-    d.FT_LibHandle = dlopen(soubor.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!d.FT_LibHandle) return UsbKnihovnaNenalezena;
-    void* lib = d.FT_LibHandle;
     TFunkceFT& f = d.FT;
     // Every name is looked up, also the two the driver never calls.
-    const bool nalezeno[] = {
-        Najdi(lib, "FT_CreateDeviceInfoList", f.CreateDeviceInfoList),
-        Najdi(lib, "FT_GetDeviceInfoList", f.GetDeviceInfoList),
-        Najdi(lib, "FT_GetDeviceInfoDetail", f.GetDeviceInfoDetail),
-        Najdi(lib, "FT_ListDevices", f.ListDevices),
-        Najdi(lib, "FT_Open", f.Open),
-        Najdi(lib, "FT_Close", f.Close),
-        Najdi(lib, "FT_Read", f.Read),
-        Najdi(lib, "FT_Write", f.Write),
-        Najdi(lib, "FT_ResetDevice", f.ResetDevice),
-        Najdi(lib, "FT_Purge", f.Purge),
-        Najdi(lib, "FT_SetTimeouts", f.SetTimeouts),
-        Najdi(lib, "FT_GetQueueStatus", f.GetQueueStatus),
-    };
-    bool vse = std::all_of(std::begin(nalezeno), std::end(nalezeno), [](bool b) { return b; });
-    if (!vse) {
-        UvolniKnihovnu(d);
-        return UsbChybaKnihovny;
-    }
-    return KodOK;
+    return OtevriSVstupy(d.FT_LibHandle, d.Par.Zarizeni.FTD2XX, UsbKnihovnaNenalezena,
+                          UsbChybaKnihovny,
+                          Vstup("FT_CreateDeviceInfoList", f.CreateDeviceInfoList),
+                          Vstup("FT_GetDeviceInfoList", f.GetDeviceInfoList),
+                          Vstup("FT_GetDeviceInfoDetail", f.GetDeviceInfoDetail),
+                          Vstup("FT_ListDevices", f.ListDevices),
+                          Vstup("FT_Open", f.Open),
+                          Vstup("FT_Close", f.Close),
+                          Vstup("FT_Read", f.Read),
+                          Vstup("FT_Write", f.Write),
+                          Vstup("FT_ResetDevice", f.ResetDevice),
+                          Vstup("FT_Purge", f.Purge),
+                          Vstup("FT_SetTimeouts", f.SetTimeouts),
+                          Vstup("FT_GetQueueStatus", f.GetQueueStatus));
 }
 
 // ---------------------------------------------------------------------------
