@@ -238,6 +238,18 @@ struct TDataZaklad {
     uint64_t Zacatek_us = 0;
 };
 
+// The line settings every driver takes once the rate is known to be good:
+// a timeout of 1..10000 ms and at most 15 repeats. Stores all three and
+// returns 0, or returns KodChybaTimeout and keeps the state as it was.
+inline uint32_t NastavLinku(TDataZaklad& d, uint32_t baud, uint32_t timeout_ms,
+                            uint32_t opakovani) {
+    if (timeout_ms < 1 || timeout_ms > 10000 || opakovani > 15) return KodChybaTimeout;
+    d.Baud = baud;
+    d.Timeout = timeout_ms;
+    d.Opakovani = opakovani;
+    return KodOK;
+}
+
 // "Date and time" text of an open (CasSpusteni).
 std::string CasOtevreni(const RegionalSettings& rs, const CivilTime& t);
 

@@ -245,11 +245,8 @@ uint32_t Otevri(HNDL* h, const TPar& par) {
 uint32_t Nastav(HNDL h, uint32_t baud, uint32_t timeout_ms, uint32_t opakovani) {
     if (h == nullptr) return ComBaze + PosunHandle;
     if (!PlatnaRychlostCom(baud)) return KodChybaBaud;
-    if (timeout_ms == 0 || timeout_ms > 10000 || opakovani > 15) return KodChybaTimeout;
     TDataCom& d = *Stav(h);
-    d.Baud = baud;
-    d.Timeout = timeout_ms;
-    d.Opakovani = opakovani;
+    if (uint32_t kod = NastavLinku(d, baud, timeout_ms, opakovani)) return kod;
     if (d.Otevreno != 1 || d.Fd < 0) return ComChybaGetState;
     return NastavPort(d, baud);
 }

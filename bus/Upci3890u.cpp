@@ -301,11 +301,7 @@ uint32_t NastavPci3890u(HNDL h, uint32_t baud, uint32_t timeout_ms, uint32_t opa
     TDataPci3890u* d = Stav(h);
     if (d == nullptr) return KodPci3890uHandle;
     if (RychlostPci3890u(baud) == nullptr) return KodChybaBaud;
-    if (timeout_ms < 1 || timeout_ms > 10000 || opakovani > 15) return KodChybaTimeout;
-    d->Baud = baud;
-    d->Timeout = timeout_ms;
-    d->Opakovani = opakovani;
-    return KodOK;
+    return NastavLinku(*d, baud, timeout_ms, opakovani);
 }
 
 uint32_t PrenosPci3890u(HNDL h, const uint8_t* request, uint8_t* reply, uint32_t* status,

@@ -293,12 +293,7 @@ uint32_t Otevri(HNDL* h, const TPar& par) {
 uint32_t Nastav(HNDL h, uint32_t baud, uint32_t timeout_ms, uint32_t opakovani) {
     if (!h) return LanChybaHandle;
     if (!LanRychlostPlatna(baud)) return KodChybaBaud;
-    if (timeout_ms < 1 || timeout_ms > 10000 || opakovani > 15) return KodChybaTimeout;
-    TDataLAN& d = *Stav(h);
-    d.Baud = baud;
-    d.Timeout = timeout_ms;
-    d.Opakovani = opakovani;
-    return KodOK;
+    return NastavLinku(*Stav(h), baud, timeout_ms, opakovani);
 }
 
 uint32_t Prenos(HNDL h, const uint8_t* request, uint8_t* reply, uint32_t* status, uint32_t* kod) {
