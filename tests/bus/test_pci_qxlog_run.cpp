@@ -2,23 +2,18 @@
 // process, the program settings file pointing the card keys of "Knihovny" at
 // the stand-in libraries, which read their cards and modules from the file
 // named by QXSIM_CONFIG. The archive must hold what the modules sent.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "task/SouborUlohy.h"
 #include "task/Uloha.h"
+#include "tests/common/Proces.h"
 
 namespace fs = std::filesystem;
 
@@ -29,12 +24,7 @@ constexpr const char* kModuly =
     "module=1,format=float32,value=21.5,decimals=2\n"
     "module=2,format=uint32,value=1234\n";
 
-std::string Precti(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using qxtest::Precti;
 
 struct Beh {
     int status = -1;   // exit status; -1 when it had to be killed
@@ -53,10 +43,7 @@ struct Karta {
 class PciQxlogRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_slozka = fs::path(::testing::TempDir()) /
-                   ("pci_qxlog_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(m_slozka);
-        fs::create_directories(m_slozka);
+        m_slozka = qxtest::CistaSlozkaTestu("pci_qxlog_");
         std::ofstream ini(m_slozka / "QX_datalogger.ini", std::ios::binary);
         ini << "[Knihovny]\r\nOX9162=" << QX_OX9162_STANDIN << "\r\nOX952=" << QX_OX952_STANDIN << "\r\n";
     }
@@ -106,35 +93,9 @@ protected:
         argv.insert(argv.end(), slova.begin(), slova.end());
         const std::string errPath = (m_slozka / "stderr.txt").string();
         const std::string outPath = (m_slozka / "stdout.txt").string();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int fd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd >= 0) dup2(fd, 2);
-            const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out >= 0) dup2(out, 1);
-            const int nul = ::open("/dev/null", O_RDONLY);
-            if (nul >= 0) dup2(nul, 0);
-            setenv("LC_ALL", "C", 1);
-            setenv("QXSIM_CONFIG", cfgPath.c_str(), 1);
-            std::vector<char*> a;
-            for (auto& s : argv) a.push_back(s.data());
-            a.push_back(nullptr);
-            execv(a[0], a.data());
-            _exit(127);
-        }
+        const pid_t pid = qxtest::SpustProces(argv, errPath, outPath, {{"QXSIM_CONFIG", cfgPath.string()}});
         Beh b;
-        const auto konec = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        int st = 0;
-        while (waitpid(pid, &st, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > konec) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &st, 0);
-                b.err = Precti(errPath);
-                return b;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        b.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        b.status = qxtest::PockejNaProces(pid);
         b.err = Precti(errPath);
         b.out = Precti(outPath);
         return b;

@@ -3,23 +3,21 @@
 // settings file's "FTD2XX" key of "Knihovny" points at it, QXSIM_CONFIG
 // gives it its converter and modules) or through the qxsim-lan program on
 // 127.0.0.1. The archive must hold what the modules sent.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "task/SouborUlohy.h"
 #include "task/Uloha.h"
+#include "tests/common/Proces.h"
 
 namespace fs = std::filesystem;
 
@@ -29,12 +27,7 @@ namespace {
 constexpr const char* kModuly = "module=1,format=float32,value=21.5,decimals=2\n"
                                 "module=2,format=uint32,value=1234\n";
 
-std::string Precti(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using qxtest::Precti;
 
 // The CSV lines after the header, split at ";".
 std::vector<std::vector<std::string>> Radky(const std::string& obsah) {
@@ -109,11 +102,7 @@ struct Beh {
 class KonvertorQxlogRun : public ::testing::Test {
   protected:
     void SetUp() override {
-        m_slozka = fs::path(::testing::TempDir()) /
-                   ("conv_qxlog_" +
-                    std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(m_slozka);
-        fs::create_directories(m_slozka);
+        m_slozka = qxtest::CistaSlozkaTestu("conv_qxlog_");
         std::ofstream ini(m_slozka / "QX_datalogger.ini", std::ios::binary);
         ini << "[Knihovny]\r\nFTD2XX=" << QX_FTD2XX_STANDIN << "\r\n";
     }
@@ -160,37 +149,9 @@ class KonvertorQxlogRun : public ::testing::Test {
         std::vector<std::string> argv = {QXLOG_PATH, "run", (m_slozka / "test.qx").string()};
         argv.insert(argv.end(), slova.begin(), slova.end());
         const std::string errPath = (m_slozka / "stderr.txt").string();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int fd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd >= 0) dup2(fd, 2);
-            const int nul = ::open("/dev/null", O_RDWR);
-            if (nul >= 0) {
-                dup2(nul, 0);
-                dup2(nul, 1);
-            }
-            setenv("LC_ALL", "C", 1);
-            setenv("QXSIM_CONFIG", cfgPath.c_str(), 1);
-            std::vector<char*> a;
-            for (auto& s : argv)
-                a.push_back(s.data());
-            a.push_back(nullptr);
-            execv(a[0], a.data());
-            _exit(127);
-        }
+        const pid_t pid = qxtest::SpustProces(argv, errPath, {}, {{"QXSIM_CONFIG", cfgPath.string()}});
         Beh b;
-        const auto konec = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        int st = 0;
-        while (waitpid(pid, &st, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > konec) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &st, 0);
-                b.err = Precti(errPath);
-                return b;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        b.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        b.status = qxtest::PockejNaProces(pid);
         b.err = Precti(errPath);
         return b;
     }

@@ -2,7 +2,6 @@
 // settings files in a fresh folder, qxlog started as its own process.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 
 #include "task/SouborUlohy.h"
 #include "task/Uloha.h"
+#include "tests/common/Proces.h"
 #include "tools/sim/Simulator.h"
 
 namespace fs = std::filesystem;
@@ -36,20 +36,12 @@ struct Beh {
     std::string err;     // standard error
 };
 
-std::string Precti(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using qxtest::Precti;
 
 class QxlogRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        slozka = fs::path(::testing::TempDir()) /
-                 ("qxlog_run_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(slozka);
-        fs::create_directories(slozka);
+        slozka = qxtest::CistaSlozkaTestu("qxlog_run_");
         ASSERT_TRUE(sim.Configure(kModuly));
         std::string chyba;
         ASSERT_TRUE(pty.Start(&chyba)) << chyba;
@@ -100,40 +92,12 @@ protected:
     pid_t Spust(const std::vector<std::string>& slova) {
         std::vector<std::string> argv = {QXLOG_PATH, "run", (slozka / "test.qx").string()};
         argv.insert(argv.end(), slova.begin(), slova.end());
-        const std::string errPath = (slozka / "stderr.txt").string();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int fd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd >= 0) dup2(fd, 2);
-            const int nul = ::open("/dev/null", O_RDWR);
-            if (nul >= 0) {
-                dup2(nul, 0);
-                dup2(nul, 1);
-            }
-            setenv("LC_ALL", "C", 1);
-            std::vector<char*> a;
-            for (auto& s : argv) a.push_back(s.data());
-            a.push_back(nullptr);
-            execv(a[0], a.data());
-            _exit(127);
-        }
-        return pid;
+        return qxtest::SpustProces(argv, (slozka / "stderr.txt").string());
     }
 
     Beh Pockej(pid_t pid, std::chrono::seconds limit = std::chrono::seconds(60)) {
         Beh b;
-        const auto konec = std::chrono::steady_clock::now() + limit;
-        int st = 0;
-        while (waitpid(pid, &st, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > konec) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &st, 0);
-                b.err = Precti(slozka / "stderr.txt");
-                return b;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        b.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        b.status = qxtest::PockejNaProces(pid, limit);
         b.err = Precti(slozka / "stderr.txt");
         return b;
     }
