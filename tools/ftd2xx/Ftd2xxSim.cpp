@@ -44,6 +44,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/sim/Konfigurace.h"
 #include "tools/sim/Simulator.h"
 
 namespace {
@@ -105,20 +106,6 @@ struct State {
 State& S() {
     static State s;
     return s;
-}
-
-std::vector<std::string> Words(std::string_view text) {
-    std::vector<std::string> words;
-    std::istringstream lines{std::string(text)};
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
-        std::istringstream ws(line);
-        std::string w;
-        while (ws >> w)
-            words.push_back(w);
-    }
-    return words;
 }
 
 // "k=v,k=v,..." with the first pair's value returned as head.
@@ -214,7 +201,7 @@ bool ConfigureLocked(State& s, std::string_view text) {
     std::vector<Device> devices;
     std::vector<UsbFault> faults;
     std::string rest;
-    for (const std::string& w : Words(text)) {
+    for (const std::string& w : qxsim::ConfigWords(text)) {
         if (w.rfind("ftdi=", 0) == 0) {
             Device d;
             if (!ParseDevice(w, d)) return false;

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "tools/sim/Konfigurace.h"
+
 namespace qxsim {
 
 namespace {
@@ -50,20 +52,6 @@ uint32_t BaudOfIndex(uint8_t i) {
     static const uint32_t rates[] = {600,   1200,  2400,   4800,   9600,  19200,
                                      38400, 57600, 115200, 230400, 460800};
     return i < std::size(rates) ? rates[i] : 9600;
-}
-
-std::vector<std::string> Words(std::string_view text) {
-    std::vector<std::string> words;
-    std::istringstream lines{std::string(text)};
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
-        std::istringstream ws(line);
-        std::string w;
-        while (ws >> w)
-            words.push_back(w);
-    }
-    return words;
 }
 
 bool Number(const std::string& s, uint64_t& out) {
@@ -153,7 +141,7 @@ std::string Reply(std::string_view echo, const Delegated& r, bool lowercase, boo
 bool ParseLanConfig(std::string_view text, LanConfig& cfg, std::string* error) {
     LanConfig out = cfg;
     std::string rest;
-    for (const std::string& w : Words(text)) {
+    for (const std::string& w : ConfigWords(text)) {
         if (w.rfind("lanfault=", 0) == 0) {
             LanFault f;
             if (!ParseFault(w, f)) {
