@@ -80,6 +80,27 @@ private:
     std::vector<std::string> m_lines;
 };
 
+// The identity queries both libraries answer alike. `Lib` has conf,
+// EnsureConfigured() and Find(card) (nullptr for a card not listed).
+// The number of listed cards, or the result the configuration asks for.
+template <class Lib> uint32_t CardsInSystem(Lib& lib, uint32_t* count) {
+    lib.EnsureConfigured();
+    if (lib.conf.list_result != 0) return lib.conf.list_result;
+    if (count) *count = static_cast<uint32_t>(lib.cards.size());
+    return 0;
+}
+// One identity value of a listed card (DID, BUS or SLOT), or the result its
+// configuration asks for; 1 for a card not listed.
+template <class Lib>
+uint32_t CardIdentity(Lib& lib, uint32_t card, uint32_t CardConfig::*value,
+                      uint32_t CardConfig::*result, uint32_t* out) {
+    auto* c = lib.Find(card);
+    if (!c) return 1;
+    if (c->conf.*result) return c->conf.*result;
+    if (out) *out = c->conf.*value;
+    return 0;
+}
+
 // Text of the configuration file named by QXSIM_CONFIG, empty when unset or
 // unreadable.
 std::string ConfigFromEnvironment();

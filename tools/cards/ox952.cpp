@@ -217,41 +217,27 @@ uint32_t Guarded(F f) {
 extern "C" {
 
 __attribute__((visibility("default"))) uint32_t OX952_CardsInSystem(uint32_t* count) {
-    return Guarded([&](Library& lib) -> uint32_t {
-        lib.EnsureConfigured();
-        if (lib.conf.list_result != 0) return lib.conf.list_result;
-        if (count) *count = static_cast<uint32_t>(lib.cards.size());
-        return 0;
-    });
+    return Guarded([&](Library& lib) { return cardsim::CardsInSystem(lib, count); });
 }
 
 __attribute__((visibility("default"))) uint32_t OX952_Card_DID(uint32_t card, uint32_t* did) {
-    return Guarded([&](Library& lib) -> uint32_t {
-        Card* c = lib.Find(card);
-        if (!c) return 1;
-        if (c->conf.did_result) return c->conf.did_result;
-        if (did) *did = c->conf.did;
-        return 0;
+    return Guarded([&](Library& lib) {
+        return cardsim::CardIdentity(lib, card, &cardsim::CardConfig::did,
+                                     &cardsim::CardConfig::did_result, did);
     });
 }
 
 __attribute__((visibility("default"))) uint32_t OX952_Card_BUS(uint32_t card, uint32_t* bus) {
-    return Guarded([&](Library& lib) -> uint32_t {
-        Card* c = lib.Find(card);
-        if (!c) return 1;
-        if (c->conf.bus_result) return c->conf.bus_result;
-        if (bus) *bus = c->conf.bus;
-        return 0;
+    return Guarded([&](Library& lib) {
+        return cardsim::CardIdentity(lib, card, &cardsim::CardConfig::bus,
+                                     &cardsim::CardConfig::bus_result, bus);
     });
 }
 
 __attribute__((visibility("default"))) uint32_t OX952_Card_SLOT(uint32_t card, uint32_t* slot) {
-    return Guarded([&](Library& lib) -> uint32_t {
-        Card* c = lib.Find(card);
-        if (!c) return 1;
-        if (c->conf.slot_result) return c->conf.slot_result;
-        if (slot) *slot = c->conf.slot;
-        return 0;
+    return Guarded([&](Library& lib) {
+        return cardsim::CardIdentity(lib, card, &cardsim::CardConfig::slot,
+                                     &cardsim::CardConfig::slot_result, slot);
     });
 }
 
