@@ -13,16 +13,14 @@
 
 #include "task/SouborUlohy.h"
 #include "task/Uloha.h"
+#include "tests/bus/QxlogTriKanaly.h"
 #include "tests/common/Proces.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// ch0 float32 21.50, ch1 uint32 1234 x 0.5, ch2 a module that never answers.
-constexpr const char* kModuly =
-    "module=1,format=float32,value=21.5,decimals=2\n"
-    "module=2,format=uint32,value=1234\n";
+constexpr const char* kModuly = qxtest::kModulyTriKanalu;
 
 using qxtest::Precti;
 
@@ -51,23 +49,7 @@ protected:
         if (!HasFailure()) fs::remove_all(m_slozka);
     }
 
-    void Uloz(const TCFG& cfg) {
-        TPoleKanal k = VychoziKanaly();
-        k[0].Adresa = 1;
-        k[0].Format = "float32";
-        k[0].Desetiny = 2;
-        k[1].Adresa = 2;
-        k[1].Format = "uint32";
-        k[1].Desetiny = 1;
-        k[1].KonstK = 0.5;
-        k[2].Adresa = 7;
-        k[2].Format = "float32";
-        k[2].Desetiny = 1;
-        const RegionalSettings rs = RegionalSettings::English();
-        fs::remove(m_slozka / "test.qx");
-        ASSERT_EQ(UlozUlohu(m_slozka.string(), cfg, rs), "");
-        ASSERT_EQ(UlozKanaly(m_slozka.string(), cfg, k, rs), "");
-    }
+    void Uloz(const TCFG& cfg) { qxtest::UlozTriKanaly(m_slozka, cfg); }
 
     TCFG Uloha(const Karta& karta) const {
         TCFG cfg = VychoziCFG();
@@ -119,27 +101,7 @@ const Karta kKarty[] = {
      }},
 };
 
-// The CSV lines after the header, split at ";".
-std::vector<std::vector<std::string>> Radky(const std::string& obsah) {
-    std::vector<std::vector<std::string>> radky;
-    std::istringstream s(obsah);
-    std::string radek;
-    bool zahlavi = true;
-    while (std::getline(s, radek)) {
-        if (!radek.empty() && radek.back() == '\r') radek.pop_back();
-        if (radek.empty()) continue;
-        if (zahlavi) {
-            zahlavi = false;
-            continue;
-        }
-        std::vector<std::string> pole;
-        std::string p;
-        std::istringstream r(radek);
-        while (std::getline(r, p, ';')) pole.push_back(p);
-        radky.push_back(pole);
-    }
-    return radky;
-}
+using qxtest::Radky;
 
 TEST_F(PciQxlogRun, ArchiveHoldsTheModulesValues) {
     for (const Karta& karta : kKarty) {
