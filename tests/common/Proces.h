@@ -33,7 +33,8 @@ inline std::string Precti(const std::filesystem::path& p) {
 inline std::filesystem::path CistaSlozkaTestu(const std::string& predpona) {
     const std::filesystem::path slozka =
         std::filesystem::path(::testing::TempDir()) /
-        (predpona + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        (predpona + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+         std::to_string(::getpid()));
     std::filesystem::remove_all(slozka);
     std::filesystem::create_directories(slozka);
     return slozka;

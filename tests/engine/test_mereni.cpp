@@ -65,7 +65,8 @@ class MereniTest : public ::testing::Test {
 protected:
     void SetUp() override {
         slozka = fs::path(::testing::TempDir()) /
-                 ("qx_mereni_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                 ("qx_mereni_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                  "_" + std::to_string(::getpid()));
         fs::remove_all(slozka);
         fs::create_directories(slozka);
         ASSERT_TRUE(sim.Configure("module=1,format=float32,value=21.5 module=2,format=uint32,value=7"));

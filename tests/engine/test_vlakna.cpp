@@ -239,7 +239,8 @@ KrokoveHodiny Hodiny(const CivilTime& start, int64_t krok) {
 struct FileFixture : ::testing::Test {
     void SetUp() override {
         slozka = std::filesystem::path(::testing::TempDir()) /
-                 ("qx_engine_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                 ("qx_engine_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                  "_" + std::to_string(::getpid()));
         std::filesystem::remove_all(slozka);
         std::filesystem::create_directories(slozka);
         cfg = VychoziCFG();
@@ -345,9 +346,11 @@ TEST_F(FileFixture, FailedWriteIsShownAndTheSampleStillCounts) {
     stav.NovyCyklus.store(true);
     TFileThread v(cfg, kanaly, archiv, stav, fe, kCz, Hodiny(Cas(10, 0, 0, 0), 1));
     v.Start();
-    ASSERT_TRUE(Pockej([&] { return stav.PocetVzorku.load() >= 1; }));
+    // The count rises before the sample is written and before the thread
+    // clears NovyCyklus, so wait for the write the front end saw instead.
+    ASSERT_TRUE(Pockej([&] { return fe.S([&] { return fe.stavy.size(); }) >= 1; }));
     stav.NovyCyklus.store(true);
-    ASSERT_TRUE(Pockej([&] { return stav.PocetVzorku.load() >= 2; }));
+    ASSERT_TRUE(Pockej([&] { return fe.S([&] { return fe.stavy.size(); }) >= 2; }));
     v.Terminate();
     v.Join();
     EXPECT_EQ(fe.stavy, (std::vector<std::string>{"Chyba zápisu do souboru", "Chyba zápisu do souboru"}));
