@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <filesystem>
@@ -160,6 +161,8 @@ VysledekStartu Mereni::Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv, 
     timeBeginPeriod(1);
 
     m_cfg = cfg;
+    for (TOdberMereni* o : m_stav.Odbery)
+        o->ZacatekBehu(m_cfg, m_cfg.PocetKanalu);
     m_komThread = std::make_unique<TKomThread>(m_cfg, m_kodRozhrani, m_hndl, kanaly, m_stav, m_frontEnd,
                                                m_regional, m_cteni ? m_cteni : CtiKanal);
     m_fileThread = std::make_unique<TFileThread>(m_cfg, kanaly, archiv, m_stav, m_frontEnd, m_regional);
@@ -170,6 +173,17 @@ VysledekStartu Mereni::Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv, 
     m_frontEnd.NastavBeh(true);
     m_frontEnd.ProcessEvents();
     return VysledekStartu::Spusteno;
+}
+
+void Mereni::PridejOdber(TOdberMereni* o) {
+    if (m_bezi || o == nullptr) return;
+    if (std::find(m_stav.Odbery.begin(), m_stav.Odbery.end(), o) == m_stav.Odbery.end())
+        m_stav.Odbery.push_back(o);
+}
+
+void Mereni::OdeberOdber(TOdberMereni* o) {
+    if (m_bezi) return;
+    std::erase(m_stav.Odbery, o);
 }
 
 void Mereni::Stop() {
@@ -236,6 +250,8 @@ void Mereni::Ukonci(bool obnovOkno) {
     m_rozhraniOtevreno = false;
     m_bezi = false;
     m_konci = false;
+    for (TOdberMereni* o : m_stav.Odbery)
+        o->KonecBehu();
 
     if (obnovOkno) {
         m_frontEnd.NastavBeh(false);

@@ -10,9 +10,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "bus/Rozhrani.h"
 #include "engine/FrontEnd.h"
+#include "engine/Odber.h"
 #include "task/Regional.h"
 #include "task/Uloha.h"
 #include "task/Zarizeni.h"
@@ -37,6 +39,8 @@ struct TStavMereni {
     // the polling thread while it updates one channel, and by the logging
     // thread while it copies them into a sample.
     std::mutex ZamekKanalu;
+    // The run's listeners (engine/Odber.h); fixed while the workers run.
+    std::vector<TOdberMereni*> Odbery;
 };
 
 // The one-channel read the polling thread uses: the dispatcher's CtiKanal in
@@ -95,6 +99,11 @@ public:
     uint32_t PocetVzorku() const { return m_stav.PocetVzorku.load(); }
     // Longest regular wait of the stop for the polling thread, ms.
     int32_t MaxCekani() const { return m_maxCekani; }
+
+    // Adds a listener for the next runs; only while idle. It must outlive
+    // every run it follows, or be removed first.
+    void PridejOdber(TOdberMereni* o);
+    void OdeberOdber(TOdberMereni* o);
 
     // Replaces the polling thread's read for the next runs (engine tests).
     void NastavCteni(FunkceCteni cteni) { m_cteni = cteni; }

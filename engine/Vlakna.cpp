@@ -96,6 +96,9 @@ void TKomThread::Execute() {
     uint8_t d[4] = {0, 0, 0, 0};
     std::array<uint8_t, 1101> reply{};
 
+    // A cycle is timed from the end of the previous one, so its duration
+    // includes the 10 ms pause between cycles; the first pass starts here.
+    auto zacatekCyklu = std::chrono::steady_clock::now();
     while (true) {
         std::this_thread::sleep_for(10ms);
         if (Terminated()) break;
@@ -116,9 +119,19 @@ void TKomThread::Execute() {
             // A read that was under way when the stop came is dropped.
             if (Terminated()) goto konec;
             ZpracujCteni(k, status, reply.data());
+            for (TOdberMereni* o : m_stav.Odbery)
+                o->PoCteni(i, k, status);
             if (!Terminated()) ZobrazMereni();
         }
-        m_stav.PocetCyklu.fetch_add(1);
+        {
+            const uint32_t cyklu = m_stav.PocetCyklu.fetch_add(1) + 1;
+            const auto ted = std::chrono::steady_clock::now();
+            const int64_t doba_us =
+                std::chrono::duration_cast<std::chrono::microseconds>(ted - zacatekCyklu).count();
+            for (TOdberMereni* o : m_stav.Odbery)
+                o->PoCyklu(m_kanaly, m_pocetKanalu, cyklu, doba_us);
+            zacatekCyklu = ted;
+        }
         m_stav.NovyCyklus.store(true);
         m_stav.CyklusDokoncen.store(true);
         if (Terminated()) break;
@@ -184,6 +197,8 @@ void TFileThread::UlozVzorek() {
     m_frontEnd.ZobrazPocetVzorku(m_stav.PocetVzorku.load());
     const std::string chyba = ArchivujVzorek(m_archiv);
     if (!chyba.empty()) m_frontEnd.ZobrazStav(chyba);
+    for (TOdberMereni* o : m_stav.Odbery)
+        o->PoVzorku(m_archiv, chyba);
 }
 
 void TFileThread::Execute() {

@@ -256,3 +256,67 @@ TEST_F(MereniTest, DestroyingTheRunControlEndsARun) {
 }
 
 } // namespace
+
+// A listener follows a whole run: its start, every read of every channel in
+// channel order, each completed cycle with its count, each archived sample
+// with the writer's result, and the end, in that order around the workers.
+namespace {
+struct ZaznamOdberu : TOdberMereni {
+    std::mutex m;
+    std::vector<std::string> udalosti;
+    int32_t pocetKanalu = -1, dalsiKanal = 0, spatnePoradi = 0;
+    uint32_t posledniCyklus = 0;
+    int zapsanych = 0;
+    void Pridej(std::string s) {
+        std::lock_guard<std::mutex> l(m);
+        if (udalosti.empty() || udalosti.back() != s) udalosti.push_back(std::move(s));
+    }
+    void ZacatekBehu(const TCFG&, int32_t n) override {
+        pocetKanalu = n;
+        Pridej("zacatek");
+    }
+    void PoCteni(int32_t k, const TKanal&, uint8_t) override {
+        if (k != dalsiKanal) ++spatnePoradi;
+        dalsiKanal = (k + 1) % pocetKanalu;
+        Pridej("cteni");
+    }
+    void PoCyklu(const TPoleKanal&, int32_t, uint32_t cyklu, int64_t doba_us) override {
+        if (cyklu != posledniCyklus + 1 || doba_us <= 0) ++spatnePoradi;
+        posledniCyklus = cyklu;
+        Pridej("cyklus");
+    }
+    void PoVzorku(const TArchivDat& a, const std::string& chyba) override {
+        if (chyba.empty() && a.PocetKanalu == pocetKanalu) ++zapsanych;
+        Pridej("vzorek");
+    }
+    void KonecBehu() override { Pridej("konec"); }
+};
+} // namespace
+
+TEST_F(MereniTest, ListenerFollowsReadsCyclesSamplesAndTheEnd) {
+    cfg.PocetMereni = 3;
+    ZaznamOdberu o;
+    Mereni m(fe, kCz);
+    m.PridejOdber(&o);
+    ASSERT_EQ(m.Start(cfg, kanaly, archiv, zarizeni, slozka.string()), VysledekStartu::Spusteno);
+    ASSERT_TRUE(Pockej([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        m.Tik();
+        return !m.Bezi();
+    }));
+    EXPECT_EQ(o.pocetKanalu, 2);
+    EXPECT_EQ(o.spatnePoradi, 0);
+    EXPECT_GE(o.zapsanych, 3);
+    EXPECT_GE(o.posledniCyklus, 3u);
+    ASSERT_GE(o.udalosti.size(), 4u);
+    EXPECT_EQ(o.udalosti.front(), "zacatek");
+    EXPECT_EQ(o.udalosti[1], "cteni");
+    EXPECT_EQ(o.udalosti.back(), "konec");
+    // Removed while idle, it hears nothing of the next run.
+    m.OdeberOdber(&o);
+    const size_t pred = o.udalosti.size();
+    cfg.JmenoSouboru = "dalsi.csv";
+    ASSERT_EQ(m.Start(cfg, kanaly, archiv, zarizeni, slozka.string()), VysledekStartu::Spusteno);
+    m.Stop();
+    EXPECT_EQ(o.udalosti.size(), pred);
+}
