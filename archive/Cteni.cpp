@@ -93,6 +93,15 @@ void PridejVynechani(TDataArchivu& d, DruhVynechani druh, const std::string& sou
 // ---------------------------------------------------------------------------
 // The layout of a file: what each column (text) or field (DBF) holds.
 
+// Digits after the decimal separator of a number text.
+int Desetinnych(std::string_view p) {
+    const size_t t = p.find_first_of(".,");
+    if (t == std::string_view::npos) return 0;
+    int n = 0;
+    for (size_t i = t + 1; i < p.size() && p[i] >= '0' && p[i] <= '9'; ++i) ++n;
+    return n;
+}
+
 enum class Role : uint8_t { Nic, Index, Datum, Cas, Chyba, Kanal };
 
 // "Chyba0-31" of the text files, "ERR0_31" of DBF tables.
@@ -203,7 +212,9 @@ class Ctenar {
                 if (!cislo || chyba) v = kNaN;
                 vysvetleno += cislo || chyba;
                 ++kanalu;
-                m_d.Kanaly[s.kanal].Hodnoty[r] = v;
+                TKanalArchivu& k = m_d.Kanaly[s.kanal];
+                k.Hodnoty[r] = v;
+                if (k.Desetiny < 0 && cislo && std::isfinite(v)) k.Desetiny = Desetinnych(p);
                 break;
             }
             case Role::Nic:
@@ -285,7 +296,7 @@ class Ctenar {
     uint32_t Kanal(const std::string& jmeno, int vyskyt) {
         auto [it, nove] = m_kanaly.try_emplace({jmeno, vyskyt}, uint32_t(m_d.Kanaly.size()));
         if (nove) {
-            m_d.Kanaly.push_back({jmeno, {}});
+            m_d.Kanaly.push_back({jmeno, {}, -1});
             m_d.Kanaly.back().Hodnoty.resize(m_kapacita, kNaN);
         }
         return it->second;
@@ -689,7 +700,7 @@ TDataArchivu CtiArchivy(const std::vector<std::string>& cesty, const RegionalSet
             const std::string& jmeno = casti[ci].d.Kanaly[k].Nazev;
             auto [it, nove] = podleJmena.try_emplace({jmeno, vyskyt[jmeno]++}, v.Kanaly.size());
             if (nove) {
-                v.Kanaly.push_back({jmeno, {}});
+                v.Kanaly.push_back({jmeno, {}, casti[ci].d.Kanaly[k].Desetiny});
                 kde.emplace_back(casti.size(), -1);
             }
             kde[it->second][ci] = int(k);
