@@ -25,4 +25,10 @@ std::string UlozNastaveni(const std::string& slozka, const TCFG& cfg);
 // of TZarizeni for whatever the file does not say. A missing or unreadable
 // file gives the defaults.
 TZarizeni NactiZarizeni(const std::string& slozka);
+
+// The external archive viewer that a click in the value grid starts: key
+// "Prohlížeč" of section "Programy", a program file. A path that is not
+// absolute is taken inside the program folder, never in the working folder
+// or along PATH. Empty when the key is missing or empty.
+std::string NactiProhlizec(const std::string& slozka);
 TZarizeni CtiZarizeni(const Profil& p);

@@ -108,7 +108,10 @@ QColor Graf::Barva(int i) const {
 void Graf::NastavData(std::shared_ptr<const TDataArchivu> data, const std::vector<int>& zobrazene,
                       bool zachovatRozsah) {
     const double x0 = X0(), x1 = X1();
-    const bool stejneKanaly = m_data && data && zobrazene == m_zobrazene;
+    bool stejneKanaly = m_data && data && zobrazene == m_zobrazene &&
+                        data->Kanaly.size() == m_data->Kanaly.size() && data->Osa == m_data->Osa;
+    for (size_t k = 0; stejneKanaly && k < data->Kanaly.size(); ++k)
+        stejneKanaly = data->Kanaly[k].Nazev == m_data->Kanaly[k].Nazev;
     m_data = std::move(data);
     const int kanalu = m_data ? int(m_data->Kanaly.size()) : 0;
     m_desetiny.resize(size_t(kanalu), -1);
