@@ -15,8 +15,12 @@
 #include <memory>
 #include <numeric>
 #include <string_view>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "archive/CteniPole.h"
 #include "task/Cp1250.h"
@@ -26,6 +30,32 @@ using namespace archiv_cteni;
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// ---------------------------------------------------------------------------
+// Memory
+
+// Large blocks are asked to be backed by huge pages before they are first
+// touched: filling tens of megabytes 4 KiB at a time costs more in page
+// faults than the parsing does.
+void VelkeStranky(void* p, size_t bajtu) {
+    constexpr uintptr_t k2M = uintptr_t(2) << 20;
+    if (bajtu < 2 * k2M) return;
+    const uintptr_t od = (reinterpret_cast<uintptr_t>(p) + k2M - 1) & ~(k2M - 1);
+    const uintptr_t po = (reinterpret_cast<uintptr_t>(p) + bajtu) & ~(k2M - 1);
+    if (po > od) ::madvise(reinterpret_cast<void*>(od), po - od, MADV_HUGEPAGE);
+}
+
+// A column of n values, all NaN.
+void Sloupec(std::vector<double>& v, size_t n) {
+    if (v.capacity() < n) {
+        std::vector<double> novy;
+        novy.reserve(n);
+        VelkeStranky(novy.data(), n * sizeof(double));
+        novy.assign(v.begin(), v.end());
+        v.swap(novy);
+    }
+    v.resize(n, kNaN);
+}
 
 // ---------------------------------------------------------------------------
 // The file's bytes
@@ -49,6 +79,7 @@ TObsah Nacti(const std::string& cesta) {
     o.zmeneno_ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     const size_t n = size_t(st.st_size);
     o.data.reset(new char[n + 1]);
+    VelkeStranky(o.data.get(), n + 1);
     size_t mame = 0;
     while (mame < n) {
         const ssize_t r = ::read(fd, o.data.get() + mame, n - mame);
@@ -98,7 +129,8 @@ int Desetinnych(std::string_view p) {
     const size_t t = p.find_first_of(".,");
     if (t == std::string_view::npos) return 0;
     int n = 0;
-    for (size_t i = t + 1; i < p.size() && p[i] >= '0' && p[i] <= '9'; ++i) ++n;
+    for (size_t i = t + 1; i < p.size() && p[i] >= '0' && p[i] <= '9'; ++i)
+        ++n;
     return n;
 }
 
@@ -297,7 +329,7 @@ class Ctenar {
         auto [it, nove] = m_kanaly.try_emplace({jmeno, vyskyt}, uint32_t(m_d.Kanaly.size()));
         if (nove) {
             m_d.Kanaly.push_back({jmeno, {}, -1});
-            m_d.Kanaly.back().Hodnoty.resize(m_kapacita, kNaN);
+            Sloupec(m_d.Kanaly.back().Hodnoty, m_kapacita);
         }
         return it->second;
     }
@@ -339,20 +371,44 @@ class Ctenar {
 struct TPole {
     std::vector<std::string_view> p;
     void Rozdel(std::string_view radek, char oddelovac) {
+        // Fields are a few characters long: sixteen bytes compared at once,
+        // then the rest one by one.
         p.clear();
-        size_t z = 0;
-        while (true) {
-            const void* k = std::memchr(radek.data() + z, oddelovac, radek.size() - z);
-            if (!k) {
-                p.push_back(radek.substr(z));
-                return;
+        const char* f = radek.data();
+        const char* c = f;
+        const char* const e = f + radek.size();
+#ifdef __SSE2__
+        const __m128i hledany = _mm_set1_epi8(oddelovac);
+        for (; c + 16 <= e; c += 16) {
+            const __m128i blok = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+            unsigned maska = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(blok, hledany)));
+            while (maska) {
+                const char* k = c + __builtin_ctz(maska);
+                p.emplace_back(f, size_t(k - f));
+                f = k + 1;
+                maska &= maska - 1;
             }
-            const size_t e = size_t(static_cast<const char*>(k) - radek.data());
-            p.push_back(radek.substr(z, e - z));
-            z = e + 1;
         }
+#endif
+        for (; c < e; ++c)
+            if (*c == oddelovac) {
+                p.emplace_back(f, size_t(c - f));
+                f = c + 1;
+            }
+        p.emplace_back(f, size_t(e - f));
     }
 };
+
+size_t PocetRadku(std::string_view s) {
+    size_t n = 0;
+    const char* p = s.data();
+    const char* const e = p + s.size();
+    while (const void* k = std::memchr(p, '\n', size_t(e - p))) {
+        ++n;
+        p = static_cast<const char*>(k) + 1;
+    }
+    return n;
+}
 
 bool JeDatovePole(std::string_view p, const TTvarDatumu& tvar) {
     p = Orez(p);
@@ -448,7 +504,7 @@ void CtiText(TDataArchivu& d, const TObsah& o, const std::string& cesta, const R
     }
 
     Ctenar c(d, rs, cesta);
-    c.Kapacita(size_t(std::count(vse.begin(), vse.end(), '\n')) + 1);
+    c.Kapacita(PocetRadku(vse) + 1);
     TPole f;
     uint64_t cislo = 0;
     uint64_t chybnych = 0, prvniChybny = 0;
@@ -679,6 +735,7 @@ TDataArchivu CtiArchivy(const std::vector<std::string>& cesty, const RegionalSet
     for (const TCast& c : casti)
         celkem += c.d.X.size();
     v.X.reserve(celkem);
+    VelkeStranky(v.X.data(), celkem * sizeof(double));
     for (TCast& c : casti) {
         v.Soubory.insert(v.Soubory.end(), c.d.Soubory.begin(), c.d.Soubory.end());
         v.Vynechano.insert(v.Vynechano.end(), c.d.Vynechano.begin(), c.d.Vynechano.end());
@@ -709,6 +766,7 @@ TDataArchivu CtiArchivy(const std::vector<std::string>& cesty, const RegionalSet
     for (size_t r = 0; r < v.Kanaly.size(); ++r) {
         std::vector<double>& h = v.Kanaly[r].Hodnoty;
         h.reserve(celkem);
+        VelkeStranky(h.data(), celkem * sizeof(double));
         for (size_t ci = 0; ci < casti.size(); ++ci) {
             const size_t radku =
                 casti[ci].d.Kanaly.empty() ? 0 : casti[ci].d.Kanaly.front().Hodnoty.size();

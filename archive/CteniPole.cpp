@@ -47,9 +47,7 @@ bool PresnePomalu(std::string_view s, double& out) {
     return r.ec == std::errc() && r.ptr == buf + s.size();
 }
 
-} // namespace
-
-bool CtiRealne(std::string_view text, double& out) {
+bool CtiRealneObecne(std::string_view text, double& out) {
     const std::string_view s = Orez(text);
     if (s.empty()) return false;
     const char* p = s.data();
@@ -130,6 +128,43 @@ bool CtiRealne(std::string_view text, double& out) {
     return PresnePomalu(s, out);
 }
 
+} // namespace
+
+bool CtiRealne(std::string_view text, double& out) {
+    // The common case, a value text of the logger ("-182,53"), in one pass:
+    // up to 15 digits are exact in a double, and one division by an exact
+    // power of ten rounds correctly. Everything else takes the general way.
+    const char* p = text.data();
+    const char* e = p + text.size();
+    while (p < e && (*p == ' ' || *p == '\t'))
+        ++p;
+    while (e > p && (e[-1] == ' ' || e[-1] == '\t'))
+        --e;
+    if (p == e) return false;
+    const char* const zacatek = p;
+    const bool zaporne = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    uint64_t m = 0;
+    const char* c = p;
+    while (c < e && unsigned(*c - '0') < 10)
+        m = m * 10 + unsigned(*c++ - '0');
+    int cislic = int(c - p);
+    int mist = 0;
+    if (c < e && (*c == ',' || *c == '.')) {
+        const char* f = ++c;
+        while (c < e && unsigned(*c - '0') < 10)
+            m = m * 10 + unsigned(*c++ - '0');
+        mist = int(c - f);
+        cislic += mist;
+    }
+    if (c == e && cislic > 0 && cislic <= 15) {
+        const double v = double(m) / kMocniny[mist];
+        out = zaporne ? -v : v;
+        return true;
+    }
+    return CtiRealneObecne(std::string_view(zacatek, size_t(e - zacatek)), out);
+}
+
 bool CtiCele(std::string_view text, uint64_t& out) {
     const std::string_view s = Orez(text);
     if (s.empty() || s.size() > 19) return false;
@@ -144,6 +179,22 @@ bool CtiCele(std::string_view text, uint64_t& out) {
 
 bool CtiCasDne(std::string_view text, double& sekundy) {
     const std::string_view s = Orez(text);
+    // The writers' own form "hh:nn:ss.zzz" straight away.
+    if (s.size() == 12 && !Cislice(s[2]) && !Cislice(s[5]) && (s[8] == '.' || s[8] == ',')) {
+        const char* c = s.data();
+        unsigned v[9];
+        static constexpr int kde[9] = {0, 1, 3, 4, 6, 7, 9, 10, 11};
+        bool ok = true;
+        for (int i = 0; i < 9; ++i) {
+            v[i] = unsigned(c[kde[i]] - '0');
+            ok &= v[i] < 10;
+        }
+        const unsigned h = v[0] * 10 + v[1], m = v[2] * 10 + v[3], sec = v[4] * 10 + v[5];
+        if (ok && h < 24 && m < 60 && sec <= 60) {
+            sekundy = h * 3600.0 + m * 60.0 + sec + (v[6] * 100 + v[7] * 10 + v[8]) / 1000.0;
+            return true;
+        }
+    }
     const char* p = s.data();
     const char* const e = p + s.size();
     int pole[3] = {0, 0, 0};
@@ -162,13 +213,15 @@ bool CtiCasDne(std::string_view text, double& sekundy) {
     double zlomek = 0;
     if (p < e && (*p == '.' || *p == ',')) {
         ++p;
-        double rad = 0.1;
         const char* z = p;
+        uint64_t cisla = 0;
+        int mist = 0;
         while (p < e && Cislice(*p)) {
-            zlomek += rad * (*p++ - '0');
-            rad *= 0.1;
+            if (mist < 15) cisla = cisla * 10 + uint64_t(*p - '0'), ++mist;
+            ++p;
         }
         if (p == z) return false;
+        zlomek = double(cisla) / kMocniny[mist];
     }
     if (p != e) return false;
     if (pole[0] > 23 || pole[1] > 59 || pole[2] > 60) return false;
