@@ -204,6 +204,8 @@ class Ctenar {
     }
 
     size_t PocetSloupcu() const { return m_sloupce.size(); }
+    // Fields right-aligned in a fixed width (DBF).
+    void ZarovnanoVpravo() { m_vpravo = true; }
     const std::vector<std::string>& JmenaHlavicky() const { return m_jmenaHlavicky; }
     bool MaRozlozeni() const { return !m_sloupce.empty(); }
 
@@ -239,7 +241,7 @@ class Ctenar {
             }
             case Role::Kanal: {
                 double v;
-                const bool cislo = CtiRealne(p, v);
+                const bool cislo = m_vpravo ? CtiRealneVpravo(p, v) : CtiRealne(p, v);
                 const bool chyba = (m_slova[s.poradi >> 5] >> (s.poradi & 31)) & 1u;
                 if (!cislo || chyba) v = kNaN;
                 vysvetleno += cislo || chyba;
@@ -358,6 +360,7 @@ class Ctenar {
     bool m_maIndex = false, m_maDatum = false, m_maCas = false;
     bool m_osaUrcena = false;
     bool m_osaPorusena = false;
+    bool m_vpravo = false;
     double m_posunIndexu = 0;
     std::string m_posledniDatum;
     int64_t m_posledniDny = 0;
@@ -604,6 +607,7 @@ bool CtiDBF(TDataArchivu& d, const TObsah& o, const std::string& cesta,
     for (const TPoleDBF& p : pole)
         jmena.push_back(p.jmeno);
     Ctenar c(d, rs, cesta);
+    c.ZarovnanoVpravo();
     const size_t data = n - delkaHlavicky;
     const size_t celych = data / delkaZaznamu;
     c.Kapacita(celych);

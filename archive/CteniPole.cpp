@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace archiv_cteni {
@@ -12,9 +13,24 @@ inline bool Cislice(char c) {
     return c >= '0' && c <= '9';
 }
 
+// Past the leading spaces, eight at a time: DBF fields are right-aligned in
+// fourteen characters.
+inline const char* PresMezery(const char* p, const char* e) {
+    constexpr uint64_t k8Mezer = 0x2020202020202020ULL;
+    while (e - p >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        if (w != k8Mezer) break;
+        p += 8;
+    }
+    while (p < e && (*p == ' ' || *p == '\t'))
+        ++p;
+    return p;
+}
+
 std::string_view Orez(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
+    const char* p = PresMezery(s.data(), s.data() + s.size());
+    s.remove_prefix(size_t(p - s.data()));
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
         s.remove_suffix(1);
     return s;
@@ -136,8 +152,7 @@ bool CtiRealne(std::string_view text, double& out) {
     // power of ten rounds correctly. Everything else takes the general way.
     const char* p = text.data();
     const char* e = p + text.size();
-    while (p < e && (*p == ' ' || *p == '\t'))
-        ++p;
+    p = PresMezery(p, e);
     while (e > p && (e[-1] == ' ' || e[-1] == '\t'))
         --e;
     if (p == e) return false;
@@ -163,6 +178,32 @@ bool CtiRealne(std::string_view text, double& out) {
         return true;
     }
     return CtiRealneObecne(std::string_view(zacatek, size_t(e - zacatek)), out);
+}
+
+bool CtiRealneVpravo(std::string_view text, double& out) {
+    const char* const b = text.data();
+    const char* p = b + text.size();
+    uint64_t m = 0, rad = 1;
+    int cislic = 0, mist = -1;
+    while (p > b && cislic <= 15) {
+        const char c = p[-1];
+        if (unsigned(c - '0') < 10) {
+            m += uint64_t(c - '0') * rad;
+            rad *= 10;
+            ++cislic;
+        } else if ((c == '.' || c == ',') && mist < 0) {
+            mist = cislic;
+        } else {
+            break;
+        }
+        --p;
+    }
+    const bool zaporne = p > b && p[-1] == '-';
+    if (zaporne) --p;
+    if (cislic == 0 || cislic > 15 || PresMezery(b, p) != p) return CtiRealne(text, out);
+    const double v = double(m) / kMocniny[mist < 0 ? 0 : mist];
+    out = zaporne ? -v : v;
+    return true;
 }
 
 bool CtiCele(std::string_view text, uint64_t& out) {

@@ -17,6 +17,10 @@ namespace archiv_cteni {
 // number.
 bool CtiRealne(std::string_view text, double& out);
 
+// The same for a right-aligned field (DBF): read from its right end, the
+// common forms without a detour over the leading blanks.
+bool CtiRealneVpravo(std::string_view text, double& out);
+
 // An unsigned decimal integer (index, error word); blanks around it allowed.
 bool CtiCele(std::string_view text, uint64_t& out);
 
