@@ -1,5 +1,6 @@
 #include "ui/ZivyGraf.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -38,6 +39,8 @@ ZivyGraf::ZivyGraf(TTrend& trend, const RegionalSettings& rs, QWidget* parent)
     m_sledovat = new QPushButton(tr("Sledovat"), this);
     m_sledovat->setObjectName(QStringLiteral("ButtonSledovat"));
     m_sledovat->setEnabled(false);
+    auto* osy = new QCheckBox(tr("Vlastní osa každého kanálu"), this);
+    osy->setObjectName(QStringLiteral("CheckBoxVlastniOsy"));
     m_stav = new QLabel(this);
     m_stav->setObjectName(QStringLiteral("LabelStav"));
     m_stav->setWordWrap(true);
@@ -51,6 +54,7 @@ ZivyGraf::ZivyGraf(TTrend& trend, const RegionalSettings& rs, QWidget* parent)
     rm->addWidget(new QLabel(tr("Posledních"), vlevo));
     rm->addWidget(m_minut, 1);
     lv->addLayout(rm);
+    lv->addWidget(osy);
     lv->addWidget(m_sledovat);
     lv->addWidget(m_stav);
 
@@ -69,6 +73,7 @@ ZivyGraf::ZivyGraf(TTrend& trend, const RegionalSettings& rs, QWidget* parent)
         m_trend.NastavMinuty(m);
         Obnov();
     });
+    connect(osy, &QCheckBox::toggled, m_graf, &Graf::VlastniOsy);
     connect(m_sledovat, &QPushButton::clicked, this, [this] {
         Pozastav(false);
         Obnov();

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QSpinBox>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -126,7 +127,9 @@ int main(int argc, char** argv) {
         okno.OtevriTrend(0);
         okno.Trend()->ZobrazKanal(1);
         okno.Trend()->resize(900, 520);
-        Cekej(25000);
+        okno.Trend()->findChild<QSpinBox*>(QStringLiteral("SpinMinut"))->setValue(1);
+        okno.Trend()->findChild<QCheckBox*>(QStringLiteral("CheckBoxVlastniOsy"))->setChecked(true);
+        Cekej(45000);
         okno.Trend()->Obnov();
         Cekej(300);
         ok = okno.Trend()->grab().save(QString::fromStdString(trend));
