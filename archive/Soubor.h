@@ -8,6 +8,17 @@
 
 namespace archiv_detail {
 
+// The cause of the last failed file step on this thread: an OS error number,
+// or ChybaStruktury for a table this program cannot append to. The writers
+// return only their one error text; ArchivujVzorek adds the cause to the
+// archive state for whoever reports it in detail.
+inline constexpr int ChybaStruktury = -1;
+void ZapamatujChybu(int chyba);
+int PosledniChyba();
+void ZapomenChybu();
+// "path: cause" for the last failed step.
+std::string PopisChyby(const std::string& path);
+
 // Writes all of data at the file's current offset, retrying short writes and
 // EINTR. False on the first failure.
 bool ZapisVse(int fd, const char* data, size_t size);

@@ -54,6 +54,15 @@ std::string Uvozovky(const std::string& s) { return "\"" + s + "\""; }
 
 } // namespace
 
+std::string TextChybyZapisu(const std::string& chyba, const std::string& pricina) {
+    return pricina.empty() ? chyba : chyba + " (" + pricina + ")";
+}
+
+std::string Mereni::PosledniChybaZapisu() {
+    std::lock_guard<std::mutex> l(m_stav.ZamekChybyZapisu);
+    return m_stav.PosledniChybaZapisu;
+}
+
 int32_t MaxCekaniUlohy(const TCFG& cfg) {
     return (DobaRamce(cfg.RS485_Baud) + cfg.RS485_Timeout) * (cfg.RS485_Opakovani + 1);
 }
@@ -153,6 +162,12 @@ VysledekStartu Mereni::Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv, 
 
     m_stav.PocetVzorku.store(0);
     m_stav.PocetCyklu.store(0);
+    m_stav.PocetZapsanych.store(0);
+    m_stav.PocetChybZapisu.store(0);
+    {
+        std::lock_guard<std::mutex> l(m_stav.ZamekChybyZapisu);
+        m_stav.PosledniChybaZapisu.clear();
+    }
     m_frontEnd.ZobrazPocetVzorku(0);
     m_frontEnd.ZobrazPocetCyklu(0);
 

@@ -33,6 +33,13 @@ struct TStavMereni {
     std::atomic<bool> NovyCyklus{false};
     std::atomic<uint32_t> PocetCyklu{0};
     std::atomic<uint32_t> PocetVzorku{0};
+    // Of the samples taken: those the archive took, and those whose write
+    // failed. Both written by the thread that writes the archive.
+    std::atomic<uint32_t> PocetZapsanych{0};
+    std::atomic<uint32_t> PocetChybZapisu{0};
+    // The last failed write with its cause (TextChybyZapisu); under its lock.
+    std::mutex ZamekChybyZapisu;
+    std::string PosledniChybaZapisu;
     // Logging period in ms (PeriodaMs); set before the threads start.
     std::atomic<int32_t> PeriodaMs{1000};
     // The one lock over the channels' live value texts and statuses: held by
@@ -48,6 +55,10 @@ struct TStavMereni {
 using FunkceCteni = void (*)(uint8_t kod_rozhrani, HNDL h, uint8_t adresa, uint8_t funkce, uint8_t perif,
                              uint8_t& parametr, uint8_t& d0, uint8_t& d1, uint8_t& d2, uint8_t& d3,
                              uint8_t& status, uint8_t* reply);
+
+// A failed archive write as reported in detail: the writer's error text and
+// the file with the cause, "Chyba zápisu do souboru (path: reason)".
+std::string TextChybyZapisu(const std::string& chyba, const std::string& pricina);
 
 // Longest regular wait for the polling thread of a task before the interface
 // kind's allowance: (frame time of the baud rate + reply timeout) x (repeats + 1).
@@ -97,6 +108,11 @@ public:
     bool MereniBezi() const { return m_stav.MereniBezi.load(); }
     uint32_t PocetCyklu() const { return m_stav.PocetCyklu.load(); }
     uint32_t PocetVzorku() const { return m_stav.PocetVzorku.load(); }
+    // Samples of this run that reached the archive, and those whose write
+    // failed; the last failure in detail (TextChybyZapisu), empty when none.
+    uint32_t PocetZapsanych() const { return m_stav.PocetZapsanych.load(); }
+    uint32_t PocetChybZapisu() const { return m_stav.PocetChybZapisu.load(); }
+    std::string PosledniChybaZapisu();
     // Longest regular wait of the stop for the polling thread, ms.
     int32_t MaxCekani() const { return m_maxCekani; }
 

@@ -15,8 +15,9 @@ struct QxlogArgs {
 enum : int {
     ExitOk = 0,
     ExitUsage = 1,
-    ExitFailed = 2,     // cannot load, cannot open, cannot start
+    ExitFailed = 2, // cannot load, cannot open, cannot start
     ExitSomeReadsFailed = 3,
+    ExitWritesFailed = 4, // run: some samples could not be written to the archive
 };
 
 int CmdShow(const QxlogArgs& args);

@@ -13,8 +13,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "archive/Archiv.h"
 #include "engine/FrontEnd.h"
@@ -71,6 +73,33 @@ private:
     bool m_ano;
     std::mutex m_procedura, m_data;
     std::string m_stav;
+};
+
+// Follows the run's archive writes: each distinct failure (the file and its
+// cause) once, however many samples meet it. Collected on the thread that
+// wrote, printed by the main loop between its status lines.
+class HlaseniChyb : public TOdberMereni {
+  public:
+    void PoVzorku(const TArchivDat& a, const std::string& chyba) override {
+        if (chyba.empty()) return;
+        std::string text = TextChybyZapisu(chyba, a.PricinaChyby);
+        std::lock_guard<std::mutex> l(m_zamek);
+        if (m_videne.insert(text).second) m_nove.push_back(std::move(text));
+    }
+    void Vypis(bool terminal) {
+        std::vector<std::string> nove;
+        {
+            std::lock_guard<std::mutex> l(m_zamek);
+            nove.swap(m_nove);
+        }
+        for (const std::string& t : nove)
+            std::fprintf(stderr, "%sqxlog: %s\n", terminal ? "\r\033[K" : "", t.c_str());
+    }
+
+  private:
+    std::mutex m_zamek;
+    std::set<std::string> m_videne;
+    std::vector<std::string> m_nove;
 };
 
 bool CeleCislo(const std::string& s, int64_t od, int64_t po, int64_t& out) {
@@ -159,7 +188,9 @@ int CmdRun(const QxlogArgs& args) {
 
     QxlogFrontEnd fe(ano);
     auto archiv = std::make_unique<TArchivDat>();
+    HlaseniChyb chyby;
     Mereni mereni(fe, rs);
+    mereni.PridejOdber(&chyby);
     const VysledekStartu v = mereni.Start(cfg, kanaly, *archiv, zarizeni, slozka);
     if (v == VysledekStartu::Zruseno) return ExitFailed;
     if (v != VysledekStartu::Spusteno) {
@@ -172,6 +203,7 @@ int CmdRun(const QxlogArgs& args) {
     const auto limit = std::chrono::duration<double>(sekund);
     while (mereni.Bezi()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        chyby.Vypis(terminal);
         if (mereni.Tik()) break;
         if (g_konec || (sekund > 0 && std::chrono::steady_clock::now() - zacatek >= limit)) {
             mereni.Stop();
@@ -181,8 +213,17 @@ int CmdRun(const QxlogArgs& args) {
             std::fprintf(stderr, "\r\033[KOdměřeno: %u  Uloženo: %u  %s", mereni.PocetCyklu(),
                          mereni.PocetVzorku(), fe.Stav().c_str());
     }
+    chyby.Vypis(terminal);
     if (terminal) std::fputs("\r\033[K", stderr);
-    std::fprintf(stderr, "qxlog: %s; Odměřeno: %u, Uloženo: %u, archiv: %s\n", fe.Stav().c_str(),
-                 mereni.PocetCyklu(), mereni.PocetVzorku(), cfg.AdresarArchivu.c_str());
-    return ExitOk;
+    // Taken, written and failed samples: a run that stored nothing must not
+    // look like one that did.
+    const uint32_t neuspesnych = mereni.PocetChybZapisu();
+    std::string posledni;
+    if (neuspesnych > 0) posledni = ", poslední chyba: " + mereni.PosledniChybaZapisu();
+    std::fprintf(
+        stderr,
+        "qxlog: %s; Odměřeno: %u, Uloženo: %u, zapsáno: %u, chyby zápisu: %u%s, archiv: %s\n",
+        fe.Stav().c_str(), mereni.PocetCyklu(), mereni.PocetVzorku(), mereni.PocetZapsanych(),
+        neuspesnych, posledni.c_str(), cfg.AdresarArchivu.c_str());
+    return neuspesnych > 0 ? ExitWritesFailed : ExitOk;
 }

@@ -320,3 +320,33 @@ TEST_F(MereniTest, ListenerFollowsReadsCyclesSamplesAndTheEnd) {
     m.Stop();
     EXPECT_EQ(o.udalosti.size(), pred);
 }
+
+// Samples taken, samples written and failed writes are three counts: a run
+// whose archive cannot be written still takes its samples, and says why
+// nothing was stored.
+TEST_F(MereniTest, WrittenAndFailedSamplesAreCountedApart) {
+    cfg.TypArchivu = 1;
+    cfg.TypSouboru = 1;
+    cfg.PocetSouboru = 2;
+    cfg.PocetZaznamuS = 1;
+    cfg.PrefixSouboru = "chybi/QX_";
+    Mereni m(fe, kCz);
+    ASSERT_EQ(m.Start(cfg, kanaly, archiv, zarizeni, slozka.string()), VysledekStartu::Spusteno);
+    ASSERT_TRUE(Pockej([&] { return m.PocetChybZapisu() >= 3; }));
+    m.Stop();
+    EXPECT_EQ(m.PocetZapsanych(), 0u);
+    EXPECT_EQ(m.PocetChybZapisu(), m.PocetVzorku());
+    const std::string chyba = m.PosledniChybaZapisu();
+    EXPECT_TRUE(chyba.starts_with("Chyba zápisu do souboru (" + slozka.string() + "/chybi/QX_00"))
+        << chyba;
+    EXPECT_NE(chyba.find(".csv: "), std::string::npos) << chyba;
+
+    // The next run starts both counts again.
+    cfg.PrefixSouboru = "QX_";
+    ASSERT_EQ(m.Start(cfg, kanaly, archiv, zarizeni, slozka.string()), VysledekStartu::Spusteno);
+    ASSERT_TRUE(Pockej([&] { return m.PocetZapsanych() >= 2; }));
+    m.Stop();
+    EXPECT_EQ(m.PocetChybZapisu(), 0u);
+    EXPECT_EQ(m.PocetZapsanych(), m.PocetVzorku());
+    EXPECT_EQ(m.PosledniChybaZapisu(), "");
+}

@@ -338,3 +338,50 @@ TEST_F(QxlogRun, FailedStartsExplainThemselves) {
 }
 
 } // namespace
+
+namespace {
+
+// How often `needle` occurs in `text`.
+size_t Vyskytu(const std::string& text, const std::string& needle) {
+    size_t n = 0;
+    for (size_t p = text.find(needle); p != std::string::npos;
+         p = text.find(needle, p + needle.size()))
+        ++n;
+    return n;
+}
+
+TEST_F(QxlogRun, FailedWritesAreCountedReportedOnceAndEndWithStatus4) {
+    TCFG cfg = Uloha();
+    // Numbered files into a folder that does not exist: every write fails.
+    cfg.TypArchivu = 1;
+    cfg.TypSouboru = 1;
+    cfg.PrefixSouboru = "chybi/QX_";
+    cfg.PocetSouboru = 3;
+    cfg.PocetZaznamuS = 2;
+    const Beh b = Spust(cfg, {"--samples", "4"});
+    EXPECT_EQ(b.status, 4) << b.err;
+    // The closing line: samples taken, written, failed, and the last error
+    // with its cause.
+    EXPECT_NE(b.err.find("zapsáno: 0"), std::string::npos) << b.err;
+    EXPECT_TRUE(std::regex_search(b.err, std::regex("chyby zápisu: [4-9]"))) << b.err;
+    EXPECT_NE(b.err.find("poslední chyba: Chyba zápisu do souboru"), std::string::npos) << b.err;
+    // The cause names the file; each distinct error is reported once while
+    // the run goes, though every sample failed.
+    const std::string pricina = (slozka / "chybi/QX_").string();
+    EXPECT_NE(b.err.find(pricina), std::string::npos) << b.err;
+    EXPECT_EQ(Vyskytu("\n" + b.err, "\nqxlog: Chyba zápisu do souboru (" + pricina + "000.csv: "),
+              1u)
+        << b.err;
+    EXPECT_EQ(Vyskytu("\n" + b.err, "\nqxlog: Chyba zápisu do souboru (" + pricina + "001.csv: "),
+              1u)
+        << b.err;
+
+    // A run whose every write succeeds ends 0 and says so.
+    cfg.PrefixSouboru = "QX_";
+    const Beh dobre = Spust(cfg, {"--samples", "2"});
+    EXPECT_EQ(dobre.status, 0) << dobre.err;
+    EXPECT_NE(dobre.err.find("chyby zápisu: 0"), std::string::npos) << dobre.err;
+    EXPECT_EQ(dobre.err.find("poslední chyba"), std::string::npos) << dobre.err;
+}
+
+} // namespace
