@@ -59,11 +59,19 @@ void Cti(uint8_t, HNDL, uint8_t, uint8_t, uint8_t, uint8_t& p, uint8_t& d0, uint
     p = d0 = d1 = d2 = d3 = 0;
     status = 4;
 }
+// A fresh hold for every test: nothing of an earlier test (or an earlier
+// repetition of the suite) may leak into the next.
+void Obnov() {
+    std::lock_guard<std::mutex> l(m);
+    drzet = true;
+    vCteni = false;
+}
 } // namespace drzene
 
 class MereniTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        drzene::Obnov();
         slozka = fs::path(::testing::TempDir()) /
                  ("qx_mereni_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
                   "_" + std::to_string(::getpid()));
