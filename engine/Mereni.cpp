@@ -207,6 +207,15 @@ void Mereni::Stop() {
     Ukonci(true);
 }
 
+void Mereni::NecekejNaModul() {
+    if (m_konci) m_necekat = true;
+}
+
+bool Mereni::CekaPresLimit() const {
+    return m_konci && std::chrono::steady_clock::now() - m_zacatekCekani >
+                          std::chrono::milliseconds(m_maxCekani);
+}
+
 void Mereni::Zavri() {
     m_frontEnd.ZobrazStav("Probíhá ukončení programu ...");
     if (m_bezi && !m_konci) Ukonci(false);
@@ -230,17 +239,28 @@ void Mereni::Ukonci(bool obnovOkno) {
     // Wait for the polling thread to leave the bus, serving the front end's
     // events meanwhile: a worker may be waiting for its procedure to run on
     // the front end's thread. The interface is never closed under a
-    // transaction: past MaxCekani the wait goes on and says so; every driver
-    // bounds its transaction in time, so it ends.
-    const auto zacatek = std::chrono::steady_clock::now();
-    bool hlaseno = false;
+    // transaction: past MaxCekani the wait goes on and says each second how
+    // long it has waited. Every driver bounds its transaction, but a legal
+    // task can take minutes for one read, so the user may give up waiting
+    // (NecekejNaModul).
+    m_zacatekCekani = std::chrono::steady_clock::now();
+    m_necekat = false;
+    int64_t hlasenoSekund = 0;
     auto skoncilo = [](const std::unique_ptr<TKomThread>& t) { return !t || t->Skoncilo(); };
     while (m_stav.MereniBezi.load() || !skoncilo(m_komThread)) {
         std::this_thread::sleep_for(1ms);
         m_frontEnd.ProcessEvents();
-        if (!hlaseno && std::chrono::steady_clock::now() - zacatek > std::chrono::milliseconds(m_maxCekani)) {
-            m_frontEnd.ZobrazStav("Čekání na dokončení přenosu ...");
-            hlaseno = true;
+        if (m_necekat) break;
+        const auto ceka = std::chrono::steady_clock::now() - m_zacatekCekani;
+        if (ceka > std::chrono::milliseconds(m_maxCekani)) {
+            // whole seconds, rounded up: "1 s" from the first moment on
+            const int64_t sekund =
+                (std::chrono::duration_cast<std::chrono::milliseconds>(ceka).count() + 999) / 1000;
+            if (sekund != hlasenoSekund) {
+                m_frontEnd.ZobrazStav("Čekání na dokončení přenosu ... " + std::to_string(sekund) +
+                                      " s");
+                hlasenoSekund = sekund;
+            }
         }
     }
     // The logging thread ends within a millisecond or after the archive
@@ -250,6 +270,16 @@ void Mereni::Ukonci(bool obnovOkno) {
         std::this_thread::sleep_for(1ms);
         m_frontEnd.ProcessEvents();
     }
+    if (m_necekat && !(!m_stav.MereniBezi.load() && skoncilo(m_komThread))) {
+        // The polling thread is still inside its transaction: leave it, the
+        // interface and the run's state as they are; the front end ends the
+        // process. Should it return, a later stop finishes the run.
+        m_necekat = false;
+        m_konci = false;
+        m_frontEnd.UkonciBezCekani();
+        return;
+    }
+    m_necekat = false;
     if (m_komThread) m_komThread->Join();
     if (m_fileThread) m_fileThread->Join();
     m_komThread.reset();

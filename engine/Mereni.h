@@ -6,6 +6,7 @@
 // always joined before a run counts as ended.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -90,9 +91,21 @@ public:
                          const std::string& slozkaProgramu);
 
     // "Stop měření": ends both threads, waits for the polling thread to have
-    // left the bus (longer than MaxCekani if it must, saying so in the
-    // status bar), closes the interface. Does nothing when idle.
+    // left the bus (longer than MaxCekani if it must, saying in the status
+    // bar how long it has waited), closes the interface. Does nothing when
+    // idle.
     void Stop();
+
+    // While a stop (or the close) waits for the polling thread: the user
+    // does not want to wait for the module any more. Called on the front
+    // end's thread from within the wait (ProcessEvents); the wait then lets
+    // the archive write under way finish and calls the front end's
+    // UkonciBezCekani. Ignored when no stop waits.
+    void NecekejNaModul();
+    // A stop waits for the polling thread longer than MaxCekani.
+    bool CekaPresLimit() const;
+    // A stop or the close is under way.
+    bool Konci() const { return m_konci; }
 
     // The 100 ms timer: shows "Odměřeno" and stops the run when the task's
     // record limit is reached. Returns true when it stopped the run.
@@ -137,6 +150,8 @@ private:
     bool m_rozhraniOtevreno = false;
     bool m_bezi = false;
     bool m_konci = false;
+    bool m_necekat = false;
+    std::chrono::steady_clock::time_point m_zacatekCekani;
     int32_t m_maxCekani = 1000;
     std::unique_ptr<TKomThread> m_komThread;
     std::unique_ptr<TFileThread> m_fileThread;

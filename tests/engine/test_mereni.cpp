@@ -50,9 +50,17 @@ namespace drzene {
 std::mutex m;
 std::condition_variable cv;
 bool drzet = true, vCteni = false;
+// Reads that return at once, good, before the hold begins.
+int volnych = 0;
 void Cti(uint8_t, HNDL, uint8_t, uint8_t, uint8_t, uint8_t& p, uint8_t& d0, uint8_t& d1, uint8_t& d2,
          uint8_t& d3, uint8_t& status, uint8_t*) {
     std::unique_lock<std::mutex> l(m);
+    if (volnych > 0) {
+        --volnych;
+        p = d0 = d1 = d2 = d3 = 0;
+        status = 0;
+        return;
+    }
     vCteni = true;
     cv.notify_all();
     cv.wait(l, [] { return !drzet; });
@@ -65,6 +73,18 @@ void Obnov() {
     std::lock_guard<std::mutex> l(m);
     drzet = true;
     vCteni = false;
+    volnych = 0;
+}
+void Pust() {
+    {
+        std::lock_guard<std::mutex> l(m);
+        drzet = false;
+    }
+    cv.notify_all();
+}
+bool VCteni() {
+    std::lock_guard<std::mutex> l(m);
+    return vCteni;
 }
 } // namespace drzene
 
@@ -227,7 +247,9 @@ TEST_F(MereniTest, StopWaitsPastMaxCekaniUntilTheReadHasReturned) {
     uvolni.join();
     EXPECT_FALSE(m.Bezi());
     const auto stavy = fe.S([&] { return fe.stavy; });
-    EXPECT_NE(std::find(stavy.begin(), stavy.end(), "Čekání na dokončení přenosu ..."), stavy.end());
+    // Past MaxCekani the status says how long the stop has waited.
+    EXPECT_NE(std::find(stavy.begin(), stavy.end(), "Čekání na dokončení přenosu ... 1 s"),
+              stavy.end());
     EXPECT_EQ(stavy.back(), "Měření zastaveno");
     EXPECT_GT(fe.udalosti, 0);
     // The held read ended after the stop request: its result was dropped.
@@ -357,4 +379,73 @@ TEST_F(MereniTest, WrittenAndFailedSamplesAreCountedApart) {
     EXPECT_EQ(m.PocetChybZapisu(), 0u);
     EXPECT_EQ(m.PocetZapsanych(), m.PocetVzorku());
     EXPECT_EQ(m.PosledniChybaZapisu(), "");
+}
+
+// A module that holds the bus: the user may end without waiting for it. The
+// run control still lets the archive write under way finish first, never
+// closes the interface under the transaction, and hands the end to the
+// front end.
+namespace {
+struct DrzenyZapis : TOdberMereni {
+    std::mutex m;
+    std::condition_variable cv;
+    bool drzet = true, vZapisu = false;
+    std::vector<std::string>* udalosti = nullptr;
+    void PoVzorku(const TArchivDat&, const std::string&) override {
+        std::unique_lock<std::mutex> l(m);
+        if (vZapisu) return; // only the first sample is held
+        vZapisu = true;
+        cv.notify_all();
+        cv.wait(l, [&] { return !drzet; });
+        udalosti->push_back("zapis dokoncen");
+    }
+};
+} // namespace
+
+TEST_F(MereniTest, EndingWithoutWaitingComesAfterTheArchiveWriteUnderWay) {
+    drzene::volnych = 2; // one good cycle over both channels, then the hold
+    std::vector<std::string> udalosti;
+    DrzenyZapis zapis;
+    zapis.udalosti = &udalosti;
+    Mereni m(fe, kCz);
+    m.PridejOdber(&zapis);
+    m.NastavCteni(drzene::Cti);
+    ASSERT_EQ(m.Start(cfg, kanaly, archiv, zarizeni, slozka.string()), VysledekStartu::Spusteno);
+    ASSERT_TRUE(Pockej([&] {
+        std::lock_guard<std::mutex> l(zapis.m);
+        return drzene::VCteni() && zapis.vZapisu;
+    }));
+
+    std::thread pust;
+    fe.priUdalostech = [&] {
+        if (pust.joinable()) return;
+        // The user's answer comes while the write is still held; the write
+        // is let go a little later.
+        m.NecekejNaModul();
+        pust = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            {
+                std::lock_guard<std::mutex> l(zapis.m);
+                zapis.drzet = false;
+            }
+            zapis.cv.notify_all();
+        });
+    };
+    fe.priUkonceni = [&] { udalosti.push_back("konec programu"); };
+    m.Stop();
+    pust.join();
+    fe.priUdalostech = nullptr;
+    EXPECT_EQ(udalosti, (std::vector<std::string>{"zapis dokoncen", "konec programu"}));
+    EXPECT_EQ(fe.ukonceni, 1);
+    // The read is still under way: the run is left as it was, the interface
+    // open under it.
+    EXPECT_TRUE(m.Bezi());
+    EXPECT_TRUE(m.MereniBezi());
+
+    // Once the module lets go, a stop ends the run as always.
+    drzene::Pust();
+    m.Stop();
+    EXPECT_FALSE(m.Bezi());
+    EXPECT_EQ(fe.ukonceni, 1);
+    EXPECT_EQ(fe.S([&] { return fe.stavy.back(); }), "Měření zastaveno");
 }

@@ -385,3 +385,34 @@ TEST_F(QxlogRun, FailedWritesAreCountedReportedOnceAndEndWithStatus4) {
 }
 
 } // namespace
+
+namespace {
+
+// A module that holds the line for a whole reply timeout per read (up to 17
+// minutes in a legal task): the first signal asks for the stop, which waits
+// for the transaction; a second one ends qxlog at once, with status 130.
+TEST_F(QxlogRun, SecondSignalEndsWithoutWaitingForTheModule) {
+    TCFG cfg = Uloha();
+    cfg.RS485_Timeout = 10000; // each read of the silent module: 10 s
+    cfg.PocetKanalu = 1;
+    cfg.JmenoSouboru = "data.csv";
+    Uloz(cfg);
+    sim.Configure("module=1,format=float32,value=1 fault=1,kind=silence");
+    const pid_t pid = Spust({});
+    // The run is going once the module has been asked.
+    const auto konec = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (sim.Requests() == 0 && std::chrono::steady_clock::now() < konec)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GT(sim.Requests(), 0u);
+    const auto signaly = std::chrono::steady_clock::now();
+    kill(pid, SIGTERM);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(pid, SIGINT);
+    const Beh b = Pockej(pid);
+    EXPECT_EQ(b.status, 130) << b.err;
+    // Well before the 10 s read could have ended.
+    EXPECT_LT(std::chrono::steady_clock::now() - signaly, std::chrono::seconds(9)) << b.err;
+    EXPECT_NE(b.err.find("without waiting for the module"), std::string::npos) << b.err;
+}
+
+} // namespace
