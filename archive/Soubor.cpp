@@ -27,6 +27,8 @@ std::string PopisChyby(const std::string& path) {
     std::string pricina;
     if (t_chyba == ChybaStruktury)
         pricina = "the table's record layout differs from the task's";
+    else if (t_chyba == ChybaNeniSoubor)
+        pricina = "not a regular file";
     else if (t_chyba != 0)
         pricina = std::error_code(t_chyba, std::generic_category()).message();
     else
@@ -71,13 +73,36 @@ bool ZapisVseNa(int fd, const char* data, size_t size, long long offset) {
     return true;
 }
 
-int OtevriProPripojeni(const std::string& path) {
+int OtevriSoubor(const std::string& path, int flags) {
     int fd;
     do {
-        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) ZapamatujChybu(errno);
+    if (fd < 0) {
+        // A pipe without a reader refuses a non-blocking open for writing.
+        if (errno == ENXIO) {
+            ZapamatujChybu(ChybaNeniSoubor);
+            errno = EINVAL;
+        } else {
+            ZapamatujChybu(errno);
+        }
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ZapamatujChybu(ChybaNeniSoubor);
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    // Regular files never wait; the flag is dropped so that nothing else
+    // sees it.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+int OtevriProPripojeni(const std::string& path) {
+    return OtevriSoubor(path, O_WRONLY | O_APPEND);
 }
 
 bool VytvorSObsahem(const std::string& path, std::string_view content, bool* existovala) {

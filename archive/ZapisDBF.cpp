@@ -260,10 +260,7 @@ std::string ZapisDBF(const TArchivDat& a, const CivilTime& dnes) {
     const std::string zaznam = ZaznamSKoncem(a);
     const std::string& path = a.JmenoAktualni;
     for (int pokus = 0; pokus < 2; ++pokus) {
-        int fd;
-        do {
-            fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        } while (fd < 0 && errno == EINTR);
+        const int fd = OtevriSoubor(path, O_RDWR);
         if (fd >= 0) {
             bool ok = PripojZaznam(fd, zaznam, dnes);
             if (::close(fd) != 0 && ok) {
@@ -272,7 +269,6 @@ std::string ZapisDBF(const TArchivDat& a, const CivilTime& dnes) {
             }
             return ok ? std::string() : std::string(ChybaZapisu);
         }
-        ZapamatujChybu(errno);
         if (errno != ENOENT) break;
         // A new table is written whole in one go: header, the first record
         // and the end mark, byte for byte what creating it empty and then

@@ -1,6 +1,7 @@
 #include "engine/Mereni.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,8 +45,16 @@ std::string JmenoBezSlozky(const std::string& jmeno) {
 // the proof that the archive file can be written, and the removal of an old
 // one that the user agreed to overwrite.
 bool ZkusVytvoritSoubor(const std::string& cesta) {
-    const int fd = ::open(cesta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    // Never waits: a named pipe without a reader refuses a non-blocking open,
+    // and anything that is not a regular file is not an archive.
+    const int fd = ::open(cesta.c_str(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     const bool zavreno = ::close(fd) == 0;
     return ::unlink(cesta.c_str()) == 0 && zavreno;
 }

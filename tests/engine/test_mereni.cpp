@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
+#include <sys/stat.h>
 
 #include "archive/Archiv.h"
 #include "engine/Mereni.h"
@@ -448,4 +451,31 @@ TEST_F(MereniTest, EndingWithoutWaitingComesAfterTheArchiveWriteUnderWay) {
     EXPECT_FALSE(m.Bezi());
     EXPECT_EQ(fe.ukonceni, 1);
     EXPECT_EQ(fe.S([&] { return fe.stavy.back(); }), "Měření zastaveno");
+}
+
+// A named pipe where the single archive file goes: the start's check that
+// the file can be written must not wait for a reader; it refuses at once.
+TEST_F(MereniTest, SingleFileThatIsAPipeIsRefusedAtTheStart) {
+    const fs::path trubka = slozka / "data.csv";
+    ASSERT_EQ(::mkfifo(trubka.c_str(), 0644), 0);
+    fe.odpoved = true;
+    Mereni m(fe, kCz);
+    std::promise<VysledekStartu> vysledek;
+    std::future<VysledekStartu> f = vysledek.get_future();
+    std::thread t(
+        [&] { vysledek.set_value(m.Start(cfg, kanaly, archiv, zarizeni, slozka.string())); });
+    if (f.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "the start waits for a reader of the pipe";
+        const int fd = ::open(trubka.c_str(), O_RDONLY | O_NONBLOCK);
+        t.join();
+        if (fd >= 0) ::close(fd);
+        m.Stop();
+        return;
+    }
+    t.join();
+    EXPECT_EQ(f.get(), VysledekStartu::Chyba);
+    EXPECT_EQ(fe.S([&] { return fe.stavy.back(); }),
+              "Nelze vytvořit soubor \"" + trubka.string() + "\"");
+    EXPECT_TRUE(fs::is_fifo(trubka));
+    EXPECT_FALSE(m.Bezi());
 }
