@@ -1,8 +1,10 @@
 #include "engine/Mereni.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include <algorithm>
 #include <chrono>
@@ -41,22 +43,16 @@ std::string JmenoBezSlozky(const std::string& jmeno) {
     return p == std::string::npos ? jmeno : jmeno.substr(p + 1);
 }
 
-// Creates the file empty (truncating one that exists), closes and deletes it:
-// the proof that the archive file can be written, and the removal of an old
-// one that the user agreed to overwrite.
+// The proof that a file can be created beside `cesta`: a file of a fresh
+// name in the same folder, created, closed and deleted. An old archive of
+// that name is left alone until the run has really begun.
 bool ZkusVytvoritSoubor(const std::string& cesta) {
-    // Never waits: a named pipe without a reader refuses a non-blocking open,
-    // and anything that is not a regular file is not an archive.
-    const int fd = ::open(cesta.c_str(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    const size_t p = cesta.find_last_of('/');
+    std::string vzor = cesta.substr(0, p + 1) + "." + cesta.substr(p + 1) + ".XXXXXX";
+    const int fd = ::mkostemp(vzor.data(), O_CLOEXEC);
     if (fd < 0) return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
     const bool zavreno = ::close(fd) == 0;
-    return ::unlink(cesta.c_str()) == 0 && zavreno;
+    return ::unlink(vzor.c_str()) == 0 && zavreno;
 }
 
 std::string Uvozovky(const std::string& s) { return "\"" + s + "\""; }
@@ -105,19 +101,27 @@ VysledekStartu Mereni::Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv, 
         }
     }
 
+    // The single archive file that the user agreed to overwrite goes once
+    // the interface is open and set, so that a start that fails leaves every
+    // file as it was.
+    std::string prepsat;
     if (cfg.TypArchivu == 0) {
         cfg.JmenoSouboru = JmenoBezSlozky(cfg.JmenoSouboru);
         const std::string cesta = cfg.AdresarArchivu + cfg.JmenoSouboru;
         std::error_code ec;
-        if (std::filesystem::exists(std::filesystem::symlink_status(cesta, ec)) &&
-            !m_frontEnd.Otazka("Soubor " + cfg.JmenoSouboru + " již existuje.", "Opravdu ho chcete přepsat?"))
+        const bool existuje = std::filesystem::exists(std::filesystem::symlink_status(cesta, ec));
+        if (existuje && !m_frontEnd.Otazka("Soubor " + cfg.JmenoSouboru + " již existuje.",
+                                           "Opravdu ho chcete přepsat?"))
             return VysledekStartu::Zruseno;
-        // An empty name part ("dir/") or a folder of that name cannot be a file.
-        if (cfg.JmenoSouboru.empty() || std::filesystem::is_directory(cesta, ec) ||
+        // An empty name part ("dir/"), a folder, a named pipe or a device of
+        // that name cannot be an archive file; a link to a file can.
+        if (cfg.JmenoSouboru.empty() ||
+            (existuje && !std::filesystem::is_regular_file(cesta, ec)) ||
             !ZkusVytvoritSoubor(cesta)) {
             m_frontEnd.ZobrazStav("Nelze vytvořit soubor " + Uvozovky(cesta));
             return VysledekStartu::Chyba;
         }
+        if (existuje) prepsat = cesta;
     }
 
     m_stav.NovyCyklus.store(false);
@@ -164,6 +168,15 @@ VysledekStartu Mereni::Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv, 
         m_hndl = nullptr;
         m_rozhraniOtevreno = false;
         m_frontEnd.ZobrazStav(std::to_string(e) + " - " + TextChybyRozhrani(m_kodRozhrani, e));
+        return VysledekStartu::Chyba;
+    }
+
+    if (!prepsat.empty() && ::unlink(prepsat.c_str()) != 0 && errno != ENOENT) {
+        HNDL z = m_hndl;
+        ZavriRozhrani(m_kodRozhrani, &z);
+        m_hndl = nullptr;
+        m_rozhraniOtevreno = false;
+        m_frontEnd.ZobrazStav("Nelze vytvořit soubor " + Uvozovky(prepsat));
         return VysledekStartu::Chyba;
     }
 

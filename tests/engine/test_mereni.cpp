@@ -479,3 +479,37 @@ TEST_F(MereniTest, SingleFileThatIsAPipeIsRefusedAtTheStart) {
     EXPECT_TRUE(fs::is_fifo(trubka));
     EXPECT_FALSE(m.Bezi());
 }
+
+// "Ano" to the overwrite question, then the start fails: the old archive is
+// still there, byte for byte, and no trace of the check is left behind.
+TEST_F(MereniTest, FailedStartAfterTheOverwriteQuestionKeepsTheOldFile) {
+    const std::string stary = "Index;Chyba0-31;K0;K1\r\n1;0;21,500;7\r\n";
+    std::ofstream(slozka / "data.csv", std::ios::binary) << stary;
+    fe.odpoved = true;
+    Mereni m(fe, kCz);
+
+    // the port does not open
+    TZarizeni bezPortu = zarizeni;
+    bezPortu.ComPorty[4] = (slozka / "zadny-port").string();
+    EXPECT_EQ(m.Start(cfg, kanaly, archiv, bezPortu, slozka.string()), VysledekStartu::Chyba);
+    EXPECT_TRUE(fe.stavy.back().starts_with("113 - ")) << fe.stavy.back();
+    EXPECT_EQ(Precti(slozka / "data.csv"), stary);
+
+    // the port opens, its set-up fails
+    cfg.RS485_Baud = 1234;
+    EXPECT_EQ(m.Start(cfg, kanaly, archiv, zarizeni, slozka.string()), VysledekStartu::Chyba);
+    EXPECT_EQ(Precti(slozka / "data.csv"), stary);
+    EXPECT_EQ(fe.otazky.size(), 2u);
+
+    std::vector<std::string> soubory;
+    for (const auto& e : fs::directory_iterator(slozka))
+        soubory.push_back(e.path().filename().string());
+    EXPECT_EQ(soubory, std::vector<std::string>{"data.csv"});
+
+    // A start that succeeds replaces it: the first sample begins a new file.
+    cfg.RS485_Baud = 115200;
+    ASSERT_EQ(m.Start(cfg, kanaly, archiv, zarizeni, slozka.string()), VysledekStartu::Spusteno);
+    ASSERT_TRUE(Pockej([&] { return m.PocetZapsanych() >= 1; }));
+    m.Stop();
+    EXPECT_TRUE(Precti(slozka / "data.csv").starts_with("1;0;")) << Precti(slozka / "data.csv");
+}
