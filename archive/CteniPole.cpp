@@ -36,6 +36,16 @@ std::string_view Orez(std::string_view s) {
     return s;
 }
 
+// Up to `nejvic` digits at p as a number, p moved past them; false when
+// there is no digit.
+bool Skupina(const char*& p, const char* e, int nejvic, int& v) {
+    const char* z = p;
+    v = 0;
+    while (p < e && Cislice(*p) && p - z < nejvic)
+        v = v * 10 + (*p++ - '0');
+    return p != z;
+}
+
 constexpr double kMocniny[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -244,12 +254,7 @@ bool CtiCasDne(std::string_view text, double& sekundy) {
             if (p == e || Cislice(*p)) return false;
             ++p;
         }
-        const char* z = p;
-        int v = 0;
-        while (p < e && Cislice(*p) && p - z < 2)
-            v = v * 10 + (*p++ - '0');
-        if (p == z) return false;
-        pole[i] = v;
+        if (!Skupina(p, e, 2, pole[i])) return false;
     }
     double zlomek = 0;
     if (p < e && (*p == '.' || *p == ',')) {
@@ -368,11 +373,7 @@ bool CtiDatum(std::string_view text, const TTvarDatumu& tvar, int64_t& dny) {
                 ++p; // "5. 3. 2017"
         }
         const char* z = p;
-        int v = 0;
-        while (p < e && Cislice(*p) && p - z < 4)
-            v = v * 10 + (*p++ - '0');
-        if (p == z) return false;
-        cisla[i] = v;
+        if (!Skupina(p, e, 4, cisla[i])) return false;
         delky[i] = int(p - z);
     }
     if (p < e && *p == oddelovac) ++p; // a trailing dot of some forms

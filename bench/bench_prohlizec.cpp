@@ -32,9 +32,9 @@
 
 #include "archive/Archiv.h"
 #include "archive/Cteni.h"
+#include "bench/CteniSimulatoru.h"
 #include "engine/Trend.h"
 #include "engine/Vlakna.h"
-#include "tools/sim/Simulator.h"
 #include "ui/Graf.h"
 
 namespace {
@@ -170,55 +170,16 @@ double Prekresleni(size_t bodu, int kol) {
 // ---------------------------------------------------------------------------
 // The live chart
 
-qxsim::Simulator* g_sim = nullptr;
-
-void CtiZeSimulatoru(uint8_t, HNDL, uint8_t adresa, uint8_t funkce, uint8_t perif,
-                     uint8_t& parametr, uint8_t& d0, uint8_t& d1, uint8_t& d2, uint8_t& d3,
-                     uint8_t& status, uint8_t* reply) {
-    const uint8_t request[8] = {adresa, funkce, perif, parametr, d0, d1, d2, d3};
-    const qxsim::Delegated o = g_sim->Transact(request, 115200, 100, 0);
-    status = uint8_t(o.code);
-    if (o.code == 0) {
-        parametr = o.status;
-        d0 = o.data[0], d1 = o.data[1], d2 = o.data[2], d3 = o.data[3];
-        std::copy(o.data.begin(), o.data.begin() + 4, reply);
-    } else {
-        parametr = d0 = d1 = d2 = d3 = 0;
-    }
-}
-
-class TichyFrontEnd : public FrontEnd {
-  public:
-    void RunOnFrontEndThread(const std::function<void()>& p) override { p(); }
-    void ZobrazMereni(const TPoleKanal&, int32_t, const std::string&, const std::string&) override {
-    }
-    void ZobrazPocetVzorku(uint32_t) override {}
-    void ZobrazPocetCyklu(uint32_t) override {}
-    void ZobrazStav(const std::string&) override {}
-    bool Otazka(const std::string&, const std::string&) override { return false; }
-    void InitOknoMereni(const TPoleKanal&, int32_t) override {}
-    void NastavBeh(bool) override {}
-    void ProcessEvents() override {}
-};
+using namespace bench;
 
 constexpr int kKanaluZive = 256;
-
-TPoleKanal KanalyZive() {
-    TPoleKanal k = VychoziKanaly();
-    const char* formaty[] = {"float32", "uint32", "bool32"};
-    for (int i = 0; i < kKanaluZive; ++i) {
-        k[size_t(i)].Adresa = uint8_t(1 + i % 3);
-        k[size_t(i)].Format = formaty[i % 3];
-    }
-    return k;
-}
 
 // One completed cycle of 256 channels handed to the open chart: us per cycle.
 double PridaniCyklu(int opakovani) {
     TTrend trend(10);
     TCFG cfg = VychoziCFG();
     cfg.PocetKanalu = kKanaluZive;
-    TPoleKanal k = KanalyZive();
+    TPoleKanal k = Kanaly256();
     trend.ZacatekBehu(cfg, kKanaluZive);
     trend.Zapni(true);
     const auto t0 = Clock::now();
@@ -233,13 +194,13 @@ double PridaniCyklu(int opakovani) {
 double CteniSTrendem(TTrend* trend, int cyklu) {
     TCFG cfg = VychoziCFG();
     cfg.PocetKanalu = kKanaluZive;
-    TPoleKanal k = KanalyZive();
+    TPoleKanal k = Kanaly256();
     TStavMereni stav;
     if (trend) {
         stav.Odbery.push_back(trend);
         trend->ZacatekBehu(cfg, kKanaluZive);
     }
-    TichyFrontEnd fe;
+    BenchFrontEnd fe(false);
     int handle = 0;
     TKomThread v(cfg, 0, &handle, k, stav, fe, RegionalSettings::Czech(), CtiZeSimulatoru);
     v.Start();
