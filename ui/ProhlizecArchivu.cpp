@@ -142,8 +142,17 @@ bool ProhlizecArchivu::Otevri(const QStringList& soubory, const std::vector<int>
                               const TNapovedaArchivu* napoveda) {
     std::vector<std::string> cesty;
     if (soubory.size() == 1) {
-        cesty = NajdiSadu(Cesta(soubory.front())).Soubory;
-        if (cesty.empty()) cesty.push_back(Cesta(soubory.front()));
+        const std::string s = Cesta(soubory.front());
+        cesty = NajdiSadu(s).Soubory;
+        // A folder and prefix ("data/QX_") stand for the files they begin.
+        const size_t lomitko = s.rfind('/');
+        for (const char* pripona : {".csv", ".txt", ".dbf"})
+            if (cesty.empty())
+                cesty = NajdiSadu(lomitko == std::string::npos ? std::string()
+                                                               : s.substr(0, lomitko + 1),
+                                  s.substr(lomitko == std::string::npos ? 0 : lomitko + 1), pripona)
+                            .Soubory;
+        if (cesty.empty()) cesty.push_back(s);
     } else {
         for (const QString& s : soubory)
             cesty.push_back(Cesta(s));

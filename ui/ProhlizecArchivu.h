@@ -26,7 +26,8 @@ class ProhlizecArchivu : public QWidget {
 
     // Reads the files and shows them. One file stands for its whole set
     // (the other numbered or time-stamped files of its scheme); several are
-    // read as given. `kanaly` are the channels shown (the first ones when
+    // read as given. A folder and prefix ("data/QX_") that name no file
+    // stand for the numbered or time-stamped files they begin. `kanaly` are the channels shown (the first ones when
     // empty). `napoveda` tells the columns of files without a header.
     // False when nothing could be read.
     bool Otevri(const QStringList& soubory, const std::vector<int>& kanaly = {},

@@ -217,6 +217,13 @@ TEST(Prohlizec, PngFromTheCommandLineWithoutADisplay) {
             modrych += obraz.pixelColor(x, y).blue() > 150 && obraz.pixelColor(x, y).red() < 100;
     EXPECT_GT(modrych, 100);
 
+    // The folder and the prefix name the same archive.
+    const pid_t pid3 = qxtest::SpustProces(
+        {QX_DATALOGGER, "--view", dir.filePath("QX_").toStdString(), "--png", png + "3"}, err, {},
+        prostredi);
+    ASSERT_EQ(qxtest::PockejNaProces(pid3), 0) << qxtest::Precti(err);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(png + "3")));
+
     // A file that is no archive: a message and a failure, no picture.
     const pid_t pid2 = qxtest::SpustProces({QX_DATALOGGER, "--view", err, "--png", png + "2"},
                                            err + "2", {}, prostredi);
