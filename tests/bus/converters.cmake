@@ -33,3 +33,13 @@ target_compile_definitions(test_usb_lan_qxlog_run PRIVATE
   QX_FTD2XX_STANDIN="$<TARGET_FILE:qxsim_ftd2xx>")
 add_dependencies(test_usb_lan_qxlog_run qxlog qxsim-lan qxsim_ftd2xx)
 gtest_discover_tests(test_usb_lan_qxlog_run DISCOVERY_TIMEOUT 30 PROPERTIES LABELS tsan TIMEOUT 300)
+
+# The library on the kernel's FTDI driver against the converter emulator on
+# pseudo-terminals, found through a sysfs and /dev tree of the test's own.
+add_executable(test_ftd2xx_kernel test_ftd2xx_kernel.cpp)
+target_link_libraries(test_ftd2xx_kernel PRIVATE qx_bus qx_simusb qx_ftdi_seznam GTest::gtest_main)
+target_compile_definitions(test_ftd2xx_kernel PRIVATE
+  QX_FTD2XX_KERNEL="$<TARGET_FILE:qx-ftd2xx-kernel>"
+  QX_FTD2XX_NOLIST="$<TARGET_FILE:qxsim_ftd2xx_nolist>")
+add_dependencies(test_ftd2xx_kernel qx-ftd2xx-kernel qxsim_ftd2xx_nolist)
+gtest_discover_tests(test_ftd2xx_kernel DISCOVERY_TIMEOUT 30 PROPERTIES LABELS tsan)
