@@ -252,7 +252,10 @@ FtStatus FT_Close(FtHandle handle) {
         port = *it;
         k.otevrene.erase(it);
     }
-    // Closing gives up the lock and the exclusive hold with the descriptor.
+    // The exclusive hold belongs to the terminal, not to the descriptor: it
+    // would outlast the close while anyone else keeps the port open.
+    // Closing the descriptor gives up the lock.
+    (void)ioctl(port->fd, TIOCNXCL);
     ::close(port->fd);
     delete port;
     return FtOk;

@@ -293,8 +293,13 @@ TEST_F(KernelFtdi, AnotherProgramHoldingThePortShowsAsOpened) {
     EXPECT_EQ(Details(0).flags & FtFlagOpened, FtFlagOpened);
     FtHandle h = nullptr;
     EXPECT_EQ(m_ft.Open(0, &h), FtDeviceNotOpened);
+    // It lets go; the exclusive hold is the terminal's and would outlast its
+    // close while the emulator keeps the terminal open.
+    ASSERT_EQ(ioctl(fd, TIOCNXCL), 0);
     ::close(fd);
     EXPECT_EQ(Details(0).flags & FtFlagOpened, 0u);
+    ASSERT_EQ(m_ft.Open(0, &h), FtOk);
+    EXPECT_EQ(m_ft.Close(h), FtOk);
 }
 
 TEST_F(KernelFtdi, ReadWriteTimeoutsQueueAndPurge) {
