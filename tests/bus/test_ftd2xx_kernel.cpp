@@ -439,6 +439,20 @@ TEST_F(KernelFtdi, ConverterUnpluggedAndPluggedBack) {
     EXPECT_EQ(back.d[0], 42);
 }
 
+TEST_F(KernelFtdi, ConverterThatCannotBeOpenedGives320) {
+    // A node the library may not open as a port (here: no terminal at all;
+    // for a user outside the group dialout, no permission) is not taken for
+    // one that another program holds: the open itself fails.
+    const fs::path file = m_root / "not-a-terminal";
+    std::ofstream(file) << "x";
+    ASSERT_TRUE(m_tree->Plug(0, Prevodnik("Q1"), file.string()));
+    ASSERT_EQ(Count(), 1u);
+    EXPECT_EQ(Details(0).flags & FtFlagOpened, 0u);
+    HNDL* h = nullptr;
+    EXPECT_EQ(OpenDriver(h), 320u);
+    EXPECT_EQ(*h, nullptr);
+}
+
 // ---------------------------------------------------------------------------
 // Which library the driver loads
 
