@@ -153,6 +153,36 @@ int ZbyvaMs(bool s_koncem, Clock::time_point konec) {
     return static_cast<int>(std::clamp<int64_t>(zbyva, 0, 1'000'000));
 }
 
+// Moves `count` bytes through `krok` (one read or write from the count done
+// so far), waiting in poll for the port (`udalost`: POLLIN or POLLOUT) until
+// the timeout (0: no end). The count that moved is in `hotovo`; running out
+// of time is no failure, a port that hung up is: it reads as end of file and
+// refuses writes.
+template <class Krok>
+FtStatus Prenes(int fd, uint32_t count, uint32_t timeout_ms, short udalost, uint32_t& hotovo,
+                Krok krok) {
+    hotovo = 0;
+    const bool s_koncem = timeout_ms != 0;
+    const Clock::time_point konec = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (hotovo < count) {
+        const ssize_t n = krok(hotovo);
+        if (n > 0) {
+            hotovo += static_cast<uint32_t>(n);
+            continue;
+        }
+        if (n == 0) return FtIoError;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN) return FtIoError;
+        const int cekej = ZbyvaMs(s_koncem, konec);
+        if (cekej == 0) break;
+        pollfd pf{fd, udalost, 0};
+        const int r = poll(&pf, 1, cekej);
+        if (r < 0 && errno != EINTR) return FtIoError;
+        if (r > 0 && !(pf.revents & udalost)) return FtIoError;
+    }
+    return FtOk;
+}
+
 } // namespace
 
 extern "C" {
@@ -303,53 +333,18 @@ FtStatus FT_Read(FtHandle handle, void* buffer, uint32_t count, uint32_t* done) 
     Port* p = Najdi(handle);
     if (!p) return FtInvalidHandle;
     if (!done || (!buffer && count > 0)) return FtInvalidParameter;
-    *done = 0;
     auto* out = static_cast<uint8_t*>(buffer);
-    const bool s_koncem = p->read_timeout_ms != 0;
-    const Clock::time_point konec = Clock::now() + std::chrono::milliseconds(p->read_timeout_ms);
-    while (*done < count) {
-        const ssize_t n = ::read(p->fd, out + *done, count - *done);
-        if (n > 0) {
-            *done += static_cast<uint32_t>(n);
-            continue;
-        }
-        if (n == 0) return FtIoError; // a hung-up port reads as end of file
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN) return FtIoError;
-        const int cekej = ZbyvaMs(s_koncem, konec);
-        if (cekej == 0) break; // the read timeout: what came is the result
-        pollfd pf{p->fd, POLLIN, 0};
-        const int r = poll(&pf, 1, cekej);
-        if (r < 0 && errno != EINTR) return FtIoError;
-        if (r > 0 && !(pf.revents & POLLIN)) return FtIoError;
-    }
-    return FtOk;
+    return Prenes(p->fd, count, p->read_timeout_ms, POLLIN, *done,
+                  [&](uint32_t hotovo) { return ::read(p->fd, out + hotovo, count - hotovo); });
 }
 
 FtStatus FT_Write(FtHandle handle, void* buffer, uint32_t count, uint32_t* done) {
     Port* p = Najdi(handle);
     if (!p) return FtInvalidHandle;
     if (!done || (!buffer && count > 0)) return FtInvalidParameter;
-    *done = 0;
     const auto* in = static_cast<const uint8_t*>(buffer);
-    const bool s_koncem = p->write_timeout_ms != 0;
-    const Clock::time_point konec = Clock::now() + std::chrono::milliseconds(p->write_timeout_ms);
-    while (*done < count) {
-        const ssize_t n = ::write(p->fd, in + *done, count - *done);
-        if (n > 0) {
-            *done += static_cast<uint32_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN) return FtIoError;
-        const int cekej = ZbyvaMs(s_koncem, konec);
-        if (cekej == 0) break; // the write timeout: the count tells how far it got
-        pollfd pf{p->fd, POLLOUT, 0};
-        const int r = poll(&pf, 1, cekej);
-        if (r < 0 && errno != EINTR) return FtIoError;
-        if (r > 0 && !(pf.revents & POLLOUT)) return FtIoError;
-    }
-    return FtOk;
+    return Prenes(p->fd, count, p->write_timeout_ms, POLLOUT, *done,
+                  [&](uint32_t hotovo) { return ::write(p->fd, in + hotovo, count - hotovo); });
 }
 
 } // extern "C"

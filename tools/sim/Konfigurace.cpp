@@ -1,6 +1,7 @@
 #include "tools/sim/Konfigurace.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 namespace qxsim {
@@ -41,6 +42,16 @@ bool ItemNumber(const std::string& s, uint64_t& out) {
     char* end = nullptr;
     out = std::strtoull(s.c_str(), &end, 0);
     return *end == 0;
+}
+
+bool AppendConfigFile(const std::string& path, std::string& text) {
+    std::ifstream in(path);
+    if (!in) return false;
+    std::stringstream s;
+    s << in.rdbuf();
+    text += s.str();
+    text += '\n';
+    return true;
 }
 
 } // namespace qxsim

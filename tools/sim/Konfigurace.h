@@ -20,4 +20,8 @@ bool ItemPairs(const std::string& word, std::string& head,
 // A whole unsigned number (0x.. for hex); false for anything else.
 bool ItemNumber(const std::string& s, uint64_t& out);
 
+// Appends the text of a configuration file (--config FILE) and a line end;
+// false when it cannot be read.
+bool AppendConfigFile(const std::string& path, std::string& text);
+
 } // namespace qxsim

@@ -274,31 +274,12 @@ bool UsbPtyConverter::TerminalSettings(termios& t) const {
 }
 
 bool UsbPtyConverter::OpenPair(std::string* error) {
-    auto fail = [&](const char* what) {
-        if (error) *error = std::string(what) + ": " + std::strerror(errno);
-        ClosePair();
-        return false;
-    };
-    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0) return fail("posix_openpt");
-    {
-        std::lock_guard lock(m_mutex);
-        m_master = master;
-    }
-    if (grantpt(master) != 0 || unlockpt(master) != 0) return fail("unlockpt");
-    char name[128];
-    if (ptsname_r(master, name, sizeof name) != 0) return fail("ptsname");
-    const int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slave < 0) return fail("open terminal side");
-    // A fresh terminal cooks its input; a USB serial line does not.
-    termios t{};
-    if (tcgetattr(slave, &t) == 0) {
-        cfmakeraw(&t);
-        (void)tcsetattr(slave, TCSANOW, &t);
-    }
+    PtyPair pair;
+    if (!OpenPtyPair(pair, error)) return false;
     std::lock_guard lock(m_mutex);
-    m_slave = slave;
-    m_path = name;
+    m_master = pair.master;
+    m_slave = pair.slave;
+    m_path = pair.path;
     return true;
 }
 
@@ -336,27 +317,6 @@ void UsbPtyConverter::Unplug() {
     ClosePair();
 }
 
-namespace {
-
-void WriteAll(int fd, const uint8_t* p, size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w > 0) {
-            p += w;
-            n -= static_cast<size_t>(w);
-        } else if (w < 0 && errno == EINTR) {
-            continue;
-        } else if (w < 0 && errno == EAGAIN) {
-            pollfd pf{fd, POLLOUT, 0};
-            (void)poll(&pf, 1, 10);
-        } else {
-            return; // nobody on the terminal side any more: the answer is lost
-        }
-    }
-}
-
-} // namespace
-
 void UsbPtyConverter::Run() {
     // Answers held back by the slow and stale faults wait to the millisecond.
     (void)prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
@@ -380,7 +340,7 @@ void UsbPtyConverter::Run() {
         if (p[1].revents) return;
         const Clock::time_point now = Clock::now();
         while (!pending.empty() && pending.front().ready <= now) {
-            WriteAll(m_master, pending.front().bytes.data(), pending.front().bytes.size());
+            WriteToPty(m_master, pending.front().bytes.data(), pending.front().bytes.size());
             pending.erase(pending.begin());
         }
         if (r <= 0 || !(p[0].revents & POLLIN)) {

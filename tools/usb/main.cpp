@@ -13,15 +13,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <pthread.h>
-#include <sstream>
 #include <string>
 #include <string_view>
 
 #include <unistd.h>
 
+#include "tools/sim/Konfigurace.h"
 #include "tools/usb/UsbPrevodnik.h"
 #include "tools/usb/UsbStrom.h"
 
@@ -65,16 +64,9 @@ int main(int argc, char** argv) {
                 tree_root = v;
             } else if (a == "--serial") {
                 serial = v;
-            } else {
-                std::ifstream in(v);
-                if (!in) {
-                    std::fprintf(stderr, "qxsim-usb: cannot read %s\n", v.c_str());
-                    return 1;
-                }
-                std::stringstream s;
-                s << in.rdbuf();
-                text += s.str();
-                text += '\n';
+            } else if (!qxsim::AppendConfigFile(v, text)) {
+                std::fprintf(stderr, "qxsim-usb: cannot read %s\n", v.c_str());
+                return 1;
             }
         } else {
             text += a;
