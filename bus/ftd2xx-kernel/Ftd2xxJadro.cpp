@@ -25,9 +25,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
-#include <new>
 #include <set>
 #include <string>
 #include <vector>
