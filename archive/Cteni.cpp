@@ -62,12 +62,14 @@ void Sloupec(std::vector<double>& v, size_t n) {
 
 struct TObsah {
     std::unique_ptr<char[]> data;
-    size_t velikost = 0;
+    size_t velikost = 0;        // bytes read
+    size_t velikostSouboru = 0; // bytes the file had
     int64_t zmeneno_ns = 0;
     bool ok = false;
 };
 
-TObsah Nacti(const std::string& cesta) {
+// The file's first `nejvic` bytes (all of it by default).
+TObsah Nacti(const std::string& cesta, size_t nejvic = SIZE_MAX) {
     TObsah o;
     const int fd = ::open(cesta.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return o;
@@ -77,7 +79,8 @@ TObsah Nacti(const std::string& cesta) {
         return o;
     }
     o.zmeneno_ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    const size_t n = size_t(st.st_size);
+    o.velikostSouboru = size_t(st.st_size);
+    const size_t n = std::min(o.velikostSouboru, nejvic);
     o.data.reset(new char[n + 1]);
     VelkeStranky(o.data.get(), n + 1);
     size_t mame = 0;
@@ -578,15 +581,18 @@ uint32_t Le(const char* p, int n) {
     return v;
 }
 
-bool CtiDBF(TDataArchivu& d, const TObsah& o, const std::string& cesta,
+// The records are read in blocks of about 4 MiB into one buffer: a table is
+// twice the size of the same CSV, and bytes that pass through the cache once
+// cost less than a buffer of the whole file.
+bool CtiDBF(TDataArchivu& d, const TObsah& hlava, const std::string& cesta,
             const RegionalSettings& rs) {
-    const char* b = o.data.get();
-    const size_t n = o.velikost;
-    if (n < 33 || (b[0] & 0x07) != 3) return false;
+    const char* b = hlava.data.get();
+    const size_t n = hlava.velikostSouboru;
+    if (hlava.velikost < 33 || (b[0] & 0x07) != 3) return false;
     const uint32_t pocetHlavicka = Le(b + 4, 4);
     const size_t delkaHlavicky = Le(b + 8, 2);
     const size_t delkaZaznamu = Le(b + 10, 2);
-    if (delkaHlavicky < 33 || delkaHlavicky > n || delkaZaznamu < 1) return false;
+    if (delkaHlavicky < 33 || delkaHlavicky > hlava.velikost || delkaZaznamu < 1) return false;
 
     struct TPoleDBF {
         std::string jmeno;
@@ -602,6 +608,8 @@ bool CtiDBF(TDataArchivu& d, const TObsah& o, const std::string& cesta,
         poloha += delka;
     }
     if (pole.empty() || poloha != delkaZaznamu) return false;
+    const int fd = ::open(cesta.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
 
     std::vector<std::string> jmena;
     for (const TPoleDBF& p : pole)
@@ -616,22 +624,45 @@ bool CtiDBF(TDataArchivu& d, const TObsah& o, const std::string& cesta,
     // The table ends with 0x1A; anything else after the last whole record
     // is a record cut short.
     const size_t zbytek = data - celych * delkaZaznamu;
-    const bool znackaKonce = zbytek == 1 && b[n - 1] == 0x1A;
+    char posledni = 0;
+    const bool znackaKonce =
+        zbytek == 1 && ::pread(fd, &posledni, 1, off_t(n - 1)) == 1 && posledni == 0x1A;
     if (zbytek > 0 && !znackaKonce)
         PridejVynechani(d, DruhVynechani::NeuplnyZaznam, cesta, celych + 1);
 
+    const size_t vBloku = std::max<size_t>(1, (size_t(4) << 20) / delkaZaznamu);
+    std::vector<char> blok(vBloku * delkaZaznamu);
     uint64_t chybnych = 0, prvni = 0;
     size_t zaznamu = 0;
-    for (size_t r = 0; r < celych; ++r, ++zaznamu) {
-        const char* z = b + delkaHlavicky + r * delkaZaznamu;
-        if (*z == 0x1A) break;   // the end mark where a record would start
-        if (*z == '*') continue; // a deleted record
-        if (!c.Radek(pole.size(), [&](size_t i) {
-                return std::string_view(z + pole[i].poloha, pole[i].delka);
-            })) {
-            if (chybnych++ == 0) prvni = r + 1;
+    bool konec = false;
+    for (size_t r0 = 0; r0 < celych && !konec; r0 += vBloku) {
+        const size_t kolik = std::min(vBloku, celych - r0);
+        const size_t chceme = kolik * delkaZaznamu;
+        size_t mame = 0;
+        while (mame < chceme) {
+            const ssize_t k = ::pread(fd, blok.data() + mame, chceme - mame,
+                                      off_t(delkaHlavicky + r0 * delkaZaznamu + mame));
+            if (k < 0 && errno == EINTR) continue;
+            if (k <= 0) break; // cut shorter while we read: keep what is whole
+            mame += size_t(k);
+        }
+        const size_t celychVBloku = mame / delkaZaznamu;
+        konec = celychVBloku < kolik;
+        for (size_t i = 0; i < celychVBloku; ++i, ++zaznamu) {
+            const char* z = blok.data() + i * delkaZaznamu;
+            if (*z == 0x1A) { // the end mark where a record would start
+                konec = true;
+                break;
+            }
+            if (*z == '*') continue; // a deleted record
+            if (!c.Radek(pole.size(), [&](size_t j) {
+                    return std::string_view(z + pole[j].poloha, pole[j].delka);
+                })) {
+                if (chybnych++ == 0) prvni = r0 + i + 1;
+            }
         }
     }
+    ::close(fd);
     if (pocetHlavicka != zaznamu)
         PridejVynechani(d, DruhVynechani::PocetZaznamu, cesta, 0, zaznamu, pocetHlavicka);
     if (chybnych) PridejVynechani(d, DruhVynechani::ChybnyRadek, cesta, prvni, chybnych);
@@ -670,13 +701,14 @@ TDataArchivu CtiJeden(const std::string& cesta, const RegionalSettings& rs,
                       const TNapovedaArchivu* napoveda, int64_t* zmeneno_ns) {
     TDataArchivu d;
     d.Soubory.push_back(cesta);
-    const TObsah o = Nacti(cesta);
+    // A table's header is at most 64 KiB; its records are read as they go.
+    const std::string pripona = Pripona(cesta);
+    const TObsah o = Nacti(cesta, pripona == ".dbf" ? size_t(65536 + 32) : SIZE_MAX);
     if (zmeneno_ns) *zmeneno_ns = o.zmeneno_ns;
     if (!o.ok) {
         PridejVynechani(d, DruhVynechani::NelzeOtevrit, cesta, 0, 0);
         return d;
     }
-    const std::string pripona = Pripona(cesta);
     bool precteno = false;
     if (pripona == ".dbf" || (pripona != ".txt" && pripona != ".csv" && VypadaJakoDBF(o)))
         precteno = CtiDBF(d, o, cesta, rs);
@@ -684,7 +716,7 @@ TDataArchivu CtiJeden(const std::string& cesta, const RegionalSettings& rs,
         CtiText(d, o, cesta, rs, napoveda);
         precteno = true;
     }
-    if (!precteno || (d.X.empty() && o.velikost > 0 && !d.Vynechano.empty())) {
+    if (!precteno || (d.X.empty() && o.velikostSouboru > 0 && !d.Vynechano.empty())) {
         d.X.clear();
         d.Kanaly.clear();
         d.Vynechano.clear();
