@@ -97,6 +97,10 @@ public:
     bool MereniBezi() const { return m_stav.MereniBezi.load(); }
     uint32_t PocetCyklu() const { return m_stav.PocetCyklu.load(); }
     uint32_t PocetVzorku() const { return m_stav.PocetVzorku.load(); }
+    // A new or opened task starts counting poll cycles from 0; only while idle.
+    void NulujPocetCyklu() {
+        if (!m_bezi) m_stav.PocetCyklu.store(0);
+    }
     // Longest regular wait of the stop for the polling thread, ms.
     int32_t MaxCekani() const { return m_maxCekani; }
 

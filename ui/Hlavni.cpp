@@ -831,6 +831,7 @@ void Hlavni::NactiUlohuZeSouboru() {
     NactiKanaly(m_slozka, m_cfg, m_kanaly, m_rs);
     ZapisOkno(m_cfg);
     m_label7->setText(QStringLiteral("0"));
+    m_mereni->NulujPocetCyklu();
     m_label22->setText(QStringLiteral("0"));
     InitOknoMereni(m_kanaly, m_cfg.PocetKanalu);
 }
@@ -843,6 +844,7 @@ void Hlavni::Button5Click() {
     m_kanaly = VychoziKanaly();
     ZapisOkno(m_cfg);
     m_label7->setText(QStringLiteral("0"));
+    m_mereni->NulujPocetCyklu();
     m_label22->setText(QStringLiteral("0"));
     InitOknoMereni(m_kanaly, m_cfg.PocetKanalu);
 }
