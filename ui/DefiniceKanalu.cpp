@@ -16,6 +16,8 @@
 
 namespace {
 constexpr int SloupcuGridu = 10;
+// The columns' design widths; a column grows past its own to fit its texts.
+constexpr int SirkySloupcu[SloupcuGridu] = {45, 128, 52, 50, 51, 74, 65, 92, 81, 49};
 constexpr const char* LimitKanalu = "Nelze přidat další kanál (max. 256 kanálů)";
 
 // The nine fields the dialogs edit; Funkce and the live value stay behind.
@@ -62,14 +64,11 @@ DefiniceKanalu::DefiniceKanalu(const RegionalSettings& rs, QWidget* parent)
     static const char* hlavicky[SloupcuGridu] = {
         "Kanál",    "Název",    "Adresa",          "Periferie",   "Formát",
         "Konst. K", "Konst. Q", "Desetinná místa", "Maska [hex]", "Posun"};
-    static const int sirky[SloupcuGridu] = {45, 128, 52, 50, 51, 74, 65, 92, 81, 49};
     QStringList h;
     for (const char* t : hlavicky)
         h << QString::fromUtf8(t);
     m_grid->setHorizontalHeaderLabels(h);
-    for (int c = 0; c < SloupcuGridu; ++c)
-        m_grid->setColumnWidth(
-            c, std::max(sirky[c], m_grid->fontMetrics().horizontalAdvance(h[c]) + 12));
+    PrizpusobSloupce();
     m_grid->verticalHeader()->setVisible(false);
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->verticalHeader()->setDefaultSectionSize(21);
@@ -193,6 +192,16 @@ void DefiniceKanalu::ZapisOkno() {
         for (int c = 0; c < SloupcuGridu; ++c)
             bunka(0, c, QString());
     m_pocet->setText(QString::number(PocetKanalu));
+    PrizpusobSloupce();
+}
+
+void DefiniceKanalu::PrizpusobSloupce() {
+    // Wide enough for the header and the widest cell (a full mask, a long
+    // constant), never narrower than the design width.
+    for (int c = 0; c < SloupcuGridu; ++c) {
+        m_grid->resizeColumnToContents(c);
+        m_grid->setColumnWidth(c, std::max(SirkySloupcu[c], m_grid->columnWidth(c)));
+    }
 }
 
 int DefiniceKanalu::VybranyRadek() const {

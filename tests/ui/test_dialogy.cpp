@@ -2,8 +2,10 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QUrl>
 #include <QWheelEvent>
@@ -418,6 +420,35 @@ TEST(DefiniceKanalu, GridShowsScalingOrMaskByFormat) {
     EXPECT_EQ(s.bunka(2, 7), "");
     EXPECT_EQ(s.bunka(2, 8), "0x000000F0");
     EXPECT_EQ(s.bunka(2, 9), "4");
+}
+
+TEST(DefiniceKanalu, EveryColumnIsAsWideAsItsWidestText) {
+    Seznam s(3);
+    s.d.Kanal[0].Nazev = "Teplota spalin za výměníkem";
+    s.d.Kanal[0].KonstK = -12345.678901;
+    s.d.Kanal[0].KonstQ = 0.000123456789;
+    s.d.Kanal[1].Format = "bool32";
+    s.d.Kanal[1].Maska = 0xABCDEFAB;
+    s.d.Kanal[1].Posun = 31;
+    s.d.show();
+    s.d.ZapisOkno();
+    QApplication::processEvents();
+    QTableWidget* g = s.grid();
+    for (int c = 0; c < g->columnCount(); ++c) {
+        const QString hlavicka = g->horizontalHeaderItem(c)->text();
+        // What the style needs to draw the header and every cell unclipped.
+        EXPECT_GE(g->columnWidth(c), g->horizontalHeader()->sectionSizeHint(c))
+            << hlavicka.toStdString();
+        // A cell's text gets the style's text margin on both sides.
+        const int okraj =
+            2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1);
+        for (int r = 0; r < g->rowCount(); ++r) {
+            if (auto* it = g->item(r, c)) {
+                EXPECT_GE(g->columnWidth(c), g->fontMetrics().horizontalAdvance(it->text()) + okraj)
+                    << hlavicka.toStdString() << " \"" << it->text().toStdString() << "\"";
+            }
+        }
+    }
 }
 
 TEST(DefiniceKanalu, WheelNeitherScrollsNorMovesTheSelection) {
