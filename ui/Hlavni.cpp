@@ -29,6 +29,7 @@
 #include "ui/DefiniceKanalu.h"
 #include "ui/FrontEndOkno.h"
 #include "ui/ModelHodnot.h"
+#include "ui/MrizkaHodnot.h"
 #include "ui/PohltitKolecko.h"
 #include "ui/Texty.h"
 #include "ui/Upozorneni.h"
@@ -466,7 +467,7 @@ void Hlavni::Vytvor() {
     auto* gb3 = new QGroupBox(QStringLiteral(" Naměřené hodnoty  "), central);
     gb3->setObjectName("GroupBox3");
     m_model = new ModelHodnot(this);
-    m_grid = new QTableView(gb3);
+    m_grid = new MrizkaHodnot(gb3);
     m_grid->setObjectName("StringGrid1");
     m_grid->setModel(m_model);
     m_grid->verticalHeader()->setVisible(false);
@@ -475,8 +476,6 @@ void Hlavni::Vytvor() {
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->horizontalHeader()->setSectionsClickable(false);
     m_grid->horizontalHeader()->setHighlightSections(false);
-    m_grid->setSelectionMode(QAbstractItemView::NoSelection);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_grid->setStyleSheet("QTableView { background-color: #FFFBF0; }");

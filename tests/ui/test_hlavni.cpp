@@ -530,3 +530,25 @@ TEST_F(HlavniTest, AboutOpensFromTheLogoAndItsPanel) {
     QTest::mouseClick(Najdi<QWidget>(w(), "Panel5"), Qt::LeftButton, {}, QPoint(1, 1));
     EXPECT_EQ(oProgramu, 2);
 }
+
+TEST_F(HlavniTest, TabLeavesTheValueGridAndNoCellIsSelected) {
+    okno->InitOknoMereni(okno->Kanaly(), 20);
+    okno->show();
+    okno->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(okno.get()));
+    auto* g = Najdi<QTableView>(w(), "StringGrid1");
+    // Reached by Tab from the control before it.
+    g->previousInFocusChain()->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 40 && QApplication::focusWidget() != g; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), g);
+    EXPECT_FALSE(g->currentIndex().isValid()) << "the grid shows no selected cell";
+    QTest::keyClick(g, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), g) << "Tab stays in the grid";
+    EXPECT_FALSE(g->currentIndex().isValid());
+    // The keyboard still scrolls it.
+    g->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(g, Qt::Key_PageDown);
+    EXPECT_GT(g->verticalScrollBar()->value(), 0);
+    EXPECT_FALSE(g->currentIndex().isValid());
+}
