@@ -24,6 +24,7 @@
 #include "engine/Kontrola.h"
 #include "engine/Mereni.h"
 #include "task/Nastaveni.h"
+#include "task/Slozka.h"
 #include "task/SouborUlohy.h"
 #include "ui/About.h"
 #include "ui/DefiniceKanalu.h"
@@ -177,7 +178,7 @@ Hlavni::Hlavni(const RegionalSettings& rs, std::string slozkaProgramu, QWidget* 
         const QStringList filtry = {QStringLiteral("Datové soubory (*.txt)"),
                                     QStringLiteral("Datové soubory (*.csv)"),
                                     QStringLiteral("Datové soubory (*.dbf)")};
-        QFileDialog d(this, QString(), QString(), filtry.join(QStringLiteral(";;")));
+        QFileDialog d(this, QString(), QFileInfo(navrh).path(), filtry.join(QStringLiteral(";;")));
         d.setObjectName("SaveDialog1");
         d.setAcceptMode(QFileDialog::AcceptSave);
         d.setOption(QFileDialog::DontConfirmOverwrite);
@@ -903,11 +904,23 @@ void Hlavni::Button4Click() {
     }
 }
 
+QString Hlavni::SlozkaArchivuOkna() const {
+    TCFG cf;
+    cf.AdresarArchivu = S(m_edit[10]->text());
+    return QDir::cleanPath(QDir(Q(m_slozka)).absoluteFilePath(Q(SlozkaArchivu(m_slozka, cf))));
+}
+
 void Hlavni::Button1Click() {
     int filtr = 1;
-    const QString vyber = m_dotazy.SouborArchivu(m_edit[3]->text(), &filtr);
+    const QString slozka = SlozkaArchivuOkna();
+    const QString vyber = m_dotazy.SouborArchivu(
+        QDir(slozka).filePath(QFileInfo(m_edit[3]->text()).fileName()), &filtr);
     if (vyber.isEmpty()) return;
-    m_edit[3]->setText(QFileInfo(JmenoSPriponou(vyber, filtr)).fileName());
+    const QFileInfo zvoleny(JmenoSPriponou(vyber, filtr));
+    m_edit[3]->setText(zvoleny.fileName());
+    // A file picked in another folder moves the archive there.
+    const QString kam = QDir::cleanPath(zvoleny.absolutePath());
+    if (kam != slozka) m_edit[10]->setText(AdresarSOddelovacem(kam, Q(m_slozka)));
     ZobrazStav(QString());
 }
 

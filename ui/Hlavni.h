@@ -36,7 +36,8 @@ struct DotazyOkna {
     // Task file to open or to save (empty when cancelled); `navrh` is the proposed name.
     std::function<QString(const QString& navrh)> OtevritUlohu;
     std::function<QString(const QString& navrh)> UlozitUlohu;
-    // Archive file: the chosen path and the 1-based filter (1 .txt, 2 .csv, 3 .dbf).
+    // Archive file: the chosen path and the 1-based filter (1 .txt, 2 .csv, 3 .dbf);
+    // `navrh` is the proposed file in the archive folder.
     std::function<QString(const QString& navrh, int* filtr)> SouborArchivu;
     // Archive folder; empty when cancelled.
     std::function<QString(const QString& start)> AdresarArchivu;
@@ -105,6 +106,9 @@ class Hlavni : public QMainWindow {
     void NactiUlohuZeSouboru();
     void PanelyRozhrani(int item);
     void PanelyArchivu(int item);
+    // The archive folder the window's field names, absolute: an empty field
+    // means the program folder, a relative one lies in it.
+    QString SlozkaArchivuOkna() const;
 
     RegionalSettings m_rs;
     std::string m_slozka;

@@ -470,14 +470,31 @@ TEST_F(HlavniTest, ChannelListAppliesOnlyOnUse) {
 }
 
 TEST_F(HlavniTest, ArchiveChoosers) {
-    vyber = dir.path() + "/sub.dir/data";
+    // The file dialog starts in the archive folder: the program folder while it is empty.
+    vyber = dir.path() + "/data";
     filtr = 2;
     okno->Button1Click();
-    EXPECT_EQ(navrhy.last(), "QX_datalogger.txt");
+    EXPECT_EQ(navrhy.last(), dir.path() + "/QX_datalogger.txt");
     EXPECT_EQ(Edit(w(), "Edit3")->text(), "data.csv");
+    EXPECT_EQ(Edit(w(), "Edit10")->text(), "") << "the same folder leaves the field as it was";
     vyber.clear();
     okno->Button1Click();
     EXPECT_EQ(Edit(w(), "Edit3")->text(), "data.csv") << "cancel keeps the name";
+    EXPECT_EQ(Edit(w(), "Edit10")->text(), "");
+    // A file in another folder moves the archive there.
+    vyber = dir.path() + "/sub.dir/data";
+    okno->Button1Click();
+    EXPECT_EQ(Edit(w(), "Edit3")->text(), "data.csv");
+    EXPECT_EQ(Edit(w(), "Edit10")->text(), dir.path() + "/sub.dir/");
+    okno->Button1Click();
+    EXPECT_EQ(navrhy.last(), dir.path() + "/sub.dir/data.csv");
+    // A relative archive folder lies in the program folder, not in the working folder.
+    Edit(w(), "Edit10")->setText("archiv");
+    vyber.clear();
+    okno->Button1Click();
+    EXPECT_EQ(navrhy.last(), dir.path() + "/archiv/data.csv");
+    EXPECT_EQ(Edit(w(), "Edit10")->text(), "archiv");
+    Edit(w(), "Edit10")->clear();
 
     // Folder chooser: starts at the program folder when empty; cancel keeps the start.
     okno->Button8Click();
