@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -146,7 +147,9 @@ DefiniceKanalu::DefiniceKanalu(const RegionalSettings& rs, QWidget* parent)
 }
 
 void DefiniceKanalu::showEvent(QShowEvent* e) {
-    Zobraz();
+    // Filled when the dialog is opened; a window manager's show events (a
+    // restore from minimized) keep what the user has typed or selected.
+    if (!e->spontaneous()) Zobraz();
     QDialog::showEvent(e);
 }
 

@@ -253,6 +253,22 @@ TEST(NastaveniKanalu, EnablingFollowsTheFormat) {
     EXPECT_EQ(Edit(&d, "Edit7")->text(), "FFFFFFFF");
 }
 
+// A window manager's restore from minimized sends show events of its own;
+// they must not refill what the user has typed or selected.
+TEST(NastaveniKanalu, FilledOnceWhenOpenedNotOnRestore) {
+    NastaveniKanalu d(kCz);
+    d.JedenKanal = VychoziKanal(2);
+    d.show();
+    EXPECT_EQ(Edit(&d, "Edit6")->text(), "Kanál 2");
+    Edit(&d, "Edit6")->setText("rozepsany");
+    Edit(&d, "Edit1")->setText("17");
+    d.setWindowState(Qt::WindowMinimized);
+    d.setWindowState(Qt::WindowNoState);
+    QApplication::processEvents();
+    EXPECT_EQ(Edit(&d, "Edit6")->text(), "rozepsany");
+    EXPECT_EQ(Edit(&d, "Edit1")->text(), "17");
+}
+
 TEST(NastaveniKanalu, CancelLeavesTheChannel) {
     NastaveniKanalu d(kCz);
     d.JedenKanal = VychoziKanal(5);
@@ -449,6 +465,25 @@ TEST(DefiniceKanalu, EveryColumnIsAsWideAsItsWidestText) {
             }
         }
     }
+}
+
+TEST(DefiniceKanalu, FilledOnceWhenOpenedNotOnRestore) {
+    DefiniceKanalu d(kCz);
+    d.Kanal = VychoziKanaly();
+    d.PocetKanalu = 5;
+    d.show();
+    auto* g = Najdi<QTableWidget>(&d, "StringGrid1");
+    EXPECT_EQ(g->rowCount(), 5);
+    EXPECT_EQ(g->currentRow(), 0);
+    g->selectRow(3);
+    d.setWindowState(Qt::WindowMinimized);
+    d.setWindowState(Qt::WindowNoState);
+    QApplication::processEvents();
+    EXPECT_EQ(g->currentRow(), 3) << "a following Smazat must delete the row the user chose";
+    d.Smazat();
+    EXPECT_EQ(d.PocetKanalu, 4u);
+    EXPECT_EQ(d.Kanal[3].Nazev, "Kanál 4");
+    EXPECT_EQ(d.Kanal[0].Nazev, "Kanál 0");
 }
 
 TEST(DefiniceKanalu, WheelNeitherScrollsNorMovesTheSelection) {
