@@ -624,6 +624,10 @@ void Hlavni::Vytvor() {
     m_panel8->show();
     const QSize s = sizeHint().expandedTo(QSize(818, 583));
     setFixedSize(s);
+    // Measured: now the panel rules decide again, also for a task whose
+    // interface or archive scheme the lists do not know.
+    PanelyRozhrani(m_cb3->currentIndex());
+    PanelyArchivu(m_cb6->currentIndex());
 }
 
 // ---------------------------------------------------------------------------

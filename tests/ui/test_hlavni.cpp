@@ -238,6 +238,27 @@ TEST_F(HlavniTest, OlderLanConverterNameIsShownAndSavedAsTheNewOne) {
     EXPECT_EQ(Combo(w(), "ComboBox3")->currentIndex(), 2);
 }
 
+TEST_F(HlavniTest, TaskWithAnUnknownInterfaceOpensWithOnePanel) {
+    // "PCI-587" is a legal interface text that loading keeps; the list stays
+    // at its first item, and so must the panels.
+    QFile ini(dir.filePath("QX_datalogger.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[M\xc4\x9b\xc5\x99ic\xc3\xad \xc3\xbaloha]\nJm\xc3\xa9no=Stara.qx\n");
+    ini.close();
+    QFile ulohaSoubor(dir.filePath("Stara.qx"));
+    ASSERT_TRUE(ulohaSoubor.open(QIODevice::WriteOnly));
+    ulohaSoubor.write("[P\xc5\x99ipojen\xc3\xad]\nRozhran\xc3\xad=PCI-587\n");
+    ulohaSoubor.close();
+    okno.reset();
+    Vytvor();
+    ASSERT_EQ(okno->Uloha().Rozhrani, "PCI-587");
+    okno->show();
+    QApplication::processEvents();
+    EXPECT_EQ(Combo(w(), "ComboBox3")->currentIndex(), 0);
+    for (const char* p : {"Panel1", "Panel2", "Panel3", "Panel9"})
+        EXPECT_EQ(Najdi<QWidget>(w(), p)->isVisible(), QString(p) == "Panel2") << p;
+}
+
 TEST_F(HlavniTest, PanelsFollowInterfaceAndArchiveScheme) {
     okno->show();
     const char* panely[] = {"Panel1", "Panel2", "Panel3", "Panel9"};
