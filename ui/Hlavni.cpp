@@ -617,6 +617,19 @@ void Hlavni::Vytvor() {
     connect(m_cb6, &QComboBox::activated, this, &Hlavni::ComboBox6Change);
     connect(m_edit[3], &QLineEdit::textChanged, this, &Hlavni::Edit3Change);
 
+    // Tab follows the screen: the left column top to bottom, then the right.
+    {
+        const std::vector<QWidget*> poradi = {
+            b5,         b6,         b7,         m_cb3,      m_edit[5],  m_edit[1],  m_edit[2],
+            m_edit[6],  m_edit[7],  m_cb8,      m_edit[14], m_edit[15], m_cb9,      m_cb2,
+            m_edit[8],  m_edit[9],  b4,         m_cb1,      m_cb4,      m_cb5,      m_edit[4],
+            m_cb6,      m_edit[10], b8,         m_edit[3],  b1,         m_edit[11], m_cb7,
+            m_edit[12], m_edit[13], m_check[1], m_check[2], m_check[3], m_check[4], m_check[5],
+            m_grid,     m_button2,  b3};
+        for (size_t i = 1; i < poradi.size(); ++i)
+            setTabOrder(poradi[i - 1], poradi[i]);
+    }
+
     // Fixed size: large enough for every panel that can be shown.
     for (QWidget* p : {m_panel1, m_panel2, m_panel9})
         p->show();
