@@ -267,6 +267,7 @@ void Hlavni::Vytvor() {
     panel4->setObjectName("Panel4");
     panel4->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_label18 = modry(Popisek(QString(), panel4, "Label18"), true);
+    m_label18->setTextFormat(Qt::PlainText); // a file name, never markup
     auto* p4l = new QHBoxLayout(panel4);
     p4l->setContentsMargins(6, 2, 6, 2);
     p4l->addWidget(m_label18);
@@ -599,6 +600,7 @@ void Hlavni::Vytvor() {
     m_statusBar->setSizeGripEnabled(false);
     m_stavPanel = new QLabel(m_statusBar);
     m_stavPanel->setObjectName("StatusPanel");
+    m_stavPanel->setTextFormat(Qt::PlainText); // messages carry file names
     m_statusBar->addWidget(m_stavPanel, 1);
     setStatusBar(m_statusBar);
     NastavBeh(false);

@@ -21,6 +21,9 @@ Upozorneni::Upozorneni(QWidget* parent) : QDialog(parent) {
     m_radka1->setObjectName("Label1");
     m_radka2 = new QLabel(this);
     m_radka2->setObjectName("Label2");
+    // The lines carry file names: shown as typed, never as markup.
+    m_radka1->setTextFormat(Qt::PlainText);
+    m_radka2->setTextFormat(Qt::PlainText);
     const int vyska = fontMetrics().height();
     m_radka1->move(70, 16);
     m_radka2->move(70, 16 + vyska + 6);

@@ -61,6 +61,17 @@ TEST(Upozorneni, OnTieTheFirstLineIsMeasured) {
               std::max(210, QFontMetrics(d.font()).horizontalAdvance(d.PrvniRadka) + 110));
 }
 
+TEST(Upozorneni, LinesAreShownAsTyped) {
+    Upozorneni d;
+    d.PrvniRadka = "Soubor <b>a</b><br>b.txt již existuje.";
+    d.DruhaRadka = "Opravdu <i>ho</i> chcete přepsat?";
+    d.PripravZobrazeni();
+    for (const char* n : {"Label1", "Label2"}) {
+        auto* l = Najdi<QLabel>(&d, n);
+        EXPECT_GE(l->sizeHint().width(), QFontMetrics(l->font()).horizontalAdvance(l->text())) << n;
+    }
+}
+
 TEST(Upozorneni, OnlyAnoConsents) {
     struct Case {
         const char* akce;

@@ -617,3 +617,19 @@ TEST_F(HlavniTest, TabFollowsTheScreenColumnByColumn) {
     }
     EXPECT_EQ(poradi, ocekavano);
 }
+
+TEST_F(HlavniTest, FileNamesAndMessagesAreShownAsTyped) {
+    // A name with markup in it is shown letter for letter, not as markup.
+    const QString jmeno = "<b>Pec<i><img src=x>.qx";
+    vyber = jmeno;
+    okno->Button7Click();
+    okno->ZobrazStav("<i>Chyba</i> <a href=x>souboru</a>");
+    okno->show();
+    QApplication::processEvents();
+    for (const char* n : {"Label18", "StatusPanel"}) {
+        auto* l = Najdi<QLabel>(w(), n);
+        const QFontMetrics fm(l->font());
+        EXPECT_GE(l->sizeHint().width(), fm.horizontalAdvance(l->text())) << n;
+    }
+    EXPECT_EQ(Najdi<QLabel>(w(), "Label18")->text(), jmeno);
+}
