@@ -709,69 +709,56 @@ void Hlavni::ZapisOkno(const TCFG& CF) {
 }
 
 bool Hlavni::PrectiOkno(TCFG& CF, std::string& TextChyby) {
-    // The window's own parse failures, each with its place in the order of
-    // rules; the range rules on the record come from the engine's table.
-    // The text reported is that of the last failing rule in that order.
-    int posledni = 0;
-    std::string text;
-    auto chyba = [&](int poradi, const char* t) {
-        if (poradi >= posledni) {
-            posledni = poradi;
-            text = t;
-        }
-    };
-    auto cele = [&](int edit, int32_t& pole, int poradi, const char* t) {
+    // Fields that do not parse keep the record's value; which rule is
+    // reported, of these and of the range rules, the engine's table decides.
+    std::vector<PoleUlohy> nerozebrana;
+    auto cele = [&](int edit, int32_t& pole, PoleUlohy p) {
         if (auto v = CtiCele(m_edit[edit]->text()))
             pole = *v;
         else
-            chyba(poradi, t);
+            nerozebrana.push_back(p);
     };
 
     const int r = m_cb3->currentIndex();
     CF.Rozhrani = (r >= 0 && r < 5) ? RozhraniPolozek[r] : "COMx";
-    cele(5, CF.COMx_Port, 2, "Číslo portu COMx");
+    cele(5, CF.COMx_Port, PoleUlohy::COMxPort);
     if (auto b = CtiBazi(m_edit[7]->text())) {
         CF.PCI587_Baze = *b;
     } else {
         CF.PCI587_Baze = 768;
-        chyba(3, "Bázová adresa");
+        nerozebrana.push_back(PoleUlohy::Baze);
     }
     CF.QX3870U_IP = S(m_edit[1]->text());
-    cele(2, CF.QX3870U_Port, 5, "UDP port");
-    cele(6, CF.QX3870U_Timeout, 7, "LAN timeout");
+    cele(2, CF.QX3870U_Port, PoleUlohy::UdpPort);
+    cele(6, CF.QX3870U_Timeout, PoleUlohy::LanTimeout);
     CF.PCI3890U_Vyber = m_cb8->currentIndex();
-    cele(14, CF.PCI3890U_BUS, 10, "BUS");
-    cele(15, CF.PCI3890U_SLOT, 12, "SLOT");
+    cele(14, CF.PCI3890U_BUS, PoleUlohy::Bus);
+    cele(15, CF.PCI3890U_SLOT, PoleUlohy::Slot);
     CF.PCI3890U_EUART = m_cb9->currentIndex();
     CF.RS485_Baud = IndexNaBaud(m_cb2->currentIndex());
-    cele(8, CF.RS485_Timeout, 16, "RS-485 timeout");
-    cele(9, CF.RS485_Opakovani, 18, "RS-485 opakování");
+    cele(8, CF.RS485_Timeout, PoleUlohy::RsTimeout);
+    cele(9, CF.RS485_Opakovani, PoleUlohy::RsOpakovani);
     CF.PocetKanalu = m_cfg.PocetKanalu;
     CF.PeriodaMereni = m_cb1->currentIndex();
     CF.ChybovaHodnota = m_cb4->currentIndex();
     if (m_cb5->currentIndex() == 0)
         CF.PocetMereni = 0;
     else
-        cele(4, CF.PocetMereni, 23, "Počet záznamů");
+        cele(4, CF.PocetMereni, PoleUlohy::PocetMereni);
     CF.TypArchivu = m_cb6->currentIndex();
     CF.AdresarArchivu = S(m_edit[10]->text());
     CF.JmenoSouboru = S(m_edit[3]->text());
     CF.PrefixSouboru = S(m_edit[11]->text());
     CF.TypSouboru = m_cb7->currentIndex();
-    cele(12, CF.PocetSouboru, 30, "Počet souborů");
-    cele(13, CF.PocetZaznamuS, 32, "Počet záznamů na soubor");
+    cele(12, CF.PocetSouboru, PoleUlohy::PocetSouboru);
+    cele(13, CF.PocetZaznamuS, PoleUlohy::PocetZaznamuS);
     int32_t volby = 0;
     for (int i = 1; i <= 5; ++i)
         if (m_check[i]->isChecked()) volby |= 1 << (i - 1);
     CF.Volby = volby;
 
-    for (const TPravidloUlohy& p : PravidlaUlohy())
-        if (!p.Plati(CF) && p.Poradi >= posledni) {
-            posledni = p.Poradi;
-            text = std::string(p.Text);
-        }
-    TextChyby = text;
-    return posledni == 0;
+    TextChyby = PosledniChyba(CF, nerozebrana);
+    return TextChyby.empty();
 }
 
 void Hlavni::InitOknoMereni(const TPoleKanal& K, int32_t PocetK) {

@@ -161,6 +161,65 @@ TEST_F(HlavniTest, ReadBackRules) {
     }
 }
 
+// Of any two failing rules, the later one in the window's order is reported,
+// whether it is a parse failure or a range rule.
+TEST_F(HlavniTest, ReadBackReportsTheLaterOfAnyTwoFailingRules) {
+    struct Chyba {
+        const char* edit; // nullptr: the channel count
+        const char* text;
+        const char* hlaseni;
+    };
+    const Chyba poradi[] = {
+        {"Edit5", "x", "Číslo portu COMx"},
+        {"Edit7", "xyz", "Bázová adresa"},
+        {"Edit1", "", "IP adresa"},
+        {"Edit2", "abc", "UDP port"},
+        {"Edit2", "0", "UDP port - rozsah 1 až 65534"},
+        {"Edit6", "x", "LAN timeout"},
+        {"Edit6", "0", "LAN timeout - rozsah 1 až 65535"},
+        {"Edit14", "b", "BUS"},
+        {"Edit14", "256", "BUS - rozsah 0 až 255"},
+        {"Edit15", "s", "SLOT"},
+        {"Edit15", "-1", "SLOT - rozsah 0 až 255"},
+        {"Edit8", "t", "RS-485 timeout"},
+        {"Edit8", "0", "RS-485 timeout - rozsah 1 až 65535"},
+        {"Edit9", "r", "RS-485 opakování"},
+        {"Edit9", "16", "RS-485 opakování - rozsah 0 až 15"},
+        {nullptr, "", "Počet definovaných kanálů"},
+        {"Edit4", "abc", "Počet záznamů"},
+        {"Edit4", "1000000001", "Počet záznamů - max. 1000000000"},
+        {"Edit3", "", "Jméno souboru"},
+        {"Edit12", "n", "Počet souborů"},
+        {"Edit12", "0", "Počet souborů - rozsah 1 až 1000"},
+        {"Edit13", "z", "Počet záznamů na soubor"},
+        {"Edit13", "100001", "Počet záznamů na soubor - rozsah 1 až 100000"},
+    };
+    auto nastav = [&](const Chyba& c) {
+        if (c.edit)
+            Edit(w(), c.edit)->setText(QString::fromUtf8(c.text));
+        else
+            okno->Uloha().PocetKanalu = 0;
+    };
+    const int n = int(std::size(poradi));
+    for (int i = 0; i < n; ++i) {
+        for (int j = i; j < n; ++j) {
+            if (i != j && poradi[i].edit && poradi[j].edit &&
+                QString(poradi[i].edit) == poradi[j].edit)
+                continue;
+            okno->Uloha() = VychoziCFG();
+            okno->ZapisOkno(VychoziCFG());
+            Combo(w(), "ComboBox5")->setCurrentIndex(1);
+            Edit(w(), "Edit4")->setText("10");
+            nastav(poradi[i]);
+            nastav(poradi[j]);
+            std::string t;
+            Precti(&t);
+            EXPECT_EQ(t, poradi[j].hlaseni) << poradi[i].hlaseni << " + " << poradi[j].hlaseni;
+            EXPECT_FALSE(posledniVysledek);
+        }
+    }
+}
+
 TEST_F(HlavniTest, ReadBackValues) {
     struct Case {
         const char* baze;
