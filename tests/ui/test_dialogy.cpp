@@ -34,31 +34,48 @@ TEST(Upozorneni, ShortLinesGiveTheMinimumWidthAndCentredButtons) {
     EXPECT_EQ(Najdi<QLabel>(&d, "Label2")->text(), "B?");
 }
 
-TEST(Upozorneni, LongerLineSetsTheWidthInTheDialogsFont) {
+// What the user sees, whatever the lines: both whole inside the window, one
+// above the other, and the two buttons centred under them.
+TEST(Upozorneni, BothLinesWholeAndTheButtonsCentred) {
     const QString dlouhy = "Soubor " + QString(60, 'W') + ".txt již existuje.";
-    for (bool prvniDelsi : {true, false}) {
+    struct Case {
+        const char* nazev;
+        QString prvni, druha;
+    };
+    const Case cases[] = {
+        {"short lines", "A", "B?"},
+        {"long first line", dlouhy, "Opravdu ho chcete přepsat?"},
+        {"long second line", "Kratky", dlouhy},
+        // Equal in characters, far apart in pixels: the wider one must fit too.
+        {"same length, second wider", QString(40, 'i'), QString(40, 'W')},
+        {"same length, first wider", QString(40, 'W'), QString(40, 'i')},
+    };
+    for (const Case& c : cases) {
         Upozorneni d;
-        d.PrvniRadka = prvniDelsi ? dlouhy : "Kratky";
-        d.DruhaRadka = prvniDelsi ? "Opravdu ho chcete přepsat?" : dlouhy;
-        d.PripravZobrazeni();
-        const int sirka = QFontMetrics(d.font()).horizontalAdvance(dlouhy) + 110;
-        ASSERT_GT(sirka, 210);
-        EXPECT_EQ(d.width(), sirka);
-        EXPECT_EQ(Najdi<QWidget>(&d, "Panel1")->x(), (sirka - 163) / 2);
-        // The whole line fits inside the window.
-        QLabel* l = Najdi<QLabel>(&d, prvniDelsi ? "Label1" : "Label2");
-        EXPECT_LE(l->x() + l->width(), d.width());
+        d.PrvniRadka = c.prvni;
+        d.DruhaRadka = c.druha;
+        d.show();
+        QApplication::processEvents();
+        const QRect okno = d.rect();
+        QLabel* l1 = Najdi<QLabel>(&d, "Label1");
+        QLabel* l2 = Najdi<QLabel>(&d, "Label2");
+        for (QLabel* l : {l1, l2}) {
+            EXPECT_TRUE(okno.contains(l->geometry()))
+                << c.nazev << " " << l->objectName().toStdString();
+            EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text()))
+                << c.nazev << " " << l->objectName().toStdString();
+        }
+        EXPECT_LE(l1->geometry().bottom(), l2->geometry().top()) << c.nazev;
+        auto* ano = Tlacitko(&d, "Button1");
+        auto* ne = Tlacitko(&d, "Button2");
+        const QRect tlacitka(ano->mapTo(&d, QPoint(0, 0)),
+                             ne->mapTo(&d, QPoint(ne->width(), ne->height())));
+        EXPECT_TRUE(okno.contains(tlacitka)) << c.nazev;
+        EXPECT_GE(tlacitka.top(), l2->geometry().bottom()) << c.nazev;
+        EXPECT_LE(std::abs(tlacitka.center().x() - okno.center().x()), 1) << c.nazev;
+        EXPECT_GE(d.width(), 210) << c.nazev;
+        d.close();
     }
-}
-
-TEST(Upozorneni, OnTieTheFirstLineIsMeasured) {
-    // Same number of characters, very different widths: the first counts.
-    Upozorneni d;
-    d.PrvniRadka = QString(40, 'i');
-    d.DruhaRadka = QString(40, 'W');
-    d.PripravZobrazeni();
-    EXPECT_EQ(d.width(),
-              std::max(210, QFontMetrics(d.font()).horizontalAdvance(d.PrvniRadka) + 110));
 }
 
 TEST(Upozorneni, LinesAreShownAsTyped) {
