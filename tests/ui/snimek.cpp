@@ -3,8 +3,11 @@
 // display against the module simulator.
 //
 //   qx_snimek --home DIR --out FILE.png [--samples N]
+//   qx_snimek --check FILE.png      is it the window during a measurement?
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
 #include <QPixmap>
 #include <cstdio>
 #include <cstring>
@@ -13,7 +16,43 @@
 #include "engine/Mereni.h"
 #include "ui/Hlavni.h"
 
+namespace {
+
+// The picture must be the main window during a measurement, not a blank or
+// black frame: at least the window's minimum size, many colours with none
+// covering nearly everything, and the running state's green panel in it.
+int Zkontroluj(const char* soubor) {
+    const QImage obraz(QString::fromLocal8Bit(soubor));
+    if (obraz.isNull()) {
+        std::fprintf(stderr, "qx_snimek: %s is not a picture\n", soubor);
+        return 2;
+    }
+    const QImage rgb = obraz.convertToFormat(QImage::Format_RGB32);
+    QHash<QRgb, qint64> barvy;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* radek = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            ++barvy[radek[x] & 0xFFFFFF];
+    }
+    qint64 nejcastejsi = 0;
+    for (qint64 n : barvy)
+        nejcastejsi = std::max(nejcastejsi, n);
+    const qint64 vse = qint64(rgb.width()) * rgb.height();
+    const bool velikost = rgb.width() >= 818 && rgb.height() >= 583;
+    const bool pestry = barvy.size() >= 50 && nejcastejsi * 10 <= vse * 8;
+    const bool beh = barvy.value(qRgb(0, 128, 0) & 0xFFFFFF) > 500;
+    std::printf("%s: %dx%d, %lld colours, the commonest on %.0f %% of it, running panel %s\n",
+                soubor, rgb.width(), rgb.height(), static_cast<long long>(barvy.size()),
+                100.0 * double(nejcastejsi) / double(vse), beh ? "seen" : "missing");
+    if (velikost && pestry && beh) return 0;
+    std::fprintf(stderr, "qx_snimek: %s does not show the measuring main window\n", soubor);
+    return 1;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 3 && !std::strcmp(argv[1], "--check")) return Zkontroluj(argv[2]);
     std::string home, out;
     unsigned vzorku = 5;
     for (int i = 1; i + 1 < argc; i += 2) {
