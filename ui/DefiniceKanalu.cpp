@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 
 #include "ui/NastaveniKanalu.h"
-#include "ui/PohltitKolecko.h"
 #include "ui/Texty.h"
 
 namespace {
@@ -54,8 +53,7 @@ DefiniceKanalu::DefiniceKanalu(const RegionalSettings& rs, QWidget* parent)
     : QDialog(parent), m_rs(rs) {
     setObjectName("FormDefiniceKanalu");
     setWindowTitle(QStringLiteral(" Definice měřených kanálů"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     PosledniKanal = VzorKanalu();
 
     auto* box = new QGroupBox(QStringLiteral(" Přehled kanálů "), this);
@@ -78,7 +76,6 @@ DefiniceKanalu::DefiniceKanalu(const RegionalSettings& rs, QWidget* parent)
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    PohltitKolecko(m_grid);
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this] { Zmenit(); });
     int sirkaGridu = 0;
     for (int c = 0; c < SloupcuGridu; ++c)
@@ -130,12 +127,13 @@ DefiniceKanalu::DefiniceKanalu(const RegionalSettings& rs, QWidget* parent)
     horni->addLayout(tlacitka);
     m_statusBar = new QStatusBar(this);
     m_statusBar->setObjectName("StatusBar1");
-    m_statusBar->setSizeGripEnabled(false);
     auto* vse = new QVBoxLayout(this);
     vse->setContentsMargins(8, 8, 8, 0);
     vse->addLayout(horni, 1);
     vse->addWidget(m_statusBar);
-    resize(sizeHint().expandedTo(QSize(874, 346)));
+    // The design size is the smallest; a larger window gives the list more rows.
+    setMinimumSize(minimumSizeHint().expandedTo(QSize(874, 346)));
+    resize(sizeHint().expandedTo(minimumSize()));
 
     UpravKanal = [this](TKanal& k) {
         NastaveniKanalu dlg(m_rs, this);

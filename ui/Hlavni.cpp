@@ -7,11 +7,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -36,6 +38,7 @@
 #include "ui/SkupinaUloha.h"
 #include "ui/Texty.h"
 #include "ui/TextyJadra.h"
+#include "ui/UmisteniOkna.h"
 #include "ui/Upozorneni.h"
 
 namespace {
@@ -164,6 +167,7 @@ Hlavni::Hlavni(const RegionalSettings& rs, std::string slozkaProgramu, QWidget* 
     m_hodnoty->NastavPocetCyklu(0);
     m_cas->Vymaz();
     InitOknoMereni(m_kanaly, m_cfg.PocetKanalu);
+    UmistiOkno();
 
     m_timer = new QTimer(this);
     m_timer->setObjectName("Timer1");
@@ -248,15 +252,41 @@ void Hlavni::Vytvor() {
     connect(m_konec, &QPushButton::clicked, this, &Hlavni::Button3Click);
     NastavPoradiTab();
 
-    // Fixed size: large enough for every panel that can be shown.
+    // The smallest size: the design's, or more when every panel that can
+    // be shown needs more (a larger font, another language).
     m_pripojeni->UkazVsechnyPanely();
     m_archivniSoubory->UkazVsechnyPanely();
-    const QSize s = sizeHint().expandedTo(QSize(818, 583));
-    setFixedSize(s);
+    setMinimumSize(minimumSizeHint().expandedTo(QSize(818, 583)));
+    m_vychoziVelikost = sizeHint().expandedTo(minimumSize());
     // Measured: now the panel rules decide again, also for a task whose
     // interface or archive scheme the lists do not know.
     m_pripojeni->PanelyRozhrani(0);
     m_archivniSoubory->PanelyArchivu(0);
+}
+
+void Hlavni::UmistiOkno() {
+    QList<QRect> obrazovky;
+    if (QScreen* p = QGuiApplication::primaryScreen()) obrazovky << p->availableGeometry();
+    for (QScreen* o : QGuiApplication::screens())
+        if (o != QGuiApplication::primaryScreen()) obrazovky << o->availableGeometry();
+    const std::optional<TOkno> ulozene = NactiOkno(m_slozka);
+    const QRect misto = UmisteniOkna(ulozene, minimumSize(), m_vychoziVelikost, obrazovky);
+    resize(misto.size());
+    move(misto.topLeft());
+    m_maximalizovat = ulozene && ulozene->Maximalizovano;
+}
+
+void Hlavni::Ukaz() {
+    if (m_maximalizovat)
+        showMaximized();
+    else
+        show();
+}
+
+void Hlavni::ZapamatujOkno() {
+    // Maximized, it keeps the place it will come back to.
+    const bool max = isMaximized();
+    UlozOkno(m_slozka, TOkno{x(), y(), width(), height(), max}, max);
 }
 
 void Hlavni::NastavPoradiTab() {
@@ -508,6 +538,7 @@ void Hlavni::closeEvent(QCloseEvent* e) {
     }
     if (!m_konci) {
         m_konci = true;
+        ZapamatujOkno();
         ZobrazStav(PrelozJadro("Probíhá ukončení programu ..."));
         m_timer->stop();
         m_mereni->Zavri();

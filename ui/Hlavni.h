@@ -111,6 +111,8 @@ class Hlavni : public QMainWindow {
     SkupinaUkladani& Ukladani() { return *m_ukladani; }
     SkupinaArchiv& ArchivniSoubory() { return *m_archivniSoubory; }
     SkupinaHodnoty& Hodnoty() { return *m_hodnoty; }
+    // Shows the window where it was last closed, maximized if it was.
+    void Ukaz();
     // Sets Tab to follow the screen: the left column top to bottom, then the
     // right; to be called again after a group gained controls.
     void NastavPoradiTab();
@@ -122,6 +124,10 @@ class Hlavni : public QMainWindow {
     void Vytvor();
     void NactiUlohuZeSouboru();
     void NulujPocty();
+    // The remembered place (section "Okno" of the settings file), or the
+    // centre of the screen at the first start.
+    void UmistiOkno();
+    void ZapamatujOkno();
     // The archive folder the window's field names, absolute: an empty field
     // means the program folder, a relative one lies in it.
     QString SlozkaArchivuOkna() const;
@@ -135,6 +141,8 @@ class Hlavni : public QMainWindow {
     std::unique_ptr<Mereni> m_mereni;
     DotazyOkna m_dotazy;
     bool m_konci = false;
+    QSize m_vychoziVelikost;
+    bool m_maximalizovat = false;
     // The last status text from the engine and its translation: most
     // refreshes repeat it.
     std::string m_stavJadra, m_panelJadra;

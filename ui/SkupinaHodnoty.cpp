@@ -12,7 +12,6 @@
 #include "ui/ModelHodnot.h"
 #include "ui/MrizkaHodnot.h"
 #include "ui/Ovladace.h"
-#include "ui/PohltitKolecko.h"
 
 namespace {
 // Reports the release of a mouse button over the grid's cells.
@@ -67,7 +66,6 @@ SkupinaHodnoty::SkupinaHodnoty(QWidget* parent) : QGroupBox(tr(" Naměřené hod
                                 2 * m_grid->frameWidth());
     }
     m_grid->setMinimumHeight(200);
-    PohltitKolecko(m_grid);
     m_grid->viewport()->installEventFilter(new Uvolneni(m_grid, this));
 
     m_panel6 = Popisek(tr("Měření zastaveno"), this, "Panel6");

@@ -514,17 +514,29 @@ TEST(DefiniceKanalu, FilledOnceWhenOpenedNotOnRestore) {
     EXPECT_EQ(d.Kanal[0].Nazev, "Kanál 0");
 }
 
-TEST(DefiniceKanalu, WheelNeitherScrollsNorMovesTheSelection) {
+TEST(DefiniceKanalu, WheelScrollsTheListButLeavesTheSelection) {
     Seznam s(100);
     s.d.show();
     QTableWidget* g = s.grid();
     g->selectRow(0);
-    const int pred = g->verticalScrollBar()->value();
     QWheelEvent e(QPointF(20, 20), g->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(),
                   QPoint(0, -240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(g->viewport(), &e);
-    EXPECT_EQ(g->verticalScrollBar()->value(), pred);
+    EXPECT_GT(g->verticalScrollBar()->value(), 0);
     EXPECT_EQ(g->currentRow(), 0);
+}
+
+TEST(DefiniceKanalu, TheListGrowsWithTheDialog) {
+    Seznam s(100);
+    s.d.show();
+    QApplication::processEvents();
+    EXPECT_GE(s.d.width(), 874);
+    EXPECT_GE(s.d.height(), 346);
+    const QSize pred = s.grid()->size();
+    s.d.resize(s.d.width() + 300, s.d.height() + 250);
+    QApplication::processEvents();
+    EXPECT_GE(s.grid()->width(), pred.width() + 250);
+    EXPECT_GE(s.grid()->height(), pred.height() + 200);
 }
 
 TEST(DefiniceKanalu, RealSettingsDialogEditsAChannel) {

@@ -4,7 +4,9 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -19,6 +21,7 @@
 #include "ui/DefiniceKanalu.h"
 #include "ui/Hlavni.h"
 #include "ui/ModelHodnot.h"
+#include "ui/UmisteniOkna.h"
 
 namespace {
 
@@ -593,7 +596,7 @@ TEST_F(HlavniTest, StartWithAnInvalidFieldNamesIt) {
     EXPECT_EQ(Tlacitko(w(), "Button2")->text(), "Start měření");
 }
 
-TEST_F(HlavniTest, ValueGridRefusesSelectionAndWheel) {
+TEST_F(HlavniTest, ValueGridRefusesSelectionAndScrollsByWheel) {
     TPoleKanal k = VychoziKanaly();
     okno->InitOknoMereni(k, 200);
     okno->show();
@@ -607,7 +610,8 @@ TEST_F(HlavniTest, ValueGridRefusesSelectionAndWheel) {
     QWheelEvent e(QPointF(20, 20), g->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(),
                   QPoint(0, -240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(g->viewport(), &e);
-    EXPECT_EQ(g->verticalScrollBar()->value(), 0);
+    EXPECT_GT(g->verticalScrollBar()->value(), 0);
+    EXPECT_FALSE(g->currentIndex().isValid());
     // The refresh copies value texts and statuses of every channel.
     k[5].HodnotaS = "21,500";
     k[7].Status = 4;
@@ -691,4 +695,75 @@ TEST_F(HlavniTest, FileNamesAndMessagesAreShownAsTyped) {
         EXPECT_GE(l->sizeHint().width(), fm.horizontalAdvance(l->text())) << n;
     }
     EXPECT_EQ(Najdi<QLabel>(w(), "Label18")->text(), jmeno);
+}
+
+TEST_F(HlavniTest, TheGridTakesTheRoomOfALargerWindow) {
+    okno->show();
+    QApplication::processEvents();
+    EXPECT_GE(okno->width(), 818);
+    EXPECT_GE(okno->height(), 583);
+    EXPECT_EQ(okno->minimumSize().expandedTo(QSize(818, 583)), okno->minimumSize());
+    auto* g = Najdi<QTableView>(w(), "StringGrid1");
+    const QSize grid = g->size();
+    const QSize vlevo = Najdi<QWidget>(w(), "GroupBox1")->size();
+    okno->resize(okno->width() + 400, okno->height() + 300);
+    QApplication::processEvents();
+    EXPECT_GE(g->width(), grid.width() + 380);
+    EXPECT_GE(g->height(), grid.height() + 280);
+    EXPECT_EQ(Najdi<QWidget>(w(), "GroupBox1")->size(), vlevo) << "the settings keep their size";
+    // The name column takes the width; the others keep theirs.
+    int ostatni = 0;
+    for (int c : {0, 2, 3})
+        ostatni += g->columnWidth(c);
+    EXPECT_GE(g->columnWidth(1) + ostatni, g->viewport()->width() - 2);
+}
+
+TEST_F(HlavniTest, FirstStartIsCentredAndThePlaceIsRemembered) {
+    const QRect obrazovka = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(okno->geometry().size(), okno->size());
+    const QRect prvni = UmisteniOkna(std::nullopt, okno->minimumSize(), okno->size(), {obrazovka});
+    EXPECT_EQ(okno->pos(), prvni.topLeft());
+    okno->show();
+    okno->resize(1000, 700);
+    okno->move(30, 40);
+    QApplication::processEvents();
+    okno->close();
+    okno.reset();
+    Vytvor();
+    EXPECT_EQ(okno->size(), QSize(1000, 700));
+    EXPECT_EQ(okno->pos(), QPoint(30, 40));
+}
+
+TEST(PravidlaOkna, WhereTheWindowOpens) {
+    const QSize min(818, 583), vychozi(900, 600);
+    const QList<QRect> jedna = {QRect(0, 0, 1920, 1080)};
+    const QList<QRect> dve = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+    struct Case {
+        const char* nazev;
+        std::optional<TOkno> ulozene;
+        QList<QRect> obrazovky;
+        QRect misto;
+    };
+    const Case cases[] = {
+        {"first start: centred", std::nullopt, jedna, QRect(510, 240, 900, 600)},
+        {"remembered", TOkno{100, 50, 1000, 700, false}, jedna, QRect(100, 50, 1000, 700)},
+        {"remembered smaller than the minimum", TOkno{100, 50, 400, 300, false}, jedna,
+         QRect(100, 50, 818, 583)},
+        {"on the second screen", TOkno{2000, 100, 1000, 700, false}, dve,
+         QRect(2000, 100, 1000, 700)},
+        {"the second screen is gone", TOkno{2000, 100, 1000, 700, false}, jedna,
+         QRect(460, 190, 1000, 700)},
+        {"title bar above the screen", TOkno{100, -200, 1000, 700, false}, jedna,
+         QRect(460, 190, 1000, 700)},
+        {"larger than a small screen",
+         std::nullopt,
+         {QRect(0, 0, 800, 600)},
+         QRect(0, 0, 900, 600)},
+        {"screen with a panel on top",
+         std::nullopt,
+         {QRect(0, 32, 1920, 1048)},
+         QRect(510, 256, 900, 600)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UmisteniOkna(c.ulozene, min, vychozi, c.obrazovky), c.misto) << c.nazev;
 }
