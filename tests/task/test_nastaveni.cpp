@@ -57,6 +57,34 @@ TEST_F(SettingsFile, SaveCreatesAWindows1250FileAndKeepsOtherSettings) {
     EXPECT_EQ(back.JmenoUlohy, "Nova.qx");
 }
 
+TEST_F(SettingsFile, WindowPlaceRoundTripsBesideTheOtherSettings) {
+    EXPECT_EQ(NactiOkno(dir.path()), std::nullopt) << "no file: a first start";
+    dir.write("QX_datalogger.ini", "[Měřicí úloha]\r\nJméno=Pec.qx\r\n");
+    EXPECT_EQ(NactiOkno(dir.path()), std::nullopt);
+    const TOkno o{-20, 35, 1200, 900, false};
+    ASSERT_EQ(UlozOkno(dir.path(), o), "");
+    EXPECT_EQ(NactiOkno(dir.path()), o);
+    // Maximized: the normal place stays for the way back.
+    ASSERT_EQ(UlozOkno(dir.path(), TOkno{0, 0, 5000, 5000, true}, true), "");
+    EXPECT_EQ(NactiOkno(dir.path()), (TOkno{-20, 35, 1200, 900, true}));
+    TCFG cfg = VychoziCFG();
+    EXPECT_EQ(NactiNastaveni(dir.path(), cfg), 1);
+    EXPECT_EQ(cfg.JmenoUlohy, "Pec.qx");
+
+    struct Case {
+        const char* okno;
+        bool platne;
+    };
+    for (Case c :
+         {Case{"X=1\nY=2\nŠířka=800\nVýška=600\n", true}, Case{"X=1\nY=2\nŠířka=800\n", false},
+          Case{"X=1\nY=2\nŠířka=0\nVýška=600\n", false},
+          Case{"X=a\nY=2\nŠířka=800\nVýška=600\n", false},
+          Case{"X=1\nY=2\nŠířka=-5\nVýška=600\n", false}}) {
+        dir.write("QX_datalogger.ini", std::string("[Okno]\n") + c.okno);
+        EXPECT_EQ(NactiOkno(dir.path()).has_value(), c.platne) << c.okno;
+    }
+}
+
 TEST_F(SettingsFile, SaveIntoAMissingFolderReportsAnError) {
     TCFG cfg = VychoziCFG();
     EXPECT_NE(UlozNastaveni(dir.file("chybi"), cfg), "");
