@@ -41,6 +41,15 @@ std::optional<std::string> Dekoduj(std::string_view s) {
     return out;
 }
 
+constexpr std::string_view kKlice[] = {"Zapnuto",  "Server",       "Port", "Téma",     "QoS",
+                                       "Uživatel", "Soubor hesla", "TLS",  "CA soubor"};
+
+bool MaSekci(const Profil& p) {
+    for (std::string_view klic : kKlice)
+        if (p.HasKey(SekceMqtt, klic)) return true;
+    return false;
+}
+
 std::optional<TMqtt> Chyba(std::string* chyba, std::string text) {
     if (chyba) *chyba = std::move(text);
     return std::nullopt;
@@ -63,11 +72,7 @@ std::optional<std::string> PlatneTema(std::string_view tema) {
 bool CtiMqtt(const Profil& p, TMqtt& m) {
     // A value no one types, so that a present section is told from a missing one.
     constexpr std::string_view kChybi = "jkl";
-    bool je = false;
-    for (std::string_view klic : {"Zapnuto", "Server", "Port", "Téma", "QoS", "Uživatel",
-                                  "Soubor hesla", "TLS", "CA soubor"})
-        je = je || p.HasKey(SekceMqtt, klic);
-    if (!je) return false;
+    if (!MaSekci(p)) return false;
 
     TMqtt c = m;
     c.Zapnuto = p.ReadInteger(SekceMqtt, "Zapnuto", c.Zapnuto ? 1 : 0) == 1;
@@ -88,10 +93,7 @@ bool CtiMqtt(const Profil& p, TMqtt& m) {
 }
 
 void ZapisMqtt(Profil& p, const TMqtt& m) {
-    bool je = m != VychoziMqtt();
-    for (std::string_view klic : {"Zapnuto", "Server", "Port", "Téma"})
-        je = je || p.HasKey(SekceMqtt, klic);
-    if (!je) return;
+    if (m == VychoziMqtt() && !MaSekci(p)) return;
     p.WriteInteger(SekceMqtt, "Zapnuto", m.Zapnuto ? 1 : 0);
     p.WriteString(SekceMqtt, "Server", m.Server);
     p.WriteInteger(SekceMqtt, "Port", m.Port);
