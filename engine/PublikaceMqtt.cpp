@@ -2,6 +2,7 @@
 
 #include <mosquitto.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -140,11 +141,13 @@ struct TPublikaceMqtt::Relace {
         Probud();
     }
 
-    bool Pockej(std::chrono::milliseconds limit) {
+    bool CekejNaKonec(std::chrono::milliseconds limit) {
         std::unique_lock<std::mutex> l(m_m);
-        m_skoncila_cv.wait_for(l, limit, [&] { return m_skoncila; });
-        const bool hotovo = m_skoncila && m_fronta.empty();
-        l.unlock();
+        return m_skoncila_cv.wait_for(l, limit, [&] { return m_skoncila; });
+    }
+
+    bool Pockej(std::chrono::milliseconds limit) {
+        const bool hotovo = CekejNaKonec(limit) && Stav().Fronta == 0;
         if (!hotovo) Zrus();
         if (m_vlakno.joinable()) m_vlakno.join();
         std::lock_guard<std::mutex> l2(m_m);
@@ -172,12 +175,12 @@ struct TPublikaceMqtt::Relace {
 
     // A new state: kept for Stav, and reported when it differs from the last
     // report in what it says.
-    void Oznam(SpojeniMqtt spojeni, ChybaMqtt chyba, std::string text) {
+    void Oznam(SpojeniMqtt spojeni, ChybaMqtt chyba, std::string text, bool hlasit_ = true) {
         TStavMqtt s;
         bool hlasit = false;
         {
             std::lock_guard<std::mutex> l(m_m);
-            hlasit = spojeni != m_stav.Spojeni || chyba != m_stav.Chyba || text != m_stav.Text;
+            hlasit = hlasit_ && (spojeni != m_stav.Spojeni || chyba != m_stav.Chyba || text != m_stav.Text);
             m_stav.Spojeni = spojeni;
             m_stav.Chyba = chyba;
             m_stav.Text = std::move(text);
@@ -329,6 +332,7 @@ struct TPublikaceMqtt::Relace {
     }
 
     void Pripoj() {
+        ++m_pokusu;
         const TMqtt& m = N.Mqtt;
         std::optional<std::string> heslo = N.Heslo;
         if (!heslo && !m.SouborHesla.empty()) {
@@ -400,6 +404,13 @@ struct TPublikaceMqtt::Relace {
             Odpoj(ChybaMqtt::Tls, "TLS with " + Server() + " failed" +
                                       (m_posledniLog.empty() ? std::string() : ": " + m_posledniLog));
             break;
+        case MOSQ_ERR_KEEPALIVE:
+            Odpoj(ChybaMqtt::Spojeni, "the broker at " + Server() + " stopped answering");
+            break;
+        case MOSQ_ERR_CONN_LOST:
+            Odpoj(ChybaMqtt::Spojeni, bylo ? "the connection to " + Server() + " was closed"
+                                           : "cannot connect to " + Server() + ": refused or closed");
+            break;
         case MOSQ_ERR_ERRNO:
             if (e != 0) {
                 Odpoj(ChybaMqtt::Spojeni, (bylo ? "the connection to " : "cannot connect to ") + Server() + ": " +
@@ -442,6 +453,9 @@ struct TPublikaceMqtt::Relace {
                 hotovo = Rozluc();
                 break;
             }
+            // After the run only a connection that is there (or being set
+            // up) is waited for; a broker that is away does not hold up the end.
+            if (konec && !m_pripojeno && !m_pripojuje && m_pokusu > 0) break;
             if (konec && ted - m_posledniPostup > kLimitBezPostupu) break;
             if (m_pripojuje && ted > m_limitPripojeni)
                 Odpoj(ChybaMqtt::Spojeni, "cannot connect to " + Server() + ": no answer");
@@ -449,7 +463,9 @@ struct TPublikaceMqtt::Relace {
             if (m_pripojeno) Posli();
             Cekej();
         }
-        if (!hotovo) Oznam(SpojeniMqtt::Ukonceno, StavChyby(), StavTextu());
+        // The end of a session that could not send is no news: its reason
+        // was told when it happened.
+        if (!hotovo) Oznam(SpojeniMqtt::Ukonceno, StavChyby(), StavTextu(), false);
         mosquitto_destroy(m_mosq);
         m_mosq = nullptr;
         Skoncila();
@@ -474,6 +490,16 @@ struct TPublikaceMqtt::Relace {
             [[maybe_unused]] auto r = ::read(m_probuzeni, &x, sizeof x);
         }
         if (n < 2) return;
+        if (m_pripojuje && (fd[1].revents & (POLLERR | POLLHUP))) {
+            // A refused or failed connect: the socket's own error says why,
+            // which libmosquitto's later calls no longer tell.
+            int e = 0;
+            socklen_t delka = sizeof e;
+            if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &e, &delka) == 0 && e != 0) {
+                SelhaniSpojeni(MOSQ_ERR_ERRNO, e);
+                return;
+            }
+        }
         int rc = MOSQ_ERR_SUCCESS;
         if (fd[1].revents & (POLLIN | POLLERR | POLLHUP)) {
             errno = 0;
@@ -484,6 +510,10 @@ struct TPublikaceMqtt::Relace {
             errno = 0;
             rc = mosquitto_loop_write(m_mosq, 1);
         }
+        // A socket the peer closed, with nothing left to read that explains
+        // it (a TLS handshake that met a closed port ends so).
+        if (rc == MOSQ_ERR_SUCCESS && (m_pripojeno || m_pripojuje) && (fd[1].revents & (POLLERR | POLLHUP)))
+            rc = MOSQ_ERR_CONN_LOST;
         if (rc == MOSQ_ERR_SUCCESS && (m_pripojeno || m_pripojuje)) rc = mosquitto_loop_misc(m_mosq);
         if (rc != MOSQ_ERR_SUCCESS && (m_pripojeno || m_pripojuje)) SelhaniSpojeni(rc, errno);
     }
@@ -553,6 +583,7 @@ struct TPublikaceMqtt::Relace {
     mosquitto* m_mosq = nullptr;
     bool m_pripojeno = false;
     bool m_pripojuje = false;
+    uint32_t m_pokusu = 0;
     size_t m_vLetu = 0;
     std::unordered_map<int, uint64_t> m_midNaSeq;
     std::unordered_set<int> m_predcasne;
@@ -577,6 +608,10 @@ void TPublikaceMqtt::NastavHlaseni(std::function<void(const TStavMqtt&)> hlaseni
 }
 
 TStavMqtt TPublikaceMqtt::Stav() const { return m_relace ? m_relace->Stav() : TStavMqtt{}; }
+
+bool TPublikaceMqtt::PockejNaKonec(std::chrono::milliseconds limit) {
+    return m_relace ? m_relace->CekejNaKonec(limit) : true;
+}
 
 bool TPublikaceMqtt::Dokonci(std::chrono::milliseconds limit) {
     return m_relace ? m_relace->Pockej(limit) : true;

@@ -86,6 +86,9 @@ class TPublikaceMqtt : public TOdberMereni {
     // end; on the front end's thread.
     TStavMqtt Stav() const;
 
+    // After the run: waits at most `limit` for the session to end (its queue
+    // sent, or given up); true when it has ended. Gives up nothing.
+    bool PockejNaKonec(std::chrono::milliseconds limit);
     // After the run: waits until the queue has gone out and the session has
     // ended, at most `limit`; then gives up what is left. Returns true when
     // everything queued went out. The desktop does not wait: the session

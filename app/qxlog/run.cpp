@@ -16,9 +16,13 @@
 #include <string>
 #include <thread>
 
+#include "app/qxlog/MqttBehu.h"
+#include "app/qxlog/Sledovani.h"
+#include "app/qxlog/Systemd.h"
 #include "archive/Archiv.h"
 #include "engine/FrontEnd.h"
 #include "engine/Mereni.h"
+#include "engine/PublikaceMqtt.h"
 #include "task/Nastaveni.h"
 #include "task/Profil.h"
 #include "task/Regional.h"
@@ -28,9 +32,14 @@
 
 namespace {
 
+// Signals received: the first ends the run through the full stop; one more
+// after the run gives up the publishing still under way.
 volatile sig_atomic_t g_konec = 0;
 
-void PriSignalu(int) { g_konec = 1; }
+void PriSignalu(int) { g_konec = g_konec + 1; }
+
+// How long the run's last samples may take to reach the broker after the stop.
+constexpr auto kLimitPublikace = std::chrono::seconds(15);
 
 // The headless front end: worker procedures run in place, one at a time, on
 // the worker's own thread; what the window would show is kept for the status
@@ -89,7 +98,15 @@ bool Sekundy(const std::string& s, double& out) {
     return true;
 }
 
-constexpr const char* kPouziti = "Usage: qxlog run TASK [--samples N] [--seconds S] [--yes] [--home DIR]\n";
+constexpr const char* kPouziti =
+    "Usage: qxlog run TASK [--samples N] [--seconds S] [--yes] [--home DIR]\n"
+    "                [--mqtt mqtt[s]://[user@]host[:port]/prefix] [--mqtt-ca FILE] [--mqtt-queue N]\n";
+
+// The publisher's state for the status line and the closing line.
+std::string TextMqtt(const TStavMqtt& s) {
+    return std::string("MQTT: ") + SlovoStavu(s.Spojeni) + ", queue " + std::to_string(s.Fronta) +
+           ", dropped " + std::to_string(s.Zahozeno);
+}
 
 } // namespace
 
@@ -98,6 +115,7 @@ int CmdRun(const QxlogArgs& args) {
     int64_t vzorku = 0;
     double sekund = 0;
     bool ano = false;
+    TVolbyMqtt volbyMqtt;
     for (size_t i = 0; i < args.words.size(); ++i) {
         const std::string& w = args.words[i];
         const bool dalsi = i + 1 < args.words.size();
@@ -113,6 +131,19 @@ int CmdRun(const QxlogArgs& args) {
                 std::fputs("qxlog: --seconds needs a positive number\n", stderr);
                 return ExitUsage;
             }
+        } else if (w == "--mqtt" || w == "--mqtt-ca") {
+            if (!dalsi) {
+                std::fprintf(stderr, "qxlog: %s needs a value\n", w.c_str());
+                return ExitUsage;
+            }
+            (w == "--mqtt" ? volbyMqtt.Adresa : volbyMqtt.CA) = args.words[++i];
+        } else if (w == "--mqtt-queue") {
+            int64_t n = 0;
+            if (!dalsi || !CeleCislo(args.words[++i], 1, 10000000, n)) {
+                std::fputs("qxlog: --mqtt-queue needs a whole number from 1 to 10000000\n", stderr);
+                return ExitUsage;
+            }
+            volbyMqtt.Fronta = size_t(n);
         } else if (cesta.empty() && !w.starts_with("--")) {
             cesta = w;
         } else {
@@ -149,6 +180,11 @@ int CmdRun(const QxlogArgs& args) {
 
     const std::string slozka = SlozkaProgramu(args.home, SlozkaSouboru(cesta));
     const TZarizeni zarizeni = NactiZarizeni(slozka);
+    const auto nastaveniMqtt = NastaveniMqtt(soubor, volbyMqtt, SlozkaSouboru(cesta), &chyba);
+    if (!nastaveniMqtt) {
+        std::fprintf(stderr, "qxlog: --mqtt: %s\n", chyba.c_str());
+        return ExitUsage;
+    }
 
     struct sigaction sa {};
     sa.sa_handler = PriSignalu;
@@ -159,7 +195,19 @@ int CmdRun(const QxlogArgs& args) {
 
     QxlogFrontEnd fe(ano);
     auto archiv = std::make_unique<TArchivDat>();
+    TDenik denik;
+    TSledovaniBehu sledovani(denik);
+    TPublikaceMqtt publikace(rs);
+    const bool mqtt = nastaveniMqtt->Mqtt.Zapnuto;
+    publikace.Nastav(*nastaveniMqtt);
+    publikace.NastavHlaseni([&denik](const TStavMqtt& s) {
+        std::string r = "MQTT: " + s.Text;
+        if (s.Spojeni == SpojeniMqtt::Odpojeno) r += "; trying again";
+        denik.Pridej(std::move(r));
+    });
     Mereni mereni(fe, rs);
+    mereni.PridejOdber(&sledovani);
+    if (mqtt) mereni.PridejOdber(&publikace);
     const VysledekStartu v = mereni.Start(cfg, kanaly, *archiv, zarizeni, slozka);
     if (v == VysledekStartu::Zruseno) return ExitFailed;
     if (v != VysledekStartu::Spusteno) {
@@ -167,22 +215,56 @@ int CmdRun(const QxlogArgs& args) {
         return ExitFailed;
     }
 
+    // On a terminal a status line redrawn in place; to a journal or a file
+    // only whole lines.
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    TSystemd systemd;
+    systemd.Pripraveno(std::chrono::milliseconds(10 + int64_t(cfg.PocetKanalu) * (mereni.MaxCekani() + 1)));
     const auto zacatek = std::chrono::steady_clock::now();
     const auto limit = std::chrono::duration<double>(sekund);
+    auto posledniStav = zacatek;
     while (mereni.Bezi()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        systemd.Tik(sledovani.Cyklu());
+        denik.Vypis(terminal);
         if (mereni.Tik()) break;
         if (g_konec || (sekund > 0 && std::chrono::steady_clock::now() - zacatek >= limit)) {
             mereni.Stop();
             break;
         }
-        if (terminal)
-            std::fprintf(stderr, "\r\033[KOdměřeno: %u  Uloženo: %u  %s", mereni.PocetCyklu(),
-                         mereni.PocetVzorku(), fe.Stav().c_str());
+        std::string radek = "Odměřeno: " + std::to_string(mereni.PocetCyklu()) +
+                            "  Uloženo: " + std::to_string(mereni.PocetVzorku()) + "  " + fe.Stav();
+        if (mqtt) radek += "  " + TextMqtt(publikace.Stav());
+        if (terminal) std::fprintf(stderr, "\r\033[K%s", radek.c_str());
+        if (std::chrono::steady_clock::now() - posledniStav >= std::chrono::seconds(5)) {
+            systemd.Stav(radek);
+            posledniStav = std::chrono::steady_clock::now();
+        }
     }
+    systemd.Konci();
     if (terminal) std::fputs("\r\033[K", stderr);
+    denik.Vypis(false);
+
+    // The last samples on their way to the broker; a signal gives them up.
+    if (mqtt) {
+        const sig_atomic_t signalu = g_konec;
+        const auto konec = std::chrono::steady_clock::now() + kLimitPublikace;
+        while (!publikace.PockejNaKonec(std::chrono::milliseconds(100)) && g_konec == signalu &&
+               std::chrono::steady_clock::now() < konec) {
+        }
+        publikace.Dokonci(std::chrono::milliseconds(0));
+        denik.Vypis(false);
+    }
+
+    for (const std::string& r : sledovani.Souhrn())
+        std::fprintf(stderr, "qxlog: %s\n", r.c_str());
     std::fprintf(stderr, "qxlog: %s; Odměřeno: %u, Uloženo: %u, archiv: %s\n", fe.Stav().c_str(),
                  mereni.PocetCyklu(), mereni.PocetVzorku(), cfg.AdresarArchivu.c_str());
+    if (mqtt) {
+        const TStavMqtt s = publikace.Stav();
+        std::fprintf(stderr, "qxlog: MQTT: %s; published %llu, unsent %zu, dropped %llu\n", s.Text.c_str(),
+                     static_cast<unsigned long long>(s.Odeslano), s.Fronta,
+                     static_cast<unsigned long long>(s.Zahozeno));
+    }
     return ExitOk;
 }

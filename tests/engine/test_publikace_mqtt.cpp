@@ -203,6 +203,8 @@ TEST_F(PublikaceMqtt, BrokerRestartLosesNothingAtQos1) {
     Posli(p, 101, 120);
     ASSERT_TRUE(broker.Spust()) << broker.Log();
     Posli(p, 121, 150);
+    // After the run only a connection that is there is waited for.
+    ASSERT_TRUE(CekejNaStav(p, [](const TStavMqtt& s) { return s.Spojeni == SpojeniMqtt::Pripojeno; }));
     p.KonecBehu();
     ASSERT_TRUE(p.Dokonci(90s)) << p.Stav().Text;
     EXPECT_EQ(p.Stav().Odeslano, 150u);
