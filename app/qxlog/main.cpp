@@ -14,7 +14,7 @@ constexpr const char* kUsage =
     "  show TASK                 print the task as the program loads it\n"
     "  read TASK [--channel K] [--repeat N]\n"
     "                            read the task's channels once and show each reply\n"
-    "  run TASK [--samples N] [--seconds S] [--yes]\n"
+    "  run TASK [--samples N] [--seconds S] [--yes] [--data DIR]\n"
     "           [--mqtt mqtt[s]://[user@]host[:port]/prefix] [--mqtt-ca FILE] [--mqtt-queue N]\n"
     "                            run a measurement with archiving until it ends;\n"
     "                            --mqtt publishes the samples (password from\n"

@@ -99,7 +99,7 @@ bool Sekundy(const std::string& s, double& out) {
 }
 
 constexpr const char* kPouziti =
-    "Usage: qxlog run TASK [--samples N] [--seconds S] [--yes] [--home DIR]\n"
+    "Usage: qxlog run TASK [--samples N] [--seconds S] [--yes] [--home DIR] [--data DIR]\n"
     "                [--mqtt mqtt[s]://[user@]host[:port]/prefix] [--mqtt-ca FILE] [--mqtt-queue N]\n";
 
 // The publisher's state for the status line and the closing line.
@@ -116,6 +116,7 @@ int CmdRun(const QxlogArgs& args) {
     double sekund = 0;
     bool ano = false;
     TVolbyMqtt volbyMqtt;
+    std::optional<std::string> data;
     for (size_t i = 0; i < args.words.size(); ++i) {
         const std::string& w = args.words[i];
         const bool dalsi = i + 1 < args.words.size();
@@ -131,6 +132,12 @@ int CmdRun(const QxlogArgs& args) {
                 std::fputs("qxlog: --seconds needs a positive number\n", stderr);
                 return ExitUsage;
             }
+        } else if (w == "--data") {
+            if (!dalsi) {
+                std::fputs("qxlog: --data needs a folder\n", stderr);
+                return ExitUsage;
+            }
+            data = args.words[++i];
         } else if (w == "--mqtt" || w == "--mqtt-ca") {
             if (!dalsi) {
                 std::fprintf(stderr, "qxlog: %s needs a value\n", w.c_str());
@@ -208,7 +215,10 @@ int CmdRun(const QxlogArgs& args) {
     Mereni mereni(fe, rs);
     mereni.PridejOdber(&sledovani);
     if (mqtt) mereni.PridejOdber(&publikace);
-    const VysledekStartu v = mereni.Start(cfg, kanaly, *archiv, zarizeni, slozka);
+    // --data: archives whose task names no folder go there instead of the
+    // program folder (a service keeps its configuration and its data apart).
+    const std::string slozkaDat = data ? SlozkaProgramu(data, slozka) : slozka;
+    const VysledekStartu v = mereni.Start(cfg, kanaly, *archiv, zarizeni, slozkaDat);
     if (v == VysledekStartu::Zruseno) return ExitFailed;
     if (v != VysledekStartu::Spusteno) {
         std::fprintf(stderr, "qxlog: %s\n", fe.Stav().c_str());
