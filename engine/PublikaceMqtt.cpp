@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -100,7 +101,13 @@ struct TPublikaceMqtt::Relace {
         const int32_t pocet = std::clamp(a.PocetKanalu, int32_t(0), int32_t(MaxKanalu));
         v->Index = a.Ulozeno;
         v->DatumCas = s.DatumCas;
-        v->PosunUtc_s = PosunUtc(std::time(nullptr));
+        // The zone's offset changes on whole seconds at most.
+        const std::time_t ted = std::time(nullptr);
+        if (ted != m_sekundaPosunu) {
+            m_sekundaPosunu = ted;
+            m_posunUtc_s = PosunUtc(ted);
+        }
+        v->PosunUtc_s = m_posunUtc_s;
         v->PocetKanalu = pocet;
         v->Hodnoty.clear();
         for (int32_t k = 0; k < pocet; ++k) {
@@ -122,7 +129,10 @@ struct TPublikaceMqtt::Relace {
             m_fronta.push_back(TZaznam{std::move(v)});
             m_stav.Fronta = m_fronta.size();
         }
-        Probud();
+        // A publisher at work finds the sample itself; only one that sleeps
+        // is woken, which spares the logging thread a system call.
+        m_novych.fetch_add(1);
+        if (m_spi.load()) Probud();
     }
 
     void Konec() {
@@ -276,6 +286,7 @@ struct TPublikaceMqtt::Relace {
     // window has room. The channels' retained values go with the newest
     // sample only: a backlog being sent needs only its last ones.
     void Posli() {
+        m_videno = m_novych.load();
         while (m_pripojeno && m_vLetu < kOkno) {
             std::shared_ptr<TVzorekMqtt> v;
             std::shared_ptr<const std::vector<std::string>> nazvy;
@@ -484,7 +495,12 @@ struct TPublikaceMqtt::Relace {
             const auto zbyva = std::chrono::duration_cast<std::chrono::milliseconds>(m_dalsiPokus - Hodiny::now());
             cekat_ms = int(std::clamp<int64_t>(zbyva.count(), 0, 1000));
         }
-        if (::poll(fd, nfds_t(n), cekat_ms) < 0 && errno != EINTR) return;
+        m_spi.store(true);
+        // A sample that came after the queue was last looked at, and room to send it.
+        if (m_pripojeno && m_vLetu < kOkno && m_novych.load() != m_videno) cekat_ms = 0;
+        const int r = ::poll(fd, nfds_t(n), cekat_ms);
+        m_spi.store(false);
+        if (r < 0 && errno != EINTR) return;
         if (fd[0].revents & POLLIN) {
             uint64_t x = 0;
             [[maybe_unused]] auto r = ::read(m_probuzeni, &x, sizeof x);
@@ -578,6 +594,13 @@ struct TPublikaceMqtt::Relace {
     bool m_zrusit = false;
     bool m_skoncila = false;
     int m_probuzeni = -1;
+    // Samples handed over so far, and whether the publisher sleeps in poll.
+    std::atomic<uint64_t> m_novych{0};
+    std::atomic<bool> m_spi{false};
+
+    // The logging side's own (one thread at a time hands samples over).
+    std::time_t m_sekundaPosunu = 0;
+    int32_t m_posunUtc_s = 0;
 
     // The publisher thread's own.
     mosquitto* m_mosq = nullptr;
@@ -593,6 +616,7 @@ struct TPublikaceMqtt::Relace {
     Hodiny::time_point m_posledniPostup{};
     std::string m_posledniLog;
     std::string m_zprava;
+    uint64_t m_videno = 0;  // m_novych when the queue was last looked at
 
     std::thread m_vlakno;
 };
