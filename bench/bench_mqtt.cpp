@@ -137,7 +137,7 @@ double CpuUs() {
 struct Beh {
     double vzorku_s = 0;          // samples acknowledged per second
     std::vector<double> predani;  // each hand-over, microseconds of wall time
-    std::vector<double> cpu;      // and of the thread's CPU time
+    double cpu_us = 0;            // the thread's CPU time per hand-over
     std::vector<double> tempem;   // wall time, one sample a millisecond
     std::vector<Zprava> zpravy;   // what the broker passed on
     bool uplny = false;           // every sample arrived
@@ -168,17 +168,27 @@ Beh Publikace(int port, uint32_t n, Zaznamnik& z, const RegionalSettings& rs,
     while (p.Stav().Spojeni != SpojeniMqtt::Pripojeno && Hodiny::now() < limit)
         std::this_thread::sleep_for(1ms);
 
-    b.predani.reserve(n);
-    b.cpu.reserve(n);
-    const auto t0 = Hodiny::now();
+    // The loop's CPU time without the hand-overs, to take off below.
+    std::vector<double> stranou;
+    stranou.reserve(n);
+    const double c0 = CpuUs();
     for (uint32_t i = 1; i <= n; ++i) {
         Vzorek(*a, i, hodnoty);
-        const double c = CpuUs();
+        const auto s = Hodiny::now();
+        stranou.push_back(std::chrono::duration<double, std::micro>(Hodiny::now() - s).count());
+    }
+    const double bezPredani = CpuUs() - c0;
+
+    b.predani.reserve(n);
+    const auto t0 = Hodiny::now();
+    const double c1 = CpuUs();
+    for (uint32_t i = 1; i <= n; ++i) {
+        Vzorek(*a, i, hodnoty);
         const auto s = Hodiny::now();
         p.PoVzorku(*a, "");
         b.predani.push_back(std::chrono::duration<double, std::micro>(Hodiny::now() - s).count());
-        b.cpu.push_back(CpuUs() - c);
     }
+    b.cpu_us = (CpuUs() - c1 - bezPredani) / n;
     while (p.Stav().Odeslano < n && Hodiny::now() - t0 < 600s)
         std::this_thread::sleep_for(100us);
     b.vzorku_s = n / std::chrono::duration<double>(Hodiny::now() - t0).count();
@@ -280,7 +290,7 @@ int main() {
 
         // Alternating rounds, so that a busy moment of the machine does not
         // fall on one side only.
-        std::vector<double> nase, hole, predani, cpu, tempem;
+        std::vector<double> nase, hole, predani, cpu, tempem;  // cpu: per round
         bool uplne = true;
         size_t zprav = 0;
         for (int kolo = 0; kolo < kol; ++kolo) {
@@ -288,22 +298,23 @@ int main() {
             uplne = uplne && b.uplny;
             nase.push_back(b.vzorku_s);
             predani.insert(predani.end(), b.predani.begin(), b.predani.end());
-            cpu.insert(cpu.end(), b.cpu.begin(), b.cpu.end());
+            cpu.push_back(b.cpu_us);
             tempem.insert(tempem.end(), b.tempem.begin(), b.tempem.end());
             zprav = b.zpravy.size();
             bool holyUplny = false;
             hole.push_back(HolaSmycka(broker.Port(), b.zpravy, n, z, holyUplny));
             uplne = uplne && holyUplny;
         }
-        const Rozdeleni p = Spocti(predani), c = Spocti(cpu), t = Spocti(tempem), k = Spocti(kopie);
+        const Rozdeleni p = Spocti(predani), t = Spocti(tempem), k = Spocti(kopie);
+        const double cpuUs = std::accumulate(cpu.begin(), cpu.end(), 0.0) / double(cpu.size());
+        const char* soud = kratce ? "(short run: not judged)" : nullptr;
         std::sort(nase.begin(), nase.end());
         std::sort(hole.begin(), hole.end());
         const double nas = nase[nase.size() / 2], holy = hole[hole.size() / 2];
         std::printf("MQTT publishing, %d channels, %u samples a round, %d round(s), QoS 1, local broker\n",
                     kKanalu, n, kol);
-        std::printf("  hand-over on the logging thread, CPU time: mean %.2f us, median %.2f us, p99 %.2f us"
-                    " (limit 50 us: mean %s)\n",
-                    c.prumer, c.median, c.p99, c.prumer <= 50.0 ? "met" : "NOT MET");
+        std::printf("  hand-over on the logging thread: %.2f us of the thread's CPU time each (limit 50 us: %s)\n",
+                    cpuUs, soud ? soud : cpuUs <= 50.0 ? "met" : "NOT MET");
         std::printf("  the same, wall time while the publisher sends the burst: mean %.2f us, median %.2f us,"
                     " p99 %.2f us, max %.1f us\n",
                     p.prumer, p.median, p.p99, p.max);
@@ -311,10 +322,10 @@ int main() {
                     " median %.2f us, p99 %.2f us, max %.1f us\n",
                     t.prumer, t.median, t.p99, t.max);
         std::printf("  baseline, the value texts copied: mean %.2f us, median %.2f us; hand-over / copy %.2f\n",
-                    k.prumer, k.median, c.prumer / k.prumer);
+                    k.prumer, k.median, cpuUs / k.prumer);
         std::printf("  through the broker: publisher %.0f samples/s, bare libmosquitto loop %.0f samples/s"
                     " (%zu messages a round); ratio %.2f (target 0.80: %s)\n",
-                    nas, holy, zprav, nas / holy, nas / holy >= 0.8 ? "met" : "NOT MET");
+                    nas, holy, zprav, nas / holy, soud ? soud : nas / holy >= 0.8 ? "met" : "NOT MET");
         std::printf("  every sample arrived: %s\n", uplne ? "yes" : "NO");
         if (!uplne) vysledek = 1;
         broker.Zastav();
