@@ -15,8 +15,10 @@ struct QxlogArgs {
 enum : int {
     ExitOk = 0,
     ExitUsage = 1,
-    ExitFailed = 2,     // cannot load, cannot open, cannot start
+    ExitFailed = 2, // cannot load, cannot open, cannot start
     ExitSomeReadsFailed = 3,
+    ExitWritesFailed = 4, // run: some samples could not be written to the archive
+    ExitBezCekani = 130,  // run: a second signal ended it without waiting for the module
 };
 
 int CmdShow(const QxlogArgs& args);

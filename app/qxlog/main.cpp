@@ -23,7 +23,16 @@ constexpr const char* kUsage =
     "  --version                 the program version\n"
     "\n"
     "--home DIR sets the program folder (settings file, task files, default archive\n"
-    "folder); without it, the folder of TASK is used.\n";
+    "folder); without it, the folder of TASK is used.\n"
+    "\n"
+    "Exit status:\n"
+    "  0   done (read: every read succeeded; run: every sample was written)\n"
+    "  1   wrong command line\n"
+    "  2   the task could not be loaded, the interface opened or the run started\n"
+    "  3   read: some reads failed\n"
+    "  4   run: some samples could not be written to the archive\n"
+    "  130 run: a second Ctrl+C or SIGTERM ended it without waiting for a module\n"
+    "      that held the bus (after the archive write under way)\n";
 
 struct Command {
     std::string_view name;

@@ -13,8 +13,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "app/qxlog/MqttBehu.h"
 #include "app/qxlog/Sledovani.h"
@@ -32,13 +35,20 @@
 
 namespace {
 
-// Signals received: the first ends the run through the full stop; one more
-// after the run gives up the publishing still under way.
-volatile sig_atomic_t g_konec = 0;
+// SIGINT and SIGTERM received so far: the first asks for the stop, the
+// second ends qxlog without waiting for a module that holds the bus.
+volatile sig_atomic_t g_signalu = 0;
 
-void PriSignalu(int) { g_konec = g_konec + 1; }
+void PriSignalu(int) {
+    if (g_signalu < 2) g_signalu = g_signalu + 1;
+}
 
-// How long the run's last samples may take to reach the broker after the stop.
+constexpr const char* kDruhySignal =
+    "a second Ctrl+C or SIGTERM ends qxlog at once, without waiting for the module";
+constexpr std::string_view kCekani = "Čekání na dokončení přenosu";
+
+// How long the run's last samples may take to reach the broker after the
+// stop; one more signal gives them up.
 constexpr auto kLimitPublikace = std::chrono::seconds(15);
 
 // The headless front end: worker procedures run in place, one at a time, on
@@ -46,7 +56,14 @@ constexpr auto kLimitPublikace = std::chrono::seconds(15);
 // line and the closing summary.
 class QxlogFrontEnd : public FrontEnd {
 public:
-    explicit QxlogFrontEnd(bool ano) : m_ano(ano) {}
+  QxlogFrontEnd(bool ano, bool terminal) : m_ano(ano), m_terminal(terminal) {}
+
+  // What the end without waiting needs: the run to report on and the
+  // closing line.
+  void Pripoj(Mereni* mereni, std::function<void()> zaverecnyRadek) {
+      m_mereni = mereni;
+      m_zaverecnyRadek = std::move(zaverecnyRadek);
+  }
 
     void RunOnFrontEndThread(const std::function<void()>& procedure) override {
         std::lock_guard<std::mutex> l(m_procedura);
@@ -59,8 +76,16 @@ public:
     void ZobrazPocetVzorku(uint32_t) override {}
     void ZobrazPocetCyklu(uint32_t) override {}
     void ZobrazStav(const std::string& text) override {
-        std::lock_guard<std::mutex> l(m_data);
-        m_stav = text;
+        {
+            std::lock_guard<std::mutex> l(m_data);
+            m_stav = text;
+        }
+        // Without a status line, say once that the stop waits for a module
+        // and how to end without it.
+        if (!m_terminal && !m_ohlaseno && text.starts_with(kCekani)) {
+            std::fprintf(stderr, "qxlog: %s; %s\n", text.c_str(), kDruhySignal);
+            m_ohlaseno = true;
+        }
     }
     bool Otazka(const std::string& prvni, const std::string& druha) override {
         if (m_ano) return true;
@@ -69,7 +94,20 @@ public:
     }
     void InitOknoMereni(const TPoleKanal&, int32_t) override {}
     void NastavBeh(bool) override {}
-    void ProcessEvents() override {}
+    // Called over and over while the stop waits for the worker threads.
+    void ProcessEvents() override {
+        if (g_signalu >= 2 && m_mereni) m_mereni->NecekejNaModul();
+        if (!m_terminal) return;
+        const auto ted = std::chrono::steady_clock::now();
+        if (ted - m_posledniRadek < std::chrono::milliseconds(200)) return;
+        m_posledniRadek = ted;
+        std::fprintf(stderr, "\r\033[K%s  (%s)", Stav().c_str(), kDruhySignal);
+    }
+    [[noreturn]] void UkonciBezCekani() override {
+        if (m_zaverecnyRadek) m_zaverecnyRadek();
+        std::fflush(nullptr);
+        std::_Exit(ExitBezCekani);
+    }
 
     std::string Stav() {
         std::lock_guard<std::mutex> l(m_data);
@@ -78,8 +116,32 @@ public:
 
 private:
     bool m_ano;
+    bool m_terminal;
+    bool m_ohlaseno = false;
+    Mereni* m_mereni = nullptr;
+    std::function<void()> m_zaverecnyRadek;
+    std::chrono::steady_clock::time_point m_posledniRadek{};
     std::mutex m_procedura, m_data;
     std::string m_stav;
+};
+
+// Follows the run's archive writes: each distinct failure (the file and its
+// cause) once, however many samples meet it. Collected on the thread that
+// wrote, printed by the main loop between its status lines.
+class HlaseniChyb : public TOdberMereni {
+  public:
+    explicit HlaseniChyb(TDenik& denik) : m_denik(denik) {}
+    void PoVzorku(const TArchivDat& a, const std::string& chyba) override {
+        if (chyba.empty()) return;
+        std::string text = TextChybyZapisu(chyba, a.PricinaChyby);
+        std::lock_guard<std::mutex> l(m_zamek);
+        if (m_videne.insert(text).second) m_denik.Pridej(std::move(text));
+    }
+
+  private:
+    TDenik& m_denik;
+    std::mutex m_zamek;
+    std::set<std::string> m_videne;
 };
 
 bool CeleCislo(const std::string& s, int64_t od, int64_t po, int64_t& out) {
@@ -102,7 +164,7 @@ constexpr const char* kPouziti =
     "Usage: qxlog run TASK [--samples N] [--seconds S] [--yes] [--home DIR] [--data DIR]\n"
     "                [--mqtt mqtt[s]://[user@]host[:port]/prefix] [--mqtt-ca FILE] [--mqtt-queue N]\n";
 
-// The publisher's state for the status line and the closing line.
+// The publisher's state for the status line.
 std::string TextMqtt(const TStavMqtt& s) {
     return std::string("MQTT: ") + SlovoStavu(s.Spojeni) + ", queue " + std::to_string(s.Fronta) +
            ", dropped " + std::to_string(s.Zahozeno);
@@ -200,9 +262,11 @@ int CmdRun(const QxlogArgs& args) {
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
 
-    QxlogFrontEnd fe(ano);
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    QxlogFrontEnd fe(ano, terminal);
     auto archiv = std::make_unique<TArchivDat>();
     TDenik denik;
+    HlaseniChyb chyby(denik);
     TSledovaniBehu sledovani(denik);
     TPublikaceMqtt publikace(rs);
     const bool mqtt = nastaveniMqtt->Mqtt.Zapnuto;
@@ -213,8 +277,36 @@ int CmdRun(const QxlogArgs& args) {
         denik.Pridej(std::move(r));
     });
     Mereni mereni(fe, rs);
+    mereni.PridejOdber(&chyby);
     mereni.PridejOdber(&sledovani);
     if (mqtt) mereni.PridejOdber(&publikace);
+    // Taken, written and failed samples: a run that stored nothing must not
+    // look like one that did. Before it, the channels that failed; after it,
+    // what reached the broker.
+    auto zaverecnyRadek = [&] {
+        denik.Vypis(terminal);
+        if (terminal) std::fputs("\r\033[K", stderr);
+        for (const std::string& r : sledovani.Souhrn())
+            std::fprintf(stderr, "qxlog: %s\n", r.c_str());
+        std::string posledni;
+        if (mereni.PocetChybZapisu() > 0)
+            posledni = ", poslední chyba: " + mereni.PosledniChybaZapisu();
+        std::fprintf(
+            stderr,
+            "qxlog: %s; Odměřeno: %u, Uloženo: %u, zapsáno: %u, chyby zápisu: %u%s, archiv: %s\n",
+            fe.Stav().c_str(), mereni.PocetCyklu(), mereni.PocetVzorku(), mereni.PocetZapsanych(),
+            mereni.PocetChybZapisu(), posledni.c_str(), cfg.AdresarArchivu.c_str());
+        if (mqtt) {
+            const TStavMqtt s = publikace.Stav();
+            std::fprintf(stderr, "qxlog: MQTT: %s; published %llu, unsent %zu, dropped %llu\n",
+                         s.Text.c_str(), static_cast<unsigned long long>(s.Odeslano), s.Fronta,
+                         static_cast<unsigned long long>(s.Zahozeno));
+        }
+    };
+    fe.Pripoj(&mereni, [&] {
+        fe.ZobrazStav("Ukončeno bez čekání na modul");
+        zaverecnyRadek();
+    });
     // --data: archives whose task names no folder go there instead of the
     // program folder (a service keeps its configuration and its data apart).
     const std::string slozkaDat = data ? SlozkaProgramu(data, slozka) : slozka;
@@ -225,9 +317,7 @@ int CmdRun(const QxlogArgs& args) {
         return ExitFailed;
     }
 
-    // On a terminal a status line redrawn in place; to a journal or a file
-    // only whole lines.
-    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    // Under systemd: ready now, and the watchdog follows the poll cycles.
     TSystemd systemd;
     systemd.Pripraveno(std::chrono::milliseconds(10 + int64_t(cfg.PocetKanalu) * (mereni.MaxCekani() + 1)));
     const auto zacatek = std::chrono::steady_clock::now();
@@ -238,13 +328,17 @@ int CmdRun(const QxlogArgs& args) {
         systemd.Tik(sledovani.Cyklu());
         denik.Vypis(terminal);
         if (mereni.Tik()) break;
-        if (g_konec || (sekund > 0 && std::chrono::steady_clock::now() - zacatek >= limit)) {
+        if (g_signalu > 0 || (sekund > 0 && std::chrono::steady_clock::now() - zacatek >= limit)) {
+            // A terminal shows it on the status line while the stop waits.
+            if (g_signalu > 0 && !terminal)
+                std::fprintf(stderr, "qxlog: stopping; %s\n", kDruhySignal);
             mereni.Stop();
             break;
         }
         std::string radek = "Odměřeno: " + std::to_string(mereni.PocetCyklu()) +
                             "  Uloženo: " + std::to_string(mereni.PocetVzorku()) + "  " + fe.Stav();
         if (mqtt) radek += "  " + TextMqtt(publikace.Stav());
+        // No status line when standard error is a file or the journal.
         if (terminal) std::fprintf(stderr, "\r\033[K%s", radek.c_str());
         if (std::chrono::steady_clock::now() - posledniStav >= std::chrono::seconds(5)) {
             systemd.Stav(radek);
@@ -252,29 +346,17 @@ int CmdRun(const QxlogArgs& args) {
         }
     }
     systemd.Konci();
-    if (terminal) std::fputs("\r\033[K", stderr);
-    denik.Vypis(false);
 
-    // The last samples on their way to the broker; a signal gives them up.
+    // The last samples on their way to the broker; one more signal gives
+    // them up.
     if (mqtt) {
-        const sig_atomic_t signalu = g_konec;
+        const sig_atomic_t signalu = g_signalu;
         const auto konec = std::chrono::steady_clock::now() + kLimitPublikace;
-        while (!publikace.PockejNaKonec(std::chrono::milliseconds(100)) && g_konec == signalu &&
-               std::chrono::steady_clock::now() < konec) {
-        }
+        while (!publikace.PockejNaKonec(std::chrono::milliseconds(100)) && g_signalu == signalu &&
+               std::chrono::steady_clock::now() < konec)
+            denik.Vypis(terminal);
         publikace.Dokonci(std::chrono::milliseconds(0));
-        denik.Vypis(false);
     }
-
-    for (const std::string& r : sledovani.Souhrn())
-        std::fprintf(stderr, "qxlog: %s\n", r.c_str());
-    std::fprintf(stderr, "qxlog: %s; Odměřeno: %u, Uloženo: %u, archiv: %s\n", fe.Stav().c_str(),
-                 mereni.PocetCyklu(), mereni.PocetVzorku(), cfg.AdresarArchivu.c_str());
-    if (mqtt) {
-        const TStavMqtt s = publikace.Stav();
-        std::fprintf(stderr, "qxlog: MQTT: %s; published %llu, unsent %zu, dropped %llu\n", s.Text.c_str(),
-                     static_cast<unsigned long long>(s.Odeslano), s.Fronta,
-                     static_cast<unsigned long long>(s.Zahozeno));
-    }
-    return ExitOk;
+    zaverecnyRadek();
+    return mereni.PocetChybZapisu() > 0 ? ExitWritesFailed : ExitOk;
 }
