@@ -132,18 +132,15 @@ void PridejCisloJson(std::string& out, std::string_view hodnotaS, char oddelovac
 }
 
 void PridejCasIso(std::string& out, const std::array<uint16_t, 7>& t, int32_t posun_s) {
-    PridejCislice(out, t[0], 4);
-    out += '-';
-    PridejCislice(out, t[1], 2);
-    out += '-';
-    PridejCislice(out, t[2], 2);
-    out += 'T';
-    PridejCislice(out, t[3], 2);
-    out += ':';
-    PridejCislice(out, t[4], 2);
-    out += ':';
-    PridejCislice(out, t[5], 2);
-    out += '.';
+    // Year to second, each with the mark that follows it.
+    constexpr struct {
+        int sirka;
+        char za;
+    } kCasti[6] = {{4, '-'}, {2, '-'}, {2, 'T'}, {2, ':'}, {2, ':'}, {2, '.'}};
+    for (size_t i = 0; i < 6; ++i) {
+        PridejCislice(out, t[i], kCasti[i].sirka);
+        out += kCasti[i].za;
+    }
     PridejCislice(out, t[6] % 1000u, 3);
     out += posun_s < 0 ? '-' : '+';
     const unsigned a = unsigned(posun_s < 0 ? -int64_t(posun_s) : int64_t(posun_s));

@@ -12,6 +12,7 @@
 
 #include "ui/NastaveniKanalu.h"
 #include "ui/PohltitKolecko.h"
+#include "ui/RamDialogu.h"
 #include "ui/Texty.h"
 
 namespace {
@@ -123,18 +124,7 @@ DefiniceKanalu::DefiniceKanalu(const RegionalSettings& rs, QWidget* parent)
     tlacitka->addSpacing(30);
     tlacitka->addWidget(pouzit);
     tlacitka->addWidget(zrusit);
-    tlacitka->addStretch(1);
-
-    auto* horni = new QHBoxLayout;
-    horni->addWidget(box, 1);
-    horni->addLayout(tlacitka);
-    m_statusBar = new QStatusBar(this);
-    m_statusBar->setObjectName("StatusBar1");
-    m_statusBar->setSizeGripEnabled(false);
-    auto* vse = new QVBoxLayout(this);
-    vse->setContentsMargins(8, 8, 8, 0);
-    vse->addLayout(horni, 1);
-    vse->addWidget(m_statusBar);
+    m_statusBar = RamDialogu(this, box, tlacitka);
     resize(sizeHint().expandedTo(QSize(874, 346)));
 
     UpravKanal = [this](TKanal& k) {

@@ -15,6 +15,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "ui/RamDialogu.h"
 #include "ui/Texty.h"
 
 PublikovaniMqtt::PublikovaniMqtt(QWidget* parent) : QDialog(parent) {
@@ -102,18 +103,7 @@ PublikovaniMqtt::PublikovaniMqtt(QWidget* parent) : QDialog(parent) {
     auto* tlacitka = new QVBoxLayout;
     tlacitka->addWidget(pouzit);
     tlacitka->addWidget(zrusit);
-    tlacitka->addStretch(1);
-    auto* horni = new QHBoxLayout;
-    horni->addWidget(box, 1);
-    horni->addLayout(tlacitka);
-
-    m_statusBar = new QStatusBar(this);
-    m_statusBar->setObjectName("StatusBar1");
-    m_statusBar->setSizeGripEnabled(false);
-    auto* vse = new QVBoxLayout(this);
-    vse->addLayout(horni, 1);
-    vse->addWidget(m_statusBar);
-    vse->setContentsMargins(8, 8, 8, 0);
+    m_statusBar = RamDialogu(this, box, tlacitka);
     const QList<QWidget*> poradi = {m_zapnuto, m_server,   m_port,     m_tema, m_qos,
                                     m_uzivatel, m_souborHesla, m_vybratHeslo, m_tls, m_caSoubor,
                                     m_vybratCa, pouzit,   zrusit};

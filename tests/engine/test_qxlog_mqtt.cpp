@@ -15,7 +15,7 @@
 #include "task/Mqtt.h"
 #include "tests/bus/QxlogTriKanaly.h"
 #include "tests/common/Broker.h"
-#include "tools/sim/Simulator.h"
+#include "tests/common/QxlogNaSimulatoru.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -66,35 +66,18 @@ std::vector<uint32_t> PrvniVyskyty(const std::vector<Vzorek>& v) {
     return out;
 }
 
-class QxlogMqtt : public ::testing::Test {
+class QxlogMqtt : public qxtest::QxlogNaSimulatoru {
   protected:
+    QxlogMqtt() : QxlogNaSimulatoru("qxlog_mqtt_", kModuly) {}
     void SetUp() override {
         if (!qxtest::MaBroker()) GTEST_SKIP() << "mosquitto is not installed";
-        slozka = qxtest::CistaSlozkaTestu("qxlog_mqtt_");
-        ASSERT_TRUE(sim.Configure(kModuly));
-        std::string chyba;
-        ASSERT_TRUE(pty.Start(&chyba)) << chyba;
-        std::ofstream ini(slozka / "QX_datalogger.ini", std::ios::binary);
-        ini << "[Sériové porty]\r\nCOM3=" << pty.Path() << "\r\n";
-    }
-    void TearDown() override {
-        pty.Stop();
-        if (!HasFailure() && !slozka.empty()) fs::remove_all(slozka);
+        QxlogNaSimulatoru::SetUp();
     }
 
     // Every poll cycle a sample, into data.csv with index, date and time.
     void Uloz(const TMqtt* mqtt = nullptr) {
-        TCFG cfg = VychoziCFG();
-        cfg.JmenoUlohy = "test.qx";
-        cfg.Rozhrani = "COMx";
-        cfg.COMx_Port = 3;
-        cfg.RS485_Baud = 115200;
-        cfg.RS485_Timeout = 100;
-        cfg.RS485_Opakovani = 0;
-        cfg.PeriodaMereni = 0;
-        cfg.PocetKanalu = 3;
+        TCFG cfg = UlohaNaCom3(3);
         cfg.JmenoSouboru = "data.csv";
-        cfg.Volby = VolbaZahlavi | VolbaIndex | VolbaDatum | VolbaCas | VolbaChyba;
         qxtest::UlozTriKanaly(slozka, cfg);
         if (mqtt) {
             ASSERT_EQ(UlozMqtt(slozka.string(), cfg, *mqtt), "");
@@ -148,10 +131,7 @@ class QxlogMqtt : public ::testing::Test {
         }
     }
 
-    fs::path slozka;
     std::string err;
-    qxsim::Simulator sim;
-    qxsim::PtyServer pty{sim};
 };
 
 // Every sample of the run arrives once and in order, equal to the archive;

@@ -14,7 +14,7 @@
 
 #include "tests/bus/QxlogTriKanaly.h"
 #include "tests/common/Proces.h"
-#include "tools/sim/Simulator.h"
+#include "tests/common/QxlogNaSimulatoru.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -75,32 +75,15 @@ class Oznameni {
     std::thread m_vlakno;
 };
 
-class QxlogSluzba : public ::testing::Test {
+class QxlogSluzba : public qxtest::QxlogNaSimulatoru {
   protected:
-    void SetUp() override {
-        slozka = qxtest::CistaSlozkaTestu("qxlog_sluzba_");
-        std::string chyba;
-        ASSERT_TRUE(sim.Configure(qxtest::kModulyTriKanalu));
-        ASSERT_TRUE(pty.Start(&chyba)) << chyba;
-        std::ofstream ini(slozka / "QX_datalogger.ini", std::ios::binary);
-        ini << "[Sériové porty]\r\nCOM3=" << pty.Path() << "\r\n";
-    }
-    void TearDown() override {
-        pty.Stop();
-        if (!HasFailure()) fs::remove_all(slozka);
-    }
+    QxlogSluzba() : QxlogNaSimulatoru("qxlog_sluzba_", qxtest::kModulyTriKanalu) {}
 
     // Channels 0 and 1 answer, channel 2's module never does: each cycle
     // waits out its reply timeout.
     TCFG Uloha(int32_t timeout_ms) const {
-        TCFG cfg = VychoziCFG();
-        cfg.JmenoUlohy = "test.qx";
-        cfg.COMx_Port = 3;
-        cfg.RS485_Baud = 115200;
+        TCFG cfg = UlohaNaCom3(3);
         cfg.RS485_Timeout = timeout_ms;
-        cfg.RS485_Opakovani = 0;
-        cfg.PeriodaMereni = 0;
-        cfg.PocetKanalu = 3;
         cfg.TypArchivu = 3;  // daily files
         cfg.TypSouboru = 1;
         return cfg;
@@ -115,10 +98,7 @@ class QxlogSluzba : public ::testing::Test {
         return st;
     }
 
-    fs::path slozka;
     std::string err;
-    qxsim::Simulator sim;
-    qxsim::PtyServer pty{sim};
 };
 
 std::vector<std::chrono::milliseconds> Pingy(const std::vector<Oznameni::Zprava>& z) {
