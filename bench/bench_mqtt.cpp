@@ -68,7 +68,7 @@ class Zaznamnik {
     }
     ~Zaznamnik() {
         mosquitto_disconnect(m_mosq);
-        mosquitto_loop_stop(m_mosq, true);
+        mosquitto_loop_stop(m_mosq, false);
         mosquitto_destroy(m_mosq);
     }
     void Zaznamenavat(bool ano) { m_zaznamenat = ano; }
@@ -247,7 +247,7 @@ double HolaSmycka(int port, const std::vector<Zprava>& zpravy, uint32_t n, Zazna
     z.Zaznamenavat(false);
     z.Vezmi();
     mosquitto_disconnect(m);
-    mosquitto_loop_stop(m, true);
+    mosquitto_loop_stop(m, false);
     mosquitto_destroy(m);
     return vzorku_s;
 }

@@ -200,7 +200,9 @@ struct TPublikaceMqtt::Relace {
         if (hlasit && Hlaseni) Hlaseni(s);
     }
 
-    static void PriPripojeni(mosquitto*, void* obj, int rc) { static_cast<Relace*>(obj)->Pripojeno(rc); }
+    // The broker's answer is only noted here: what it leads to (publishing,
+    // or starting anew) must not run inside libmosquitto's callback.
+    static void PriPripojeni(mosquitto*, void* obj, int rc) { static_cast<Relace*>(obj)->m_connack = rc; }
     static void PriOdeslani(mosquitto*, void* obj, int mid) { static_cast<Relace*>(obj)->Potvrzeno(mid); }
     static void PriLogu(mosquitto*, void* obj, int uroven, const char* text) {
         // libmosquitto tells the cause of a TLS failure (OpenSSL's reason)
@@ -519,9 +521,15 @@ struct TPublikaceMqtt::Relace {
         int rc = MOSQ_ERR_SUCCESS;
         if (fd[1].revents & (POLLIN | POLLERR | POLLHUP)) {
             errno = 0;
+            m_connack.reset();
             rc = mosquitto_loop_read(m_mosq, 1);
+            // The broker's answer to the connection tells more than the
+            // read's own result (a refusal ends the read too).
+            if (m_connack) {
+                Pripojeno(*m_connack);
+                if (*m_connack != 0) return;
+            }
         }
-        // The connect callback may have ended the connection (a refusal).
         if (rc == MOSQ_ERR_SUCCESS && (m_pripojeno || m_pripojuje) && (fd[1].revents & POLLOUT)) {
             errno = 0;
             rc = mosquitto_loop_write(m_mosq, 1);
@@ -615,6 +623,7 @@ struct TPublikaceMqtt::Relace {
     Hodiny::time_point m_limitPripojeni{};
     Hodiny::time_point m_posledniPostup{};
     std::string m_posledniLog;
+    std::optional<int> m_connack;  // the broker's answer to the connection, just come
     std::string m_zprava;
     uint64_t m_videno = 0;  // m_novych when the queue was last looked at
 

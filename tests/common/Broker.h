@@ -222,7 +222,7 @@ class Odberatel {
     }
     ~Odberatel() {
         mosquitto_disconnect(m_mosq);
-        mosquitto_loop_stop(m_mosq, true);
+        mosquitto_loop_stop(m_mosq, false);
         mosquitto_destroy(m_mosq);
     }
 
