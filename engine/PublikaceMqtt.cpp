@@ -223,7 +223,7 @@ struct TPublikaceMqtt::Relace {
         m_pripojuje = false;
         m_pripojeno = true;
         m_odklad = kPrvniOdklad;
-        Verejne(Prefix + "/status", "online", kZadnyVzorek, 1);
+        if (!Verejne(Prefix + "/status", "online", kZadnyVzorek, 1)) return;
         Oznam(SpojeniMqtt::Pripojeno, ChybaMqtt::Zadna,
               "connected to " + Server() + ", publishing to " + Prefix + "/");
     }
@@ -261,7 +261,9 @@ struct TPublikaceMqtt::Relace {
     }
 
     // Publishes one message of sample `seq` (kZadnyVzorek: of none); false
-    // when the connection is gone.
+    // when the connection is gone. A message the broker's client refuses for
+    // itself (a topic it cannot carry) is told and counted as done, so that
+    // one bad message cannot hold up the queue behind it.
     bool Verejne(const std::string& tema, std::string_view obsah, uint64_t seq, int qos,
                  bool retain = true) {
         int mid = 0;
@@ -270,12 +272,14 @@ struct TPublikaceMqtt::Relace {
                                          retain);
         if (rc != MOSQ_ERR_SUCCESS) {
             --m_vLetu;
-            if (rc == MOSQ_ERR_NO_CONN || rc == MOSQ_ERR_CONN_LOST || rc == MOSQ_ERR_ERRNO)
+            if (rc == MOSQ_ERR_NO_CONN || rc == MOSQ_ERR_CONN_LOST || rc == MOSQ_ERR_ERRNO) {
                 Odpoj(ChybaMqtt::Spojeni, "the connection to " + Server() + " was lost");
-            else
-                Oznam(SpojeniMqtt::Pripojeno, ChybaMqtt::Spojeni,
-                      "the broker at " + Server() + " cannot take a message: " + mosquitto_strerror(rc));
-            return false;
+                return false;
+            }
+            Oznam(SpojeniMqtt::Pripojeno, ChybaMqtt::Spojeni,
+                  "a message to " + tema + " cannot be sent: " + mosquitto_strerror(rc));
+            PotvrzenVzorek(seq);
+            return true;
         }
         if (m_predcasne.erase(mid) > 0)
             PotvrzenVzorek(seq);
