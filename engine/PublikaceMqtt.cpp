@@ -183,14 +183,16 @@ struct TPublikaceMqtt::Relace {
         if (m_probuzeni >= 0) [[maybe_unused]] auto r = ::write(m_probuzeni, &jedna, sizeof jedna);
     }
 
-    // A new state: kept for Stav, and reported when it differs from the last
-    // report in what it says.
+    // A new state: kept for Stav, and reported when it says something the
+    // last report did not: a connection attempt is no news, and a failure
+    // met again on every retry is told once.
     void Oznam(SpojeniMqtt spojeni, ChybaMqtt chyba, std::string text, bool hlasit_ = true) {
         TStavMqtt s;
         bool hlasit = false;
         {
             std::lock_guard<std::mutex> l(m_m);
-            hlasit = hlasit_ && (spojeni != m_stav.Spojeni || chyba != m_stav.Chyba || text != m_stav.Text);
+            hlasit = hlasit_ && spojeni != SpojeniMqtt::Pripojovani && text != m_nahlaseno;
+            if (hlasit) m_nahlaseno = text;
             m_stav.Spojeni = spojeni;
             m_stav.Chyba = chyba;
             m_stav.Text = std::move(text);
@@ -615,6 +617,7 @@ struct TPublikaceMqtt::Relace {
     int32_t m_posunUtc_s = 0;
 
     // The publisher thread's own.
+    std::string m_nahlaseno;  // the text of the last report
     mosquitto* m_mosq = nullptr;
     bool m_pripojeno = false;
     bool m_pripojuje = false;

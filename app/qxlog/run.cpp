@@ -298,9 +298,11 @@ int CmdRun(const QxlogArgs& args) {
             mereni.PocetChybZapisu(), posledni.c_str(), cfg.AdresarArchivu.c_str());
         if (mqtt) {
             const TStavMqtt s = publikace.Stav();
-            std::fprintf(stderr, "qxlog: MQTT: %s; published %llu, unsent %zu, dropped %llu\n",
-                         s.Text.c_str(), static_cast<unsigned long long>(s.Odeslano), s.Fronta,
-                         static_cast<unsigned long long>(s.Zahozeno));
+            std::string posledni;
+            if (s.Chyba != ChybaMqtt::Zadna) posledni = "; last problem: " + s.Text;
+            std::fprintf(stderr, "qxlog: MQTT to %s: published %llu, unsent %zu, dropped %llu%s\n",
+                         s.Server.c_str(), static_cast<unsigned long long>(s.Odeslano), s.Fronta,
+                         static_cast<unsigned long long>(s.Zahozeno), posledni.c_str());
         }
     };
     fe.Pripoj(&mereni, [&] {
