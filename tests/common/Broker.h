@@ -195,7 +195,7 @@ struct ZpravaMqtt {
 class Odberatel {
   public:
     Odberatel(int port, std::string filtr, bool trvale = false, std::string id = "qxtest-odberatel")
-        : m_port(port), m_filtr(std::move(filtr)) {
+        : m_filtr(std::move(filtr)) {
         mosquitto_lib_init();
         m_mosq = mosquitto_new(trvale ? id.c_str() : nullptr, !trvale, this);
         mosquitto_connect_callback_set(m_mosq, [](mosquitto* m, void* o, int rc) {
@@ -245,7 +245,6 @@ class Odberatel {
     }
 
   private:
-    int m_port;
     std::string m_filtr;
     mosquitto* m_mosq = nullptr;
     std::mutex m_m;
