@@ -9,5 +9,6 @@ class QVBoxLayout;
 class QWidget;
 
 // Lays out `obsah` and the buttons of `tlacitka` in `d`; returns the status
-// bar (object name "StatusBar1").
-QStatusBar* RamDialogu(QDialog* d, QWidget* obsah, QVBoxLayout* tlacitka);
+// bar (object name "StatusBar1"), with a size grip only for a dialog that
+// `rostouci` (grows with its window).
+QStatusBar* RamDialogu(QDialog* d, QWidget* obsah, QVBoxLayout* tlacitka, bool rostouci = false);
