@@ -1,9 +1,16 @@
-// "Publikování MQTT" and the status bar's MQTT panel.
+// "Publikování MQTT", the status bar's MQTT panel, and both in the main window.
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QSpinBox>
+#include <QTemporaryDir>
 
+#include "engine/Mereni.h"
+#include "task/Profil.h"
+#include "tests/common/Broker.h"
 #include "tests/ui/Pomocnici.h"
+#include "tools/sim/Simulator.h"
+#include "ui/Hlavni.h"
 #include "ui/PanelMqtt.h"
 #include "ui/PublikovaniMqtt.h"
 
@@ -135,4 +142,105 @@ TEST(PanelMqtt, StateReasonAndQueue) {
 
     // Markup in a server's name stays text.
     EXPECT_EQ(p.textFormat(), Qt::PlainText);
+}
+
+// --- in the main window -------------------------------------------------------
+
+namespace {
+
+struct OknoVeSlozce {
+    QTemporaryDir dir;
+    std::unique_ptr<Hlavni> okno;
+    QString vyber;
+
+    OknoVeSlozce() {
+        okno = std::make_unique<Hlavni>(RegionalSettings::Czech(), dir.path().toStdString());
+        DotazyOkna& d = okno->Dotazy();
+        d.Potvrd = [](const QString&, const QString&) { return true; };
+        d.OtevritUlohu = [this](const QString&) { return vyber; };
+        d.UlozitUlohu = d.OtevritUlohu;
+    }
+};
+
+} // namespace
+
+TEST(HlavniMqtt, ButtonInTheArchiveGroupEditsWhatTheTaskFileKeeps) {
+    OknoVeSlozce o;
+    Hlavni& okno = *o.okno;
+    auto* tlacitko = Tlacitko(&okno, "ButtonMqtt");
+    ASSERT_NE(tlacitko, nullptr);
+    EXPECT_TRUE(Najdi<QGroupBox>(&okno, "GroupBox7")->isAncestorOf(tlacitko));
+    EXPECT_EQ(tlacitko->text(), "Publikování MQTT…");
+
+    KdyzSeUkaze<PublikovaniMqtt>([](PublikovaniMqtt* d) {
+        Najdi<QCheckBox>(d, "CheckZapnuto")->setChecked(true);
+        Edit(d, "EditServer")->setText("broker.zavod.lan");
+        Edit(d, "EditTema")->setText("zavod/kotelna");
+        Tlacitko(d, "Button1")->click();
+    });
+    tlacitko->click();
+    EXPECT_TRUE(okno.Mqtt().Zapnuto);
+    EXPECT_EQ(okno.Mqtt().Server, "broker.zavod.lan");
+
+    // "Uložit" writes the section with the task; "Nová úloha" forgets it;
+    // "Otevřít" brings it back.
+    o.vyber = o.dir.filePath("Kotelna.qx");
+    okno.Button7Click();
+    TMqtt zeSouboru;
+    TCFG cfg = VychoziCFG();
+    cfg.JmenoUlohy = "Kotelna.qx";
+    ASSERT_TRUE(NactiMqtt(o.dir.path().toStdString(), cfg, zeSouboru));
+    EXPECT_EQ(zeSouboru, okno.Mqtt());
+    okno.Button5Click();
+    EXPECT_EQ(okno.Mqtt(), VychoziMqtt());
+    okno.Button6Click();
+    EXPECT_EQ(okno.Mqtt(), zeSouboru);
+
+    // While measuring the archive group, and the button with it, is off.
+    okno.NastavBeh(true);
+    EXPECT_FALSE(tlacitko->isEnabled());
+    okno.NastavBeh(false);
+}
+
+TEST(HlavniMqtt, PanelShowsABrokerThatIsAwayWhileMeasuringOnly) {
+    qxsim::Simulator sim;
+    ASSERT_TRUE(sim.Configure("module=1,format=float32,value=21.5"));
+    qxsim::PtyServer pty{sim};
+    std::string chyba;
+    ASSERT_TRUE(pty.Start(&chyba)) << chyba;
+    OknoVeSlozce o;
+    Profil nastaveni;
+    nastaveni.WriteString("Sériové porty", "COM4", pty.Path());
+    ASSERT_EQ(nastaveni.Save(o.dir.filePath("QX_datalogger.ini").toStdString()), "");
+    o.okno = std::make_unique<Hlavni>(RegionalSettings::Czech(), o.dir.path().toStdString());
+    Hlavni& okno = *o.okno;
+    okno.show();
+
+    TCFG c = VychoziCFG();
+    c.COMx_Port = 4;
+    c.RS485_Baud = 115200;
+    c.PocetKanalu = 1;
+    c.PeriodaMereni = 0;
+    c.JmenoSouboru = "mqtt.txt";
+    okno.Uloha() = c;
+    okno.ZapisOkno(c);
+    auto* panel = Najdi<PanelMqtt>(&okno, "PanelMqtt");
+    okno.Timer1Timer();
+    EXPECT_FALSE(panel->isVisible()) << "publishing is off";
+
+    okno.Mqtt().Zapnuto = true;
+    okno.Mqtt().Server = "127.0.0.1";
+    okno.Mqtt().Port = qxtest::VolnyPort();
+    okno.Button2Click();
+    ASSERT_TRUE(okno.Beh().Bezi()) << okno.Stav().toStdString();
+    EXPECT_TRUE(CekejNa([&] {
+        okno.Timer1Timer();
+        return panel->isVisible() && panel->text().startsWith("MQTT: odpojeno (nelze se spojit se serverem)");
+    })) << panel->text().toStdString();
+    okno.Button2Click();
+    ASSERT_FALSE(okno.Beh().Bezi());
+    EXPECT_TRUE(CekejNa([&] {
+        okno.Timer1Timer();
+        return !panel->isVisible();
+    }));
 }
