@@ -298,11 +298,11 @@ int CmdRun(const QxlogArgs& args) {
             mereni.PocetChybZapisu(), posledni.c_str(), cfg.AdresarArchivu.c_str());
         if (mqtt) {
             const TStavMqtt s = publikace.Stav();
-            std::string posledni;
-            if (s.Chyba != ChybaMqtt::Zadna) posledni = "; last problem: " + s.Text;
+            std::string problem;
+            if (s.Chyba != ChybaMqtt::Zadna) problem = "; last problem: " + s.Text;
             std::fprintf(stderr, "qxlog: MQTT to %s: published %llu, unsent %zu, dropped %llu%s\n",
                          s.Server.c_str(), static_cast<unsigned long long>(s.Odeslano), s.Fronta,
-                         static_cast<unsigned long long>(s.Zahozeno), posledni.c_str());
+                         static_cast<unsigned long long>(s.Zahozeno), problem.c_str());
         }
     };
     fe.Pripoj(&mereni, [&] {
