@@ -57,7 +57,8 @@ class Zaznamnik {
             if (self->m_zaznamenat) {
                 std::lock_guard<std::mutex> l(self->m_m);
                 self->m_zpravy.push_back(
-                    {z->topic, std::string(static_cast<const char*>(z->payload), size_t(z->payloadlen))});
+                    {z->topic,
+                     std::string(static_cast<const char*>(z->payload), size_t(z->payloadlen))});
             }
         });
         mosquitto_connect(m_mosq, "127.0.0.1", port, 60);
@@ -135,12 +136,12 @@ double CpuUs() {
 }
 
 struct Beh {
-    double vzorku_s = 0;          // samples acknowledged per second
-    std::vector<double> predani;  // each hand-over, microseconds of wall time
-    double cpu_us = 0;            // the thread's CPU time per hand-over
-    std::vector<double> tempem;   // wall time, one sample a millisecond
-    std::vector<Zprava> zpravy;   // what the broker passed on
-    bool uplny = false;           // every sample arrived
+    double vzorku_s = 0;         // samples acknowledged per second
+    std::vector<double> predani; // each hand-over, microseconds of wall time
+    double cpu_us = 0;           // the thread's CPU time per hand-over
+    std::vector<double> tempem;  // wall time, one sample a millisecond
+    std::vector<Zprava> zpravy;  // what the broker passed on
+    bool uplny = false;          // every sample arrived
 };
 
 Beh Publikace(int port, uint32_t n, Zaznamnik& z, const RegionalSettings& rs,
@@ -214,7 +215,8 @@ Beh Publikace(int port, uint32_t n, Zaznamnik& z, const RegionalSettings& rs,
 
 // The bare loop: the same messages, QoS 1, the same window of messages in
 // flight, libmosquitto's own network thread, until every one is acknowledged.
-double HolaSmycka(int port, const std::vector<Zprava>& zpravy, uint32_t n, Zaznamnik& z, bool& uplny) {
+double HolaSmycka(int port, const std::vector<Zprava>& zpravy, uint32_t n, Zaznamnik& z,
+                  bool& uplny) {
     struct Stav {
         std::atomic<uint64_t> potvrzeno{0};
         std::atomic<bool> pripojen{false};
@@ -225,7 +227,8 @@ double HolaSmycka(int port, const std::vector<Zprava>& zpravy, uint32_t n, Zazna
     mosquitto_connect_callback_set(m, [](mosquitto*, void* o, int rc) {
         if (rc == 0) static_cast<Stav*>(o)->pripojen = true;
     });
-    mosquitto_publish_callback_set(m, [](mosquitto*, void* o, int) { ++static_cast<Stav*>(o)->potvrzeno; });
+    mosquitto_publish_callback_set(
+        m, [](mosquitto*, void* o, int) { ++static_cast<Stav*>(o)->potvrzeno; });
     mosquitto_connect(m, "127.0.0.1", port, 60);
     mosquitto_loop_start(m);
     const auto limit = Hodiny::now() + 20s;
@@ -255,7 +258,8 @@ double HolaSmycka(int port, const std::vector<Zprava>& zpravy, uint32_t n, Zazna
 } // namespace
 
 int main() {
-    const bool kratce = std::getenv("QX_BENCH_SHORT") && std::string(std::getenv("QX_BENCH_SHORT")) == "1";
+    const bool kratce =
+        std::getenv("QX_BENCH_SHORT") && std::string(std::getenv("QX_BENCH_SHORT")) == "1";
     const uint32_t n = kratce ? 300 : 10000;
     const int kol = kratce ? 1 : 2;
     if (!qxtest::MaBroker()) {
@@ -290,7 +294,7 @@ int main() {
 
         // Alternating rounds, so that a busy moment of the machine does not
         // fall on one side only.
-        std::vector<double> nase, hole, predani, cpu, tempem;  // cpu: per round
+        std::vector<double> nase, hole, predani, cpu, tempem; // cpu: per round
         bool uplne = true;
         size_t zprav = 0;
         for (int kolo = 0; kolo < kol; ++kolo) {
@@ -311,21 +315,33 @@ int main() {
         std::sort(nase.begin(), nase.end());
         std::sort(hole.begin(), hole.end());
         const double nas = nase[nase.size() / 2], holy = hole[hole.size() / 2];
-        std::printf("MQTT publishing, %d channels, %u samples a round, %d round(s), QoS 1, local broker\n",
-                    kKanalu, n, kol);
-        std::printf("  hand-over on the logging thread: %.2f us of the thread's CPU time each (limit 50 us: %s)\n",
-                    cpuUs, soud ? soud : cpuUs <= 50.0 ? "met" : "NOT MET");
-        std::printf("  the same, wall time while the publisher sends the burst: mean %.2f us, median %.2f us,"
+        std::printf(
+            "MQTT publishing, %d channels, %u samples a round, %d round(s), QoS 1, local broker\n",
+            kKanalu, n, kol);
+        std::printf("  hand-over on the logging thread: %.2f us of the thread's CPU time each "
+                    "(limit 50 us: %s)\n",
+                    cpuUs,
+                    soud            ? soud
+                    : cpuUs <= 50.0 ? "met"
+                                    : "NOT MET");
+        std::printf("  the same, wall time while the publisher sends the burst: mean %.2f us, "
+                    "median %.2f us,"
                     " p99 %.2f us, max %.1f us\n",
                     p.prumer, p.median, p.p99, p.max);
-        std::printf("  wall time, one sample a millisecond (the publisher woken each time): mean %.2f us,"
-                    " median %.2f us, p99 %.2f us, max %.1f us\n",
-                    t.prumer, t.median, t.p99, t.max);
-        std::printf("  baseline, the value texts copied: mean %.2f us, median %.2f us; hand-over / copy %.2f\n",
+        std::printf(
+            "  wall time, one sample a millisecond (the publisher woken each time): mean %.2f us,"
+            " median %.2f us, p99 %.2f us, max %.1f us\n",
+            t.prumer, t.median, t.p99, t.max);
+        std::printf("  baseline, the value texts copied: mean %.2f us, median %.2f us; hand-over / "
+                    "copy %.2f\n",
                     k.prumer, k.median, cpuUs / k.prumer);
-        std::printf("  through the broker: publisher %.0f samples/s, bare libmosquitto loop %.0f samples/s"
-                    " (%zu messages a round); ratio %.2f (target 0.80: %s)\n",
-                    nas, holy, zprav, nas / holy, soud ? soud : nas / holy >= 0.8 ? "met" : "NOT MET");
+        std::printf(
+            "  through the broker: publisher %.0f samples/s, bare libmosquitto loop %.0f samples/s"
+            " (%zu messages a round); ratio %.2f (target 0.80: %s)\n",
+            nas, holy, zprav, nas / holy,
+            soud                ? soud
+            : nas / holy >= 0.8 ? "met"
+                                : "NOT MET");
         std::printf("  every sample arrived: %s\n", uplne ? "yes" : "NO");
         if (!uplne) vysledek = 1;
         broker.Zastav();

@@ -2,8 +2,8 @@
 
 #include <mosquitto.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,15 +61,14 @@ std::string Cesta(const std::string& slozka, const std::string& jmeno) {
 struct TPublikaceMqtt::Relace {
     struct TZaznam {
         std::shared_ptr<TVzorekMqtt> V;
-        bool Odeslan = false;     // handed to libmosquitto on the current connection
-        int32_t Nepotvrzeno = 0;  // its messages not yet acknowledged
+        bool Odeslan = false;    // handed to libmosquitto on the current connection
+        int32_t Nepotvrzeno = 0; // its messages not yet acknowledged
     };
 
     Relace(TNastaveniPublikace n, std::string uloha, char oddelovac,
            std::function<void(const TStavMqtt&)> hlaseni)
         : N(std::move(n)), Uloha(std::filesystem::path(uloha).stem().string()),
-          Prefix(TemaMqtt(N.Mqtt, uloha)),
-          Oddelovac(oddelovac), Hlaseni(std::move(hlaseni)) {
+          Prefix(TemaMqtt(N.Mqtt, uloha)), Oddelovac(oddelovac), Hlaseni(std::move(hlaseni)) {
         m_stav.Server = Server();
         m_stav.Spojeni = SpojeniMqtt::Pripojovani;
         m_probuzeni = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -117,7 +116,9 @@ struct TPublikaceMqtt::Relace {
         }
         // The channels' names cannot change while a run lasts: taken once.
         std::shared_ptr<std::vector<std::string>> nove;
-        if (!nazvy) nove = std::make_shared<std::vector<std::string>>(s.Nazev.begin(), s.Nazev.begin() + pocet);
+        if (!nazvy)
+            nove = std::make_shared<std::vector<std::string>>(s.Nazev.begin(),
+                                                              s.Nazev.begin() + pocet);
         {
             std::lock_guard<std::mutex> l(m_m);
             if (nove) m_nazvy = std::move(nove);
@@ -180,7 +181,8 @@ struct TPublikaceMqtt::Relace {
 
     void Probud() {
         const uint64_t jedna = 1;
-        if (m_probuzeni >= 0) [[maybe_unused]] auto r = ::write(m_probuzeni, &jedna, sizeof jedna);
+        if (m_probuzeni >= 0) [[maybe_unused]]
+            auto r = ::write(m_probuzeni, &jedna, sizeof jedna);
     }
 
     // A new state: kept for Stav, and reported when it says something the
@@ -204,8 +206,12 @@ struct TPublikaceMqtt::Relace {
 
     // The broker's answer is only noted here: what it leads to (publishing,
     // or starting anew) must not run inside libmosquitto's callback.
-    static void PriPripojeni(mosquitto*, void* obj, int rc) { static_cast<Relace*>(obj)->m_connack = rc; }
-    static void PriOdeslani(mosquitto*, void* obj, int mid) { static_cast<Relace*>(obj)->Potvrzeno(mid); }
+    static void PriPripojeni(mosquitto*, void* obj, int rc) {
+        static_cast<Relace*>(obj)->m_connack = rc;
+    }
+    static void PriOdeslani(mosquitto*, void* obj, int mid) {
+        static_cast<Relace*>(obj)->Potvrzeno(mid);
+    }
     static void PriLogu(mosquitto*, void* obj, int uroven, const char* text) {
         // libmosquitto tells the cause of a TLS failure (OpenSSL's reason)
         // only through its log.
@@ -218,8 +224,8 @@ struct TPublikaceMqtt::Relace {
             const bool heslo = rc == 4 || rc == 5;
             Odpoj(heslo ? ChybaMqtt::Heslo : ChybaMqtt::Odmitnuto,
                   heslo ? "the broker at " + Server() + " refused the user name or password"
-                        : "the broker at " + Server() + " refused the connection: " +
-                              mosquitto_connack_string(rc));
+                        : "the broker at " + Server() +
+                              " refused the connection: " + mosquitto_connack_string(rc));
             return;
         }
         m_pripojuje = false;
@@ -248,7 +254,7 @@ struct TPublikaceMqtt::Relace {
     void PotvrzenVzorek(uint64_t seq) {
         if (seq == kZadnyVzorek) return;
         std::lock_guard<std::mutex> l(m_m);
-        if (seq < m_prvniSeq) return;  // dropped from a full queue meanwhile
+        if (seq < m_prvniSeq) return; // dropped from a full queue meanwhile
         TZaznam& z = m_fronta[size_t(seq - m_prvniSeq)];
         if (z.Nepotvrzeno > 0) --z.Nepotvrzeno;
         while (!m_fronta.empty() && m_fronta.front().Odeslan && m_fronta.front().Nepotvrzeno == 0) {
@@ -270,8 +276,8 @@ struct TPublikaceMqtt::Relace {
                  bool retain = true) {
         int mid = 0;
         ++m_vLetu;
-        const int rc = mosquitto_publish(m_mosq, &mid, tema.c_str(), int(obsah.size()), obsah.data(), qos,
-                                         retain);
+        const int rc = mosquitto_publish(m_mosq, &mid, tema.c_str(), int(obsah.size()),
+                                         obsah.data(), qos, retain);
         if (rc != MOSQ_ERR_SUCCESS) {
             --m_vLetu;
             if (rc == MOSQ_ERR_NO_CONN || rc == MOSQ_ERR_CONN_LOST || rc == MOSQ_ERR_ERRNO) {
@@ -321,7 +327,8 @@ struct TPublikaceMqtt::Relace {
             if (nejnovejsi) {
                 for (int32_t k = 0; k < v->PocetKanalu; ++k) {
                     ZpravaKanalu(m_zprava, *v, k, Oddelovac);
-                    if (!Verejne(Prefix + "/ch/" + std::to_string(k), m_zprava, seq, N.Mqtt.QoS)) return;
+                    if (!Verejne(Prefix + "/ch/" + std::to_string(k), m_zprava, seq, N.Mqtt.QoS))
+                        return;
                 }
             }
         }
@@ -385,8 +392,9 @@ struct TPublikaceMqtt::Relace {
             if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_tls_opts_set(m_mosq, 1, nullptr, nullptr);
             if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_tls_insecure_set(m_mosq, false);
             if (rc != MOSQ_ERR_SUCCESS) {
-                Odpoj(ChybaMqtt::Tls, ca.empty() ? "TLS cannot be set up: " + std::string(mosquitto_strerror(rc))
-                                                 : "the CA file " + ca + " cannot be used");
+                Odpoj(ChybaMqtt::Tls,
+                      ca.empty() ? "TLS cannot be set up: " + std::string(mosquitto_strerror(rc))
+                                 : "the CA file " + ca + " cannot be used");
                 return;
             }
         }
@@ -416,30 +424,33 @@ struct TPublikaceMqtt::Relace {
         const bool bylo = m_pripojeno;
         switch (rc) {
         case MOSQ_ERR_EAI:
-            Odpoj(ChybaMqtt::NeznamyServer, "the server name \"" + N.Mqtt.Server + "\" cannot be resolved");
+            Odpoj(ChybaMqtt::NeznamyServer,
+                  "the server name \"" + N.Mqtt.Server + "\" cannot be resolved");
             break;
         case MOSQ_ERR_TLS:
         case MOSQ_ERR_TLS_HANDSHAKE:
-            Odpoj(ChybaMqtt::Tls, "TLS with " + Server() + " failed" +
-                                      (m_posledniLog.empty() ? std::string() : ": " + m_posledniLog));
+            Odpoj(ChybaMqtt::Tls,
+                  "TLS with " + Server() + " failed" +
+                      (m_posledniLog.empty() ? std::string() : ": " + m_posledniLog));
             break;
         case MOSQ_ERR_KEEPALIVE:
             Odpoj(ChybaMqtt::Spojeni, "the broker at " + Server() + " stopped answering");
             break;
         case MOSQ_ERR_CONN_LOST:
-            Odpoj(ChybaMqtt::Spojeni, bylo ? "the connection to " + Server() + " was closed"
-                                           : "cannot connect to " + Server() + ": refused or closed");
+            Odpoj(ChybaMqtt::Spojeni,
+                  bylo ? "the connection to " + Server() + " was closed"
+                       : "cannot connect to " + Server() + ": refused or closed");
             break;
         case MOSQ_ERR_ERRNO:
             if (e != 0) {
-                Odpoj(ChybaMqtt::Spojeni, (bylo ? "the connection to " : "cannot connect to ") + Server() + ": " +
-                                              std::strerror(e));
+                Odpoj(ChybaMqtt::Spojeni, (bylo ? "the connection to " : "cannot connect to ") +
+                                              Server() + ": " + std::strerror(e));
                 break;
             }
             [[fallthrough]];
         default:
-            Odpoj(ChybaMqtt::Spojeni, (bylo ? "the connection to " : "cannot connect to ") + Server() + ": " +
-                                          mosquitto_strerror(rc));
+            Odpoj(ChybaMqtt::Spojeni, (bylo ? "the connection to " : "cannot connect to ") +
+                                          Server() + ": " + mosquitto_strerror(rc));
         }
     }
 
@@ -500,7 +511,8 @@ struct TPublikaceMqtt::Relace {
             fd[1] = {s, short(POLLIN | (mosquitto_want_write(m_mosq) ? POLLOUT : 0)), 0};
             n = 2;
         } else if (!m_pripojeno && !m_pripojuje) {
-            const auto zbyva = std::chrono::duration_cast<std::chrono::milliseconds>(m_dalsiPokus - Hodiny::now());
+            const auto zbyva =
+                std::chrono::duration_cast<std::chrono::milliseconds>(m_dalsiPokus - Hodiny::now());
             cekat_ms = int(std::clamp<int64_t>(zbyva.count(), 0, 1000));
         }
         m_spi.store(true);
@@ -542,9 +554,11 @@ struct TPublikaceMqtt::Relace {
         }
         // A socket the peer closed, with nothing left to read that explains
         // it (a TLS handshake that met a closed port ends so).
-        if (rc == MOSQ_ERR_SUCCESS && (m_pripojeno || m_pripojuje) && (fd[1].revents & (POLLERR | POLLHUP)))
+        if (rc == MOSQ_ERR_SUCCESS && (m_pripojeno || m_pripojuje) &&
+            (fd[1].revents & (POLLERR | POLLHUP)))
             rc = MOSQ_ERR_CONN_LOST;
-        if (rc == MOSQ_ERR_SUCCESS && (m_pripojeno || m_pripojuje)) rc = mosquitto_loop_misc(m_mosq);
+        if (rc == MOSQ_ERR_SUCCESS && (m_pripojeno || m_pripojuje))
+            rc = mosquitto_loop_misc(m_mosq);
         if (rc != MOSQ_ERR_SUCCESS && (m_pripojeno || m_pripojuje)) SelhaniSpojeni(rc, errno);
     }
 
@@ -600,7 +614,7 @@ struct TPublikaceMqtt::Relace {
     mutable std::mutex m_m;
     std::condition_variable m_skoncila_cv;
     std::deque<TZaznam> m_fronta;
-    uint64_t m_prvniSeq = 0;  // sequence number of m_fronta.front()
+    uint64_t m_prvniSeq = 0; // sequence number of m_fronta.front()
     std::vector<std::shared_ptr<TVzorekMqtt>> m_volne;
     std::shared_ptr<const std::vector<std::string>> m_nazvy;
     TStavMqtt m_stav;
@@ -617,7 +631,7 @@ struct TPublikaceMqtt::Relace {
     int32_t m_posunUtc_s = 0;
 
     // The publisher thread's own.
-    std::string m_nahlaseno;  // the text of the last report
+    std::string m_nahlaseno; // the text of the last report
     mosquitto* m_mosq = nullptr;
     bool m_pripojeno = false;
     bool m_pripojuje = false;
@@ -630,24 +644,30 @@ struct TPublikaceMqtt::Relace {
     Hodiny::time_point m_limitPripojeni{};
     Hodiny::time_point m_posledniPostup{};
     std::string m_posledniLog;
-    std::optional<int> m_connack;  // the broker's answer to the connection, just come
+    std::optional<int> m_connack; // the broker's answer to the connection, just come
     std::string m_zprava;
-    uint64_t m_videno = 0;  // m_novych when the queue was last looked at
+    uint64_t m_videno = 0; // m_novych when the queue was last looked at
 
     std::thread m_vlakno;
 };
 
 TPublikaceMqtt::TPublikaceMqtt(RegionalSettings rs) : m_rs(std::move(rs)) {}
 
-TPublikaceMqtt::~TPublikaceMqtt() { UkonciRelaci(); }
+TPublikaceMqtt::~TPublikaceMqtt() {
+    UkonciRelaci();
+}
 
-void TPublikaceMqtt::Nastav(TNastaveniPublikace n) { m_nastaveni = std::move(n); }
+void TPublikaceMqtt::Nastav(TNastaveniPublikace n) {
+    m_nastaveni = std::move(n);
+}
 
 void TPublikaceMqtt::NastavHlaseni(std::function<void(const TStavMqtt&)> hlaseni) {
     m_hlaseni = std::move(hlaseni);
 }
 
-TStavMqtt TPublikaceMqtt::Stav() const { return m_relace ? m_relace->Stav() : TStavMqtt{}; }
+TStavMqtt TPublikaceMqtt::Stav() const {
+    return m_relace ? m_relace->Stav() : TStavMqtt{};
+}
 
 bool TPublikaceMqtt::PockejNaKonec(std::chrono::milliseconds limit) {
     return m_relace ? m_relace->CekejNaKonec(limit) : true;
@@ -657,12 +677,15 @@ bool TPublikaceMqtt::Dokonci(std::chrono::milliseconds limit) {
     return m_relace ? m_relace->Pockej(limit) : true;
 }
 
-void TPublikaceMqtt::UkonciRelaci() { m_relace.reset(); }
+void TPublikaceMqtt::UkonciRelaci() {
+    m_relace.reset();
+}
 
 void TPublikaceMqtt::ZacatekBehu(const TCFG& cfg, int32_t) {
     UkonciRelaci();
     if (!m_nastaveni.Mqtt.Zapnuto) return;
-    m_relace = std::make_unique<Relace>(m_nastaveni, cfg.JmenoUlohy, m_rs.decimalSeparator, m_hlaseni);
+    m_relace =
+        std::make_unique<Relace>(m_nastaveni, cfg.JmenoUlohy, m_rs.decimalSeparator, m_hlaseni);
 }
 
 void TPublikaceMqtt::PoVzorku(const TArchivDat& a, const std::string&) {

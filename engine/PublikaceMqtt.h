@@ -27,22 +27,22 @@
 #include "task/Regional.h"
 
 enum class SpojeniMqtt : uint8_t {
-    Vypnuto,      // no publishing in this run
-    Pripojovani,  // a connection is being set up
-    Pripojeno,    // connected; the queue goes out
-    Odpojeno,     // no connection; the next attempt comes after the back-off
-    Ukonceno,     // the run's publishing has ended
+    Vypnuto,     // no publishing in this run
+    Pripojovani, // a connection is being set up
+    Pripojeno,   // connected; the queue goes out
+    Odpojeno,    // no connection; the next attempt comes after the back-off
+    Ukonceno,    // the run's publishing has ended
 };
 
 // Why the last attempt failed, for the front end's own message.
 enum class ChybaMqtt : uint8_t {
     Zadna,
-    Heslo,          // the broker refused the user name or password
-    Odmitnuto,      // the broker refused the connection for another reason
-    NeznamyServer,  // the server's name cannot be resolved
-    Tls,            // TLS set-up or certificate check failed
-    Spojeni,        // no connection, or it was lost
-    SouborHesla,    // the password file cannot be read
+    Heslo,         // the broker refused the user name or password
+    Odmitnuto,     // the broker refused the connection for another reason
+    NeznamyServer, // the server's name cannot be resolved
+    Tls,           // TLS set-up or certificate check failed
+    Spojeni,       // no connection, or it was lost
+    SouborHesla,   // the password file cannot be read
 };
 
 struct TStavMqtt {
@@ -50,10 +50,10 @@ struct TStavMqtt {
     ChybaMqtt Chyba = ChybaMqtt::Zadna;
     // One line for a log, in English, naming the server; never the password.
     std::string Text;
-    std::string Server;        // "host:port"
-    size_t Fronta = 0;         // samples queued, those awaiting acknowledgement included
-    uint64_t Odeslano = 0;     // samples the broker took (at QoS 0: that were sent)
-    uint64_t Zahozeno = 0;     // samples dropped from a full queue
+    std::string Server;    // "host:port"
+    size_t Fronta = 0;     // samples queued, those awaiting acknowledgement included
+    uint64_t Odeslano = 0; // samples the broker took (at QoS 0: that were sent)
+    uint64_t Zahozeno = 0; // samples dropped from a full queue
 };
 
 struct TNastaveniPublikace {

@@ -30,7 +30,8 @@ size_t DelkaUtf8(std::string_view s, size_t i) {
     };
     if (c >= 0xC2 && c <= 0xDF) return dalsi(i + 1) ? 2 : 0;
     if (c == 0xE0) return dalsi(i + 1, 0xA0) && dalsi(i + 2) ? 3 : 0;
-    if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return dalsi(i + 1) && dalsi(i + 2) ? 3 : 0;
+    if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF)
+        return dalsi(i + 1) && dalsi(i + 2) ? 3 : 0;
     if (c == 0xED) return dalsi(i + 1, 0x80, 0x9F) && dalsi(i + 2) ? 3 : 0;
     if (c == 0xF0) return dalsi(i + 1, 0x90) && dalsi(i + 2) && dalsi(i + 3) ? 4 : 0;
     if (c >= 0xF1 && c <= 0xF3) return dalsi(i + 1) && dalsi(i + 2) && dalsi(i + 3) ? 4 : 0;
@@ -38,7 +39,9 @@ size_t DelkaUtf8(std::string_view s, size_t i) {
     return 0;
 }
 
-bool Cislice(char c) { return c >= '0' && c <= '9'; }
+bool Cislice(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The value text, its separator already a point, is a JSON number:
 // -?(0|[1-9]d*)(.d+)?([eE][+-]?d+)?
@@ -100,13 +103,27 @@ void PridejTextJson(std::string& out, std::string_view s) {
             continue;
         }
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
         default:
             if (c < 0x20) {
                 out += "\\u00";

@@ -3,7 +3,8 @@
 // without the process locale:
 //
 //   <prefix>/sample  {"task": "Kotelna", "index": 12, "time": "2026-12-15T09:07:49.500+01:00",
-//                     "channels": [{"ch": 0, "name": "Teplota kotle", "value": 17.54, "code": 0}, ...]}
+//                     "channels": [{"ch": 0, "name": "Teplota kotle", "value": 17.54, "code": 0},
+//                     ...]}
 //   <prefix>/ch/<K>  {"time": ..., "value": ..., "code": ...}   (retained)
 //
 // "value" is the channel's scaled value exactly as the archive holds it (the
@@ -26,8 +27,8 @@
 // one after another in Hodnoty; channel k's ends at Konce[k].
 struct TVzorekMqtt {
     uint32_t Index = 0;
-    std::array<uint16_t, 7> DatumCas{};  // local date and time as the archive stamped it
-    int32_t PosunUtc_s = 0;              // local time minus UTC at that moment, seconds
+    std::array<uint16_t, 7> DatumCas{}; // local date and time as the archive stamped it
+    int32_t PosunUtc_s = 0;             // local time minus UTC at that moment, seconds
     int32_t PocetKanalu = 0;
     std::string Hodnoty;
     std::array<uint32_t, MaxKanalu + 1> Konce{};

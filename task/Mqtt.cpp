@@ -15,7 +15,9 @@ namespace {
 // Longest password file read; a password is a line, not a document.
 constexpr size_t kNejvetsiSouborHesla = 4096;
 
-int32_t VychoziPort(bool tls) { return tls ? PortMqttTls : PortMqtt; }
+int32_t VychoziPort(bool tls) {
+    return tls ? PortMqttTls : PortMqtt;
+}
 
 int HexCislice(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -57,7 +59,9 @@ std::optional<TMqtt> Chyba(std::string* chyba, std::string text) {
 
 } // namespace
 
-TMqtt VychoziMqtt() { return TMqtt{}; }
+TMqtt VychoziMqtt() {
+    return TMqtt{};
+}
 
 std::optional<std::string> PlatneTema(std::string_view tema) {
     while (!tema.empty() && tema.front() == '/')
@@ -204,7 +208,8 @@ std::optional<std::string> CtiHeslo(const std::string& cesta, std::string* chyba
     // Non-blocking, so that a pipe or a device named by mistake cannot hang
     // the start; only a regular file is read.
     const int fd = ::open(cesta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return selhani("cannot read the password file " + cesta + ": " + std::strerror(errno));
+    if (fd < 0)
+        return selhani("cannot read the password file " + cesta + ": " + std::strerror(errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -226,7 +231,8 @@ std::optional<std::string> CtiHeslo(const std::string& cesta, std::string* chyba
     ::close(fd);
     obsah.resize(mam);
     const size_t konec = obsah.find_first_of("\r\n");
-    if (konec != std::string::npos) obsah.resize(konec);
+    if (konec != std::string::npos)
+        obsah.resize(konec);
     else if (mam > kNejvetsiSouborHesla)
         return selhani("the password file " + cesta + " holds no line of at most 4096 bytes");
     return obsah;

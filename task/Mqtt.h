@@ -22,13 +22,13 @@ inline constexpr int32_t PortMqttTls = 8883;
 struct TMqtt {
     bool Zapnuto = false;
     std::string Server = "localhost";
-    int32_t Port = PortMqtt;       // 1..65535
-    std::string Tema;              // topic prefix; empty: TemaMqtt's default
-    int32_t QoS = 1;               // 0 or 1
-    std::string Uzivatel;          // empty: no user name
-    std::string SouborHesla;       // file holding the password; empty: none
+    int32_t Port = PortMqtt; // 1..65535
+    std::string Tema;        // topic prefix; empty: TemaMqtt's default
+    int32_t QoS = 1;         // 0 or 1
+    std::string Uzivatel;    // empty: no user name
+    std::string SouborHesla; // file holding the password; empty: none
     bool TLS = false;
-    std::string CASoubor;          // CA certificate file; empty: the system's store
+    std::string CASoubor; // CA certificate file; empty: the system's store
 
     bool operator==(const TMqtt&) const = default;
 };

@@ -558,7 +558,8 @@ void Hlavni::Timer1Timer() {
     // The MQTT panel while measuring, and after the stop while the last
     // samples are still on their way.
     TStavMqtt mqtt = m_publikace->Stav();
-    if (!m_mereni->Bezi() && mqtt.Spojeni == SpojeniMqtt::Ukonceno) mqtt.Spojeni = SpojeniMqtt::Vypnuto;
+    if (!m_mereni->Bezi() && mqtt.Spojeni == SpojeniMqtt::Ukonceno)
+        mqtt.Spojeni = SpojeniMqtt::Vypnuto;
     m_panelMqtt->Zobraz(mqtt);
     if (m_mereni->Bezi()) m_mereni->Tik();
 }

@@ -12,24 +12,36 @@ PanelMqtt::PanelMqtt(QWidget* parent) : QLabel(parent) {
 
 QString PanelMqtt::TextSpojeni(SpojeniMqtt s) {
     switch (s) {
-    case SpojeniMqtt::Vypnuto: return tr("vypnuto");
-    case SpojeniMqtt::Pripojovani: return tr("připojování");
-    case SpojeniMqtt::Pripojeno: return tr("připojeno");
-    case SpojeniMqtt::Odpojeno: return tr("odpojeno");
-    case SpojeniMqtt::Ukonceno: return tr("ukončeno");
+    case SpojeniMqtt::Vypnuto:
+        return tr("vypnuto");
+    case SpojeniMqtt::Pripojovani:
+        return tr("připojování");
+    case SpojeniMqtt::Pripojeno:
+        return tr("připojeno");
+    case SpojeniMqtt::Odpojeno:
+        return tr("odpojeno");
+    case SpojeniMqtt::Ukonceno:
+        return tr("ukončeno");
     }
     return QString();
 }
 
 QString PanelMqtt::TextChyby(ChybaMqtt c) {
     switch (c) {
-    case ChybaMqtt::Zadna: return QString();
-    case ChybaMqtt::Heslo: return tr("server odmítl jméno nebo heslo");
-    case ChybaMqtt::Odmitnuto: return tr("server odmítl spojení");
-    case ChybaMqtt::NeznamyServer: return tr("neznámý server");
-    case ChybaMqtt::Tls: return tr("chyba TLS nebo certifikátu");
-    case ChybaMqtt::Spojeni: return tr("nelze se spojit se serverem");
-    case ChybaMqtt::SouborHesla: return tr("nelze číst soubor hesla");
+    case ChybaMqtt::Zadna:
+        return QString();
+    case ChybaMqtt::Heslo:
+        return tr("server odmítl jméno nebo heslo");
+    case ChybaMqtt::Odmitnuto:
+        return tr("server odmítl spojení");
+    case ChybaMqtt::NeznamyServer:
+        return tr("neznámý server");
+    case ChybaMqtt::Tls:
+        return tr("chyba TLS nebo certifikátu");
+    case ChybaMqtt::Spojeni:
+        return tr("nelze se spojit se serverem");
+    case ChybaMqtt::SouborHesla:
+        return tr("nelze číst soubor hesla");
     }
     return QString();
 }

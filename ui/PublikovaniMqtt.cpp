@@ -104,9 +104,9 @@ PublikovaniMqtt::PublikovaniMqtt(QWidget* parent) : QDialog(parent) {
     tlacitka->addWidget(pouzit);
     tlacitka->addWidget(zrusit);
     m_statusBar = RamDialogu(this, box, tlacitka);
-    const QList<QWidget*> poradi = {m_zapnuto, m_server,   m_port,     m_tema, m_qos,
-                                    m_uzivatel, m_souborHesla, m_vybratHeslo, m_tls, m_caSoubor,
-                                    m_vybratCa, pouzit,   zrusit};
+    const QList<QWidget*> poradi = {m_zapnuto,  m_server,      m_port,        m_tema, m_qos,
+                                    m_uzivatel, m_souborHesla, m_vybratHeslo, m_tls,  m_caSoubor,
+                                    m_vybratCa, pouzit,        zrusit};
     for (qsizetype i = 1; i < poradi.size(); ++i)
         setTabOrder(poradi[i - 1], poradi[i]);
 }

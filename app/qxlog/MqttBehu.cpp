@@ -23,11 +23,16 @@ std::optional<TNastaveniPublikace> NastaveniMqtt(const Profil& uloha, const TVol
 
 const char* SlovoStavu(SpojeniMqtt s) {
     switch (s) {
-    case SpojeniMqtt::Vypnuto: return "off";
-    case SpojeniMqtt::Pripojovani: return "connecting";
-    case SpojeniMqtt::Pripojeno: return "connected";
-    case SpojeniMqtt::Odpojeno: return "disconnected";
-    case SpojeniMqtt::Ukonceno: return "ended";
+    case SpojeniMqtt::Vypnuto:
+        return "off";
+    case SpojeniMqtt::Pripojovani:
+        return "connecting";
+    case SpojeniMqtt::Pripojeno:
+        return "connected";
+    case SpojeniMqtt::Odpojeno:
+        return "disconnected";
+    case SpojeniMqtt::Ukonceno:
+        return "ended";
     }
     return "";
 }

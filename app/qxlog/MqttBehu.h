@@ -10,9 +10,9 @@
 #include "task/Profil.h"
 
 struct TVolbyMqtt {
-    std::optional<std::string> Adresa;   // --mqtt mqtt[s]://[user@]host[:port]/prefix
-    std::optional<std::string> CA;       // --mqtt-ca FILE
-    std::optional<size_t> Fronta;        // --mqtt-queue N
+    std::optional<std::string> Adresa; // --mqtt mqtt[s]://[user@]host[:port]/prefix
+    std::optional<std::string> CA;     // --mqtt-ca FILE
+    std::optional<size_t> Fronta;      // --mqtt-queue N
 };
 
 // The publisher's settings for a run of the task in `uloha` (its folder

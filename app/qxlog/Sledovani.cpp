@@ -45,7 +45,8 @@ void TSledovaniBehu::PoCteni(int32_t kanal, const TKanal& k, uint8_t status) {
     // Only a change between failing and reading is worth a line; a failing
     // channel whose code changes stays one failure.
     if (status != 0 && c.Status == 0)
-        m_denik.Pridej("channel " + std::to_string(kanal) + " (" + k.Nazev + "): read failed: " + Chyba(status));
+        m_denik.Pridej("channel " + std::to_string(kanal) + " (" + k.Nazev +
+                       "): read failed: " + Chyba(status));
     else if (status == 0)
         m_denik.Pridej("channel " + std::to_string(kanal) + " (" + k.Nazev + "): reads again");
     c.Status = status;
@@ -61,9 +62,10 @@ std::vector<std::string> TSledovaniBehu::Souhrn() const {
     for (int32_t i = 0; i < m_pocetKanalu; ++i) {
         const TKanalBehu& c = m_kanaly[size_t(i)];
         if (c.Chyb == 0) continue;
-        radky.push_back("channel " + std::to_string(i) + " (" + c.Nazev + "): " + std::to_string(c.Chyb) +
-                        " of " + std::to_string(c.Cteni) + " reads failed, the last with " +
-                        Chyba(c.PosledniChyba) + (c.Status != 0 ? "; failing at the end" : ""));
+        radky.push_back("channel " + std::to_string(i) + " (" + c.Nazev +
+                        "): " + std::to_string(c.Chyb) + " of " + std::to_string(c.Cteni) +
+                        " reads failed, the last with " + Chyba(c.PosledniChyba) +
+                        (c.Status != 0 ? "; failing at the end" : ""));
     }
     return radky;
 }

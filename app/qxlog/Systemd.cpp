@@ -12,11 +12,13 @@ void TSystemd::Pripraveno(std::chrono::milliseconds nejdelsiCyklus) {
     if (!m_aktivni) return;
     uint64_t usec = 0;
     if (sd_watchdog_enabled(0, &usec) > 0) {
-        const auto potreba = std::chrono::duration_cast<std::chrono::microseconds>(2 * nejdelsiCyklus);
+        const auto potreba =
+            std::chrono::duration_cast<std::chrono::microseconds>(2 * nejdelsiCyklus);
         m_watchdog = std::chrono::microseconds(usec);
         if (potreba > m_watchdog) {
             m_watchdog = potreba;
-            sd_notifyf(0, "WATCHDOG_USEC=%llu", static_cast<unsigned long long>(m_watchdog.count()));
+            sd_notifyf(0, "WATCHDOG_USEC=%llu",
+                       static_cast<unsigned long long>(m_watchdog.count()));
         }
     }
     m_posledniPing = std::chrono::steady_clock::now();

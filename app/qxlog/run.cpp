@@ -162,7 +162,8 @@ bool Sekundy(const std::string& s, double& out) {
 
 constexpr const char* kPouziti =
     "Usage: qxlog run TASK [--samples N] [--seconds S] [--yes] [--home DIR] [--data DIR]\n"
-    "                [--mqtt mqtt[s]://[user@]host[:port]/prefix] [--mqtt-ca FILE] [--mqtt-queue N]\n";
+    "                [--mqtt mqtt[s]://[user@]host[:port]/prefix] [--mqtt-ca FILE] [--mqtt-queue "
+    "N]\n";
 
 // The publisher's state for the status line.
 std::string TextMqtt(const TStavMqtt& s) {
@@ -321,7 +322,8 @@ int CmdRun(const QxlogArgs& args) {
 
     // Under systemd: ready now, and the watchdog follows the poll cycles.
     TSystemd systemd;
-    systemd.Pripraveno(std::chrono::milliseconds(10 + int64_t(cfg.PocetKanalu) * (mereni.MaxCekani() + 1)));
+    systemd.Pripraveno(
+        std::chrono::milliseconds(10 + int64_t(cfg.PocetKanalu) * (mereni.MaxCekani() + 1)));
     const auto zacatek = std::chrono::steady_clock::now();
     const auto limit = std::chrono::duration<double>(sekund);
     auto posledniStav = zacatek;

@@ -59,7 +59,9 @@ inline bool PortPrijima(int port) {
     return ok;
 }
 
-inline bool MaBroker() { return ::access(QX_MOSQUITTO, X_OK) == 0; }
+inline bool MaBroker() {
+    return ::access(QX_MOSQUITTO, X_OK) == 0;
+}
 
 class Broker {
   public:
@@ -86,13 +88,14 @@ class Broker {
             if (m_port == 0) m_port = VolnyPort();
             if (m_port == 0) return false;
             ZapisKonfiguraci();
-            m_pid = SpustProces({QX_MOSQUITTO, "-c", (m_slozka / "mosquitto.conf").string()},
-                                (m_slozka / ("mosquitto_" + std::to_string(m_behu++) + ".log")).string());
+            m_pid = SpustProces(
+                {QX_MOSQUITTO, "-c", (m_slozka / "mosquitto.conf").string()},
+                (m_slozka / ("mosquitto_" + std::to_string(m_behu++) + ".log")).string());
             const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             while (std::chrono::steady_clock::now() < limit) {
                 if (PortPrijima(m_port)) return true;
                 int st = 0;
-                if (::waitpid(m_pid, &st, WNOHANG) == m_pid) break;  // the port was taken meanwhile
+                if (::waitpid(m_pid, &st, WNOHANG) == m_pid) break; // the port was taken meanwhile
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
             Zastav(SIGKILL);
@@ -167,20 +170,21 @@ inline bool VytvorCertifikaty(const std::filesystem::path& slozka, const std::st
     };
     std::ofstream(d + "san.ext") << "subjectAltName=" << jmena << "\n";
     return spust({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
-                  "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", d + "ca.key", "-out", d + "ca.crt",
-                  "-days", "2", "-subj", "/CN=qx test CA"}) &&
+                  "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", d + "ca.key", "-out",
+                  d + "ca.crt", "-days", "2", "-subj", "/CN=qx test CA"}) &&
            spust({"/usr/bin/openssl", "req", "-new", "-newkey", "ec", "-pkeyopt",
                   "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", d + "server.key", "-out",
                   d + "server.csr", "-subj", "/CN=qx test broker"}) &&
-           spust({"/usr/bin/openssl", "x509", "-req", "-in", d + "server.csr", "-CA", d + "ca.crt", "-CAkey",
-                  d + "ca.key", "-CAcreateserial", "-out", d + "server.crt", "-days", "2", "-extfile",
-                  d + "san.ext"});
+           spust({"/usr/bin/openssl", "x509", "-req", "-in", d + "server.csr", "-CA", d + "ca.crt",
+                  "-CAkey", d + "ca.key", "-CAcreateserial", "-out", d + "server.crt", "-days", "2",
+                  "-extfile", d + "san.ext"});
 }
 
 // The listener lines of a TLS broker with the certificates of VytvorCertifikaty.
 inline std::string NastaveniTls(const std::filesystem::path& slozka) {
-    return "cafile " + (slozka / "ca.crt").string() + "\ncertfile " + (slozka / "server.crt").string() +
-           "\nkeyfile " + (slozka / "server.key").string() + "\n";
+    return "cafile " + (slozka / "ca.crt").string() + "\ncertfile " +
+           (slozka / "server.crt").string() + "\nkeyfile " + (slozka / "server.key").string() +
+           "\n";
 }
 
 struct ZpravaMqtt {
@@ -211,9 +215,9 @@ class Odberatel {
         mosquitto_message_callback_set(m_mosq, [](mosquitto*, void* o, const mosquitto_message* z) {
             auto* self = static_cast<Odberatel*>(o);
             std::lock_guard<std::mutex> l(self->m_m);
-            self->m_zpravy.push_back({z->topic, std::string(static_cast<const char*>(z->payload),
-                                                            size_t(z->payloadlen)),
-                                      z->retain});
+            self->m_zpravy.push_back(
+                {z->topic, std::string(static_cast<const char*>(z->payload), size_t(z->payloadlen)),
+                 z->retain});
             self->m_cv.notify_all();
         });
         mosquitto_reconnect_delay_set(m_mosq, 1, 1, false);
@@ -227,7 +231,8 @@ class Odberatel {
     }
 
     // Waits until the subscription has been taken (again) `kolikrat` times.
-    bool PockejNaPrihlaseni(int kolikrat = 1, std::chrono::seconds limit = std::chrono::seconds(30)) {
+    bool PockejNaPrihlaseni(int kolikrat = 1,
+                            std::chrono::seconds limit = std::chrono::seconds(30)) {
         std::unique_lock<std::mutex> l(m_m);
         return m_cv.wait_for(l, limit, [&] { return m_prihlaseni >= kolikrat; });
     }

@@ -44,7 +44,7 @@ class QxlogNaSimulatoru : public ::testing::Test {
         cfg.RS485_Baud = 115200;
         cfg.RS485_Timeout = 100;
         cfg.RS485_Opakovani = 0;
-        cfg.PeriodaMereni = 0;  // every cycle
+        cfg.PeriodaMereni = 0; // every cycle
         cfg.PocetKanalu = pocetKanalu;
         cfg.Volby = VolbaZahlavi | VolbaIndex | VolbaDatum | VolbaCas | VolbaChyba;
         return cfg;

@@ -38,12 +38,14 @@ void Vzorek(TArchivDat& a, uint32_t index) {
 }
 
 // "index" of every sample message, in the order they came.
-std::vector<uint32_t> Indexy(const std::vector<qxtest::ZpravaMqtt>& zpravy, const std::string& tema) {
+std::vector<uint32_t> Indexy(const std::vector<qxtest::ZpravaMqtt>& zpravy,
+                             const std::string& tema) {
     static const std::regex kIndex(R"("index": (\d+))");
     std::vector<uint32_t> out;
     for (const auto& z : zpravy) {
         std::smatch m;
-        if (z.Tema == tema && std::regex_search(z.Obsah, m, kIndex)) out.push_back(uint32_t(std::stoul(m[1])));
+        if (z.Tema == tema && std::regex_search(z.Obsah, m, kIndex))
+            out.push_back(uint32_t(std::stoul(m[1])));
     }
     return out;
 }
@@ -84,7 +86,8 @@ class PublikaceMqtt : public ::testing::Test {
     }
 
     // Waits for the publisher's state to satisfy `podminka`.
-    static bool CekejNaStav(const TPublikaceMqtt& p, const std::function<bool(const TStavMqtt&)>& podminka,
+    static bool CekejNaStav(const TPublikaceMqtt& p,
+                            const std::function<bool(const TStavMqtt&)>& podminka,
                             std::chrono::seconds limit = 60s) {
         const auto konec = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < konec) {
@@ -138,9 +141,12 @@ TEST_F(PublikaceMqtt, EverySampleOnceInOrderAtEitherQos) {
             posledni[z.Tema] = z.Obsah;
         EXPECT_TRUE(posledni["qx-datalogger/Kotelna/ch/0"].starts_with(
             R"({"time": "2026-12-15T09:07:49.500)"));
-        EXPECT_TRUE(posledni["qx-datalogger/Kotelna/ch/0"].ends_with(R"(", "value": 300.5, "code": 0})"));
-        EXPECT_NE(posledni["qx-datalogger/Kotelna/ch/1"].find(R"("value": null, "code": 4})"), std::string::npos);
-        EXPECT_NE(posledni["qx-datalogger/Kotelna/ch/2"].find(R"("value": -0.25, "code": 0})"), std::string::npos);
+        EXPECT_TRUE(
+            posledni["qx-datalogger/Kotelna/ch/0"].ends_with(R"(", "value": 300.5, "code": 0})"));
+        EXPECT_NE(posledni["qx-datalogger/Kotelna/ch/1"].find(R"("value": null, "code": 4})"),
+                  std::string::npos);
+        EXPECT_NE(posledni["qx-datalogger/Kotelna/ch/2"].find(R"("value": -0.25, "code": 0})"),
+                  std::string::npos);
         EXPECT_EQ(posledni["qx-datalogger/Kotelna/status"], "stopped");
         broker.Zastav();
     }
@@ -160,13 +166,15 @@ TEST_F(PublikaceMqtt, FullQueueDropsTheOldestAndCountsThem) {
     TStavMqtt s = p.Stav();
     EXPECT_EQ(s.Zahozeno, 15u);
     EXPECT_EQ(s.Fronta, 5u);
-    EXPECT_TRUE(CekejNaStav(p, [](const TStavMqtt& s) { return s.Spojeni == SpojeniMqtt::Odpojeno; }));
+    EXPECT_TRUE(
+        CekejNaStav(p, [](const TStavMqtt& s) { return s.Spojeni == SpojeniMqtt::Odpojeno; }));
     EXPECT_EQ(p.Stav().Chyba, ChybaMqtt::Spojeni);
 
     ASSERT_TRUE(broker.Spust()) << broker.Log();
     qxtest::Odberatel odb(broker.Port(), "qx-datalogger/Kotelna/sample");
     ASSERT_TRUE(odb.PockejNaPrihlaseni());
-    ASSERT_TRUE(CekejNaStav(p, [](const TStavMqtt& s) { return s.Odeslano == 5; })) << p.Stav().Text;
+    ASSERT_TRUE(CekejNaStav(p, [](const TStavMqtt& s) { return s.Odeslano == 5; }))
+        << p.Stav().Text;
     // The subscriber may have come after the five went out; one more comes after it.
     Posli(p, 21, 21);
     p.KonecBehu();
@@ -188,23 +196,27 @@ TEST_F(PublikaceMqtt, BrokerRestartLosesNothingAtQos1) {
     ASSERT_TRUE(broker.Spust()) << broker.Log();
     // A persistent session: the broker keeps what comes for the subscriber
     // while the subscriber reconnects, and keeps it across its restart.
-    auto odb = std::make_unique<qxtest::Odberatel>(broker.Port(), "qx-datalogger/Kotelna/sample", true);
+    auto odb =
+        std::make_unique<qxtest::Odberatel>(broker.Port(), "qx-datalogger/Kotelna/sample", true);
     ASSERT_TRUE(odb->PockejNaPrihlaseni());
 
     TPublikaceMqtt p(RegionalSettings::Czech());
     p.Nastav(Nastaveni(broker.Port()));
     p.ZacatekBehu(cfg, kKanalu);
     Posli(p, 1, 50);
-    ASSERT_TRUE(CekejNaStav(p, [](const TStavMqtt& s) { return s.Odeslano == 50; })) << p.Stav().Text;
+    ASSERT_TRUE(CekejNaStav(p, [](const TStavMqtt& s) { return s.Odeslano == 50; }))
+        << p.Stav().Text;
 
     broker.Zastav(SIGTERM);
     Posli(p, 51, 100);
-    EXPECT_TRUE(CekejNaStav(p, [](const TStavMqtt& s) { return s.Spojeni == SpojeniMqtt::Odpojeno; }));
+    EXPECT_TRUE(
+        CekejNaStav(p, [](const TStavMqtt& s) { return s.Spojeni == SpojeniMqtt::Odpojeno; }));
     Posli(p, 101, 120);
     ASSERT_TRUE(broker.Spust()) << broker.Log();
     Posli(p, 121, 150);
     // After the run only a connection that is there is waited for.
-    ASSERT_TRUE(CekejNaStav(p, [](const TStavMqtt& s) { return s.Spojeni == SpojeniMqtt::Pripojeno; }));
+    ASSERT_TRUE(
+        CekejNaStav(p, [](const TStavMqtt& s) { return s.Spojeni == SpojeniMqtt::Pripojeno; }));
     p.KonecBehu();
     ASSERT_TRUE(p.Dokonci(90s)) << p.Stav().Text;
     EXPECT_EQ(p.Stav().Odeslano, 150u);
@@ -226,7 +238,7 @@ TEST_F(PublikaceMqtt, BrokerRestartLosesNothingAtQos1) {
 struct PripadChyby {
     const char* nazev;
     ChybaMqtt chyba;
-    const char* text;  // part of the state's text
+    const char* text; // part of the state's text
 };
 
 // Connection failures each give their own kind and a line that names the
@@ -264,7 +276,8 @@ TEST_F(PublikaceMqtt, ConnectionFailuresAreToldApart) {
         });
         p.ZacatekBehu(cfg, kKanalu);
         Posli(p, 1, 3);
-        ASSERT_TRUE(CekejNaStav(p, [&](const TStavMqtt& s) { return s.Chyba == pr.chyba; })) << p.Stav().Text;
+        ASSERT_TRUE(CekejNaStav(p, [&](const TStavMqtt& s) { return s.Chyba == pr.chyba; }))
+            << p.Stav().Text;
         const TStavMqtt s = p.Stav();
         EXPECT_EQ(s.Spojeni, SpojeniMqtt::Odpojeno);
         EXPECT_NE(s.Text.find(pr.text), std::string::npos) << s.Text;
@@ -274,7 +287,8 @@ TEST_F(PublikaceMqtt, ConnectionFailuresAreToldApart) {
         EXPECT_FALSE(p.Dokonci(100ms));
         std::lock_guard<std::mutex> l(m);
         ASSERT_FALSE(hlaseni.empty());
-        EXPECT_TRUE(std::any_of(hlaseni.begin(), hlaseni.end(), [&](const TStavMqtt& h) { return h.Chyba == pr.chyba; }));
+        EXPECT_TRUE(std::any_of(hlaseni.begin(), hlaseni.end(),
+                                [&](const TStavMqtt& h) { return h.Chyba == pr.chyba; }));
     }
 
     // The right password passes.
@@ -295,7 +309,8 @@ TEST_F(PublikaceMqtt, ConnectionFailuresAreToldApart) {
 // client connected to; without the right CA, or under another name, nothing
 // is sent.
 TEST_F(PublikaceMqtt, TlsChecksTheCertificateAndTheName) {
-    ASSERT_TRUE(qxtest::VytvorCertifikaty(slozka, "DNS:localhost")) << qxtest::Precti(slozka / "openssl.log");
+    ASSERT_TRUE(qxtest::VytvorCertifikaty(slozka, "DNS:localhost"))
+        << qxtest::Precti(slozka / "openssl.log");
     qxtest::Broker broker(slozka, qxtest::NastaveniTls(slozka));
     ASSERT_TRUE(broker.Spust()) << broker.Log();
 
@@ -305,7 +320,8 @@ TEST_F(PublikaceMqtt, TlsChecksTheCertificateAndTheName) {
         bool projde;
     } pripady[] = {
         {"own CA, right name", "localhost", (slozka / "ca.crt").string(), true},
-        {"own CA, address not in the certificate", "127.0.0.1", (slozka / "ca.crt").string(), false},
+        {"own CA, address not in the certificate", "127.0.0.1", (slozka / "ca.crt").string(),
+         false},
         {"system store only", "localhost", "", false},
     };
     for (const Pripad& pr : pripady) {
@@ -323,7 +339,8 @@ TEST_F(PublikaceMqtt, TlsChecksTheCertificateAndTheName) {
             EXPECT_TRUE(p.Dokonci(60s)) << p.Stav().Text;
             EXPECT_EQ(p.Stav().Odeslano, 5u);
         } else {
-            ASSERT_TRUE(CekejNaStav(p, [](const TStavMqtt& s) { return s.Chyba != ChybaMqtt::Zadna; }));
+            ASSERT_TRUE(
+                CekejNaStav(p, [](const TStavMqtt& s) { return s.Chyba != ChybaMqtt::Zadna; }));
             EXPECT_EQ(p.Stav().Chyba, ChybaMqtt::Tls) << p.Stav().Text;
             EXPECT_EQ(p.Stav().Odeslano, 0u);
             p.KonecBehu();

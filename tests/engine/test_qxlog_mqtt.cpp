@@ -25,9 +25,10 @@ namespace {
 
 // ch0 a float32 sine, ch1 a uint32 counter, ch2 a module whose replies fail
 // the CRC: values that change from sample to sample, and one failing channel.
-constexpr const char* kModuly = "module=1,format=float32,source=sine,value=20,amp=5,period=3,decimals=2 "
-                                "module=2,format=uint32,source=counter,value=100 "
-                                "module=7,format=float32,value=1 fault=7,kind=crc";
+constexpr const char* kModuly =
+    "module=1,format=float32,source=sine,value=20,amp=5,period=3,decimals=2 "
+    "module=2,format=uint32,source=counter,value=100 "
+    "module=7,format=float32,value=1 fault=7,kind=crc";
 
 // One sample message as a subscriber got it.
 struct Vzorek {
@@ -38,7 +39,8 @@ struct Vzorek {
 };
 
 std::vector<Vzorek> Vzorky(const std::vector<qxtest::ZpravaMqtt>& zpravy, const std::string& tema) {
-    static const std::regex kIndex(R"re("index": (\d+), "time": "\d{4}-\d\d-\d\dT([\d:.]+)[+-]\d\d:\d\d")re");
+    static const std::regex kIndex(
+        R"re("index": (\d+), "time": "\d{4}-\d\d-\d\dT([\d:.]+)[+-]\d\d:\d\d")re");
     static const std::regex kKanal(R"re("value": ([^,]+), "code": (\d+)\})re");
     std::vector<Vzorek> out;
     for (const auto& z : zpravy) {
@@ -47,8 +49,8 @@ std::vector<Vzorek> Vzorky(const std::vector<qxtest::ZpravaMqtt>& zpravy, const 
         Vzorek v;
         v.Index = uint32_t(std::stoul(m[1]));
         v.Cas = m[2];
-        for (auto it = std::sregex_iterator(z.Obsah.begin(), z.Obsah.end(), kKanal); it != std::sregex_iterator();
-             ++it) {
+        for (auto it = std::sregex_iterator(z.Obsah.begin(), z.Obsah.end(), kKanal);
+             it != std::sregex_iterator(); ++it) {
             v.Hodnoty.push_back((*it)[1]);
             v.Kody.push_back(std::stoi((*it)[2]));
         }
@@ -84,7 +86,8 @@ class QxlogMqtt : public qxtest::QxlogNaSimulatoru {
         }
     }
 
-    pid_t Spust(const std::vector<std::string>& slova, const std::vector<std::pair<std::string, std::string>>& env = {}) {
+    pid_t Spust(const std::vector<std::string>& slova,
+                const std::vector<std::pair<std::string, std::string>>& env = {}) {
         std::vector<std::string> argv = {QXLOG_PATH, "run", (slozka / "test.qx").string(), "--yes"};
         argv.insert(argv.end(), slova.begin(), slova.end());
         return qxtest::SpustProces(argv, (slozka / "stderr.txt").string(), {}, env);
@@ -96,10 +99,14 @@ class QxlogMqtt : public qxtest::QxlogNaSimulatoru {
         return st;
     }
 
-    std::string Adresa(int port) const { return "mqtt://127.0.0.1:" + std::to_string(port) + "/zavod/linka1"; }
+    std::string Adresa(int port) const {
+        return "mqtt://127.0.0.1:" + std::to_string(port) + "/zavod/linka1";
+    }
 
     // The archive's lines: index, date, time, error word, three values.
-    std::vector<std::vector<std::string>> Archiv() const { return qxtest::Radky(Precti(slozka / "data.csv")); }
+    std::vector<std::vector<std::string>> Archiv() const {
+        return qxtest::Radky(Precti(slozka / "data.csv"));
+    }
 
     // The archive is whole: its index runs 1, 2, 3 ... without a gap.
     void ArchivCely(size_t alespon) const {
@@ -146,7 +153,8 @@ TEST_F(QxlogMqtt, EverySampleArrivesOnceWithTheArchivesValues) {
     ASSERT_EQ(Pockej(Spust({"--samples", "50", "--mqtt", Adresa(broker.Port())})), 0) << err;
 
     ASSERT_TRUE(odb.Pockej([](const auto& z) {
-        return std::any_of(z.begin(), z.end(), [](const auto& m) { return m.Obsah == "stopped" && !m.Retain; });
+        return std::any_of(z.begin(), z.end(),
+                           [](const auto& m) { return m.Obsah == "stopped" && !m.Retain; });
     })) << err;
     const auto vzorky = Vzorky(odb.Zpravy(), "zavod/linka1/sample");
     const size_t archivovano = Archiv().size();
@@ -160,14 +168,19 @@ TEST_F(QxlogMqtt, EverySampleArrivesOnceWithTheArchivesValues) {
     ShodneSArchivem(vzorky);
 
     EXPECT_EQ(err.find('\r'), std::string::npos) << "a status line went to a file";
-    EXPECT_NE(err.find("qxlog: MQTT: connected to 127.0.0.1:" + std::to_string(broker.Port())), std::string::npos)
+    EXPECT_NE(err.find("qxlog: MQTT: connected to 127.0.0.1:" + std::to_string(broker.Port())),
+              std::string::npos)
         << err;
-    EXPECT_NE(err.find("published " + std::to_string(archivovano) + ", unsent 0, dropped 0"), std::string::npos)
+    EXPECT_NE(err.find("published " + std::to_string(archivovano) + ", unsent 0, dropped 0"),
+              std::string::npos)
         << err;
     const std::regex selhani("qxlog: channel 2 \\(Kanál 2\\): read failed: ");
-    EXPECT_EQ(std::distance(std::sregex_iterator(err.begin(), err.end(), selhani), std::sregex_iterator()), 1)
+    EXPECT_EQ(std::distance(std::sregex_iterator(err.begin(), err.end(), selhani),
+                            std::sregex_iterator()),
+              1)
         << err;
-    EXPECT_TRUE(std::regex_search(err, std::regex("qxlog: channel 2 \\(Kanál 2\\): \\d+ of \\d+ reads failed")))
+    EXPECT_TRUE(std::regex_search(
+        err, std::regex("qxlog: channel 2 \\(Kanál 2\\): \\d+ of \\d+ reads failed")))
         << err;
     EXPECT_EQ(err.find("channel 0"), std::string::npos) << err;
 }
@@ -185,7 +198,8 @@ TEST_F(QxlogMqtt, BrokerStoppedAndRestartedMidRunLosesNothing) {
     Uloz();
     const pid_t pid = Spust({"--mqtt", Adresa(broker.Port())});
 
-    ASSERT_TRUE(odb.Pockej([](const auto& z) { return z.size() >= 10; })) << Precti(slozka / "stderr.txt");
+    ASSERT_TRUE(odb.Pockej([](const auto& z) { return z.size() >= 10; }))
+        << Precti(slozka / "stderr.txt");
     broker.Zastav(SIGTERM);
     std::this_thread::sleep_for(1500ms);
     ASSERT_TRUE(broker.Spust()) << broker.Log();
@@ -193,11 +207,13 @@ TEST_F(QxlogMqtt, BrokerStoppedAndRestartedMidRunLosesNothing) {
     const size_t archivPred = Archiv().size();
     ASSERT_TRUE(odb.Pockej([&](const auto& z) {
         const auto v = Vzorky(z, "zavod/linka1/sample");
-        return std::any_of(v.begin(), v.end(), [&](const Vzorek& s) { return s.Index > archivPred + 10; });
+        return std::any_of(v.begin(), v.end(),
+                           [&](const Vzorek& s) { return s.Index > archivPred + 10; });
     })) << Precti(slozka / "stderr.txt");
     ::kill(pid, SIGTERM);
     ASSERT_EQ(Pockej(pid), 0) << err;
-    EXPECT_NE(err.find("MQTT: the connection to 127.0.0.1:" + std::to_string(broker.Port())), std::string::npos)
+    EXPECT_NE(err.find("MQTT: the connection to 127.0.0.1:" + std::to_string(broker.Port())),
+              std::string::npos)
         << err;
 
     const size_t archivovano = Archiv().size();
@@ -216,11 +232,14 @@ TEST_F(QxlogMqtt, BrokerStoppedAndRestartedMidRunLosesNothing) {
 // dropped and counted, and the run and the archive go on.
 TEST_F(QxlogMqtt, QueueBoundDropsTheOldestWhileTheBrokerIsAway) {
     Uloz();
-    ASSERT_EQ(Pockej(Spust({"--samples", "30", "--mqtt", Adresa(qxtest::VolnyPort()), "--mqtt-queue", "5"})), 0)
+    ASSERT_EQ(Pockej(Spust(
+                  {"--samples", "30", "--mqtt", Adresa(qxtest::VolnyPort()), "--mqtt-queue", "5"})),
+              0)
         << err;
     const size_t archivovano = Archiv().size();
     ArchivCely(30);
-    EXPECT_NE(err.find("published 0, unsent 5, dropped " + std::to_string(archivovano - 5)), std::string::npos)
+    EXPECT_NE(err.find("published 0, unsent 5, dropped " + std::to_string(archivovano - 5)),
+              std::string::npos)
         << err;
     EXPECT_NE(err.find("MQTT: cannot connect to 127.0.0.1:"), std::string::npos) << err;
 }
@@ -243,7 +262,9 @@ TEST_F(QxlogMqtt, WrongPasswordAndUnknownHostAreToldAndTheArchiveIsWhole) {
     };
     for (const Pripad& p : pripady) {
         SCOPED_TRACE(p.adresa);
-        ASSERT_EQ(Pockej(Spust({"--samples", "20", "--mqtt", p.adresa}, {{"QX_MQTT_PASSWORD", "spatne-tajne"}})), 0)
+        ASSERT_EQ(Pockej(Spust({"--samples", "20", "--mqtt", p.adresa},
+                               {{"QX_MQTT_PASSWORD", "spatne-tajne"}})),
+                  0)
             << err;
         ArchivCely(20);
         EXPECT_NE(err.find(p.zprava), std::string::npos) << err;
@@ -254,9 +275,11 @@ TEST_F(QxlogMqtt, WrongPasswordAndUnknownHostAreToldAndTheArchiveIsWhole) {
 // TLS with a CA the test made, the user and the password file named in the
 // task's [MQTT] section (relative to the task's folder).
 TEST_F(QxlogMqtt, TlsWithTheTasksCaAndPasswordFile) {
-    ASSERT_TRUE(qxtest::VytvorCertifikaty(slozka, "DNS:localhost")) << Precti(slozka / "openssl.log");
+    ASSERT_TRUE(qxtest::VytvorCertifikaty(slozka, "DNS:localhost"))
+        << Precti(slozka / "openssl.log");
     ASSERT_TRUE(qxtest::SouborHeselBrokeru(slozka / "hesla", "meric", "spravne-heslo"));
-    qxtest::Broker broker(slozka, qxtest::NastaveniTls(slozka) + "password_file " + (slozka / "hesla").string() + "\n");
+    qxtest::Broker broker(slozka, qxtest::NastaveniTls(slozka) + "password_file " +
+                                      (slozka / "hesla").string() + "\n");
     ASSERT_TRUE(broker.Spust()) << broker.Log();
     std::ofstream(slozka / "mqtt.heslo") << "spravne-heslo\n";
     TMqtt m = VychoziMqtt();

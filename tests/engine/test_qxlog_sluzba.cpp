@@ -84,12 +84,13 @@ class QxlogSluzba : public qxtest::QxlogNaSimulatoru {
     TCFG Uloha(int32_t timeout_ms) const {
         TCFG cfg = UlohaNaCom3(3);
         cfg.RS485_Timeout = timeout_ms;
-        cfg.TypArchivu = 3;  // daily files
+        cfg.TypArchivu = 3; // daily files
         cfg.TypSouboru = 1;
         return cfg;
     }
 
-    int Spust(const std::vector<std::string>& slova, const std::vector<std::pair<std::string, std::string>>& env) {
+    int Spust(const std::vector<std::string>& slova,
+              const std::vector<std::pair<std::string, std::string>>& env) {
         std::vector<std::string> argv = {QXLOG_PATH, "run", (slozka / "test.qx").string()};
         argv.insert(argv.end(), slova.begin(), slova.end());
         const int st = qxtest::PockejNaProces(
@@ -117,7 +118,8 @@ TEST_F(QxlogSluzba, ReadinessWatchdogAndStop) {
     qxtest::UlozTriKanaly(slozka, Uloha(100));
     Oznameni o(slozka / "notify");
     ASSERT_TRUE(o.Ok());
-    ASSERT_EQ(Spust({"--seconds", "3"}, {{"NOTIFY_SOCKET", (slozka / "notify").string()}, {"WATCHDOG_USEC", "400000"}}),
+    ASSERT_EQ(Spust({"--seconds", "3"},
+                    {{"NOTIFY_SOCKET", (slozka / "notify").string()}, {"WATCHDOG_USEC", "400000"}}),
               0)
         << err;
     std::this_thread::sleep_for(100ms);

@@ -39,11 +39,13 @@ TEST(ZpravyMqtt, ValueTextsBecomeTheSameNumbers) {
         char oddelovac;
         const char* json;
     } pripady[] = {
-        {"17,54", ',', "17.54"},   {"-1,50", ',', "-1.50"},     {"0", ',', "0"},
-        {"1234", '.', "1234"},     {"0.005", '.', "0.005"},     {"1,5E+17", ',', "1.5E+17"},
-        {"INF", ',', "null"},      {"-INF", ',', "null"},       {"NAN", '.', "null"},
-        {"", ',', "null"},         {"01", '.', "null"},
-        {"-", '.', "null"},        {"1,", ',', "null"},         {"4294967295", '.', "4294967295"},
+        {"17,54", ',', "17.54"}, {"-1,50", ',', "-1.50"},
+        {"0", ',', "0"},         {"1234", '.', "1234"},
+        {"0.005", '.', "0.005"}, {"1,5E+17", ',', "1.5E+17"},
+        {"INF", ',', "null"},    {"-INF", ',', "null"},
+        {"NAN", '.', "null"},    {"", ',', "null"},
+        {"01", '.', "null"},     {"-", '.', "null"},
+        {"1,", ',', "null"},     {"4294967295", '.', "4294967295"},
     };
     for (const auto& p : pripady) {
         std::string out = "x";
@@ -55,7 +57,8 @@ TEST(ZpravyMqtt, ValueTextsBecomeTheSameNumbers) {
 // Whatever the formatter of value texts writes is a JSON number equal to the
 // value it shows, under either regional setting.
 TEST(ZpravyMqtt, EveryValueTextOfTheFormatterIsAValidNumber) {
-    const double hodnoty[] = {0.0, -0.0, 17.544, -17.545, 1e-9, 123456789.125, 1.5e17, -2.5e20, 4294967295.0};
+    const double hodnoty[] = {0.0,           -0.0,   17.544,  -17.545,     1e-9,
+                              123456789.125, 1.5e17, -2.5e20, 4294967295.0};
     for (const RegionalSettings& rs : {RegionalSettings::Czech(), RegionalSettings::English()}) {
         for (double x : hodnoty) {
             for (int32_t des : {0, 2, 7}) {
@@ -66,7 +69,8 @@ TEST(ZpravyMqtt, EveryValueTextOfTheFormatterIsAValidNumber) {
                 std::string zpet = text;
                 for (char& c : zpet)
                     if (c == rs.decimalSeparator) c = '.';
-                EXPECT_EQ(std::strtod(json.c_str(), nullptr), std::strtod(zpet.c_str(), nullptr)) << text;
+                EXPECT_EQ(std::strtod(json.c_str(), nullptr), std::strtod(zpet.c_str(), nullptr))
+                    << text;
             }
         }
     }
@@ -96,8 +100,8 @@ TEST(ZpravyMqtt, OffsetOfTheZoneAtTheInstant) {
     const std::string puvodni = tz ? tz : "";
     ::setenv("TZ", "Europe/Prague", 1);
     ::tzset();
-    EXPECT_EQ(PosunUtc(1781506800), 7200);  // 2026-06-15 07:00 UTC, summer time
-    EXPECT_EQ(PosunUtc(1797318000), 3600);  // 2026-12-15 07:00 UTC
+    EXPECT_EQ(PosunUtc(1781506800), 7200); // 2026-06-15 07:00 UTC, summer time
+    EXPECT_EQ(PosunUtc(1797318000), 3600); // 2026-12-15 07:00 UTC
     if (tz)
         ::setenv("TZ", puvodni.c_str(), 1);
     else

@@ -77,7 +77,8 @@ TEST(ZapisMqtt, TaskThatNeverPublishedKeepsItsBytes) {
 }
 
 TEST(ZapisMqtt, WritesOnlyItsSectionAndReadsBack) {
-    const std::string puvodni = "[Připojení]\r\nRozhraní=COMx\r\n; poznámka\r\n[Ch0]\r\nAdresa=1\r\n";
+    const std::string puvodni =
+        "[Připojení]\r\nRozhraní=COMx\r\n; poznámka\r\n[Ch0]\r\nAdresa=1\r\n";
     Profil p = ZTextu(puvodni);
     TMqtt m = VychoziMqtt();
     m.Zapnuto = true;

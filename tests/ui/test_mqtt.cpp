@@ -137,7 +137,8 @@ TEST(PanelMqtt, StateReasonAndQueue) {
     s.Fronta = 10000;
     s.Zahozeno = 25;
     p.Zobraz(s);
-    EXPECT_EQ(p.text(), "MQTT: odpojeno (server odmítl jméno nebo heslo), fronta 10000, zahozeno 25");
+    EXPECT_EQ(p.text(),
+              "MQTT: odpojeno (server odmítl jméno nebo heslo), fronta 10000, zahozeno 25");
     EXPECT_TRUE(p.toolTip().contains("refused the user name"));
 
     // Markup in a server's name stays text.
@@ -235,7 +236,8 @@ TEST(HlavniMqtt, PanelShowsABrokerThatIsAwayWhileMeasuringOnly) {
     ASSERT_TRUE(okno.Beh().Bezi()) << okno.Stav().toStdString();
     EXPECT_TRUE(CekejNa([&] {
         okno.Timer1Timer();
-        return panel->isVisible() && panel->text().startsWith("MQTT: odpojeno (nelze se spojit se serverem)");
+        return panel->isVisible() &&
+               panel->text().startsWith("MQTT: odpojeno (nelze se spojit se serverem)");
     })) << panel->text().toStdString();
     okno.Button2Click();
     ASSERT_FALSE(okno.Beh().Bezi());
