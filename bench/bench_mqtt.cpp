@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "archive/Archiv.h"
+#include "bench/Kratce.h"
 #include "engine/Hodnoty.h"
 #include "engine/PublikaceMqtt.h"
 #include "tests/common/Broker.h"
@@ -258,10 +259,9 @@ double HolaSmycka(int port, const std::vector<Zprava>& zpravy, uint32_t n, Zazna
 } // namespace
 
 int main() {
-    const bool kratce =
-        std::getenv("QX_BENCH_SHORT") && std::string(std::getenv("QX_BENCH_SHORT")) == "1";
-    const uint32_t n = kratce ? 300 : 10000;
-    const int kol = kratce ? 1 : 2;
+    const bool kratce = KratkyBeh();
+    const uint32_t n = PodleBehu<uint32_t>(10000, 300);
+    const int kol = PodleBehu(2, 1);
     if (!qxtest::MaBroker()) {
         std::puts("bench_mqtt: mosquitto is not installed; nothing measured");
         return 0;
