@@ -126,7 +126,44 @@ uint32_t OtevriZarizeni(TDataCom& d) {
     return KodOK;
 }
 
-// One attempt's sending: clear both directions, write the whole frame.
+// Waits until the frame has left the port. A write returns once the bytes
+// are in the kernel's buffer; the reply timeout must count from the end of
+// the request, and the next attempt's clearing must not cut a long frame's
+// tail. Bounded like the write: an output queue that does not shrink for a
+// whole second counts as a short write.
+uint32_t CekejNaOdeslani(TDataCom& d) {
+    uint64_t posledni_pokrok = MonotonniMs();
+    int predtim = -1;
+    for (;;) {
+        int zbyva = 0;
+        // A device that cannot tell leaves it to tcdrain alone.
+        if (ioctl(d.Fd, TIOCOUTQ, &zbyva) != 0 || zbyva <= 0) break;
+        if (zbyva != predtim) {
+            predtim = zbyva;
+            posledni_pokrok = MonotonniMs();
+        } else if (MonotonniMs() - posledni_pokrok > 1000) {
+            return KodChybaTX;
+        }
+        Pauza1ms();
+    }
+    // The last characters in the port's own transmitter, which the queue
+    // count does not include: at most a few character times.
+    int r;
+    do {
+        r = tcdrain(d.Fd);
+    } while (r != 0 && errno == EINTR);
+    if (r != 0) {
+        if (ZarizeniZmizelo(errno)) {
+            d.Ztraceno = true;
+            return ComChybaZapisu;
+        }
+        // A device that cannot drain (ENOTTY, EINVAL) has sent what it holds.
+    }
+    return KodOK;
+}
+
+// One attempt's sending: clear both directions, write the whole frame and
+// wait until it has left the port.
 uint32_t PosliRamec(TDataCom& d, const uint8_t* ramec, std::size_t delka) {
     // Both directions in one call: whatever waits to be read or written.
     if (tcflush(d.Fd, TCIOFLUSH) != 0) {
@@ -153,7 +190,8 @@ uint32_t PosliRamec(TDataCom& d, const uint8_t* ramec, std::size_t delka) {
         pollfd p{d.Fd, POLLOUT, 0};
         (void)poll(&p, 1, 1);
     }
-    return odeslano < delka ? KodChybaTX : KodOK;
+    if (odeslano < delka) return KodChybaTX;
+    return CekejNaOdeslani(d);
 }
 
 // One attempt's receiving: hunt for the reply until complete or timed out.
