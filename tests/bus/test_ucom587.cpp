@@ -3,6 +3,9 @@
 // number mapped to the terminal's path.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -62,6 +65,32 @@ TEST(Ucom587, PortIsHeldExclusively) {
     EXPECT_EQ(l.h, nullptr);
     EXPECT_EQ(OtevriRozhrani(Com, &druhy, ParPortu(l.server->Path())), 0u);
     EXPECT_EQ(ZavriRozhrani(Com, &druhy), 0u);
+}
+
+// Another program holds the port (its lock): our open is refused and must not
+// leave the port in exclusive mode, which would lock that program out of its
+// own port. Our close gives the exclusive mode back too.
+TEST(Ucom587, ExclusiveModeIsTakenOnlyWithTheLockAndGivenBack) {
+    Linka l("module=5");
+    const int jiny = ::open(l.server->Path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(jiny, 0);
+    auto vyhradni = [&] {
+        int v = -1;
+        EXPECT_EQ(::ioctl(jiny, TIOCGEXCL, &v), 0);
+        return v;
+    };
+    ASSERT_EQ(::flock(jiny, LOCK_EX | LOCK_NB), 0);
+    HNDL h = nullptr;
+    EXPECT_EQ(OtevriRozhrani(Com, &h, ParPortu(l.server->Path())), 113u);
+    EXPECT_EQ(h, nullptr);
+    EXPECT_EQ(vyhradni(), 0);
+
+    ASSERT_EQ(::flock(jiny, LOCK_UN), 0);
+    ASSERT_EQ(l.Otevri(), 0u);
+    EXPECT_EQ(vyhradni(), 1);
+    EXPECT_EQ(ZavriRozhrani(Com, &l.h), 0u);
+    EXPECT_EQ(vyhradni(), 0);
+    ::close(jiny);
 }
 
 TEST(Ucom587, NastavChecksItsArguments) {
