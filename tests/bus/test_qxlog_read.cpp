@@ -117,10 +117,11 @@ protected:
         const char* format;
         int desetiny;
     };
-    void Uloha(const std::vector<Kanal>& k, int timeout_ms, int opakovani) {
+    void Uloha(const std::vector<Kanal>& k, int timeout_ms, int opakovani,
+               const char* rozhrani = "COMx") {
         TCFG cfg = VychoziCFG();
         cfg.JmenoUlohy = "zkouska.qx";
-        cfg.Rozhrani = "COMx";
+        cfg.Rozhrani = rozhrani;
         cfg.COMx_Port = 7;
         cfg.RS485_Baud = 115200;
         cfg.RS485_Timeout = timeout_ms;
@@ -224,6 +225,22 @@ TEST_F(QxlogRead, InterfaceThatCannotBeOpened) {
     bool found = false;
     for (const std::string& l : lines) found = found || l.find("113 - ") != std::string::npos;
     EXPECT_TRUE(found);
+}
+
+// A card library whose refused open leaves a thread of its own running in
+// the library's code: qxlog reports the refusal and ends normally.
+TEST_F(QxlogRead, CardLibraryWithAThreadOfItsOwn) {
+    {
+        std::ofstream ini(m_dir / "QX_datalogger.ini", std::ios::binary);
+        ini << "[Knihovny]\r\nOX9162=" << QX_OX9162_VLAKNO << "\r\n";
+    }
+    Uloha({{1, "uint32", 0}}, 100, 0, "PCI-3870");
+    auto [exit_status, lines] = Read({}, true);
+    EXPECT_EQ(exit_status, 2) << "-1: ended by a signal";
+    bool found = false;
+    for (const std::string& l : lines)
+        found = found || l.find("could not be opened: 5") != std::string::npos;
+    EXPECT_TRUE(found) << (lines.empty() ? "" : lines.back());
 }
 
 TEST_F(QxlogRead, BadArguments) {
