@@ -35,36 +35,19 @@ using qxtest::Radky;
 class LanEmulator {
   public:
     explicit LanEmulator(const std::string& modules) {
-        int out[2];
-        if (pipe(out) != 0) return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            close(out[1]);
-            std::vector<std::string> words = {QXSIM_LAN_PATH};
-            std::istringstream in(modules);
-            for (std::string w; in >> w;)
-                words.push_back(w);
-            std::vector<char*> a;
-            for (auto& w : words)
-                a.push_back(w.data());
-            a.push_back(nullptr);
-            execv(a[0], a.data());
-            _exit(127);
-        }
-        close(out[1]);
-        FILE* f = fdopen(out[0], "r");
+        std::vector<std::string> words = {QXSIM_LAN_PATH};
+        std::istringstream in(modules);
+        for (std::string w; in >> w;)
+            words.push_back(w);
+        const qxtest::ProcesSVystupem p = qxtest::SpustSVystupem(words);
+        m_pid = p.pid;
+        if (p.vystup < 0) return;
         unsigned port = 0;
-        if (f && std::fscanf(f, "port %u", &port) == 1) m_port = static_cast<uint16_t>(port);
-        if (f) std::fclose(f);
+        if (std::sscanf(qxtest::CtiVystup(p.vystup, true).c_str(), "port %u", &port) == 1)
+            m_port = static_cast<uint16_t>(port);
+        close(p.vystup);
     }
-    ~LanEmulator() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
+    ~LanEmulator() { qxtest::UkonciProces(m_pid); }
     uint16_t Port() const { return m_port; }
 
   private:

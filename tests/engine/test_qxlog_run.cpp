@@ -166,14 +166,9 @@ void ZkontrolujText(const fs::path& p, size_t alespon) {
 }
 
 void ZkontrolujDbf(const fs::path& p, size_t alespon) {
-    const std::string prikaz = std::string("/usr/bin/python3 ") + KONTROLA_DBF + " '" + p.string() + "' " +
-                               std::to_string(alespon) + " 2>&1";
-    FILE* f = popen(prikaz.c_str(), "r");
-    ASSERT_NE(f, nullptr);
-    std::string vystup;
-    char buf[512];
-    while (fgets(buf, sizeof buf, f)) vystup += buf;
-    EXPECT_EQ(pclose(f), 0) << p << "\n" << vystup;
+    const auto [status, vystup] = qxtest::VystupProgramu(
+        {"/usr/bin/python3", KONTROLA_DBF, p.string(), std::to_string(alespon)}, true);
+    EXPECT_EQ(status, 0) << p << "\n" << vystup;
 }
 
 void Zkontroluj(const fs::path& p, size_t alespon) {
