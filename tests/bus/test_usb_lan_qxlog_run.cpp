@@ -28,8 +28,6 @@ constexpr const char* kModuly = qxtest::kModulyTriKanalu;
 
 using qxtest::Precti;
 
-using qxtest::Radky;
-
 // qxsim-lan as a child process: started with the modules, its port read from
 // its first line, stopped by its own process id.
 class LanEmulator {
@@ -101,19 +99,7 @@ class KonvertorQxlogRun : public ::testing::Test {
         return b;
     }
 
-    void OverArchiv() {
-        const auto radky = Radky(Precti(m_slozka / "data.csv"));
-        ASSERT_GE(radky.size(), 3u);
-        for (size_t i = 0; i < radky.size(); ++i) {
-            const auto& r = radky[i];
-            ASSERT_EQ(r.size(), 7u) << i;
-            EXPECT_EQ(r[0], std::to_string(i + 1));
-            // channel 2 failed in every sample: bit 2 of the error word
-            EXPECT_EQ(r[3], "4");
-            EXPECT_EQ(std::vector<std::string>(r.begin() + 4, r.end()),
-                      (std::vector<std::string>{"21.50", "617.0", "0.0"}));
-        }
-    }
+    void OverArchiv() { qxtest::OverArchivTriKanalu(Precti(m_slozka / "data.csv"), 3); }
 
     fs::path m_slozka;
 };
