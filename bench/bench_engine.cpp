@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/Kratce.h"
 #include "engine/Hodnoty.h"
 #include "engine/Vlakna.h"
 #include "tools/sim/Simulator.h"
@@ -69,7 +70,7 @@ public:
 };
 
 constexpr int kKanalu = 256;
-constexpr int kCyklu = 4;
+const int kCyklu = PodleBehu(4, 1);
 
 TPoleKanal Kanaly() {
     TPoleKanal k = VychoziKanaly();
@@ -146,7 +147,7 @@ double VlastniPraceBezPauz(bool mrizka) {
     const RegionalSettings rs = RegionalSettings::Czech();
     const std::string stavText = "Probíhá měření ...", panel = "Probíhá měření";
     const uint8_t data[4] = {0x39, 0x30, 0x80, 0x02};
-    constexpr int kOpakovani = 200000;
+    const int kOpakovani = PodleBehu(200000, 2000);
     const auto t0 = Clock::now();
     for (int n = 0; n < kOpakovani; ++n) {
         TKanal& kanal = k[size_t(n % kKanalu)];
@@ -173,7 +174,7 @@ int main() {
     // Sleeps jitter with the load of the machine: alternate the three loops
     // and keep the best run of each.
     double z = 1e300, qxlog = 1e300, okno = 1e300;
-    for (int kolo = 0; kolo < 3; ++kolo) {
+    for (int kolo = 0, kol = PodleBehu(3, 1); kolo < kol; ++kolo) {
         z = std::min(z, ZakladniSmycka());
         qxlog = std::min(qxlog, PollingThread(false));
         okno = std::min(okno, PollingThread(true));

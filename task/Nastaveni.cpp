@@ -2,11 +2,15 @@
 
 #include "task/Slozka.h"
 
+#include <climits>
+
 namespace {
 constexpr std::string_view kUloha = "Měřicí úloha";
 constexpr std::string_view kJmeno = "Jméno";
 constexpr std::string_view kPorty = "Sériové porty";
 constexpr std::string_view kKnihovny = "Knihovny";
+constexpr std::string_view kOkno = "Okno";
+constexpr std::string_view kMaximalizovano = "Maximalizováno";
 // A value no one types, so that a found key is told from a missing one.
 constexpr std::string_view kChybi = "j__kkl";
 } // namespace
@@ -35,7 +39,7 @@ std::string UlozNastaveni(const std::string& slozka, const TCFG& cfg) {
     return p.Save(cesta);
 }
 
-TZarizeni CtiZarizeni(const Profil& p) {
+TZarizeni CtiZarizeni(const Profil& p, const std::string& slozka_knihoven) {
     TZarizeni z;
     for (int n = 1; n <= 255; ++n) {
         std::string cesta = p.ReadString(kPorty, "COM" + std::to_string(n), "");
@@ -43,9 +47,13 @@ TZarizeni CtiZarizeni(const Profil& p) {
     }
     auto knihovna = [&](std::string_view klic, std::string& pole) {
         std::string v = p.ReadString(kKnihovny, klic, "");
-        if (!v.empty()) pole = std::move(v);
+        if (v.empty()) return false;
+        pole = std::move(v);
+        return true;
     };
-    knihovna("FTD2XX", z.FTD2XX);
+    // A file the user names is the one wanted: no second try behind it.
+    if (!knihovna("FTD2XX", z.FTD2XX) && !slozka_knihoven.empty())
+        z.FTD2XXJadro = CestaVeSlozce(slozka_knihoven, KnihovnaFtdiJadra);
     knihovna("OX9162", z.OX9162);
     knihovna("OX952", z.OX952);
     return z;
@@ -54,5 +62,34 @@ TZarizeni CtiZarizeni(const Profil& p) {
 TZarizeni NactiZarizeni(const std::string& slozka) {
     Profil p;
     p.Load(CestaNastaveni(slozka));
-    return CtiZarizeni(p);
+    return CtiZarizeni(p, SlozkaKnihovenProgramu());
+}
+
+std::optional<TOkno> NactiOkno(const std::string& slozka) {
+    Profil p;
+    if (p.Load(CestaNastaveni(slozka)) != Profil::LoadResult::Loaded) return std::nullopt;
+    constexpr int32_t kNic = INT32_MIN;
+    TOkno o;
+    o.X = p.ReadInteger(kOkno, "X", kNic);
+    o.Y = p.ReadInteger(kOkno, "Y", kNic);
+    o.Sirka = p.ReadInteger(kOkno, "Šířka", kNic);
+    o.Vyska = p.ReadInteger(kOkno, "Výška", kNic);
+    if (o.X == kNic || o.Y == kNic || o.Sirka <= 0 || o.Vyska <= 0) return std::nullopt;
+    o.Maximalizovano = p.ReadInteger(kOkno, kMaximalizovano, 0) != 0;
+    return o;
+}
+
+std::string UlozOkno(const std::string& slozka, const TOkno& okno, bool jenStav) {
+    const std::string cesta = CestaNastaveni(slozka);
+    Profil p;
+    std::string chyba;
+    if (p.Load(cesta, &chyba) == Profil::LoadResult::Unreadable) return chyba;
+    if (!jenStav) {
+        p.WriteInteger(kOkno, "X", okno.X);
+        p.WriteInteger(kOkno, "Y", okno.Y);
+        p.WriteInteger(kOkno, "Šířka", okno.Sirka);
+        p.WriteInteger(kOkno, "Výška", okno.Vyska);
+    }
+    p.WriteInteger(kOkno, kMaximalizovano, okno.Maximalizovano ? 1 : 0);
+    return p.Save(cesta);
 }

@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("qx-datalogger"));
     QApplication::setApplicationVersion(QString::fromLatin1(Hlavni::Verze));
     Hlavni okno(rs, slozka);
-    okno.show();
+    okno.Ukaz();
     if (spustit) QTimer::singleShot(0, &okno, [&okno] { okno.Button2Click(); });
     return app.exec();
 }

@@ -1,20 +1,27 @@
 #pragma once
 // Every interface kind as a rig for the bus tests: each puts the module
 // simulator behind its own front end (pseudo-terminal, stand-in FTD2XX
-// library, UDP converter emulator, stand-in card libraries) and opens a
-// handle on it through the dispatcher. The stand-in libraries' paths come
-// from the test target (QX_FTD2XX_STANDIN, QX_OX9162_STANDIN, QX_OX952_STANDIN).
+// library, the converter on a pseudo-terminal reached through the library on
+// the kernel's FTDI driver, UDP converter emulator, stand-in card libraries)
+// and opens a handle on it through the dispatcher. The libraries' paths come
+// from the test target (QX_FTD2XX_STANDIN, QX_FTD2XX_KERNEL,
+// QX_OX9162_STANDIN, QX_OX952_STANDIN).
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "bus/Rozhrani.h"
+#include "tests/common/Proces.h"
 #include "tools/lan/LanPrevodnik.h"
 #include "tools/sim/Simulator.h"
+#include "tools/usb/UsbPrevodnik.h"
+#include "tools/usb/UsbStrom.h"
 
 class Rig {
   public:
@@ -91,6 +98,44 @@ class UsbRig : public Rig {
     void* m_lib = nullptr;
 };
 
+// The converter on a pseudo-terminal as ttyUSB0 of a sysfs and /dev tree of
+// its own, reached through the library on the kernel's FTDI driver.
+class KernelUsbRig : public Rig {
+  public:
+    KernelUsbRig() : m_root(qxtest::CistaSlozkaTestu("faults_usb_kernel_")), m_tree(m_root) {}
+    ~KernelUsbRig() override {
+        unsetenv("QX_SYSFS");
+        unsetenv("QX_DEV");
+        m_conv.Unplug();
+        std::filesystem::remove_all(m_root);
+    }
+    uint8_t Kind() const override { return KodUSB3870; }
+    bool Prepare(const std::string& modules) override {
+        std::string error;
+        qxsim::UsbSerialDevice converter;
+        converter.serial = "1";
+        if (!m_sim.Configure(modules, &error) || !m_conv.Plug(&error) ||
+            !m_tree.Plug(0, converter, m_conv.Path(), &error)) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        setenv("QX_SYSFS", m_tree.Sysfs().c_str(), 1);
+        setenv("QX_DEV", m_tree.Dev().c_str(), 1);
+        return true;
+    }
+    TPar Par() const override {
+        TPar par;
+        par.Zarizeni.FTD2XX = QX_FTD2XX_KERNEL;
+        return par;
+    }
+
+  private:
+    std::filesystem::path m_root;
+    qxsim::UsbTree m_tree;
+    qxsim::Simulator m_sim;
+    qxsim::UsbPtyConverter m_conv{m_sim};
+};
+
 class LanRig : public Rig {
   public:
     uint8_t Kind() const override { return KodQX3870U; }
@@ -160,6 +205,7 @@ struct RigKind {
 inline const RigKind kRigs[] = {
     {"serial port", [] { return std::make_unique<SerialRig>(); }},
     {"USB converter", [] { return std::make_unique<UsbRig>(); }},
+    {"USB converter on the kernel driver", [] { return std::make_unique<KernelUsbRig>(); }},
     {"LAN converter", [] { return std::make_unique<LanRig>(); }},
     {"PCI-3870 card", [] { return std::make_unique<CardRig>(KodPCI3870, QX_OX9162_STANDIN); }},
     {"PCI-3890U card", [] { return std::make_unique<CardRig>(KodPCI3890U, QX_OX952_STANDIN); }},

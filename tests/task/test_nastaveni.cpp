@@ -57,6 +57,34 @@ TEST_F(SettingsFile, SaveCreatesAWindows1250FileAndKeepsOtherSettings) {
     EXPECT_EQ(back.JmenoUlohy, "Nova.qx");
 }
 
+TEST_F(SettingsFile, WindowPlaceRoundTripsBesideTheOtherSettings) {
+    EXPECT_EQ(NactiOkno(dir.path()), std::nullopt) << "no file: a first start";
+    dir.write("QX_datalogger.ini", "[Měřicí úloha]\r\nJméno=Pec.qx\r\n");
+    EXPECT_EQ(NactiOkno(dir.path()), std::nullopt);
+    const TOkno o{-20, 35, 1200, 900, false};
+    ASSERT_EQ(UlozOkno(dir.path(), o), "");
+    EXPECT_EQ(NactiOkno(dir.path()), o);
+    // Maximized: the normal place stays for the way back.
+    ASSERT_EQ(UlozOkno(dir.path(), TOkno{0, 0, 5000, 5000, true}, true), "");
+    EXPECT_EQ(NactiOkno(dir.path()), (TOkno{-20, 35, 1200, 900, true}));
+    TCFG cfg = VychoziCFG();
+    EXPECT_EQ(NactiNastaveni(dir.path(), cfg), 1);
+    EXPECT_EQ(cfg.JmenoUlohy, "Pec.qx");
+
+    struct Case {
+        const char* okno;
+        bool platne;
+    };
+    for (Case c :
+         {Case{"X=1\nY=2\nŠířka=800\nVýška=600\n", true}, Case{"X=1\nY=2\nŠířka=800\n", false},
+          Case{"X=1\nY=2\nŠířka=0\nVýška=600\n", false},
+          Case{"X=a\nY=2\nŠířka=800\nVýška=600\n", false},
+          Case{"X=1\nY=2\nŠířka=-5\nVýška=600\n", false}}) {
+        dir.write("QX_datalogger.ini", std::string("[Okno]\n") + c.okno);
+        EXPECT_EQ(NactiOkno(dir.path()).has_value(), c.platne) << c.okno;
+    }
+}
+
 TEST_F(SettingsFile, SaveIntoAMissingFolderReportsAnError) {
     TCFG cfg = VychoziCFG();
     EXPECT_NE(UlozNastaveni(dir.file("chybi"), cfg), "");
@@ -88,6 +116,10 @@ TEST_F(SettingsFile, EmptyRememberedNameFallsBackToNovaUloha) {
 
 TEST_F(SettingsFile, DevicesAndLibrariesWithTheirDefaults) {
     TZarizeni none = NactiZarizeni(dir.path());
+    // With no FTD2XX named, the library on the kernel's FTDI driver in the
+    // programs' library folder stands behind libftd2xx.so.
+    EXPECT_EQ(none.FTD2XXJadro, SlozkaKnihovenProgramu() + "/libqx-ftd2xx-kernel.so");
+    none.FTD2XXJadro.clear();
     EXPECT_EQ(none, TZarizeni{});
     EXPECT_EQ(none.CestaPortu(1), "/dev/ttyS0");
     EXPECT_EQ(none.CestaPortu(255), "/dev/ttyS254");
@@ -108,6 +140,7 @@ TEST_F(SettingsFile, DevicesAndLibrariesWithTheirDefaults) {
     EXPECT_EQ(z.CestaPortu(3), "/dev/ttyS2");
     EXPECT_EQ(z.ComPorty.size(), 2u);
     EXPECT_EQ(z.FTD2XX, "/opt/ftdi/libftd2xx.so.1.4");
+    EXPECT_EQ(z.FTD2XXJadro, ""); // a named file is the one wanted
     EXPECT_EQ(z.OX9162, "libORBEX_OX9162.so");
     EXPECT_EQ(z.OX952, "libORBEX_OX952.so");
 }

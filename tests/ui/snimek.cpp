@@ -3,19 +3,111 @@
 // display against the module simulator.
 //
 //   qx_snimek --home DIR --out FILE.png [--samples N]
+//   qx_snimek --home DIR --out FILE.png --size 1100x760     a larger window
+//   qx_snimek --window definice|nastaveni|about|upozorneni --out FILE.png
+//   qx_snimek --check FILE.png      is it the window during a measurement?
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
 #include <QPixmap>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "engine/Mereni.h"
+#include "ui/About.h"
+#include "ui/DefiniceKanalu.h"
 #include "ui/Hlavni.h"
+#include "ui/NastaveniKanalu.h"
+#include "ui/Upozorneni.h"
+
+namespace {
+
+// The picture must be the main window during a measurement, not a blank or
+// black frame: at least the window's minimum size, many colours with none
+// covering nearly everything, and the running state's green panel in it.
+int Zkontroluj(const char* soubor) {
+    const QImage obraz(QString::fromLocal8Bit(soubor));
+    if (obraz.isNull()) {
+        std::fprintf(stderr, "qx_snimek: %s is not a picture\n", soubor);
+        return 2;
+    }
+    const QImage rgb = obraz.convertToFormat(QImage::Format_RGB32);
+    QHash<QRgb, qint64> barvy;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* radek = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            ++barvy[radek[x] & 0xFFFFFF];
+    }
+    qint64 nejcastejsi = 0;
+    for (qint64 n : barvy)
+        nejcastejsi = std::max(nejcastejsi, n);
+    const qint64 vse = qint64(rgb.width()) * rgb.height();
+    const bool velikost = rgb.width() >= 818 && rgb.height() >= 583;
+    const bool pestry = barvy.size() >= 50 && nejcastejsi * 10 <= vse * 8;
+    const bool beh = barvy.value(qRgb(0, 128, 0) & 0xFFFFFF) > 500;
+    std::printf("%s: %dx%d, %lld colours, the commonest on %.0f %% of it, running panel %s\n",
+                soubor, rgb.width(), rgb.height(), static_cast<long long>(barvy.size()),
+                100.0 * double(nejcastejsi) / double(vse), beh ? "seen" : "missing");
+    if (velikost && pestry && beh) return 0;
+    std::fprintf(stderr, "qx_snimek: %s does not show the measuring main window\n", soubor);
+    return 1;
+}
+
+} // namespace
+
+namespace {
+
+bool Uloz(QWidget* w, const std::string& out) {
+    QApplication::processEvents();
+    if (!w->grab().save(QString::fromStdString(out))) {
+        std::fprintf(stderr, "qx_snimek: cannot write %s\n", out.c_str());
+        return false;
+    }
+    std::printf("%s\n", out.c_str());
+    return true;
+}
+
+// One of the dialogs, filled as a user meets it.
+int SnimekDialogu(const std::string& jaky, const std::string& out) {
+    const RegionalSettings rs = RegionalSettings::Czech();
+    std::unique_ptr<QWidget> w;
+    if (jaky == "definice") {
+        auto d = std::make_unique<DefiniceKanalu>(rs);
+        d->Kanal = VychoziKanaly();
+        d->Kanal[1].Format = "bool32";
+        d->Kanal[1].Maska = 0xF0;
+        d->Kanal[1].Posun = 4;
+        d->PocetKanalu = 12;
+        w = std::move(d);
+    } else if (jaky == "nastaveni") {
+        auto d = std::make_unique<NastaveniKanalu>(rs);
+        d->JedenKanal = VychoziKanal(3);
+        w = std::move(d);
+    } else if (jaky == "about") {
+        w = std::make_unique<About>();
+    } else if (jaky == "upozorneni") {
+        auto d = std::make_unique<Upozorneni>();
+        d->PrvniRadka = QStringLiteral("Soubor demo.csv již existuje.");
+        d->DruhaRadka = QStringLiteral("Opravdu ho chcete přepsat?");
+        w = std::move(d);
+    } else {
+        std::fprintf(stderr, "qx_snimek: no window \"%s\"\n", jaky.c_str());
+        return 1;
+    }
+    w->show();
+    return Uloz(w.get(), out) ? 0 : 2;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-    std::string home, out;
+    if (argc == 3 && !std::strcmp(argv[1], "--check")) return Zkontroluj(argv[2]);
+    std::string home, out, okno = "hlavni";
     unsigned vzorku = 5;
+    int sirka = 0, vyska = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--home"))
             home = argv[i + 1];
@@ -23,37 +115,40 @@ int main(int argc, char** argv) {
             out = argv[i + 1];
         else if (!std::strcmp(argv[i], "--samples"))
             vzorku = unsigned(std::atoi(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--size"))
+            std::sscanf(argv[i + 1], "%dx%d", &sirka, &vyska);
+        else if (!std::strcmp(argv[i], "--window"))
+            okno = argv[i + 1];
     }
-    if (home.empty() || out.empty()) {
-        std::fputs("usage: qx_snimek --home DIR --out FILE.png [--samples N]\n", stderr);
+    if (out.empty() || (home.empty() && okno == "hlavni")) {
+        std::fputs("usage: qx_snimek --home DIR --out FILE.png [--samples N] [--size WxH]\n"
+                   "       qx_snimek --window definice|nastaveni|about|upozorneni --out FILE.png\n",
+                   stderr);
         return 1;
     }
     QApplication app(argc, argv);
-    Hlavni okno(RegionalSettings::Czech(), home);
-    okno.Dotazy().Potvrd = [](const QString&, const QString&) { return true; };
-    okno.show();
+    if (okno != "hlavni") return SnimekDialogu(okno, out);
+    Hlavni hlavni(RegionalSettings::Czech(), home);
+    hlavni.Dotazy().Potvrd = [](const QString&, const QString&) { return true; };
+    if (sirka > 0 && vyska > 0) hlavni.resize(sirka, vyska);
+    hlavni.show();
     QApplication::processEvents();
-    okno.Button2Click();
-    if (!okno.Beh().Bezi()) {
+    hlavni.Button2Click();
+    if (!hlavni.Beh().Bezi()) {
         std::fprintf(stderr, "qx_snimek: the measurement did not start: %s\n",
-                     okno.Stav().toUtf8().constData());
+                     hlavni.Stav().toUtf8().constData());
         return 2;
     }
     QElapsedTimer t;
     t.start();
-    while (okno.Beh().PocetVzorku() < vzorku && t.elapsed() < 60000)
+    while (hlavni.Beh().PocetVzorku() < vzorku && t.elapsed() < 60000)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     // Let the timer show the clock and the counters once more.
     QElapsedTimer t2;
     t2.start();
     while (t2.elapsed() < 300)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
-    const bool ok = okno.grab().save(QString::fromStdString(out));
-    okno.close();
-    if (!ok) {
-        std::fprintf(stderr, "qx_snimek: cannot write %s\n", out.c_str());
-        return 2;
-    }
-    std::printf("%s\n", out.c_str());
-    return 0;
+    const bool ok = Uloz(&hlavni, out);
+    hlavni.close();
+    return ok ? 0 : 2;
 }

@@ -183,6 +183,42 @@ TEST(MereniOkna, RecordLimitStopsTheRunOnTheWindowTimer) {
     pty.Stop();
 }
 
+TEST(MereniOkna, NewTaskAndOpenShowTheCycleCountFromZero) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string slozka = dir.path().toStdString();
+    qxsim::Simulator sim;
+    ASSERT_TRUE(sim.Configure("module=1,format=uint32,source=counter"));
+    qxsim::PtyServer pty{sim};
+    ASSERT_TRUE(pty.Start());
+    Profil nastaveni;
+    nastaveni.WriteString("Sériové porty", "COM5", pty.Path());
+    ASSERT_EQ(nastaveni.Save(slozka + "/QX_datalogger.ini"), "");
+    Hlavni okno(RegionalSettings::Czech(), slozka);
+    okno.Dotazy().Potvrd = [](const QString&, const QString&) { return true; };
+    okno.Dotazy().OtevritUlohu = [](const QString&) { return QStringLiteral("Jina.qx"); };
+    okno.show();
+
+    for (const char* akce : {"Nová úloha", "Otevřít"}) {
+        Edit(&okno, "Edit5")->setText("5");
+        Combo(&okno, "ComboBox2")->setCurrentIndex(5);
+        okno.Button2Click();
+        ASSERT_TRUE(okno.Beh().Bezi()) << okno.Stav().toStdString();
+        ASSERT_TRUE(CekejNa([&] { return okno.Beh().PocetCyklu() > 2; }));
+        okno.Button2Click();
+        ASSERT_FALSE(okno.Beh().Bezi());
+        if (QString(akce) == "Nová úloha")
+            okno.Button5Click();
+        else
+            okno.Button6Click();
+        // The window's timer shows the count again and again: it must be the new task's 0.
+        okno.Timer1Timer();
+        EXPECT_EQ(Najdi<QLabel>(&okno, "Label22")->text(), "0") << akce;
+        EXPECT_EQ(Najdi<QLabel>(&okno, "Label7")->text(), "0") << akce;
+    }
+    pty.Stop();
+}
+
 // A read that the test holds until it lets it go: a module that keeps the
 // bus far past the stop's regular wait.
 namespace drzene {
