@@ -9,6 +9,8 @@ constexpr std::string_view kUloha = "Měřicí úloha";
 constexpr std::string_view kJmeno = "Jméno";
 constexpr std::string_view kPorty = "Sériové porty";
 constexpr std::string_view kKnihovny = "Knihovny";
+constexpr std::string_view kProgramy = "Programy";
+constexpr std::string_view kProhlizec = "Prohlížeč";
 constexpr std::string_view kOkno = "Okno";
 constexpr std::string_view kMaximalizovano = "Maximalizováno";
 // A value no one types, so that a found key is told from a missing one.
@@ -63,6 +65,14 @@ TZarizeni NactiZarizeni(const std::string& slozka) {
     Profil p;
     p.Load(CestaNastaveni(slozka));
     return CtiZarizeni(p, SlozkaKnihovenProgramu());
+}
+
+std::string NactiProhlizec(const std::string& slozka) {
+    Profil p;
+    p.Load(CestaNastaveni(slozka));
+    const std::string program = p.ReadString(kProgramy, kProhlizec, "");
+    if (program.empty() || program.front() == '/') return program;
+    return CestaVeSlozce(slozka, program);
 }
 
 std::optional<TOkno> NactiOkno(const std::string& slozka) {

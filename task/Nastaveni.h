@@ -31,6 +31,12 @@ std::string UlozNastaveni(const std::string& slozka, const TCFG& cfg);
 TZarizeni NactiZarizeni(const std::string& slozka);
 TZarizeni CtiZarizeni(const Profil& p, const std::string& slozka_knihoven = {});
 
+// The external archive viewer that a click in the value grid starts: key
+// "Prohlížeč" of section "Programy", a program file. A path that is not
+// absolute is taken inside the program folder, never in the working folder
+// or along PATH. Empty when the key is missing or empty.
+std::string NactiProhlizec(const std::string& slozka);
+
 // The main window's last place: the position of its frame and the size of
 // its inside, in the desktop's logical pixels, and whether it was maximized.
 struct TOkno {

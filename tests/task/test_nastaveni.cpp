@@ -145,6 +145,28 @@ TEST_F(SettingsFile, DevicesAndLibrariesWithTheirDefaults) {
     EXPECT_EQ(z.OX952, "libORBEX_OX952.so");
 }
 
+TEST_F(SettingsFile, TheExternalViewerIsFoundOnlyWhereTheSettingsSay) {
+    struct Case {
+        const char* file; // nullptr: no settings file
+        std::string viewer;
+    };
+    const Case cases[] = {
+        {nullptr, ""},
+        {"[Programy]\n", ""},
+        {"[Programy]\nProhlížeč=\n", ""},
+        {"[Programy]\nProhlížeč=/opt/graf/prohlizec\n", "/opt/graf/prohlizec"},
+        // A bare name is the program folder's file, not one of the working
+        // folder or of PATH.
+        {"[Programy]\nProhlížeč=prohlizec.sh\n", dir.path() + "/prohlizec.sh"},
+        {"[Programy]\r\nProhl\xED\x9E\x65\xE8=nastroje/graf\r\n", dir.path() + "/nastroje/graf"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(CestaNastaveni(dir.path()));
+        if (c.file) dir.write("QX_datalogger.ini", c.file);
+        EXPECT_EQ(NactiProhlizec(dir.path()), c.viewer) << (c.file ? c.file : "no file");
+    }
+}
+
 TEST(ProgramFolder, HomeIsTakenOutAnywhereOnTheLine) {
     struct Case {
         std::vector<std::string> args;
