@@ -7,6 +7,7 @@
 #include "archive/Pole.h"
 #include "archive/Soubor.h"
 #include "task/Cp1250.h"
+#include "task/Soubory.h"
 
 namespace archiv_detail {
 
@@ -139,7 +140,7 @@ std::string Zapis(TArchivDat& a, const CivilTime& dnes) {
             a.JmenoAktualni = a.AdresarArchivu + a.PrefixSouboru + CisloTriMista(a.CisloAktualni) + ext;
             // Every file of the cycle starts empty; a failed delete only
             // means the writer appends to what it finds.
-            ::unlink(a.JmenoAktualni.c_str());
+            VolaniSouboru().unlink(a.JmenoAktualni.c_str());
         }
         if (a.ZaznamAktualni < INT32_MAX) ++a.ZaznamAktualni;
         break;

@@ -1,5 +1,7 @@
 #include "archive/Soubor.h"
 
+#include "task/Soubory.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,7 +40,7 @@ std::string PopisChyby(const std::string& path) {
 
 bool ZapisVse(int fd, const char* data, size_t size) {
     while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
+        ssize_t n = VolaniSouboru().write(fd, data, size);
         if (n < 0) {
             if (errno == EINTR) continue;
             ZapamatujChybu(errno);
@@ -56,7 +58,7 @@ bool ZapisVse(int fd, const char* data, size_t size) {
 
 bool ZapisVseNa(int fd, const char* data, size_t size, long long offset) {
     while (size > 0) {
-        ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
+        ssize_t n = VolaniSouboru().pwrite(fd, data, size, static_cast<off_t>(offset));
         if (n < 0) {
             if (errno == EINTR) continue;
             ZapamatujChybu(errno);
@@ -76,7 +78,7 @@ bool ZapisVseNa(int fd, const char* data, size_t size, long long offset) {
 int OtevriSoubor(const std::string& path, int flags) {
     int fd;
     do {
-        fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        fd = VolaniSouboru().open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         // A pipe without a reader refuses a non-blocking open for writing.
@@ -89,9 +91,9 @@ int OtevriSoubor(const std::string& path, int flags) {
         return -1;
     }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (VolaniSouboru().fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ZapamatujChybu(ChybaNeniSoubor);
-        ::close(fd);
+        VolaniSouboru().close(fd);
         errno = EINVAL;
         return -1;
     }
@@ -109,7 +111,7 @@ bool VytvorSObsahem(const std::string& path, std::string_view content, bool* exi
     if (existovala) *existovala = false;
     int fd;
     do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = VolaniSouboru().open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         ZapamatujChybu(errno);
@@ -117,12 +119,12 @@ bool VytvorSObsahem(const std::string& path, std::string_view content, bool* exi
         return false;
     }
     bool ok = ZapisVse(fd, content.data(), content.size());
-    if (::close(fd) != 0 && ok) {
+    if (VolaniSouboru().close(fd) != 0 && ok) {
         ZapamatujChybu(errno);
         ok = false;
     }
     // A half-made file would get no header next time; better to start over.
-    if (!ok) ::unlink(path.c_str());
+    if (!ok) VolaniSouboru().unlink(path.c_str());
     return ok;
 }
 
@@ -135,7 +137,7 @@ bool PripojAZavri(int fd, std::string_view data) {
     size_t zapsano = 0;
     bool ok = true;
     while (zbyva > 0) {
-        ssize_t n = ::write(fd, p, zbyva);
+        ssize_t n = VolaniSouboru().write(fd, p, zbyva);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             ZapamatujChybu(n < 0 ? errno : ENOSPC);
@@ -148,12 +150,13 @@ bool PripojAZavri(int fd, std::string_view data) {
     }
     if (!ok && zapsano > 0) {
         struct stat st;
-        if (::fstat(fd, &st) == 0 && st.st_size >= static_cast<off_t>(zapsano)) {
-            while (::ftruncate(fd, st.st_size - static_cast<off_t>(zapsano)) != 0 && errno == EINTR) {
+        if (VolaniSouboru().fstat(fd, &st) == 0 && st.st_size >= static_cast<off_t>(zapsano)) {
+            while (VolaniSouboru().ftruncate(fd, st.st_size - static_cast<off_t>(zapsano)) != 0 &&
+                   errno == EINTR) {
             }
         }
     }
-    if (::close(fd) != 0 && ok) {
+    if (VolaniSouboru().close(fd) != 0 && ok) {
         ZapamatujChybu(errno);
         ok = false;
     }

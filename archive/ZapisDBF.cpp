@@ -23,6 +23,7 @@
 #include "archive/Archiv.h"
 #include "archive/Pole.h"
 #include "archive/Soubor.h"
+#include "task/Soubory.h"
 
 using namespace archiv_detail;
 
@@ -111,7 +112,7 @@ void HodnotaDo(char* dst, std::string_view utf8) {
 
 bool CtiVse(int fd, unsigned char* buf, size_t size, long long offset) {
     while (size > 0) {
-        ssize_t n = ::pread(fd, buf, size, static_cast<off_t>(offset));
+        ssize_t n = VolaniSouboru().pread(fd, buf, size, static_cast<off_t>(offset));
         if (n < 0) {
             if (errno == EINTR) continue;
             ZapamatujChybu(errno);
@@ -134,7 +135,7 @@ bool PripojZaznam(int fd, const std::string& zaznamSKoncem, const CivilTime& dne
     const size_t delka = zaznamSKoncem.size() - 1;
     unsigned char hlava[DelkaHlavy];
     struct stat st;
-    if (::fstat(fd, &st) != 0) {
+    if (VolaniSouboru().fstat(fd, &st) != 0) {
         ZapamatujChybu(errno);
         return false;
     }
@@ -168,7 +169,7 @@ bool PripojZaznam(int fd, const std::string& zaznamSKoncem, const CivilTime& dne
 
     auto vrat = [&] {
         if (zbytek > 0) ZapisVseNa(fd, puvodni.data(), 1, poloha);
-        while (::ftruncate(fd, static_cast<off_t>(velikost)) != 0 && errno == EINTR) {
+        while (VolaniSouboru().ftruncate(fd, static_cast<off_t>(velikost)) != 0 && errno == EINTR) {
         }
         if (zbytek > 1) ZapisVseNa(fd, puvodni.data(), zbytek, poloha);
         ZapisVseNa(fd, reinterpret_cast<const char*>(hlava) + 1, 7, 1);
@@ -263,7 +264,7 @@ std::string ZapisDBF(const TArchivDat& a, const CivilTime& dnes) {
         const int fd = OtevriSoubor(path, O_RDWR);
         if (fd >= 0) {
             bool ok = PripojZaznam(fd, zaznam, dnes);
-            if (::close(fd) != 0 && ok) {
+            if (VolaniSouboru().close(fd) != 0 && ok) {
                 ZapamatujChybu(errno);
                 ok = false;
             }
