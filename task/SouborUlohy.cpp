@@ -247,3 +247,11 @@ std::string UlozKanaly(const std::string& slozka, const TCFG& cfg, const TPoleKa
                        const RegionalSettings& rs) {
     return Uloz(CestaUlohy(slozka, cfg), [&](Profil& p) { ZapisKanaly(p, cfg, kanaly, rs); });
 }
+
+std::string UlozUlohuAKanaly(const std::string& slozka, const TCFG& cfg, const TPoleKanal& kanaly,
+                             const RegionalSettings& rs) {
+    return Uloz(CestaUlohy(slozka, cfg), [&](Profil& p) {
+        ZapisUlohu(p, cfg);
+        ZapisKanaly(p, cfg, kanaly, rs);
+    });
+}

@@ -32,6 +32,10 @@ bool NactiKanaly(const std::string& slozka, const TCFG& cfg, TPoleKanal& kanaly,
 std::string UlozUlohu(const std::string& slozka, const TCFG& cfg, const RegionalSettings& rs);
 std::string UlozKanaly(const std::string& slozka, const TCFG& cfg, const TPoleKanal& kanaly,
                        const RegionalSettings& rs);
+// Both in one save, as the program saves a task: a power cut leaves the old
+// file or the new one, never the new fields with the old channels.
+std::string UlozUlohuAKanaly(const std::string& slozka, const TCFG& cfg, const TPoleKanal& kanaly,
+                             const RegionalSettings& rs);
 
 // The same reading and writing on a profile already in memory, for callers
 // that load or show a file once (qxlog show).
