@@ -62,7 +62,11 @@ Zaznamnik::~Zaznamnik() {
 }
 
 std::string Zaznamnik::Relativni(const std::string& cesta) const {
-    const std::string a = fs::absolute(cesta).lexically_normal().string();
+    std::string a = fs::absolute(cesta).lexically_normal().string();
+    while (a.size() > 1 && a.back() == '/')
+        a.pop_back();
+    // The folder itself (opened for its sync).
+    if (a == m_koren) return ".";
     if (a.size() <= m_koren.size() + 1 || a.compare(0, m_koren.size(), m_koren) != 0 ||
         a[m_koren.size()] != '/')
         return {};

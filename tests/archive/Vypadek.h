@@ -48,9 +48,10 @@ struct TUdalost {
     };
     Druh druh;
     int inode = -1;         // Vytvoreni, Zapis, Zkraceni, Synchronizace
-    std::string cesta, cil; // Vytvoreni, Prejmenovani (cesta -> cil), Smazani, SynchronizaceSlozky
+    std::string cesta{},
+        cil{};              // Vytvoreni, Prejmenovani (cesta -> cil), Smazani, SynchronizaceSlozky
     uint64_t offset = 0;    // Zapis
-    std::string data;       // Zapis
+    std::string data{};     // Zapis
     uint64_t velikost = 0;  // Zkraceni
 };
 

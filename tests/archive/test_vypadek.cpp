@@ -26,6 +26,7 @@
 
 #include "archive/Archiv.h"
 #include "archive/Cteni.h"
+#include "archive/Synchronizace.h"
 #include "task/Nastaveni.h"
 #include "task/SouborUlohy.h"
 #include "tests/archive/Pomocnik.h"
@@ -83,6 +84,27 @@ std::string KontrolaDBF(const std::string& b) {
     return {};
 }
 
+// Invariant 4: what a round of syncs put on the disk is still there: the
+// synced file's whole lines or records, unchanged, at the start of the state's.
+std::string Ztrata(const std::string& synchronizovany, const std::string& obsah, bool existuje,
+                   int typ) {
+    if (!existuje) return "a synced file is missing";
+    if (typ != 2) {
+        const size_t cele = synchronizovany.rfind("\r\n");
+        if (cele != std::string::npos &&
+            obsah.compare(0, cele + 2, synchronizovany, 0, cele + 2) != 0)
+            return "synced lines are lost";
+        return {};
+    }
+    if (synchronizovany.size() < 32 || obsah.size() < 32) return "a synced table is lost";
+    const size_t hlavicka = Le(synchronizovany, 8, 2), delka = Le(synchronizovany, 10, 2);
+    const size_t zaznamu = ZaznamuDBF(synchronizovany, hlavicka, delka);
+    if (ZaznamuDBF(obsah, hlavicka, delka) < zaznamu ||
+        obsah.compare(hlavicka, zaznamu * delka, synchronizovany, hlavicka, zaznamu * delka) != 0)
+        return "synced records are lost";
+    return {};
+}
+
 // Invariants 1 and 3 for a text or CSV file: no zero bytes, every whole line
 // is the header or a sample with all its columns; at most the last is torn.
 std::string KontrolaTextu(const std::string& b, const std::string& zahlavi, char oddelovac,
@@ -112,10 +134,6 @@ struct TScenar {
     int typ;    // 0 .txt, 1 .csv, 2 .dbf
     int schema; // TypArchivu
     int vzorku;
-    // Today's build: the harness finds faults here (a new file that can be
-    // empty, a DBF header ahead of its records, a torn line glued to the next
-    // sample).
-    bool znamaChyba = true;
 };
 
 // The sample times: across an hour, a day and a month for schemes 2 to 4.
@@ -183,21 +201,34 @@ class Vypadek : public ::testing::Test {
 
     // Runs the scenario under the recorder, then checks every state. The
     // faults found, each once.
-    std::vector<TNalez> Over(const TScenar& s) {
+    // Without `synchronizovat` the writers run with no sync table, as tests
+    // and benchmarks use them: nothing reaches the disk in order.
+    std::vector<TNalez> Over(const TScenar& s, bool synchronizovat = true) {
         ScratchDir d;
         const std::string slozka = d.Folder();
-        std::vector<size_t> poVzorku; // events after each sample
+        std::vector<size_t> synchronizovano; // events after each round of syncs
         std::vector<vypadek::TUdalost> udalosti;
         TStav pocatek;
         std::map<std::string, int> inody;
         {
             vypadek::Zaznamnik z(slozka);
+            // The sync table's rounds come where the test puts them: after
+            // every other sample, so that the record holds appends both
+            // before and after a sync, and the run's last round at its end.
+            TSynchronizace sync(0, false);
             TArchivDat a = StavArchivu(slozka, s.typ, s.schema);
+            if (synchronizovat) a.Synchronizace = &sync;
             for (int i = 0; i < s.vzorku; ++i) {
                 NaplnVzorek(a, s.schema, i);
                 EXPECT_EQ(ArchivujVzorek(a, CasVzorku(s.schema, i)), "") << i;
-                poVzorku.push_back(z.Pocet());
+                if (i % 2 == 1) {
+                    sync.Kolo();
+                    synchronizovano.push_back(z.Pocet());
+                }
             }
+            EXPECT_TRUE(sync.Dokonci().empty());
+            EXPECT_EQ(sync.Souboru(), 0u);
+            synchronizovano.push_back(z.Pocet());
             udalosti = z.Udalosti();
             pocatek = z.Pocatek();
             inody = z.PocatecniInody();
@@ -220,8 +251,26 @@ class Vypadek : public ::testing::Test {
         const std::string zahlavi =
             s.typ == 0 ? RadekZahlaviTXT(hlavicky) : RadekZahlaviCSV(hlavicky);
         for (size_t n = 0; n <= udalosti.size(); ++n) {
+            // What the last round of syncs before this instant put on the
+            // disk, of the files still there now.
+            // A file of a cycle removed since then is meant to go.
+            TStav jisty;
+            size_t od = 0;
+            for (size_t mez : synchronizovano)
+                if (mez <= n) {
+                    jisty = m.Uplny(mez);
+                    od = mez;
+                }
+            for (size_t u = od; u < n; ++u)
+                if (udalosti[u].druh == vypadek::TUdalost::Smazani) jisty.erase(udalosti[u].cesta);
+            const TStav ted = m.Uplny(n);
             m.Stavy(n, rng, 48, [&](const TStav& stav) {
                 ++stavu;
+                for (const auto& [cesta, obsah] : jisty)
+                    if (ted.count(cesta) && !cesta.starts_with("."))
+                        zapis(cesta,
+                              Ztrata(obsah, stav.count(cesta) ? stav.at(cesta) : std::string(),
+                                     stav.count(cesta), s.typ));
                 for (const auto& [cesta, obsah] : stav) {
                     if (cesta.starts_with(".")) continue; // a file not yet in place
                     const std::string chyba = s.typ == 2
@@ -238,7 +287,7 @@ class Vypadek : public ::testing::Test {
                 }
             });
         }
-        Pocty()[kPripony[s.typ]] += stavu;
+        if (synchronizovat) Pocty()[kPripony[s.typ]] += stavu;
         return vysledek;
     }
 
@@ -335,22 +384,38 @@ TEST_F(Vypadek, ArchiveWritersInEveryScheme) {
         const auto nalezy = Over(s);
         for (const TNalez& n : nalezy)
             std::printf("%s: %s: %s\n", s.nazev, n.soubor.c_str(), n.co.c_str());
-        EXPECT_EQ(nalezy.empty(), !s.znamaChyba);
+        EXPECT_TRUE(nalezy.empty());
     }
     const auto ctenari = OtevriVeCtenarich();
     for (const std::string& n : ctenari)
         std::printf("%s\n", n.c_str());
     std::printf("files opened in the readers: %zu\n", m_proCtenare.size());
-    EXPECT_EQ(ctenari.empty(), false) << "today's build leaves files the readers refuse";
+    EXPECT_TRUE(ctenari.empty());
 }
 
-// What the program does to save its task ("Uložit", "Konec"): today the
-// task's fields, then its channels, as two saves of the same file.
+// The harness sees the faults the sync table prevents: run without it, a new
+// file can be left empty and a DBF header can count records that are not on
+// the disk.
+TEST_F(Vypadek, WithoutSyncsTheFaultsAreFound) {
+    std::set<std::string> nalezy;
+    for (const TScenar& s : {kScenare[5], kScenare[10]}) {
+        SCOPED_TRACE(s.nazev);
+        for (const TNalez& n : Over(s, false))
+            nalezy.insert(std::string(s.nazev) + ": " + n.co.substr(0, n.co.find(" (")));
+    }
+    for (const std::string& n : nalezy)
+        std::printf("without syncs: %s\n", n.c_str());
+    EXPECT_TRUE(nalezy.count("csv, one file: empty file: does not open"));
+    EXPECT_TRUE(nalezy.count("dbf, one file: shorter than a DBF header"));
+    EXPECT_TRUE(std::any_of(nalezy.begin(), nalezy.end(), [](const std::string& n) {
+        return n.find("the header counts") != std::string::npos;
+    }));
+}
+
+// What the program does to save its task ("Uložit", "Konec"): the task's
+// fields and its channels in one save.
 std::string UlozUlohuJakoProgram(const std::string& slozka, const TCFG& cfg, const TPoleKanal& k) {
-    const RegionalSettings rs = RegionalSettings::Czech();
-    std::string chyba = UlozUlohu(slozka, cfg, rs);
-    if (chyba.empty()) chyba = UlozKanaly(slozka, cfg, k, rs);
-    return chyba;
+    return UlozUlohuAKanaly(slozka, cfg, k, RegionalSettings::Czech());
 }
 
 // Saves of the task and settings files: every crash state holds the old
@@ -413,10 +478,7 @@ TEST_F(Vypadek, TaskAndSettingsSaves) {
     Pocty()["task and settings saves"] += stavu;
     for (const std::string& n : nalezy)
         std::printf("saves: %s\n", n.c_str());
-    // Today's build saves a task in two steps: between them the file holds
-    // the new fields with the old channels.
-    EXPECT_EQ(nalezy, (std::set<std::string>{"Kotel.qx is neither the old nor the new file",
-                                             "Pec.qx is neither the old nor the new file"}));
+    EXPECT_TRUE(nalezy.empty());
 }
 
 } // namespace
