@@ -77,17 +77,23 @@ TSynchronizace::~TSynchronizace() {
 }
 
 int TSynchronizace::Otevri(const std::string& cesta, int flags, TZnamy& znamy) {
-    znamy = {};
-    std::unique_lock<std::mutex> l(m_zamek);
-    auto it = m_soubory.find(cesta);
-    if (it == m_soubory.end()) {
-        l.unlock();
-        return archiv_detail::OtevriSoubor(cesta, flags);
+    // The file is opened outside the lock, so that a sync round never holds
+    // up a sample; a temporary name the sync thread renamed meanwhile is
+    // looked up again (it is then in place under its own name).
+    for (int pokus = 0;; ++pokus) {
+        znamy = {};
+        std::string jmeno = cesta;
+        {
+            std::lock_guard<std::mutex> l(m_zamek);
+            auto it = m_soubory.find(cesta);
+            if (it != m_soubory.end()) {
+                znamy = {true, it->second->zaznamu};
+                if (!it->second->docasna.empty()) jmeno = it->second->docasna;
+            }
+        }
+        const int fd = archiv_detail::OtevriSoubor(jmeno, flags);
+        if (fd >= 0 || errno != ENOENT || jmeno == cesta || pokus > 0) return fd;
     }
-    znamy = {true, it->second->zaznamu};
-    // Opened under the lock: the sync thread renames it under the same lock.
-    return archiv_detail::OtevriSoubor(it->second->docasna.empty() ? cesta : it->second->docasna,
-                                       flags);
 }
 
 bool TSynchronizace::Vytvor(const std::string& cesta, std::string_view obsah, bool dbf,
@@ -150,6 +156,7 @@ bool TSynchronizace::Vytvor(const std::string& cesta, std::string_view obsah, bo
 void TSynchronizace::PoZapisu(const std::string& cesta, int fd, bool dbf, uint32_t zaznamu,
                               const std::array<char, 3>& datum) {
     int zavrit = -1;
+    bool probudit = false;
     {
         std::lock_guard<std::mutex> l(m_zamek);
         auto& s = m_soubory[cesta];
@@ -168,27 +175,33 @@ void TSynchronizace::PoZapisu(const std::string& cesta, int fd, bool dbf, uint32
         s->zaznamu = zaznamu;
         s->datum = datum;
         ++s->verze;
+        probudit = !m_prace;
         if (!m_prace) m_prvniZapis = std::chrono::steady_clock::now();
         m_prace = true;
     }
     if (zavrit >= 0) VolaniSouboru().close(zavrit);
-    m_probud.notify_all();
+    // The thread needs to hear only of the first sample since its round: the
+    // interval counts from it.
+    if (probudit) m_probud.notify_all();
 }
 
 bool TSynchronizace::Smaz(const std::string& cesta) {
     std::shared_ptr<TSoubor> s;
+    bool docasna = false;
     {
         std::lock_guard<std::mutex> l(m_zamek);
         auto it = m_soubory.find(cesta);
         if (it != m_soubory.end()) {
             s = std::move(it->second);
             m_soubory.erase(it);
-            // Never to be put in place: its temporary goes with it.
-            if (!s->docasna.empty()) VolaniSouboru().unlink(s->docasna.c_str());
+            // Never to be put in place: its temporary goes with it (a rename
+            // under way then finds nothing to rename).
+            docasna = !s->docasna.empty();
+            if (docasna) VolaniSouboru().unlink(s->docasna.c_str());
         }
     }
     if (VolaniSouboru().unlink(cesta.c_str()) == 0) return true;
-    return errno == ENOENT && s && !s->docasna.empty();
+    return errno == ENOENT && docasna;
 }
 
 std::vector<std::string> TSynchronizace::VezmiChyby() {
@@ -246,17 +259,22 @@ void TSynchronizace::Kolo() {
                 Chyba(s.cesta, "sync", errno);
                 continue;
             }
+            std::string docasna;
             {
                 std::lock_guard<std::mutex> l(m_zamek);
                 auto it = m_soubory.find(s.cesta);
                 // Removed meanwhile (a cycle came round): it stays away.
                 if (it == m_soubory.end() || it->second != p.s) continue;
-                if (os.rename(s.docasna.c_str(), s.cesta.c_str()) != 0) {
-                    const int e = errno;
-                    m_chyby.push_back(s.cesta + ": rename: " +
-                                      std::error_code(e, std::generic_category()).message());
-                    continue;
-                }
+                docasna = s.docasna;
+            }
+            // Outside the lock: the logging thread opens the file meanwhile
+            // by either name. A removal racing the rename removes both names.
+            if (os.rename(docasna.c_str(), s.cesta.c_str()) != 0) {
+                if (errno != ENOENT) Chyba(s.cesta, "rename", errno);
+                continue;
+            }
+            {
+                std::lock_guard<std::mutex> l(m_zamek);
                 s.docasna.clear();
                 s.synchronizovano = p.verze;
                 s.hlavickaNaDisku = true;
@@ -268,22 +286,26 @@ void TSynchronizace::Kolo() {
             Chyba(s.cesta, "sync", errno);
             continue;
         }
-        const bool novaData = p.verze != s.synchronizovano;
-        s.synchronizovano = p.verze;
+        uint64_t synchronizovano;
+        {
+            std::lock_guard<std::mutex> l(m_zamek);
+            synchronizovano = s.synchronizovano;
+        }
         // The count follows the records it counts onto the disk; it reaches
         // the disk itself with the next round's sync.
-        if (s.dbf && novaData && p.zaznamu != s.vHlavicce) {
+        bool hlavickaNaDisku = true;
+        if (s.dbf && p.verze != synchronizovano && p.zaznamu != s.vHlavicce) {
             const auto b = DatumAPocet(p.datum, p.zaznamu);
             if (!archiv_detail::ZapisVseNa(s.fd, b.data(), b.size(), 1)) {
                 Chyba(s.cesta, "header", errno);
-                s.synchronizovano = 0; // try the count again
-                continue;
+                continue; // the data counts as unsynced: the count is tried again
             }
             s.vHlavicce = p.zaznamu;
-            s.hlavickaNaDisku = false;
-        } else {
-            s.hlavickaNaDisku = true;
+            hlavickaNaDisku = false;
         }
+        std::lock_guard<std::mutex> l(m_zamek);
+        s.synchronizovano = p.verze;
+        s.hlavickaNaDisku = hlavickaNaDisku;
     }
     // The names of the files put in place reach the disk with their folder.
     std::sort(slozky.begin(), slozky.end());
