@@ -229,7 +229,11 @@ bool OdrizniNecelyRadek(int fd, bool* naNic) {
         return false;
     }
     const long long velikost = st.st_size;
-    if (velikost == 0) return true;
+    // Made, but its first contents never reached the disk.
+    if (velikost == 0) {
+        *naNic = true;
+        return true;
+    }
     char konec[2] = {0, 0};
     const size_t n = velikost >= 2 ? 2 : 1;
     if (!CtiVse(fd, konec + 2 - n, n, velikost - static_cast<long long>(n))) return false;
