@@ -129,6 +129,21 @@ bool VytvorSObsahem(const std::string& path, std::string_view content, bool* exi
     return ok;
 }
 
+std::array<char, 3> DatumDBF(const CivilTime& dnes) {
+    return {static_cast<char>(((dnes.year % 100) + 100) % 100), static_cast<char>(dnes.month),
+            static_cast<char>(dnes.day)};
+}
+
+std::array<char, 7> DatumAPocetDBF(const std::array<char, 3>& datum, uint32_t pocet) {
+    return {datum[0],
+            datum[1],
+            datum[2],
+            static_cast<char>(pocet & 0xFF),
+            static_cast<char>((pocet >> 8) & 0xFF),
+            static_cast<char>((pocet >> 16) & 0xFF),
+            static_cast<char>((pocet >> 24) & 0xFF)};
+}
+
 namespace {
 
 constexpr char KonecDBF = 0x1A;
@@ -139,17 +154,6 @@ uint32_t CtiLe16(const unsigned char* p) {
 }
 uint32_t CtiLe32(const unsigned char* p) {
     return CtiLe16(p) | (CtiLe16(p + 2) << 16);
-}
-
-// Bytes 1..7 of a DBF header: date of the last update and the record count.
-void DatumAPocet(char* p, const std::array<char, 3>& datum, uint32_t pocet) {
-    std::memcpy(p, datum.data(), 3);
-    for (int i = 0; i < 4; ++i)
-        p[3 + i] = static_cast<char>((pocet >> (8 * i)) & 0xFF);
-}
-std::array<char, 3> DatumDBF(const CivilTime& dnes) {
-    return {static_cast<char>(((dnes.year % 100) + 100) % 100), static_cast<char>(dnes.month),
-            static_cast<char>(dnes.day)};
 }
 
 bool CtiVse(int fd, void* cil, size_t size, long long offset) {
@@ -354,9 +358,8 @@ bool PripojZaznam(int fd, const std::string& zaznamSKoncem, const std::array<cha
     }
     *zaznamu = static_cast<uint32_t>(pocet + 1);
     if (hlavicka) {
-        char dp[7];
-        DatumAPocet(dp, datum, *zaznamu);
-        if (!ZapisVseNa(fd, dp, sizeof dp, 1)) {
+        const auto dp = DatumAPocetDBF(datum, *zaznamu);
+        if (!ZapisVseNa(fd, dp.data(), dp.size(), 1)) {
             vrat();
             return false;
         }

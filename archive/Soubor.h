@@ -12,6 +12,8 @@
 // left torn at its end. Without the table (tests, the benchmark's baseline)
 // the header is written with each append and nothing is synced.
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -69,6 +71,11 @@ bool PripojRadek(const TArchivDat& a, std::string_view radek,
 // rest. `dnes` is the date for the header. False on any failure.
 bool PripojZaznamDBF(const TArchivDat& a, const std::string& zaznamSKoncem,
                      const std::function<std::string()>& hlavicka, const CivilTime& dnes);
+
+// A DBF header's date of the last update (bytes 1..3), and with the record
+// count after it (bytes 1..7).
+std::array<char, 3> DatumDBF(const CivilTime& dnes);
+std::array<char, 7> DatumAPocetDBF(const std::array<char, 3>& datum, uint32_t pocet);
 
 // Removes an archive file (the oldest of a cycle). False when it failed.
 bool SmazSoubor(const TArchivDat& a, const std::string& path);

@@ -48,17 +48,6 @@ std::string Slozka(const std::string& cesta) {
     return p == std::string::npos ? std::string(".") : cesta.substr(0, p + 1);
 }
 
-// Header bytes 1..7: the date of the last update and the record count.
-std::array<char, 7> DatumAPocet(const std::array<char, 3>& datum, uint32_t pocet) {
-    return {datum[0],
-            datum[1],
-            datum[2],
-            char(pocet & 0xFF),
-            char((pocet >> 8) & 0xFF),
-            char((pocet >> 16) & 0xFF),
-            char((pocet >> 24) & 0xFF)};
-}
-
 } // namespace
 
 TSynchronizace::TSynchronizace(int32_t interval_ms, bool vlastniVlakno)
@@ -248,7 +237,7 @@ void TSynchronizace::Kolo() {
             // Not yet visible: its header may count the records written so
             // far before the sync, which makes data and count durable together.
             if (s.dbf && p.zaznamu != s.vHlavicce) {
-                const auto b = DatumAPocet(p.datum, p.zaznamu);
+                const auto b = archiv_detail::DatumAPocetDBF(p.datum, p.zaznamu);
                 if (!archiv_detail::ZapisVseNa(s.fd, b.data(), b.size(), 1)) {
                     Chyba(s.cesta, "header", errno);
                     continue;
@@ -295,7 +284,7 @@ void TSynchronizace::Kolo() {
         // the disk itself with the next round's sync.
         bool hlavickaNaDisku = true;
         if (s.dbf && p.verze != synchronizovano && p.zaznamu != s.vHlavicce) {
-            const auto b = DatumAPocet(p.datum, p.zaznamu);
+            const auto b = archiv_detail::DatumAPocetDBF(p.datum, p.zaznamu);
             if (!archiv_detail::ZapisVseNa(s.fd, b.data(), b.size(), 1)) {
                 Chyba(s.cesta, "header", errno);
                 continue; // the data counts as unsynced: the count is tried again

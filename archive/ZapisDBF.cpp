@@ -82,14 +82,6 @@ void Le32(char* p, uint32_t v) {
     Le16(p + 2, v >> 16);
 }
 
-// Bytes 1..7 of the header: date of the last update and the record count.
-void DatumAPocet(char* p, const CivilTime& dnes, uint32_t pocet) {
-    p[0] = static_cast<char>(((dnes.year % 100) + 100) % 100);
-    p[1] = static_cast<char>(dnes.month);
-    p[2] = static_cast<char>(dnes.day);
-    Le32(p + 3, pocet);
-}
-
 // A channel value: its first 14 characters when it is that long, otherwise
 // right-aligned; a decimal comma becomes the point dBASE numbers need.
 void HodnotaDo(char* dst, std::string_view utf8) {
@@ -112,7 +104,8 @@ std::string HlavickaDBF(const TArchivDat& a, const CivilTime& dnes, uint32_t poc
     const size_t f = pole.size();
     std::string h(DelkaHlavy + DelkaPopisu * f + 1, '\0');
     h[0] = 3;
-    DatumAPocet(h.data() + 1, dnes, pocetZaznamu);
+    const auto datumAPocet = DatumAPocetDBF(DatumDBF(dnes), pocetZaznamu);
+    std::copy(datumAPocet.begin(), datumAPocet.end(), h.begin() + 1);
     Le16(h.data() + 8, static_cast<uint32_t>(DelkaPopisu * f + 33));
     Le16(h.data() + 10, static_cast<uint32_t>(SirkaPole * f + 1));
     for (size_t i = 0; i < f; ++i) {

@@ -17,6 +17,7 @@
 
 #include "archive/Archiv.h"
 #include "bench/Kratce.h"
+#include "bench/StavArchivu.h"
 
 namespace {
 
@@ -74,22 +75,8 @@ int main(int argc, char** argv) {
 
     int rc = 0;
     for (const char* ext : {"txt", "csv", "dbf"}) {
-        TCFG cfg = VychoziCFG();
-        cfg.TypArchivu = 0;
-        cfg.AdresarArchivu = folder;
-        cfg.JmenoSouboru = std::string("bench.") + ext;
-        cfg.PocetKanalu = kChannels;
-        cfg.Volby = VolbaZahlavi | VolbaIndex | VolbaDatum | VolbaCas | VolbaChyba;
-        TArchivDat a;
-        PripravArchiv(a, cfg);
-        for (int k = 0; k < kChannels; ++k) {
-            a.Vzorek.Nazev[k] = "Kanál " + std::to_string(k);
-            a.Vzorek.HodnotaS[k] = std::to_string(1000 + k * 37) + ",125";
-            a.Vzorek.Desetiny[k] = 3;
-            a.Vzorek.Status[k] = k % 17 == 0 ? 4 : 0;
-        }
+        TArchivDat a = StavArchivuProMereni(folder, std::string("bench.") + ext, kChannels);
         const CivilTime dnes{2017, 3, 5, 7, 8, 9, 0};
-        OznacVzorek(a.Vzorek, dnes, RegionalSettings::Czech());
         // The bytes one sample adds to the file.
         std::string bytes;
         if (std::string(ext) == "dbf")

@@ -31,6 +31,7 @@
 #include "archive/Archiv.h"
 #include "archive/Synchronizace.h"
 #include "bench/Kratce.h"
+#include "bench/StavArchivu.h"
 
 namespace {
 
@@ -80,32 +81,13 @@ double Quantile(std::vector<double> v, double q) {
     return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
 }
 
-TArchivDat State(const std::string& folder, const std::string& name) {
-    TCFG cfg = VychoziCFG();
-    cfg.TypArchivu = 0;
-    cfg.AdresarArchivu = folder;
-    cfg.JmenoSouboru = name;
-    cfg.PocetKanalu = kChannels;
-    cfg.Volby = VolbaZahlavi | VolbaIndex | VolbaDatum | VolbaCas | VolbaChyba;
-    TArchivDat a;
-    PripravArchiv(a, cfg);
-    for (int k = 0; k < kChannels; ++k) {
-        a.Vzorek.Nazev[k] = "Kanál " + std::to_string(k);
-        a.Vzorek.HodnotaS[k] = std::to_string(1000 + k * 37) + ",125";
-        a.Vzorek.Desetiny[k] = 3;
-        a.Vzorek.Status[k] = k % 17 == 0 ? 4 : 0;
-    }
-    OznacVzorek(a.Vzorek, CivilTime{2017, 3, 5, 7, 8, 9, 0}, RegionalSettings::Czech());
-    return a;
-}
-
 // interval_ms < 0: no sync table.
 TFigures Run(const std::string& folder, const std::string& name, int interval_ms) {
     const CivilTime dnes{2017, 3, 5, 7, 8, 9, 0};
     TFigures f;
     std::unique_ptr<TSynchronizace> sync;
     if (interval_ms >= 0) sync = std::make_unique<TSynchronizace>(interval_ms);
-    TArchivDat a = State(folder, name);
+    TArchivDat a = StavArchivuProMereni(folder, name, kChannels);
     a.Synchronizace = sync.get();
     if (!ArchivujVzorek(a, dnes).empty()) f.ok = false;
     std::vector<double> t;
