@@ -2,9 +2,25 @@
 // The archive state the archive benchmarks write: one file of scheme 0 with
 // every column and n channels of plausible values, some of them failed.
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "archive/Archiv.h"
+
+// A new folder below `base` for one run, with a trailing "/"; empty (and
+// the reason printed) when it cannot be made.
+inline std::string NovaSlozkaProMereni(const std::string& base, const std::string& prefix) {
+    std::string tmpl = base + "/" + prefix + "XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (!::mkdtemp(buf.data())) {
+        std::perror("mkdtemp");
+        return {};
+    }
+    return std::string(buf.data()) + "/";
+}
 
 inline TArchivDat StavArchivuProMereni(const std::string& folder, const std::string& name,
                                        int channels) {

@@ -67,14 +67,8 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
     const char* tmp = std::getenv("TMPDIR");
     std::string base = argc > 1 ? argv[1] : (tmp && *tmp ? tmp : "/tmp");
-    std::string tmpl = base + "/qx_bench_archiv_XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (!::mkdtemp(buf.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const std::string folder = std::string(buf.data()) + "/";
+    const std::string folder = NovaSlozkaProMereni(base, "qx_bench_archiv_");
+    if (folder.empty()) return 1;
     std::printf("archive append, %d channels, every column, folder %s\n", kChannels, folder.c_str());
     std::printf("%-5s %12s %12s %8s %10s %12s %8s\n", "file", "writer us", "plain us", "ratio",
                 "bytes", "no table us", "ratio");

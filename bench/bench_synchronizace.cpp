@@ -125,14 +125,8 @@ TFigures Run(const std::string& folder, const std::string& name, int interval_ms
 
 int main(int argc, char** argv) {
     std::string base = argc > 1 ? argv[1] : ".";
-    std::string tmpl = base + "/qx_bench_sync_XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (!::mkdtemp(buf.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const std::string folder = std::string(buf.data()) + "/";
+    const std::string folder = NovaSlozkaProMereni(base, "qx_bench_sync_");
+    if (folder.empty()) return 1;
     std::printf("archive syncs, %d channels, folder %s, file system: %s\n", kChannels,
                 folder.c_str(), FileSystem(folder));
     std::printf("%d appends back to back, then %d paced one every %lld ms\n", kSamples, kPaced,
