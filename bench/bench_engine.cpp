@@ -24,8 +24,9 @@ qxsim::Simulator* g_sim = nullptr;
 
 // The dispatcher's one-channel read with the simulator as the device that
 // runs the line: request bytes in, status and data bytes out, no waiting.
-void CtiZeSimulatoru(uint8_t, HNDL, uint8_t adresa, uint8_t funkce, uint8_t perif, uint8_t& parametr,
-                     uint8_t& d0, uint8_t& d1, uint8_t& d2, uint8_t& d3, uint8_t& status, uint8_t* reply) {
+void CtiZeSimulatoru(uint8_t, HNDL, uint8_t adresa, uint8_t funkce, uint8_t perif,
+                     uint8_t& parametr, uint8_t& d0, uint8_t& d1, uint8_t& d2, uint8_t& d3,
+                     uint8_t& status, uint8_t* reply, TVysledekCteni&) {
     const uint8_t request[8] = {adresa, funkce, perif, parametr, d0, d1, d2, d3};
     const qxsim::Delegated o = g_sim->Transact(request, 115200, 100, 0);
     status = uint8_t(o.code);
@@ -108,8 +109,9 @@ double ZakladniSmycka() {
             for (int i = 0; i < kKanalu; ++i) {
                 std::this_thread::sleep_for(1ms);
                 uint8_t par = 0, status = 0;
-                CtiZeSimulatoru(0, nullptr, k[size_t(i)].Adresa, 0, 0, par, d[0], d[1], d[2], d[3], status,
-                                reply.data());
+                TVysledekCteni v;
+                CtiZeSimulatoru(0, nullptr, k[size_t(i)].Adresa, 0, 0, par, d[0], d[1], d[2], d[3],
+                                status, reply.data(), v);
             }
             cykly.fetch_add(1);
         }

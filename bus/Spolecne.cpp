@@ -56,6 +56,25 @@ std::string TextKoduOvladace(const TRozsahKodu& rozsah, uint32_t kod) {
     return std::string(TextNeznamyKod);
 }
 
+std::string TextSystemoveChyby(int err) {
+    // The description glibc keeps untranslated: strerror follows the
+    // process locale, which the desktop sets from the user's language.
+    if (const char* t = strerrordesc_np(err)) return t;
+    return "error " + std::to_string(err);
+}
+
+std::string TextPriciny(const TPricina& p, std::string_view text_kodu) {
+    std::string t = p.Co.empty() ? std::string(text_kodu) : p.Co;
+    const std::string duvod = p.Errno != 0 ? TextSystemoveChyby(p.Errno) : p.Duvod;
+    if (p.Nazev.empty() && duvod.empty()) return t;
+    t += " (";
+    t += p.Nazev;
+    if (!p.Nazev.empty() && !duvod.empty()) t += ": ";
+    t += duvod;
+    t += ')';
+    return t;
+}
+
 // ---------------------------------------------------------------------------
 // Clock
 
@@ -218,6 +237,7 @@ void TZurnal::Pridej(const TZprava& z) {
 
 void ZurnalZacni(TDataZaklad& d, const uint8_t* request, const CivilTime& ted) {
     d.Zacatek_us = MonotonniUs();
+    d.Pricina.Kod = 0;
     TZprava& z = d.Diag_AktualniZ;
     z = TZprava{};
     z.Index = d.Diag_CelkemSend;

@@ -26,3 +26,8 @@ std::string UlozNastaveni(const std::string& slozka, const TCFG& cfg);
 // file gives the defaults.
 TZarizeni NactiZarizeni(const std::string& slozka);
 TZarizeni CtiZarizeni(const Profil& p);
+
+// Writes "COM<n>" = cesta in "Sériové porty" (the port chosen from the list
+// of serial devices); creates the file when missing, keeps all other lines.
+// Empty text on success, otherwise a message for the user.
+std::string UlozCestuPortu(const std::string& slozka, int n, const std::string& cesta);
