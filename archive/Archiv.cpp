@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "archive/Pole.h"
+#include "archive/Soubor.h"
 #include "task/Cp1250.h"
 
 namespace archiv_detail {
@@ -106,9 +107,26 @@ void OznacVzorek(TVzorek& v, const CivilTime& t, const RegionalSettings& rs) {
     v.Cas = std::move(c);
 }
 
+namespace {
+// Rotation and the writer; ArchivujVzorek wraps it with the cause of a failure.
+std::string Zapis(TArchivDat& a, const CivilTime& dnes);
+} // namespace
+
 std::string ArchivujVzorek(TArchivDat& a) { return ArchivujVzorek(a, LocalNow()); }
 
 std::string ArchivujVzorek(TArchivDat& a, const CivilTime& dnes) {
+    archiv_detail::ZapomenChybu();
+    std::string chyba = Zapis(a, dnes);
+    if (chyba.empty())
+        a.PricinaChyby.clear();
+    else
+        a.PricinaChyby = archiv_detail::PopisChyby(a.JmenoAktualni);
+    return chyba;
+}
+
+namespace {
+
+std::string Zapis(TArchivDat& a, const CivilTime& dnes) {
     ++a.Ulozeno;
     std::string ext;
     switch (a.TypArchivu) {
@@ -148,3 +166,5 @@ std::string ArchivujVzorek(TArchivDat& a, const CivilTime& dnes) {
     if (ext == ".dbf") return ZapisDBF(a, dnes);
     return ZapisTXT(a);
 }
+
+} // namespace

@@ -65,6 +65,9 @@ struct TArchivDat {
     int32_t PocetKanalu = 0;      // channels in each sample
     uint32_t Ulozeno = 0;         // samples handed over in this run, the current one included
     TVzorek Vzorek;               // the sample being written
+    // After a failed write: the file and the cause ("path: reason"), for a
+    // report beside the one error text; empty after a write that succeeded.
+    std::string PricinaChyby;
 };
 
 // Arms the state for a new run from the task's archive fields. The caller has
@@ -73,7 +76,8 @@ void PripravArchiv(TArchivDat& a, const TCFG& cfg);
 
 // Routes Vzorek to its file (rotating and deleting as the scheme asks) and
 // appends it with the writer chosen by the file's extension. Returns an empty
-// text on success, ChybaZapisu when the writer failed. The DBF header's date
+// text on success, ChybaZapisu when the writer failed (PricinaChyby then
+// says which file and why). The DBF header's date
 // is today's local date; the second form takes it from the caller.
 std::string ArchivujVzorek(TArchivDat& a);
 std::string ArchivujVzorek(TArchivDat& a, const CivilTime& dnes);

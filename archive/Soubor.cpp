@@ -3,18 +3,51 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace archiv_detail {
+
+namespace {
+thread_local int t_chyba = 0;
+} // namespace
+
+// The first failure is the cause; what a clean-up after it meets is not.
+void ZapamatujChybu(int chyba) {
+    if (t_chyba == 0) t_chyba = chyba;
+}
+int PosledniChyba() {
+    return t_chyba;
+}
+void ZapomenChybu() {
+    t_chyba = 0;
+}
+
+std::string PopisChyby(const std::string& path) {
+    std::string pricina;
+    if (t_chyba == ChybaStruktury)
+        pricina = "the table's record layout differs from the task's";
+    else if (t_chyba == ChybaNeniSoubor)
+        pricina = "not a regular file";
+    else if (t_chyba != 0)
+        pricina = std::error_code(t_chyba, std::generic_category()).message();
+    else
+        pricina = "write failed";
+    return path + ": " + pricina;
+}
 
 bool ZapisVse(int fd, const char* data, size_t size) {
     while (size > 0) {
         ssize_t n = ::write(fd, data, size);
         if (n < 0) {
             if (errno == EINTR) continue;
+            ZapamatujChybu(errno);
             return false;
         }
-        if (n == 0) return false;
+        if (n == 0) {
+            ZapamatujChybu(ENOSPC);
+            return false;
+        }
         data += n;
         size -= static_cast<size_t>(n);
     }
@@ -26,9 +59,13 @@ bool ZapisVseNa(int fd, const char* data, size_t size, long long offset) {
         ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
         if (n < 0) {
             if (errno == EINTR) continue;
+            ZapamatujChybu(errno);
             return false;
         }
-        if (n == 0) return false;
+        if (n == 0) {
+            ZapamatujChybu(ENOSPC);
+            return false;
+        }
         data += n;
         size -= static_cast<size_t>(n);
         offset += n;
@@ -36,12 +73,36 @@ bool ZapisVseNa(int fd, const char* data, size_t size, long long offset) {
     return true;
 }
 
-int OtevriProPripojeni(const std::string& path) {
+int OtevriSoubor(const std::string& path, int flags) {
     int fd;
     do {
-        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        // A pipe without a reader refuses a non-blocking open for writing.
+        if (errno == ENXIO) {
+            ZapamatujChybu(ChybaNeniSoubor);
+            errno = EINVAL;
+        } else {
+            ZapamatujChybu(errno);
+        }
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ZapamatujChybu(ChybaNeniSoubor);
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    // Regular files never wait; the flag is dropped so that nothing else
+    // sees it.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+int OtevriProPripojeni(const std::string& path) {
+    return OtevriSoubor(path, O_WRONLY | O_APPEND);
 }
 
 bool VytvorSObsahem(const std::string& path, std::string_view content, bool* existovala) {
@@ -51,11 +112,15 @@ bool VytvorSObsahem(const std::string& path, std::string_view content, bool* exi
         fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
+        ZapamatujChybu(errno);
         if (existovala) *existovala = (errno == EEXIST);
         return false;
     }
     bool ok = ZapisVse(fd, content.data(), content.size());
-    if (::close(fd) != 0) ok = false;
+    if (::close(fd) != 0 && ok) {
+        ZapamatujChybu(errno);
+        ok = false;
+    }
     // A half-made file would get no header next time; better to start over.
     if (!ok) ::unlink(path.c_str());
     return ok;
@@ -73,6 +138,7 @@ bool PripojAZavri(int fd, std::string_view data) {
         ssize_t n = ::write(fd, p, zbyva);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
+            ZapamatujChybu(n < 0 ? errno : ENOSPC);
             ok = false;
             break;
         }
@@ -87,7 +153,10 @@ bool PripojAZavri(int fd, std::string_view data) {
             }
         }
     }
-    if (::close(fd) != 0) ok = false;
+    if (::close(fd) != 0 && ok) {
+        ZapamatujChybu(errno);
+        ok = false;
+    }
     return ok;
 }
 

@@ -114,9 +114,13 @@ bool CtiVse(int fd, unsigned char* buf, size_t size, long long offset) {
         ssize_t n = ::pread(fd, buf, size, static_cast<off_t>(offset));
         if (n < 0) {
             if (errno == EINTR) continue;
+            ZapamatujChybu(errno);
             return false;
         }
-        if (n == 0) return false;
+        if (n == 0) {
+            ZapamatujChybu(ChybaStruktury);
+            return false;
+        }
         buf += n;
         size -= static_cast<size_t>(n);
         offset += n;
@@ -130,19 +134,28 @@ bool PripojZaznam(int fd, const std::string& zaznamSKoncem, const CivilTime& dne
     const size_t delka = zaznamSKoncem.size() - 1;
     unsigned char hlava[DelkaHlavy];
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !CtiVse(fd, hlava, sizeof hlava, 0)) return false;
+    if (::fstat(fd, &st) != 0) {
+        ZapamatujChybu(errno);
+        return false;
+    }
+    if (!CtiVse(fd, hlava, sizeof hlava, 0)) return false;
     const long long velikost = st.st_size;
     const long long delkaHlavicky = CtiLe16(hlava + 8);
     const long long delkaZaznamu = CtiLe16(hlava + 10);
     // A table of another record layout (made under another task) would be
     // misread by every reader from this record on: leave it alone.
     if (delkaZaznamu != static_cast<long long>(delka) || delkaHlavicky < 33 ||
-        velikost < delkaHlavicky)
+        velikost < delkaHlavicky) {
+        ZapamatujChybu(ChybaStruktury);
         return false;
+    }
     // The records the file really holds; the end mark (or, after an outside
     // fault, the torn rest of a record) follows them and is written over.
     const long long zaznamu = (velikost - delkaHlavicky) / delkaZaznamu;
-    if (zaznamu >= UINT32_MAX) return false;
+    if (zaznamu >= UINT32_MAX) {
+        ZapamatujChybu(EFBIG);
+        return false;
+    }
     const long long poloha = delkaHlavicky + zaznamu * delkaZaznamu;
     const size_t zbytek = static_cast<size_t>(velikost - poloha);
     std::string puvodni(zbytek, '\0');
@@ -247,13 +260,13 @@ std::string ZapisDBF(const TArchivDat& a, const CivilTime& dnes) {
     const std::string zaznam = ZaznamSKoncem(a);
     const std::string& path = a.JmenoAktualni;
     for (int pokus = 0; pokus < 2; ++pokus) {
-        int fd;
-        do {
-            fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        } while (fd < 0 && errno == EINTR);
+        const int fd = OtevriSoubor(path, O_RDWR);
         if (fd >= 0) {
             bool ok = PripojZaznam(fd, zaznam, dnes);
-            if (::close(fd) != 0) ok = false;
+            if (::close(fd) != 0 && ok) {
+                ZapamatujChybu(errno);
+                ok = false;
+            }
             return ok ? std::string() : std::string(ChybaZapisu);
         }
         if (errno != ENOENT) break;

@@ -61,8 +61,9 @@ public:
     void InitOknoMereni(const TPoleKanal&, int32_t) override {}
     void NastavBeh(bool) override {}
     void ProcessEvents() override {}
+    void UkonciBezCekani() override { std::_Exit(130); }
 
-private:
+  private:
     bool m_mrizka;
     std::vector<std::string> m_bunky;
     std::string m_stav;

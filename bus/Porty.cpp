@@ -47,8 +47,18 @@ void PopisZeSysfs(const TKorenySystemu& k, TSeriovyPort& p) {
     const fs::path tty = fs::path(k.Sys) / "class" / "tty" / p.Jmeno;
     const fs::path device = fs::canonical(tty / "device", ec);
     if (ec) return;
-    const fs::path ovladac = fs::read_symlink(device / "driver", ec);
-    if (!ec) p.Ovladac = ovladac.filename().string();
+    // Newer kernels put the serial core's own "port" and "ctrl" devices
+    // between the tty and the UART's device: the driver worth naming is the
+    // first one above them.
+    fs::path d0 = device;
+    for (int i = 0; i < 3 && !d0.empty(); ++i, d0 = d0.parent_path()) {
+        const fs::path o = fs::read_symlink(d0 / "driver", ec);
+        if (ec) continue;
+        const std::string jmeno = o.filename().string();
+        if (jmeno == "port" || jmeno == "ctrl") continue;
+        p.Ovladac = jmeno;
+        break;
+    }
     const std::string latence = Atribut(device / "latency_timer");
     if (!latence.empty()) {
         try {
@@ -64,10 +74,6 @@ void PopisZeSysfs(const TKorenySystemu& k, TSeriovyPort& p) {
         p.Produkt = Atribut(d / "product");
         p.SerioveCislo = Atribut(d / "serial");
         p.VidPid = Atribut(d / "idVendor") + ":" + Atribut(d / "idProduct");
-        if (p.Ovladac.empty()) {
-            const fs::path o = fs::read_symlink(device / "driver", ec);
-            if (!ec) p.Ovladac = o.filename().string();
-        }
         break;
     }
 }

@@ -454,4 +454,38 @@ std::string TextKoduUusb3870(uint32_t kod) {
     return TextKodu(kod);
 }
 
+uint32_t UsbSeznamZarizeni(const TZarizeni& zarizeni, std::vector<TZarizeniFTDI>& out,
+                           TPricina* pricina) {
+    out.clear();
+    TDataUSB d;
+    d.Par.Zarizeni = zarizeni;
+    uint32_t k = NactiKnihovnu(d);
+    if (k != KodOK) {
+        if (pricina) *pricina = d.Pricina;
+        return k;
+    }
+    try {
+        uint32_t pocet = 0;
+        if (d.FT.CreateDeviceInfoList(&pocet) != 0) k = UsbChybaCreateList;
+        for (uint32_t i = 0; k == KodOK && i < pocet; ++i) {
+            TZarizeniFTDI z;
+            char serial[16 + 1]{};
+            char popis[64 + 1]{};
+            FtHandle h = nullptr;
+            if (d.FT.GetDeviceInfoDetail(i, &z.Priznaky, &z.Typ, &z.Id, &z.LocId, serial, popis, &h) != 0) {
+                k = UsbChybaDetail;
+                break;
+            }
+            z.Index = i;
+            z.SerioveCislo = serial;
+            z.Popis = popis;
+            out.push_back(std::move(z));
+        }
+    } catch (...) {
+        k = UsbChybaPristupu;
+    }
+    UvolniKnihovnu(d);
+    return k;
+}
+
 const TOvladac OvladacUusb3870 = {Otevri, Nastav, Prenos, Zavri, TextKodu, Diagnostika};

@@ -82,4 +82,13 @@ public:
     // RunOnFrontEndThread among them). Called repeatedly by the stop while it
     // waits.
     virtual void ProcessEvents() = 0;
+
+    // The user chose to end the program while a stop waited for a module
+    // that holds the bus (Mereni::NecekejNaModul). The archive write that
+    // was under way has finished; the polling thread is still inside its
+    // transaction, with the interface open under it and the run's state in
+    // use. End the process now, without destructors or exit handlers. A
+    // front end that returns (a test) finds the run as it was left: a later
+    // stop finishes it once the transaction has returned.
+    virtual void UkonciBezCekani() = 0;
 };

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+
 #include <algorithm>
 #include <chrono>
 #include <exception>
@@ -40,19 +43,30 @@ std::string JmenoBezSlozky(const std::string& jmeno) {
     return p == std::string::npos ? jmeno : jmeno.substr(p + 1);
 }
 
-// Creates the file empty (truncating one that exists), closes and deletes it:
-// the proof that the archive file can be written, and the removal of an old
-// one that the user agreed to overwrite.
+// The proof that a file can be created beside `cesta`: a file of a fresh
+// name in the same folder, created, closed and deleted. An old archive of
+// that name is left alone until the run has really begun.
 bool ZkusVytvoritSoubor(const std::string& cesta) {
-    const int fd = ::open(cesta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    const size_t p = cesta.find_last_of('/');
+    std::string vzor = cesta.substr(0, p + 1) + "." + cesta.substr(p + 1) + ".XXXXXX";
+    const int fd = ::mkostemp(vzor.data(), O_CLOEXEC);
     if (fd < 0) return false;
     const bool zavreno = ::close(fd) == 0;
-    return ::unlink(cesta.c_str()) == 0 && zavreno;
+    return ::unlink(vzor.c_str()) == 0 && zavreno;
 }
 
 std::string Uvozovky(const std::string& s) { return "\"" + s + "\""; }
 
 } // namespace
+
+std::string TextChybyZapisu(const std::string& chyba, const std::string& pricina) {
+    return pricina.empty() ? chyba : chyba + " (" + pricina + ")";
+}
+
+std::string Mereni::PosledniChybaZapisu() {
+    std::lock_guard<std::mutex> l(m_stav.ZamekChybyZapisu);
+    return m_stav.PosledniChybaZapisu;
+}
 
 int32_t MaxCekaniUlohy(const TCFG& cfg) {
     return (DobaRamce(cfg.RS485_Baud) + cfg.RS485_Timeout) * (cfg.RS485_Opakovani + 1);
@@ -87,19 +101,27 @@ VysledekStartu Mereni::Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv, 
         }
     }
 
+    // The single archive file that the user agreed to overwrite goes once
+    // the interface is open and set, so that a start that fails leaves every
+    // file as it was.
+    std::string prepsat;
     if (cfg.TypArchivu == 0) {
         cfg.JmenoSouboru = JmenoBezSlozky(cfg.JmenoSouboru);
         const std::string cesta = cfg.AdresarArchivu + cfg.JmenoSouboru;
         std::error_code ec;
-        if (std::filesystem::exists(std::filesystem::symlink_status(cesta, ec)) &&
-            !m_frontEnd.Otazka("Soubor " + cfg.JmenoSouboru + " již existuje.", "Opravdu ho chcete přepsat?"))
+        const bool existuje = std::filesystem::exists(std::filesystem::symlink_status(cesta, ec));
+        if (existuje && !m_frontEnd.Otazka("Soubor " + cfg.JmenoSouboru + " již existuje.",
+                                           "Opravdu ho chcete přepsat?"))
             return VysledekStartu::Zruseno;
-        // An empty name part ("dir/") or a folder of that name cannot be a file.
-        if (cfg.JmenoSouboru.empty() || std::filesystem::is_directory(cesta, ec) ||
+        // An empty name part ("dir/"), a folder, a named pipe or a device of
+        // that name cannot be an archive file; a link to a file can.
+        if (cfg.JmenoSouboru.empty() ||
+            (existuje && !std::filesystem::is_regular_file(cesta, ec)) ||
             !ZkusVytvoritSoubor(cesta)) {
             m_frontEnd.ZobrazStav("Nelze vytvořit soubor " + Uvozovky(cesta));
             return VysledekStartu::Chyba;
         }
+        if (existuje) prepsat = cesta;
     }
 
     m_stav.NovyCyklus.store(false);
@@ -154,10 +176,25 @@ VysledekStartu Mereni::Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv, 
         return VysledekStartu::Chyba;
     }
 
+    if (!prepsat.empty() && ::unlink(prepsat.c_str()) != 0 && errno != ENOENT) {
+        HNDL z = m_hndl;
+        ZavriRozhrani(m_kodRozhrani, &z);
+        m_hndl = nullptr;
+        m_rozhraniOtevreno = false;
+        m_frontEnd.ZobrazStav("Nelze vytvořit soubor " + Uvozovky(prepsat));
+        return VysledekStartu::Chyba;
+    }
+
     PripravArchiv(archiv, cfg);
 
     m_stav.PocetVzorku.store(0);
     m_stav.PocetCyklu.store(0);
+    m_stav.PocetZapsanych.store(0);
+    m_stav.PocetChybZapisu.store(0);
+    {
+        std::lock_guard<std::mutex> l(m_stav.ZamekChybyZapisu);
+        m_stav.PosledniChybaZapisu.clear();
+    }
     m_frontEnd.ZobrazPocetVzorku(0);
     m_frontEnd.ZobrazPocetCyklu(0);
 
@@ -198,6 +235,15 @@ void Mereni::Stop() {
     Ukonci(true);
 }
 
+void Mereni::NecekejNaModul() {
+    if (m_konci) m_necekat = true;
+}
+
+bool Mereni::CekaPresLimit() const {
+    return m_konci && std::chrono::steady_clock::now() - m_zacatekCekani >
+                          std::chrono::milliseconds(m_maxCekani);
+}
+
 void Mereni::Zavri() {
     m_frontEnd.ZobrazStav("Probíhá ukončení programu ...");
     if (m_bezi && !m_konci) Ukonci(false);
@@ -221,17 +267,28 @@ void Mereni::Ukonci(bool obnovOkno) {
     // Wait for the polling thread to leave the bus, serving the front end's
     // events meanwhile: a worker may be waiting for its procedure to run on
     // the front end's thread. The interface is never closed under a
-    // transaction: past MaxCekani the wait goes on and says so; every driver
-    // bounds its transaction in time, so it ends.
-    const auto zacatek = std::chrono::steady_clock::now();
-    bool hlaseno = false;
+    // transaction: past MaxCekani the wait goes on and says each second how
+    // long it has waited. Every driver bounds its transaction, but a legal
+    // task can take minutes for one read, so the user may give up waiting
+    // (NecekejNaModul).
+    m_zacatekCekani = std::chrono::steady_clock::now();
+    m_necekat = false;
+    int64_t hlasenoSekund = 0;
     auto skoncilo = [](const std::unique_ptr<TKomThread>& t) { return !t || t->Skoncilo(); };
     while (m_stav.MereniBezi.load() || !skoncilo(m_komThread)) {
         std::this_thread::sleep_for(1ms);
         m_frontEnd.ProcessEvents();
-        if (!hlaseno && std::chrono::steady_clock::now() - zacatek > std::chrono::milliseconds(m_maxCekani)) {
-            m_frontEnd.ZobrazStav("Čekání na dokončení přenosu ...");
-            hlaseno = true;
+        if (m_necekat) break;
+        const auto ceka = std::chrono::steady_clock::now() - m_zacatekCekani;
+        if (ceka > std::chrono::milliseconds(m_maxCekani)) {
+            // whole seconds, rounded up: "1 s" from the first moment on
+            const int64_t sekund =
+                (std::chrono::duration_cast<std::chrono::milliseconds>(ceka).count() + 999) / 1000;
+            if (sekund != hlasenoSekund) {
+                m_frontEnd.ZobrazStav("Čekání na dokončení přenosu ... " + std::to_string(sekund) +
+                                      " s");
+                hlasenoSekund = sekund;
+            }
         }
     }
     // The logging thread ends within a millisecond or after the archive
@@ -241,6 +298,16 @@ void Mereni::Ukonci(bool obnovOkno) {
         std::this_thread::sleep_for(1ms);
         m_frontEnd.ProcessEvents();
     }
+    if (m_necekat && !(!m_stav.MereniBezi.load() && skoncilo(m_komThread))) {
+        // The polling thread is still inside its transaction: leave it, the
+        // interface and the run's state as they are; the front end ends the
+        // process. Should it return, a later stop finishes the run.
+        m_necekat = false;
+        m_konci = false;
+        m_frontEnd.UkonciBezCekani();
+        return;
+    }
+    m_necekat = false;
     if (m_komThread) m_komThread->Join();
     if (m_fileThread) m_fileThread->Join();
     m_komThread.reset();

@@ -6,6 +6,7 @@
 // always joined before a run counts as ended.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -33,6 +34,13 @@ struct TStavMereni {
     std::atomic<bool> NovyCyklus{false};
     std::atomic<uint32_t> PocetCyklu{0};
     std::atomic<uint32_t> PocetVzorku{0};
+    // Of the samples taken: those the archive took, and those whose write
+    // failed. Both written by the thread that writes the archive.
+    std::atomic<uint32_t> PocetZapsanych{0};
+    std::atomic<uint32_t> PocetChybZapisu{0};
+    // The last failed write with its cause (TextChybyZapisu); under its lock.
+    std::mutex ZamekChybyZapisu;
+    std::string PosledniChybaZapisu;
     // Logging period in ms (PeriodaMs); set before the threads start.
     std::atomic<int32_t> PeriodaMs{1000};
     // The one lock over the channels' live value texts and statuses: held by
@@ -50,6 +58,10 @@ using FunkceCteni = void (*)(uint8_t kod_rozhrani, HNDL h, uint8_t adresa, uint8
                              uint8_t perif, uint8_t& parametr, uint8_t& d0, uint8_t& d1,
                              uint8_t& d2, uint8_t& d3, uint8_t& status, uint8_t* reply,
                              TVysledekCteni& vysledek);
+
+// A failed archive write as reported in detail: the writer's error text and
+// the file with the cause, "Chyba zápisu do souboru (path: reason)".
+std::string TextChybyZapisu(const std::string& chyba, const std::string& pricina);
 
 // Longest regular wait for the polling thread of a task before the interface
 // kind's allowance: (frame time of the baud rate + reply timeout) x (repeats + 1).
@@ -81,9 +93,21 @@ public:
                          const std::string& slozkaProgramu);
 
     // "Stop měření": ends both threads, waits for the polling thread to have
-    // left the bus (longer than MaxCekani if it must, saying so in the
-    // status bar), closes the interface. Does nothing when idle.
+    // left the bus (longer than MaxCekani if it must, saying in the status
+    // bar how long it has waited), closes the interface. Does nothing when
+    // idle.
     void Stop();
+
+    // While a stop (or the close) waits for the polling thread: the user
+    // does not want to wait for the module any more. Called on the front
+    // end's thread from within the wait (ProcessEvents); the wait then lets
+    // the archive write under way finish and calls the front end's
+    // UkonciBezCekani. Ignored when no stop waits.
+    void NecekejNaModul();
+    // A stop waits for the polling thread longer than MaxCekani.
+    bool CekaPresLimit() const;
+    // A stop or the close is under way.
+    bool Konci() const { return m_konci; }
 
     // The 100 ms timer: shows "Odměřeno" and stops the run when the task's
     // record limit is reached. Returns true when it stopped the run.
@@ -99,6 +123,11 @@ public:
     bool MereniBezi() const { return m_stav.MereniBezi.load(); }
     uint32_t PocetCyklu() const { return m_stav.PocetCyklu.load(); }
     uint32_t PocetVzorku() const { return m_stav.PocetVzorku.load(); }
+    // Samples of this run that reached the archive, and those whose write
+    // failed; the last failure in detail (TextChybyZapisu), empty when none.
+    uint32_t PocetZapsanych() const { return m_stav.PocetZapsanych.load(); }
+    uint32_t PocetChybZapisu() const { return m_stav.PocetChybZapisu.load(); }
+    std::string PosledniChybaZapisu();
     // Longest regular wait of the stop for the polling thread, ms.
     int32_t MaxCekani() const { return m_maxCekani; }
 
@@ -123,6 +152,8 @@ private:
     bool m_rozhraniOtevreno = false;
     bool m_bezi = false;
     bool m_konci = false;
+    bool m_necekat = false;
+    std::chrono::steady_clock::time_point m_zacatekCekani;
     int32_t m_maxCekani = 1000;
     std::unique_ptr<TKomThread> m_komThread;
     std::unique_ptr<TFileThread> m_fileThread;

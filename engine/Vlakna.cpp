@@ -229,7 +229,16 @@ void TFileThread::VezmiVzorek(const CivilTime& t) {
 void TFileThread::UlozVzorek() {
     m_frontEnd.ZobrazPocetVzorku(m_stav.PocetVzorku.load());
     const std::string chyba = ArchivujVzorek(m_archiv);
-    if (!chyba.empty()) m_frontEnd.ZobrazStav(chyba);
+    if (chyba.empty()) {
+        m_stav.PocetZapsanych.fetch_add(1);
+    } else {
+        {
+            std::lock_guard<std::mutex> l(m_stav.ZamekChybyZapisu);
+            m_stav.PosledniChybaZapisu = TextChybyZapisu(chyba, m_archiv.PricinaChyby);
+        }
+        m_stav.PocetChybZapisu.fetch_add(1);
+        m_frontEnd.ZobrazStav(chyba);
+    }
     for (TOdberMereni* o : m_stav.Odbery)
         o->PoVzorku(m_archiv, chyba);
 }

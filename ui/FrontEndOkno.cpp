@@ -50,3 +50,7 @@ void FrontEndOkno::NastavBeh(bool bezi) {
 void FrontEndOkno::ProcessEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
+
+void FrontEndOkno::UkonciBezCekani() {
+    m_okno.Dotazy().UkoncitProces();
+}

@@ -21,6 +21,7 @@ class FrontEndOkno : public FrontEnd {
     void InitOknoMereni(const TPoleKanal& kanaly, int32_t pocetKanalu) override;
     void NastavBeh(bool bezi) override;
     void ProcessEvents() override;
+    void UkonciBezCekani() override;
 
   private:
     Hlavni& m_okno;

@@ -1,5 +1,7 @@
 #include "ui/Hlavni.h"
 
+#include <cstdlib>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -196,6 +198,7 @@ Hlavni::Hlavni(const RegionalSettings& rs, std::string slozkaProgramu, QWidget* 
         About dlg(this);
         dlg.exec();
     };
+    m_dotazy.UkoncitProces = [] { std::_Exit(0); };
 
     Vytvor();
 
@@ -951,6 +954,16 @@ void Hlavni::Timer1Timer() {
 }
 
 void Hlavni::closeEvent(QCloseEvent* e) {
+    // While a stop waits for the polling thread the window stays. Past the
+    // regular wait a module holds the bus, maybe for minutes: the user may
+    // end the program without it, after the archive write under way.
+    if (m_mereni->Konci()) {
+        if (m_mereni->CekaPresLimit() && m_dotazy.Potvrd(tr("Měření čeká na odpověď modulu."),
+                                                         tr("Ukončit bez čekání na modul?")))
+            m_mereni->NecekejNaModul();
+        e->ignore();
+        return;
+    }
     if (!m_konci) {
         m_konci = true;
         ZobrazStav(QStringLiteral("Probíhá ukončení programu ..."));

@@ -44,6 +44,9 @@ struct DotazyOkna {
     std::function<void(const QString& program, const QStringList& argumenty)> Spust;
     // The About box.
     std::function<void()> OProgramu;
+    // Ends the process at once, without destructors: the user chose not to
+    // wait for a module that holds the bus.
+    std::function<void()> UkoncitProces;
 };
 
 class Hlavni : public QMainWindow {

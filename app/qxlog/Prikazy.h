@@ -15,10 +15,14 @@ struct QxlogArgs {
 enum : int {
     ExitOk = 0,
     ExitUsage = 1,
-    ExitFailed = 2,     // cannot load, cannot open, cannot start
-    ExitSomeReadsFailed = 3,
+    ExitFailed = 2, // cannot load, cannot open, cannot start
+    ExitSomeReadsFailed = 3,   // read: some reads failed; scan: no module answered
+    ExitWritesFailed = 4, // run: some samples could not be written to the archive
+    ExitBezCekani = 130,  // run: a second signal ended it without waiting for the module
 };
 
 int CmdShow(const QxlogArgs& args);
 int CmdRead(const QxlogArgs& args);
 int CmdRun(const QxlogArgs& args);
+int CmdScan(const QxlogArgs& args);
+int CmdPorts(const QxlogArgs& args);

@@ -13,8 +13,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "archive/Archiv.h"
 #include "engine/FrontEnd.h"
@@ -28,16 +31,31 @@
 
 namespace {
 
-volatile sig_atomic_t g_konec = 0;
+// SIGINT and SIGTERM received so far: the first asks for the stop, the
+// second ends qxlog without waiting for a module that holds the bus.
+volatile sig_atomic_t g_signalu = 0;
 
-void PriSignalu(int) { g_konec = 1; }
+void PriSignalu(int) {
+    if (g_signalu < 2) g_signalu = g_signalu + 1;
+}
+
+constexpr const char* kDruhySignal =
+    "a second Ctrl+C or SIGTERM ends qxlog at once, without waiting for the module";
+constexpr std::string_view kCekani = "Čekání na dokončení přenosu";
 
 // The headless front end: worker procedures run in place, one at a time, on
 // the worker's own thread; what the window would show is kept for the status
 // line and the closing summary.
 class QxlogFrontEnd : public FrontEnd {
 public:
-    explicit QxlogFrontEnd(bool ano) : m_ano(ano) {}
+  QxlogFrontEnd(bool ano, bool terminal) : m_ano(ano), m_terminal(terminal) {}
+
+  // What the end without waiting needs: the run to report on and the
+  // closing line.
+  void Pripoj(Mereni* mereni, std::function<void()> zaverecnyRadek) {
+      m_mereni = mereni;
+      m_zaverecnyRadek = std::move(zaverecnyRadek);
+  }
 
     void RunOnFrontEndThread(const std::function<void()>& procedure) override {
         std::lock_guard<std::mutex> l(m_procedura);
@@ -50,8 +68,16 @@ public:
     void ZobrazPocetVzorku(uint32_t) override {}
     void ZobrazPocetCyklu(uint32_t) override {}
     void ZobrazStav(const std::string& text) override {
-        std::lock_guard<std::mutex> l(m_data);
-        m_stav = text;
+        {
+            std::lock_guard<std::mutex> l(m_data);
+            m_stav = text;
+        }
+        // Without a status line, say once that the stop waits for a module
+        // and how to end without it.
+        if (!m_terminal && !m_ohlaseno && text.starts_with(kCekani)) {
+            std::fprintf(stderr, "qxlog: %s; %s\n", text.c_str(), kDruhySignal);
+            m_ohlaseno = true;
+        }
     }
     bool Otazka(const std::string& prvni, const std::string& druha) override {
         if (m_ano) return true;
@@ -60,7 +86,20 @@ public:
     }
     void InitOknoMereni(const TPoleKanal&, int32_t) override {}
     void NastavBeh(bool) override {}
-    void ProcessEvents() override {}
+    // Called over and over while the stop waits for the worker threads.
+    void ProcessEvents() override {
+        if (g_signalu >= 2 && m_mereni) m_mereni->NecekejNaModul();
+        if (!m_terminal) return;
+        const auto ted = std::chrono::steady_clock::now();
+        if (ted - m_posledniRadek < std::chrono::milliseconds(200)) return;
+        m_posledniRadek = ted;
+        std::fprintf(stderr, "\r\033[K%s  (%s)", Stav().c_str(), kDruhySignal);
+    }
+    [[noreturn]] void UkonciBezCekani() override {
+        if (m_zaverecnyRadek) m_zaverecnyRadek();
+        std::fflush(nullptr);
+        std::_Exit(ExitBezCekani);
+    }
 
     std::string Stav() {
         std::lock_guard<std::mutex> l(m_data);
@@ -69,8 +108,40 @@ public:
 
 private:
     bool m_ano;
+    bool m_terminal;
+    bool m_ohlaseno = false;
+    Mereni* m_mereni = nullptr;
+    std::function<void()> m_zaverecnyRadek;
+    std::chrono::steady_clock::time_point m_posledniRadek{};
     std::mutex m_procedura, m_data;
     std::string m_stav;
+};
+
+// Follows the run's archive writes: each distinct failure (the file and its
+// cause) once, however many samples meet it. Collected on the thread that
+// wrote, printed by the main loop between its status lines.
+class HlaseniChyb : public TOdberMereni {
+  public:
+    void PoVzorku(const TArchivDat& a, const std::string& chyba) override {
+        if (chyba.empty()) return;
+        std::string text = TextChybyZapisu(chyba, a.PricinaChyby);
+        std::lock_guard<std::mutex> l(m_zamek);
+        if (m_videne.insert(text).second) m_nove.push_back(std::move(text));
+    }
+    void Vypis(bool terminal) {
+        std::vector<std::string> nove;
+        {
+            std::lock_guard<std::mutex> l(m_zamek);
+            nove.swap(m_nove);
+        }
+        for (const std::string& t : nove)
+            std::fprintf(stderr, "%sqxlog: %s\n", terminal ? "\r\033[K" : "", t.c_str());
+    }
+
+  private:
+    std::mutex m_zamek;
+    std::set<std::string> m_videne;
+    std::vector<std::string> m_nove;
 };
 
 bool CeleCislo(const std::string& s, int64_t od, int64_t po, int64_t& out) {
@@ -157,9 +228,30 @@ int CmdRun(const QxlogArgs& args) {
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
 
-    QxlogFrontEnd fe(ano);
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    QxlogFrontEnd fe(ano, terminal);
     auto archiv = std::make_unique<TArchivDat>();
+    HlaseniChyb chyby;
     Mereni mereni(fe, rs);
+    mereni.PridejOdber(&chyby);
+    // Taken, written and failed samples: a run that stored nothing must not
+    // look like one that did.
+    auto zaverecnyRadek = [&] {
+        chyby.Vypis(terminal);
+        if (terminal) std::fputs("\r\033[K", stderr);
+        std::string posledni;
+        if (mereni.PocetChybZapisu() > 0)
+            posledni = ", poslední chyba: " + mereni.PosledniChybaZapisu();
+        std::fprintf(
+            stderr,
+            "qxlog: %s; Odměřeno: %u, Uloženo: %u, zapsáno: %u, chyby zápisu: %u%s, archiv: %s\n",
+            fe.Stav().c_str(), mereni.PocetCyklu(), mereni.PocetVzorku(), mereni.PocetZapsanych(),
+            mereni.PocetChybZapisu(), posledni.c_str(), cfg.AdresarArchivu.c_str());
+    };
+    fe.Pripoj(&mereni, [&] {
+        fe.ZobrazStav("Ukončeno bez čekání na modul");
+        zaverecnyRadek();
+    });
     const VysledekStartu v = mereni.Start(cfg, kanaly, *archiv, zarizeni, slozka);
     if (v == VysledekStartu::Zruseno) return ExitFailed;
     if (v != VysledekStartu::Spusteno) {
@@ -167,13 +259,16 @@ int CmdRun(const QxlogArgs& args) {
         return ExitFailed;
     }
 
-    const bool terminal = ::isatty(STDERR_FILENO) == 1;
     const auto zacatek = std::chrono::steady_clock::now();
     const auto limit = std::chrono::duration<double>(sekund);
     while (mereni.Bezi()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        chyby.Vypis(terminal);
         if (mereni.Tik()) break;
-        if (g_konec || (sekund > 0 && std::chrono::steady_clock::now() - zacatek >= limit)) {
+        if (g_signalu > 0 || (sekund > 0 && std::chrono::steady_clock::now() - zacatek >= limit)) {
+            // A terminal shows it on the status line while the stop waits.
+            if (g_signalu > 0 && !terminal)
+                std::fprintf(stderr, "qxlog: stopping; %s\n", kDruhySignal);
             mereni.Stop();
             break;
         }
@@ -181,8 +276,6 @@ int CmdRun(const QxlogArgs& args) {
             std::fprintf(stderr, "\r\033[KOdměřeno: %u  Uloženo: %u  %s", mereni.PocetCyklu(),
                          mereni.PocetVzorku(), fe.Stav().c_str());
     }
-    if (terminal) std::fputs("\r\033[K", stderr);
-    std::fprintf(stderr, "qxlog: %s; Odměřeno: %u, Uloženo: %u, archiv: %s\n", fe.Stav().c_str(),
-                 mereni.PocetCyklu(), mereni.PocetVzorku(), cfg.AdresarArchivu.c_str());
-    return ExitOk;
+    zaverecnyRadek();
+    return mereni.PocetChybZapisu() > 0 ? ExitWritesFailed : ExitOk;
 }

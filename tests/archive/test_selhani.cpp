@@ -2,11 +2,16 @@
 // exactly as it was, readers still open it, the failed sample is missing and
 // nothing else is lost.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <csignal>
+#include <future>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "Ctenar.h"
@@ -193,5 +198,44 @@ TEST(DiskFull, SmallFileSystemRunsFull) {
         for (long i = 1; i < failed; ++i) expected.push_back(i);
         expected.push_back(failed + 2);
         EXPECT_EQ(IndexesSeen(f.ext, copy, f.channels), expected);
+    }
+}
+
+// A named pipe (or a device, or a folder) where an archive file should be:
+// an open for writing would wait for a reader that never comes. The writers
+// refuse anything that is not a regular file, at once.
+TEST(NotARegularFile, WritersRefuseItWithoutWaiting) {
+    for (const char* ext : {"txt", "csv", "dbf"}) {
+        SCOPED_TRACE(ext);
+        ScratchDir d;
+        ASSERT_TRUE(d.Ok());
+        const std::string trubka = std::string("trubka.") + ext;
+        ASSERT_EQ(::mkfifo(d.Path(trubka).c_str(), 0644), 0);
+        const std::string zarizeni = std::string("nula.") + ext;
+        fs::create_symlink("/dev/null", d.Path(zarizeni));
+        const std::string slozka = std::string("slozka.") + ext;
+        fs::create_directory(d.Path(slozka));
+        for (const std::string& jmeno : {trubka, zarizeni, slozka}) {
+            SCOPED_TRACE(jmeno);
+            TArchivDat a = Sampler(d.Folder(), jmeno, 2);
+            // The write runs on its own thread; should it hang in the open,
+            // a reader lets it go after a generous wait and the test fails.
+            std::promise<std::string> vysledek;
+            std::future<std::string> f = vysledek.get_future();
+            std::thread t([&] { vysledek.set_value(ArchivujVzorek(a, kToday)); });
+            if (f.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+                ADD_FAILURE() << "the write waits for a reader of the pipe";
+                const int fd = ::open(d.Path(jmeno).c_str(), O_RDONLY | O_NONBLOCK);
+                t.join();
+                if (fd >= 0) ::close(fd);
+                continue;
+            }
+            t.join();
+            EXPECT_EQ(f.get(), "Chyba zápisu do souboru");
+            EXPECT_NE(a.PricinaChyby.find(jmeno + ": "), std::string::npos) << a.PricinaChyby;
+        }
+        // The pipe was never written to, the folder is still a folder.
+        EXPECT_TRUE(fs::is_fifo(d.Path(trubka)));
+        EXPECT_TRUE(fs::is_directory(d.Path(slozka)));
     }
 }

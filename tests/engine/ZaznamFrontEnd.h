@@ -50,7 +50,16 @@ public:
     }
     void InitOknoMereni(const TPoleKanal&, int32_t) override { ++initOkna; }
     void NastavBeh(bool bezi) override { behy.push_back(bezi); }
-    void ProcessEvents() override { ++udalosti; }
+    void ProcessEvents() override {
+        ++udalosti;
+        if (priUdalostech) priUdalostech();
+    }
+    // Records the end without waiting and returns: the test goes on with the
+    // run as the run control left it.
+    void UkonciBezCekani() override {
+        ++ukonceni;
+        if (priUkonceni) priUkonceni();
+    }
 
     template <class F>
     auto S(F f) {
@@ -67,6 +76,9 @@ public:
     std::vector<bool> behy;
     int initOkna = 0;
     long udalosti = 0;
+    int ukonceni = 0;
+    // hooks, called on the front end's thread
+    std::function<void()> priUdalostech, priUkonceni;
     // settings
     bool odpoved = false;
     const TArchivDat* archiv = nullptr;

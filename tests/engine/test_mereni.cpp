@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
+#include <sys/stat.h>
 
 #include "archive/Archiv.h"
 #include "engine/Mereni.h"
@@ -50,20 +53,48 @@ namespace drzene {
 std::mutex m;
 std::condition_variable cv;
 bool drzet = true, vCteni = false;
-void Cti(uint8_t, HNDL, uint8_t, uint8_t, uint8_t, uint8_t& p, uint8_t& d0, uint8_t& d1,
-         uint8_t& d2, uint8_t& d3, uint8_t& status, uint8_t*, TVysledekCteni&) {
+// Reads that return at once, good, before the hold begins.
+int volnych = 0;
+void Cti(uint8_t, HNDL, uint8_t, uint8_t, uint8_t, uint8_t& p, uint8_t& d0, uint8_t& d1, uint8_t& d2,
+         uint8_t& d3, uint8_t& status, uint8_t*, TVysledekCteni&) {
     std::unique_lock<std::mutex> l(m);
+    if (volnych > 0) {
+        --volnych;
+        p = d0 = d1 = d2 = d3 = 0;
+        status = 0;
+        return;
+    }
     vCteni = true;
     cv.notify_all();
     cv.wait(l, [] { return !drzet; });
     p = d0 = d1 = d2 = d3 = 0;
     status = 4;
 }
+// A fresh hold for every test: nothing of an earlier test (or an earlier
+// repetition of the suite) may leak into the next.
+void Obnov() {
+    std::lock_guard<std::mutex> l(m);
+    drzet = true;
+    vCteni = false;
+    volnych = 0;
+}
+void Pust() {
+    {
+        std::lock_guard<std::mutex> l(m);
+        drzet = false;
+    }
+    cv.notify_all();
+}
+bool VCteni() {
+    std::lock_guard<std::mutex> l(m);
+    return vCteni;
+}
 } // namespace drzene
 
 class MereniTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        drzene::Obnov();
         slozka = fs::path(::testing::TempDir()) /
                  ("qx_mereni_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
                   "_" + std::to_string(::getpid()));
@@ -219,7 +250,9 @@ TEST_F(MereniTest, StopWaitsPastMaxCekaniUntilTheReadHasReturned) {
     uvolni.join();
     EXPECT_FALSE(m.Bezi());
     const auto stavy = fe.S([&] { return fe.stavy; });
-    EXPECT_NE(std::find(stavy.begin(), stavy.end(), "Čekání na dokončení přenosu ..."), stavy.end());
+    // Past MaxCekani the status says how long the stop has waited.
+    EXPECT_NE(std::find(stavy.begin(), stavy.end(), "Čekání na dokončení přenosu ... 1 s"),
+              stavy.end());
     EXPECT_EQ(stavy.back(), "Měření zastaveno");
     EXPECT_GT(fe.udalosti, 0);
     // The held read ended after the stop request: its result was dropped.
@@ -319,4 +352,164 @@ TEST_F(MereniTest, ListenerFollowsReadsCyclesSamplesAndTheEnd) {
     ASSERT_EQ(m.Start(cfg, kanaly, archiv, zarizeni, slozka.string()), VysledekStartu::Spusteno);
     m.Stop();
     EXPECT_EQ(o.udalosti.size(), pred);
+}
+
+// Samples taken, samples written and failed writes are three counts: a run
+// whose archive cannot be written still takes its samples, and says why
+// nothing was stored.
+TEST_F(MereniTest, WrittenAndFailedSamplesAreCountedApart) {
+    cfg.TypArchivu = 1;
+    cfg.TypSouboru = 1;
+    cfg.PocetSouboru = 2;
+    cfg.PocetZaznamuS = 1;
+    cfg.PrefixSouboru = "chybi/QX_";
+    Mereni m(fe, kCz);
+    ASSERT_EQ(m.Start(cfg, kanaly, archiv, zarizeni, slozka.string()), VysledekStartu::Spusteno);
+    ASSERT_TRUE(Pockej([&] { return m.PocetChybZapisu() >= 3; }));
+    m.Stop();
+    EXPECT_EQ(m.PocetZapsanych(), 0u);
+    EXPECT_EQ(m.PocetChybZapisu(), m.PocetVzorku());
+    const std::string chyba = m.PosledniChybaZapisu();
+    EXPECT_TRUE(chyba.starts_with("Chyba zápisu do souboru (" + slozka.string() + "/chybi/QX_00"))
+        << chyba;
+    EXPECT_NE(chyba.find(".csv: "), std::string::npos) << chyba;
+
+    // The next run starts both counts again.
+    cfg.PrefixSouboru = "QX_";
+    ASSERT_EQ(m.Start(cfg, kanaly, archiv, zarizeni, slozka.string()), VysledekStartu::Spusteno);
+    ASSERT_TRUE(Pockej([&] { return m.PocetZapsanych() >= 2; }));
+    m.Stop();
+    EXPECT_EQ(m.PocetChybZapisu(), 0u);
+    EXPECT_EQ(m.PocetZapsanych(), m.PocetVzorku());
+    EXPECT_EQ(m.PosledniChybaZapisu(), "");
+}
+
+// A module that holds the bus: the user may end without waiting for it. The
+// run control still lets the archive write under way finish first, never
+// closes the interface under the transaction, and hands the end to the
+// front end.
+namespace {
+struct DrzenyZapis : TOdberMereni {
+    std::mutex m;
+    std::condition_variable cv;
+    bool drzet = true, vZapisu = false;
+    std::vector<std::string>* udalosti = nullptr;
+    void PoVzorku(const TArchivDat&, const std::string&) override {
+        std::unique_lock<std::mutex> l(m);
+        if (vZapisu) return; // only the first sample is held
+        vZapisu = true;
+        cv.notify_all();
+        cv.wait(l, [&] { return !drzet; });
+        udalosti->push_back("zapis dokoncen");
+    }
+};
+} // namespace
+
+TEST_F(MereniTest, EndingWithoutWaitingComesAfterTheArchiveWriteUnderWay) {
+    drzene::volnych = 2; // one good cycle over both channels, then the hold
+    std::vector<std::string> udalosti;
+    DrzenyZapis zapis;
+    zapis.udalosti = &udalosti;
+    Mereni m(fe, kCz);
+    m.PridejOdber(&zapis);
+    m.NastavCteni(drzene::Cti);
+    ASSERT_EQ(m.Start(cfg, kanaly, archiv, zarizeni, slozka.string()), VysledekStartu::Spusteno);
+    ASSERT_TRUE(Pockej([&] {
+        std::lock_guard<std::mutex> l(zapis.m);
+        return drzene::VCteni() && zapis.vZapisu;
+    }));
+
+    std::thread pust;
+    fe.priUdalostech = [&] {
+        if (pust.joinable()) return;
+        // The user's answer comes while the write is still held; the write
+        // is let go a little later.
+        m.NecekejNaModul();
+        pust = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            {
+                std::lock_guard<std::mutex> l(zapis.m);
+                zapis.drzet = false;
+            }
+            zapis.cv.notify_all();
+        });
+    };
+    fe.priUkonceni = [&] { udalosti.push_back("konec programu"); };
+    m.Stop();
+    pust.join();
+    fe.priUdalostech = nullptr;
+    EXPECT_EQ(udalosti, (std::vector<std::string>{"zapis dokoncen", "konec programu"}));
+    EXPECT_EQ(fe.ukonceni, 1);
+    // The read is still under way: the run is left as it was, the interface
+    // open under it.
+    EXPECT_TRUE(m.Bezi());
+    EXPECT_TRUE(m.MereniBezi());
+
+    // Once the module lets go, a stop ends the run as always.
+    drzene::Pust();
+    m.Stop();
+    EXPECT_FALSE(m.Bezi());
+    EXPECT_EQ(fe.ukonceni, 1);
+    EXPECT_EQ(fe.S([&] { return fe.stavy.back(); }), "Měření zastaveno");
+}
+
+// A named pipe where the single archive file goes: the start's check that
+// the file can be written must not wait for a reader; it refuses at once.
+TEST_F(MereniTest, SingleFileThatIsAPipeIsRefusedAtTheStart) {
+    const fs::path trubka = slozka / "data.csv";
+    ASSERT_EQ(::mkfifo(trubka.c_str(), 0644), 0);
+    fe.odpoved = true;
+    Mereni m(fe, kCz);
+    std::promise<VysledekStartu> vysledek;
+    std::future<VysledekStartu> f = vysledek.get_future();
+    std::thread t(
+        [&] { vysledek.set_value(m.Start(cfg, kanaly, archiv, zarizeni, slozka.string())); });
+    if (f.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "the start waits for a reader of the pipe";
+        const int fd = ::open(trubka.c_str(), O_RDONLY | O_NONBLOCK);
+        t.join();
+        if (fd >= 0) ::close(fd);
+        m.Stop();
+        return;
+    }
+    t.join();
+    EXPECT_EQ(f.get(), VysledekStartu::Chyba);
+    EXPECT_EQ(fe.S([&] { return fe.stavy.back(); }),
+              "Nelze vytvořit soubor \"" + trubka.string() + "\"");
+    EXPECT_TRUE(fs::is_fifo(trubka));
+    EXPECT_FALSE(m.Bezi());
+}
+
+// "Ano" to the overwrite question, then the start fails: the old archive is
+// still there, byte for byte, and no trace of the check is left behind.
+TEST_F(MereniTest, FailedStartAfterTheOverwriteQuestionKeepsTheOldFile) {
+    const std::string stary = "Index;Chyba0-31;K0;K1\r\n1;0;21,500;7\r\n";
+    std::ofstream(slozka / "data.csv", std::ios::binary) << stary;
+    fe.odpoved = true;
+    Mereni m(fe, kCz);
+
+    // the port does not open
+    TZarizeni bezPortu = zarizeni;
+    bezPortu.ComPorty[4] = (slozka / "zadny-port").string();
+    EXPECT_EQ(m.Start(cfg, kanaly, archiv, bezPortu, slozka.string()), VysledekStartu::Chyba);
+    EXPECT_TRUE(fe.stavy.back().starts_with("113 - ")) << fe.stavy.back();
+    EXPECT_EQ(Precti(slozka / "data.csv"), stary);
+
+    // the port opens, its set-up fails
+    cfg.RS485_Baud = 1234;
+    EXPECT_EQ(m.Start(cfg, kanaly, archiv, zarizeni, slozka.string()), VysledekStartu::Chyba);
+    EXPECT_EQ(Precti(slozka / "data.csv"), stary);
+    EXPECT_EQ(fe.otazky.size(), 2u);
+
+    std::vector<std::string> soubory;
+    for (const auto& e : fs::directory_iterator(slozka))
+        soubory.push_back(e.path().filename().string());
+    EXPECT_EQ(soubory, std::vector<std::string>{"data.csv"});
+
+    // A start that succeeds replaces it: the first sample begins a new file.
+    cfg.RS485_Baud = 115200;
+    ASSERT_EQ(m.Start(cfg, kanaly, archiv, zarizeni, slozka.string()), VysledekStartu::Spusteno);
+    ASSERT_TRUE(Pockej([&] { return m.PocetZapsanych() >= 1; }));
+    m.Stop();
+    EXPECT_TRUE(Precti(slozka / "data.csv").starts_with("1;0;")) << Precti(slozka / "data.csv");
 }

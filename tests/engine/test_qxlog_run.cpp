@@ -338,3 +338,81 @@ TEST_F(QxlogRun, FailedStartsExplainThemselves) {
 }
 
 } // namespace
+
+namespace {
+
+// How often `needle` occurs in `text`.
+size_t Vyskytu(const std::string& text, const std::string& needle) {
+    size_t n = 0;
+    for (size_t p = text.find(needle); p != std::string::npos;
+         p = text.find(needle, p + needle.size()))
+        ++n;
+    return n;
+}
+
+TEST_F(QxlogRun, FailedWritesAreCountedReportedOnceAndEndWithStatus4) {
+    TCFG cfg = Uloha();
+    // Numbered files into a folder that does not exist: every write fails.
+    cfg.TypArchivu = 1;
+    cfg.TypSouboru = 1;
+    cfg.PrefixSouboru = "chybi/QX_";
+    cfg.PocetSouboru = 3;
+    cfg.PocetZaznamuS = 2;
+    const Beh b = Spust(cfg, {"--samples", "4"});
+    EXPECT_EQ(b.status, 4) << b.err;
+    // The closing line: samples taken, written, failed, and the last error
+    // with its cause.
+    EXPECT_NE(b.err.find("zapsáno: 0"), std::string::npos) << b.err;
+    EXPECT_TRUE(std::regex_search(b.err, std::regex("chyby zápisu: [4-9]"))) << b.err;
+    EXPECT_NE(b.err.find("poslední chyba: Chyba zápisu do souboru"), std::string::npos) << b.err;
+    // The cause names the file; each distinct error is reported once while
+    // the run goes, though every sample failed.
+    const std::string pricina = (slozka / "chybi/QX_").string();
+    EXPECT_NE(b.err.find(pricina), std::string::npos) << b.err;
+    EXPECT_EQ(Vyskytu("\n" + b.err, "\nqxlog: Chyba zápisu do souboru (" + pricina + "000.csv: "),
+              1u)
+        << b.err;
+    EXPECT_EQ(Vyskytu("\n" + b.err, "\nqxlog: Chyba zápisu do souboru (" + pricina + "001.csv: "),
+              1u)
+        << b.err;
+
+    // A run whose every write succeeds ends 0 and says so.
+    cfg.PrefixSouboru = "QX_";
+    const Beh dobre = Spust(cfg, {"--samples", "2"});
+    EXPECT_EQ(dobre.status, 0) << dobre.err;
+    EXPECT_NE(dobre.err.find("chyby zápisu: 0"), std::string::npos) << dobre.err;
+    EXPECT_EQ(dobre.err.find("poslední chyba"), std::string::npos) << dobre.err;
+}
+
+} // namespace
+
+namespace {
+
+// A module that holds the line for a whole reply timeout per read (up to 17
+// minutes in a legal task): the first signal asks for the stop, which waits
+// for the transaction; a second one ends qxlog at once, with status 130.
+TEST_F(QxlogRun, SecondSignalEndsWithoutWaitingForTheModule) {
+    TCFG cfg = Uloha();
+    cfg.RS485_Timeout = 10000; // each read of the silent module: 10 s
+    cfg.PocetKanalu = 1;
+    cfg.JmenoSouboru = "data.csv";
+    Uloz(cfg);
+    sim.Configure("module=1,format=float32,value=1 fault=1,kind=silence");
+    const pid_t pid = Spust({});
+    // The run is going once the module has been asked.
+    const auto konec = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (sim.Requests() == 0 && std::chrono::steady_clock::now() < konec)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GT(sim.Requests(), 0u);
+    const auto signaly = std::chrono::steady_clock::now();
+    kill(pid, SIGTERM);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(pid, SIGINT);
+    const Beh b = Pockej(pid);
+    EXPECT_EQ(b.status, 130) << b.err;
+    // Well before the 10 s read could have ended.
+    EXPECT_LT(std::chrono::steady_clock::now() - signaly, std::chrono::seconds(9)) << b.err;
+    EXPECT_NE(b.err.find("without waiting for the module"), std::string::npos) << b.err;
+}
+
+} // namespace

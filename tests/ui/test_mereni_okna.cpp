@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "engine/Mereni.h"
 #include "task/Profil.h"
 #include "tests/ui/Pomocnici.h"
@@ -175,5 +178,87 @@ TEST(MereniOkna, RecordLimitStopsTheRunOnTheWindowTimer) {
     EXPECT_EQ(Tlacitko(&okno, "Button2")->text(), "Start měření");
     EXPECT_EQ(okno.Stav(), "Měření zastaveno");
     EXPECT_EQ(Najdi<QLabel>(&okno, "Label7")->text().toUInt(), okno.Beh().PocetVzorku());
+    pty.Stop();
+}
+
+// A read that the test holds until it lets it go: a module that keeps the
+// bus far past the stop's regular wait.
+namespace drzene {
+std::mutex m;
+std::condition_variable cv;
+bool drzet = true, vCteni = false;
+void Cti(uint8_t, HNDL, uint8_t, uint8_t, uint8_t, uint8_t& p, uint8_t& d0, uint8_t& d1,
+         uint8_t& d2, uint8_t& d3, uint8_t& status, uint8_t*, TVysledekCteni&) {
+    std::unique_lock<std::mutex> l(m);
+    vCteni = true;
+    cv.wait(l, [] { return !drzet; });
+    p = d0 = d1 = d2 = d3 = 0;
+    status = 4;
+}
+bool VCteni() {
+    std::lock_guard<std::mutex> l(m);
+    return vCteni;
+}
+void Pust() {
+    {
+        std::lock_guard<std::mutex> l(m);
+        drzet = false;
+    }
+    cv.notify_all();
+}
+} // namespace drzene
+
+TEST(MereniOkna, ClosingWhileAModuleHoldsTheBusAsksAndEndsWithoutWaiting) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    qxsim::Simulator sim;
+    ASSERT_TRUE(sim.Configure("module=1,format=float32,value=1"));
+    qxsim::PtyServer pty{sim};
+    ASSERT_TRUE(pty.Start());
+    Profil nastaveni;
+    nastaveni.WriteString("Sériové porty", "COM2", pty.Path());
+    ASSERT_EQ(nastaveni.Save(dir.path().toStdString() + "/QX_datalogger.ini"), "");
+    Hlavni okno(RegionalSettings::Czech(), dir.path().toStdString());
+    std::vector<QString> otazky;
+    okno.Dotazy().Potvrd = [&](const QString& a, const QString& b) {
+        otazky.push_back(a + "|" + b);
+        return true;
+    };
+    int ukonceni = 0;
+    okno.Dotazy().UkoncitProces = [&] { ++ukonceni; };
+    okno.show();
+    Edit(&okno, "Edit5")->setText("2");
+    okno.Beh().NastavCteni(drzene::Cti);
+    okno.Button2Click();
+    ASSERT_TRUE(okno.Beh().Bezi()) << okno.Stav().toStdString();
+    ASSERT_TRUE(CekejNa([] { return drzene::VCteni(); }));
+
+    // The user closes the window once the status bar says how long the stop
+    // has waited for the module.
+    QStringList stavy;
+    QTimer hlidac;
+    hlidac.setInterval(5);
+    QObject::connect(&hlidac, &QTimer::timeout, [&] {
+        if (stavy.isEmpty() || stavy.back() != okno.Stav()) stavy.push_back(okno.Stav());
+        if (okno.Stav().startsWith("Čekání na dokončení přenosu ... ")) {
+            hlidac.stop();
+            okno.close();
+        }
+    });
+    hlidac.start();
+    okno.Button2Click(); // the stop; it returns once the program was ended
+    hlidac.stop();
+    EXPECT_EQ(ukonceni, 1);
+    EXPECT_EQ(otazky,
+              std::vector<QString>{"Měření čeká na odpověď modulu.|Ukončit bez čekání na modul?"});
+    EXPECT_TRUE(stavy.contains("Čekání na dokončení přenosu ... 1 s"))
+        << stavy.join(" / ").toStdString();
+    // The interface stays open under the read that is still under way.
+    EXPECT_TRUE(okno.Beh().MereniBezi());
+
+    drzene::Pust();
+    okno.Button2Click();
+    EXPECT_FALSE(okno.Beh().Bezi());
+    EXPECT_EQ(ukonceni, 1);
     pty.Stop();
 }
