@@ -1,9 +1,11 @@
 #include "app/qxlog/Uloha.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
 #include "bus/Parametry.h"
+#include "engine/Statistika.h"
 #include "task/Nastaveni.h"
 #include "task/Profil.h"
 #include "task/Slozka.h"
@@ -70,5 +72,16 @@ bool OtevriRozhraniQxlog(const UlohaQxlog& u, uint8_t& druh, HNDL& h) {
         ZavriRozhrani(druh, &h);
         return false;
     }
+    return true;
+}
+
+bool VarujPredCyklem(int64_t cyklus_us, const TCFG& cfg, const char* co, bool terminal) {
+    const int32_t perioda = PeriodyMereni[size_t(std::clamp(cfg.PeriodaMereni, 0, 12))].Ms;
+    if (VarovaniCyklu(cyklus_us, perioda).empty()) return false;
+    std::fprintf(
+        stderr,
+        "%sqxlog: warning: %s %lld ms, longer than the archive period of %d ms; samples will "
+        "repeat values\n",
+        terminal ? "\r\033[K" : "", co, static_cast<long long>((cyklus_us + 500) / 1000), perioda);
     return true;
 }

@@ -29,3 +29,8 @@ std::optional<UlohaQxlog> NactiUlohuQxlog(const std::string& cesta,
 // Nelze otevřít port COM5 (/dev/ttyS4: No such file or directory)") and
 // returns false with nothing left open. Says on standard error what it opens.
 bool OtevriRozhraniQxlog(const UlohaQxlog& u, uint8_t& druh, HNDL& h);
+
+// Says on standard error when a poll cycle of cyklus_us (`co`: "a poll
+// cycle is expected to take", "a poll cycle took") outlasts the task's
+// archive period, so that samples repeat values. True when it said so.
+bool VarujPredCyklem(int64_t cyklus_us, const TCFG& cfg, const char* co, bool terminal = false);

@@ -19,9 +19,11 @@
 #include <thread>
 #include <vector>
 
+#include "app/qxlog/Uloha.h"
 #include "archive/Archiv.h"
 #include "engine/FrontEnd.h"
 #include "engine/Mereni.h"
+#include "engine/Statistika.h"
 #include "task/Nastaveni.h"
 #include "task/Profil.h"
 #include "task/Regional.h"
@@ -160,6 +162,19 @@ bool Sekundy(const std::string& s, double& out) {
     return true;
 }
 
+// The channels that failed in the run, each with its counts by code.
+void VypisSelhavajiciKanaly(const TSnimekLinky& s) {
+    for (size_t i = 0; i < s.Kanaly.size(); ++i) {
+        const TStatistikaKanalu& k = s.Kanaly[i];
+        if (k.Chyby == 0) continue;
+        const std::string nazev = i < s.NazvyKanalu.size() ? s.NazvyKanalu[i] : std::string();
+        std::fprintf(stderr, "qxlog: channel %zu \"%s\": %llu of %llu read(s) failed: %s\n", i,
+                     nazev.c_str(), static_cast<unsigned long long>(k.Chyby),
+                     static_cast<unsigned long long>(k.Cteni),
+                     SouhrnChyb(k, s.KodRozhrani, TextKoduRozhrani).c_str());
+    }
+}
+
 constexpr const char* kPouziti = "Usage: qxlog run TASK [--samples N] [--seconds S] [--yes] [--home DIR]\n";
 
 } // namespace
@@ -232,8 +247,12 @@ int CmdRun(const QxlogArgs& args) {
     QxlogFrontEnd fe(ano, terminal);
     auto archiv = std::make_unique<TArchivDat>();
     HlaseniChyb chyby;
+    TStatistikaLinky statistika;
+    statistika.NastavOdhad(OdhadCykluUs(cfg, kanaly));
+    VarujPredCyklem(statistika.Odhad_us(), cfg, "a poll cycle is expected to take");
     Mereni mereni(fe, rs);
     mereni.PridejOdber(&chyby);
+    mereni.PridejOdber(&statistika);
     // Taken, written and failed samples: a run that stored nothing must not
     // look like one that did.
     auto zaverecnyRadek = [&] {
@@ -247,6 +266,7 @@ int CmdRun(const QxlogArgs& args) {
             "qxlog: %s; Odměřeno: %u, Uloženo: %u, zapsáno: %u, chyby zápisu: %u%s, archiv: %s\n",
             fe.Stav().c_str(), mereni.PocetCyklu(), mereni.PocetVzorku(), mereni.PocetZapsanych(),
             mereni.PocetChybZapisu(), posledni.c_str(), cfg.AdresarArchivu.c_str());
+        VypisSelhavajiciKanaly(statistika.Snimek());
     };
     fe.Pripoj(&mereni, [&] {
         fe.ZobrazStav("Ukončeno bez čekání na modul");
@@ -261,9 +281,14 @@ int CmdRun(const QxlogArgs& args) {
 
     const auto zacatek = std::chrono::steady_clock::now();
     const auto limit = std::chrono::duration<double>(sekund);
+    bool varovano = false;
     while (mereni.Bezi()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         chyby.Vypis(terminal);
+        // Said once: the status line keeps showing it while it lasts.
+        if (!varovano && statistika.Cyklu() > 0 &&
+            VarujPredCyklem(statistika.CyklusPosledni_us(), cfg, "a poll cycle took", terminal))
+            varovano = true;
         if (mereni.Tik()) break;
         if (g_signalu > 0 || (sekund > 0 && std::chrono::steady_clock::now() - zacatek >= limit)) {
             // A terminal shows it on the status line while the stop waits.

@@ -415,4 +415,28 @@ TEST_F(QxlogRun, SecondSignalEndsWithoutWaitingForTheModule) {
     EXPECT_NE(b.err.find("without waiting for the module"), std::string::npos) << b.err;
 }
 
+// The closing lines name each channel that failed with its counts by code;
+// a cycle longer than the archive period is said once on standard error.
+TEST_F(QxlogRun, ClosingLinesListFailingChannelsAndLongCyclesAreSaid) {
+    TCFG cfg = Uloha();
+    cfg.PeriodaMereni = 1;   // 0.5 s
+    cfg.RS485_Timeout = 600; // channel 3 never answers: every cycle outlasts the period
+    const Beh b = Spust(cfg, {"--samples", "2"});
+    ASSERT_EQ(b.status, 0) << b.err;
+    EXPECT_TRUE(
+        std::regex_search(b.err, std::regex(R"(qxlog: channel 3 "Kanál 3": (\d+) of \1 read\(s\) )"
+                                            R"(failed: 4 - Timeout - no reply ×\1\n)")))
+        << b.err;
+    EXPECT_TRUE(
+        std::regex_search(b.err, std::regex(R"(qxlog: channel 4 "Kanál 4": (\d+) of \d+ read\(s\) )"
+                                            R"(failed: 9 - Reply CRC error ×\1)")))
+        << b.err;
+    EXPECT_EQ(Vyskytu(b.err, "qxlog: warning: a poll cycle took "), 1u) << b.err;
+    EXPECT_NE(b.err.find("longer than the archive period of 500 ms; samples will repeat values"),
+              std::string::npos)
+        << b.err;
+    // Five channels at 115200 Bd are expected well within the period.
+    EXPECT_EQ(b.err.find("expected to take"), std::string::npos) << b.err;
+}
+
 } // namespace
