@@ -40,39 +40,20 @@ std::optional<UlohaQxlog> NactiUlohuQxlog(const std::string& cesta,
 
 bool OtevriRozhraniQxlog(const UlohaQxlog& u, uint8_t& druh, HNDL& h) {
     const TCFG& cfg = u.cfg;
-    const std::optional<TParametryRozhrani> p = ParametryRozhrani(cfg, u.zarizeni, u.rs);
-    if (!p) {
-        std::fprintf(stderr, "qxlog: Neznámý typ rozhraní (%s)\n", cfg.Rozhrani.c_str());
-        return false;
-    }
-    druh = p->KodRozhrani;
-    if (druh == KodCOM)
+    if (KodRozhraniPodleJmena(cfg.Rozhrani) == uint8_t(KodCOM))
         std::fprintf(stderr, "qxlog: %s on COM%d (%s), %d Bd, timeout %d ms, %d repeat(s)\n",
                      cfg.Rozhrani.c_str(), cfg.COMx_Port, u.zarizeni.CestaPortu(cfg.COMx_Port).c_str(),
                      cfg.RS485_Baud, cfg.RS485_Timeout, cfg.RS485_Opakovani);
     else
         std::fprintf(stderr, "qxlog: %s, %d Bd, timeout %d ms, %d repeat(s)\n", cfg.Rozhrani.c_str(),
                      cfg.RS485_Baud, cfg.RS485_Timeout, cfg.RS485_Opakovani);
-
-    h = nullptr;
-    TPricina pricina;
-    uint32_t kod = OtevriRozhrani(druh, &h, p->Par, &pricina);
-    if (kod != 0) {
-        std::fprintf(stderr, "qxlog: the interface could not be opened: %s\n",
-                     DetailChybyRozhrani(druh, h, kod, &pricina).c_str());
-        if (h != nullptr) ZavriRozhrani(druh, &h); // a card driver keeps its state after a failed open
-        return false;
-    }
-    kod = NastavRozhrani(druh, h, static_cast<uint32_t>(cfg.RS485_Baud),
-                         static_cast<uint32_t>(cfg.RS485_Timeout),
-                         static_cast<uint32_t>(cfg.RS485_Opakovani));
-    if (kod != 0) {
-        std::fprintf(stderr, "qxlog: the interface could not be set up: %s\n",
-                     DetailChybyRozhrani(druh, h, kod).c_str());
-        ZavriRozhrani(druh, &h);
-        return false;
-    }
-    return true;
+    std::string detail;
+    if (OtevriRozhraniUlohy(cfg, u.zarizeni, u.rs, druh, h, detail) == KodOK) return true;
+    if (!KodRozhraniPodleJmena(cfg.Rozhrani))
+        std::fprintf(stderr, "qxlog: %s (%s)\n", detail.c_str(), cfg.Rozhrani.c_str());
+    else
+        std::fprintf(stderr, "qxlog: the interface could not be opened: %s\n", detail.c_str());
+    return false;
 }
 
 bool VarujPredCyklem(int64_t cyklus_us, const TCFG& cfg, const char* co, bool terminal) {
