@@ -171,27 +171,6 @@ std::vector<TSeriovyPort> SeznamPortu(const TKorenySystemu& k, const TIoctlPortu
     return porty;
 }
 
-const char* TextRs485(TStavRs485 s) {
-    switch (s) {
-    case TStavRs485::Zapnuto:
-        return "zapnuto";
-    case TStavRs485::Vypnuto:
-        return "k dispozici";
-    case TStavRs485::Nepodporuje:
-        return "ne";
-    default:
-        return "nezjištěno";
-    }
-}
-
-std::string TextLatence(const TSeriovyPort& p) {
-    if (p.Latence_ms >= 0)
-        return std::to_string(p.Latence_ms) + " ms" + (p.Latence_ms <= 1 ? " (nízká)" : "");
-    if (p.NizkaLatence == 1) return "nízká";
-    if (p.NizkaLatence == 0 && p.Usb) return "běžná";
-    return {};
-}
-
 std::string PopisPortu(const TSeriovyPort& p) {
     std::string t;
     auto pridej = [&](const std::string& s) {

@@ -45,10 +45,6 @@ struct TSeriovyPort {
 std::vector<TSeriovyPort> SeznamPortu(const TKorenySystemu& koreny = {},
                                       const TIoctlPortu& io = IoctlJadra());
 
-// Czech words for the list: "zapnuto", "k dispozici", "ne", "nezjištěno".
-const char* TextRs485(TStavRs485 s);
-// "16 ms", "1 ms (nízká)", "nízká", "běžná" or "" when nothing is known.
-std::string TextLatence(const TSeriovyPort& p);
 // "FTDI USB-RS485 Cable, s/n A1, 0403:6001": what a person recognises the
 // adapter by; empty for a port with nothing of that.
 std::string PopisPortu(const TSeriovyPort& p);

@@ -16,6 +16,25 @@ TPole16 Text16(std::string_view text) {
     return p;
 }
 
+std::string TextPole16(const TPole16& p) {
+    std::string t(p.begin(), p.end());
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\0'))
+        t.pop_back();
+    return t;
+}
+
+std::string HexBajty(const uint8_t* b, std::size_t n) {
+    static constexpr char Cislice[] = "0123456789ABCDEF";
+    std::string t;
+    t.reserve(n * 3);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i) t += ' ';
+        t += Cislice[b[i] >> 4];
+        t += Cislice[b[i] & 15];
+    }
+    return t;
+}
+
 // ---------------------------------------------------------------------------
 // Codes
 

@@ -29,6 +29,10 @@ using TPole16 = std::array<uint8_t, 16>;
 TPole16 PrazdnyText16();
 // The first 16 bytes of text, blank-padded (for identification fields).
 TPole16 Text16(std::string_view text);
+// An identification field as text, without its trailing blanks.
+std::string TextPole16(const TPole16& p);
+// "05 00 02 00": bytes as upper-case hex pairs, a blank between them.
+std::string HexBajty(const uint8_t* b, std::size_t n);
 
 // Open parameter block: 16 slots whose meaning depends on the interface kind.
 //   kind 0 serial port:   slot 0 port number 1..255, slot 1 parity mode, slot 2 least gap ms

@@ -159,23 +159,6 @@ std::string Ms(int64_t us, const RegionalSettings& rs) {
     return Cislo(double(us) / 1000.0, 1, rs);
 }
 
-std::string Hex(const uint8_t* b, std::size_t n) {
-    std::string t;
-    char x[4];
-    for (std::size_t i = 0; i < n; ++i) {
-        std::snprintf(x, sizeof x, i ? " %02X" : "%02X", b[i]);
-        t += x;
-    }
-    return t;
-}
-
-std::string Text16(const TPole16& p) {
-    std::string t(p.begin(), p.end());
-    while (!t.empty() && (t.back() == ' ' || t.back() == '\0'))
-        t.pop_back();
-    return t;
-}
-
 // A CSV field: quoted when it holds the separator, a quote or a line end.
 std::string Pole(const std::string& s) {
     if (s.find_first_of(";\"\r\n") == std::string::npos) return s;
@@ -207,8 +190,8 @@ void Zurnal(std::string& out, const char* nazev, const std::vector<TZaznamLinky>
     for (const TZaznamLinky& z : v) {
         const TZprava& m = z.Zprava;
         out += std::to_string(m.Index) + ";" + std::to_string(z.Kanal) + ";" + Pole(m.Datum) + ";" +
-               Pole(m.Cas) + ";" + Hex(m.Vyslano.data(), 8) + ";" + Hex(m.Prijato.data(), 16) +
-               ";" + std::to_string(m.StatusP) + ";" +
+               Pole(m.Cas) + ";" + HexBajty(m.Vyslano.data(), 8) + ";" +
+               HexBajty(m.Prijato.data(), 16) + ";" + std::to_string(m.StatusP) + ";" +
                Pole(z.Detail.empty() ? text_kodu(druh, m.StatusP) : z.Detail) + ";" +
                std::to_string(m.StatusR) + ";" + std::to_string(m.Opak) + ";" +
                Cislo(m.Doba485 / 10.0, 1, rs) + ";" + Cislo(m.DobaRoz / 10.0, 1, rs) + "\n";
@@ -239,9 +222,9 @@ std::string CsvSnimku(const TSnimekLinky& s, const RegionalSettings& rs,
                       std::string (*text_kodu)(uint8_t, uint32_t)) {
     std::string out;
     out += "Rozhraní;" + Pole(s.Rozhrani) + "\n";
-    out += "Identifikace;" + Pole(Text16(s.Identifikace[0])) + ";" +
-           Pole(Text16(s.Identifikace[1])) + ";" + Pole(Text16(s.Identifikace[2])) + ";" +
-           Pole(Text16(s.Identifikace[3])) + "\n";
+    out += "Identifikace;" + Pole(TextPole16(s.Identifikace[0])) + ";" +
+           Pole(TextPole16(s.Identifikace[1])) + ";" + Pole(TextPole16(s.Identifikace[2])) + ";" +
+           Pole(TextPole16(s.Identifikace[3])) + "\n";
     out += "Otevřeno;" + Pole(s.CasSpusteni) + "\n";
     out += "Přenosů;" + std::to_string(s.Prenosu) + "\n";
     out += "Chyb;" + std::to_string(s.Chyb) + "\n";

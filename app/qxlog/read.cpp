@@ -28,40 +28,27 @@ std::optional<long> Cislo(const std::string& text, long min, long max) {
     return v;
 }
 
-std::string Hex(const uint8_t* b, size_t n) {
-    std::string t;
-    char x[4];
-    for (size_t i = 0; i < n; ++i) {
-        std::snprintf(x, sizeof x, i ? " %02X" : "%02X", b[i]);
-        t += x;
-    }
-    return t;
-}
-
-std::string Text16(const TPole16& p) {
-    std::string t(p.begin(), p.end());
-    while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.pop_back();
-    return t;
-}
-
 std::string Ms(uint32_t desetiny) {
     return std::to_string(desetiny / 10) + "." + std::to_string(desetiny % 10) + " ms";
 }
 
 // The interface's counters and its journal, oldest transaction first.
 void VypisZurnal(uint8_t druh, const TDataZaklad& d) {
-    std::printf("journal: %u transaction(s), %u failed (%.2f %%); interface \"%s\"", d.Diag_CelkemSend,
-                d.Diag_CelkemChyb, d.Diag_Chybovost, Text16(d.TypFW).c_str());
-    if (Text16(d.VyrCislo) != "") std::printf(", serial \"%s\"", Text16(d.VyrCislo).c_str());
+    std::printf("journal: %u transaction(s), %u failed (%.2f %%); interface \"%s\"",
+                d.Diag_CelkemSend, d.Diag_CelkemChyb, d.Diag_Chybovost,
+                TextPole16(d.TypFW).c_str());
+    if (TextPole16(d.VyrCislo) != "")
+        std::printf(", serial \"%s\"", TextPole16(d.VyrCislo).c_str());
     std::printf(", opened %s\n", d.CasSpusteni.c_str());
     for (size_t i = d.Diag_PosledniZ.Pocet(); i-- > 0;) {
         const TZprava& z = d.Diag_PosledniZ[i];
-        std::printf("#%u\t%s %s\trequest %s\treply %s\t%u - %s\tstatus 0x%02X\trepeats %u\tline %s\t"
-                    "driver %s\n",
-                    z.Index, z.Datum.c_str(), z.Cas.c_str(), Hex(z.Vyslano.data(), 8).c_str(),
-                    Hex(z.Prijato.data(), 16).c_str(), z.StatusP,
-                    TextKoduRozhrani(druh, z.StatusP).c_str(), z.StatusR & 0xFFu, z.Opak,
-                    Ms(z.Doba485).c_str(), Ms(z.DobaRoz).c_str());
+        std::printf(
+            "#%u\t%s %s\trequest %s\treply %s\t%u - %s\tstatus 0x%02X\trepeats %u\tline %s\t"
+            "driver %s\n",
+            z.Index, z.Datum.c_str(), z.Cas.c_str(), HexBajty(z.Vyslano.data(), 8).c_str(),
+            HexBajty(z.Prijato.data(), 16).c_str(), z.StatusP,
+            TextKoduRozhrani(druh, z.StatusP).c_str(), z.StatusR & 0xFFu, z.Opak,
+            Ms(z.Doba485).c_str(), Ms(z.DobaRoz).c_str());
     }
 }
 
