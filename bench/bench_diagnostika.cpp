@@ -86,6 +86,7 @@ class VlaknoOkna : public FrontEnd {
     void InitOknoMereni(const TPoleKanal&, int32_t) override {}
     void NastavBeh(bool) override {}
     void ProcessEvents() override {}
+    void UkonciBezCekani() override { std::_Exit(130); }
 
   private:
     void Smycka() {

@@ -25,8 +25,7 @@ const TOvladac* OvladacDruhu(uint8_t kod_rozhrani) {
 uint32_t OtevriRozhrani(uint8_t kod_rozhrani, HNDL* h, const TPar& par, TPricina* pricina) {
     const TOvladac* o = OvladacDruhu(kod_rozhrani);
     if (!o) return KodChybaPameti;
-    (void)pricina; // DRIVERS-TODO
-    return o->Otevri(h, par);
+    return o->Otevri(h, par, pricina);
 }
 
 uint32_t NastavRozhrani(uint8_t kod_rozhrani, HNDL h, uint32_t baud, uint32_t timeout_ms,

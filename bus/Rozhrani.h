@@ -27,7 +27,9 @@ using HNDL = void*;
 // with the driver's code.
 struct TOvladac {
     // Creates the state and opens the line; on failure *h is nullptr.
-    uint32_t (*Otevri)(HNDL* h, const TPar& par);
+    // pricina may be nullptr; a failed open leaves what it knows of its
+    // cause there, since a nil handle keeps nothing.
+    uint32_t (*Otevri)(HNDL* h, const TPar& par, TPricina* pricina);
     uint32_t (*Nastav)(HNDL h, uint32_t baud, uint32_t timeout_ms, uint32_t opakovani);
     // request: 1101 bytes, the driver works on its own copy; reply: 1101 bytes.
     // Stores the transaction's code in *kod once the arguments are accepted;

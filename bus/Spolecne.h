@@ -34,6 +34,8 @@ std::string TextPole16(const TPole16& p);
 // "05 00 02 00": bytes as upper-case hex pairs, a blank between them.
 std::string HexBajty(const uint8_t* b, std::size_t n);
 
+class TIoctlPortu;
+
 // Open parameter block: 16 slots whose meaning depends on the interface kind.
 //   kind 0 serial port:   slot 0 port number 1..255, slot 1 parity mode, slot 2 least gap ms
 //   kind 1 USB converter: slot 0 detection mode, slot 1 serial number, slot 2 reply wait ms
@@ -48,6 +50,9 @@ struct TPar {
     TZarizeni Zarizeni;
     // How the journal writes its date and time texts.
     RegionalSettings Regional;
+    // The kernel calls of a serial port's RS-485 mode and latency; nullptr:
+    // the kernel's own (tests hand in a recorder).
+    const TIoctlPortu* IoctlPortu = nullptr;
 };
 
 // ---------------------------------------------------------------------------

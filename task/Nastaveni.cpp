@@ -35,7 +35,7 @@ std::string UlozNastaveni(const std::string& slozka, const TCFG& cfg) {
     return p.Save(cesta);
 }
 
-TZarizeni CtiZarizeni(const Profil& p) {
+TZarizeni CtiZarizeni(const Profil& p, const std::string& slozka_knihoven) {
     TZarizeni z;
     for (int n = 1; n <= 255; ++n) {
         const std::string com = "COM" + std::to_string(n);
@@ -58,9 +58,13 @@ TZarizeni CtiZarizeni(const Profil& p) {
     }
     auto knihovna = [&](std::string_view klic, std::string& pole) {
         std::string v = p.ReadString(kKnihovny, klic, "");
-        if (!v.empty()) pole = std::move(v);
+        if (v.empty()) return false;
+        pole = std::move(v);
+        return true;
     };
-    knihovna("FTD2XX", z.FTD2XX);
+    // A file the user names is the one wanted: no second try behind it.
+    if (!knihovna("FTD2XX", z.FTD2XX) && !slozka_knihoven.empty())
+        z.FTD2XXJadro = CestaVeSlozce(slozka_knihoven, KnihovnaFtdiJadra);
     knihovna("OX9162", z.OX9162);
     knihovna("OX952", z.OX952);
     return z;
@@ -80,5 +84,5 @@ std::string UlozCestuPortu(const std::string& slozka, int n, const std::string& 
 TZarizeni NactiZarizeni(const std::string& slozka) {
     Profil p;
     p.Load(CestaNastaveni(slozka));
-    return CtiZarizeni(p);
+    return CtiZarizeni(p, SlozkaKnihovenProgramu());
 }

@@ -23,9 +23,11 @@ std::string UlozNastaveni(const std::string& slozka, const TCFG& cfg);
 
 // Device paths of the serial ports and the library files, with the defaults
 // of TZarizeni for whatever the file does not say. A missing or unreadable
-// file gives the defaults.
+// file gives the defaults. When "FTD2XX" names no file, FTD2XXJadro is the
+// library on the kernel's FTDI driver in slozka_knihoven (none when empty);
+// NactiZarizeni takes the programs' library folder for it.
 TZarizeni NactiZarizeni(const std::string& slozka);
-TZarizeni CtiZarizeni(const Profil& p);
+TZarizeni CtiZarizeni(const Profil& p, const std::string& slozka_knihoven = {});
 
 // Writes "COM<n>" = cesta in "Sériové porty" (the port chosen from the list
 // of serial devices); creates the file when missing, keeps all other lines.

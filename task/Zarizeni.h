@@ -8,6 +8,10 @@
 #include <map>
 #include <string>
 
+// File name of the library on the kernel's own FTDI driver, installed in the
+// programs' library folder.
+inline constexpr const char* KnihovnaFtdiJadra = "libqx-ftd2xx-kernel.so";
+
 // The kernel's RS-485 mode of one serial port ("Sériové porty",
 // COM<n>.RS485=1, COM<n>.RTSPoSend=, COM<n>.ZpozdeniPred=, COM<n>.ZpozdeniPo=):
 // boards whose transceiver direction follows the UART's RTS line need it.
@@ -32,6 +36,10 @@ struct TZarizeni {
     std::string FTD2XX = "libftd2xx.so";
     std::string OX9162 = "libORBEX_OX9162.so";
     std::string OX952 = "libORBEX_OX952.so";
+    // The library on the kernel's own FTDI driver, loaded when FTD2XX cannot
+    // be: set (in the programs' library folder) only when "Knihovny" names
+    // no FTD2XX file; empty, no second try.
+    std::string FTD2XXJadro;
 
     // Device path of serial port n: the configured one, else /dev/ttyS<n-1>.
     std::string CestaPortu(int n) const {

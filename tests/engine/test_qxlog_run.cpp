@@ -313,7 +313,8 @@ TEST_F(QxlogRun, FailedStartsExplainThemselves) {
          },
          "Chyba zadaných parametrů (UDP port - rozsah 1 až 65534)"},
         {"unknown interface", [](TCFG& c) { c.Rozhrani = "PCI-587"; }, "Neznámý typ rozhraní"},
-        {"port that does not exist", [](TCFG& c) { c.COMx_Port = 200; }, "113 - neznámý chybový kód"},
+        {"port that does not exist", [](TCFG& c) { c.COMx_Port = 200; },
+         "113 - Nelze otevřít port COM200 (/dev/ttyS199: No such file or directory)"},
         {"archive folder blocked by a file", [](TCFG& c) { c.AdresarArchivu = "blok/sub"; },
          "Nelze vytvořit adresář archivu \"blok/sub/\""},
     };
