@@ -67,10 +67,12 @@ int CmdPorts(const QxlogArgs& args) {
     }
     std::printf("any other COMn = /dev/ttyS<n-1>\n");
 
-    std::printf("\nFTDI devices through %s:\n", zarizeni.FTD2XX.c_str());
     std::vector<TZarizeniFTDI> ftdi;
     TPricina pricina;
-    const uint32_t kod = UsbSeznamZarizeni(zarizeni, ftdi, &pricina);
+    std::string knihovna;
+    const uint32_t kod = UsbSeznamZarizeni(zarizeni, ftdi, &pricina, &knihovna);
+    std::printf("\nFTDI devices through %s:\n",
+                kod == 0 ? knihovna.c_str() : zarizeni.FTD2XX.c_str());
     if (kod != 0) {
         std::printf("  %s\n", DetailChyby(KodUSB3870, kod, &pricina).c_str());
     } else {

@@ -1,8 +1,9 @@
 // qx_snimek: takes the README's picture of the main window during a
-// measurement. Not a test: scripts/demo --screenshot runs it under a virtual
-// display against the module simulator.
+// measurement, and with --diagnostika the one of the diagnostics window
+// beside that measurement. Not a test: scripts/demo --screenshot runs it
+// under a virtual display against the module simulator.
 //
-//   qx_snimek --home DIR --out FILE.png [--samples N]
+//   qx_snimek --home DIR --out FILE.png [--samples N] [--diagnostika FILE.png]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPixmap>
@@ -10,22 +11,30 @@
 #include <cstring>
 #include <string>
 
+#include <QTabWidget>
+
 #include "engine/Mereni.h"
+#include "engine/Statistika.h"
+#include "ui/Diagnostika.h"
 #include "ui/Hlavni.h"
 
 int main(int argc, char** argv) {
-    std::string home, out;
+    std::string home, out, diagnostika;
     unsigned vzorku = 5;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--home"))
             home = argv[i + 1];
         else if (!std::strcmp(argv[i], "--out"))
             out = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--diagnostika"))
+            diagnostika = argv[i + 1];
         else if (!std::strcmp(argv[i], "--samples"))
             vzorku = unsigned(std::atoi(argv[i + 1]));
     }
     if (home.empty() || out.empty()) {
-        std::fputs("usage: qx_snimek --home DIR --out FILE.png [--samples N]\n", stderr);
+        std::fputs(
+            "usage: qx_snimek --home DIR --out FILE.png [--samples N] [--diagnostika FILE.png]\n",
+            stderr);
         return 1;
     }
     QApplication app(argc, argv);
@@ -33,6 +42,8 @@ int main(int argc, char** argv) {
     okno.Dotazy().Potvrd = [](const QString&, const QString&) { return true; };
     okno.show();
     QApplication::processEvents();
+    TStatistikaLinky statistika;
+    okno.Beh().PridejOdber(&statistika);
     okno.Button2Click();
     if (!okno.Beh().Bezi()) {
         std::fprintf(stderr, "qx_snimek: the measurement did not start: %s\n",
@@ -48,7 +59,21 @@ int main(int argc, char** argv) {
     t2.start();
     while (t2.elapsed() < 300)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
-    const bool ok = okno.grab().save(QString::fromStdString(out));
+    bool ok = okno.grab().save(QString::fromStdString(out));
+    if (ok && !diagnostika.empty()) {
+        // The window as a user opens it during the run, on its channel table.
+        Diagnostika d(statistika, RegionalSettings::Czech(), &okno);
+        d.show();
+        d.UkazKanal(0);
+        d.findChild<QTabWidget*>("TabDiagnostika")->setCurrentIndex(1);
+        QElapsedTimer t3;
+        t3.start();
+        while (t3.elapsed() < 700)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        ok = d.grab().save(QString::fromStdString(diagnostika));
+        if (ok) std::printf("%s\n", diagnostika.c_str());
+        d.close();
+    }
     okno.close();
     if (!ok) {
         std::fprintf(stderr, "qx_snimek: cannot write %s\n", out.c_str());
