@@ -76,9 +76,10 @@ Diagnostika::Diagnostika(const TStatistikaLinky& statistika, RegionalSettings rs
 
     m_tabulkaKanalu = Tabulka(m_kanaly, "TabulkaKanalu", m_zalozky);
     m_zalozky->addTab(m_tabulkaKanalu, tr("Kanály"));
-    m_zalozky->addTab(Tabulka(m_posledni, "TabulkaPoslednich", m_zalozky),
-                      tr("Posledních 200 přenosů"));
-    m_zalozky->addTab(Tabulka(m_chybne, "TabulkaChybnych", m_zalozky), tr("Chybné přenosy"));
+    m_tabulkaPoslednich = Tabulka(m_posledni, "TabulkaPoslednich", m_zalozky);
+    m_tabulkaChybnych = Tabulka(m_chybne, "TabulkaChybnych", m_zalozky);
+    m_zalozky->addTab(m_tabulkaPoslednich, tr("Posledních 200 přenosů"));
+    m_zalozky->addTab(m_tabulkaChybnych, tr("Chybné přenosy"));
 
     m_zprava = new QLabel(this);
     m_zprava->setObjectName("LabelZprava");
@@ -97,7 +98,7 @@ Diagnostika::Diagnostika(const TStatistikaLinky& statistika, RegionalSettings rs
     auto* l = new QVBoxLayout(this);
     l->addWidget(m_zalozky, 1);
     l->addLayout(tlacitka);
-    resize(900, 480);
+    resize(1180, 500);
 
     m_timer = new QTimer(this);
     m_timer->setInterval(500);
@@ -150,11 +151,22 @@ QString Diagnostika::TextRozhrani() const {
 }
 
 void Diagnostika::Obnov() {
+    const int kanalu = m_kanaly->rowCount(), poslednich = m_posledni->rowCount(),
+              chybnych = m_chybne->rowCount();
     m_snimek = std::make_shared<const TSnimekLinky>(m_statistika.Snimek());
     m_kanaly->Nastav(m_snimek);
     m_posledni->Nastav(m_snimek);
     m_chybne->Nastav(m_snimek);
     m_rozhrani->setText(TextRozhrani());
+    // Columns fit their texts when rows come or go, not on every refresh:
+    // measuring every cell twice a second would cost the window's thread,
+    // which the polling thread waits for after each read.
+    auto prizpusob = [](QTableView* t, int pred, int po) {
+        if (pred != po || (po > 0 && pred == 0)) t->resizeColumnsToContents();
+    };
+    prizpusob(m_tabulkaKanalu, kanalu, m_kanaly->rowCount());
+    prizpusob(m_tabulkaPoslednich, poslednich, m_posledni->rowCount());
+    prizpusob(m_tabulkaChybnych, chybnych, m_chybne->rowCount());
 }
 
 void Diagnostika::UkazKanal(int k) {

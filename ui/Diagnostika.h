@@ -55,6 +55,8 @@ class Diagnostika : public QDialog {
     QLabel* m_rozhrani = nullptr;
     QLabel* m_zprava = nullptr;
     QTableView* m_tabulkaKanalu = nullptr;
+    QTableView* m_tabulkaPoslednich = nullptr;
+    QTableView* m_tabulkaChybnych = nullptr;
     ModelKanaluDiag* m_kanaly = nullptr;
     ModelZurnalu* m_posledni = nullptr;
     ModelZurnalu* m_chybne = nullptr;

@@ -32,7 +32,7 @@ QString CasChyby(int64_t ms, const RegionalSettings& rs) {
 
 QString TextMs(int64_t us, const RegionalSettings& rs) {
     const double ms = double(us) / 1000.0;
-    return Cislo(ms, ms < 10.0 ? 1 : 0, rs) + QStringLiteral(" ms");
+    return Cislo(ms, ms < 1.0 ? 2 : ms < 10.0 ? 1 : 0, rs) + QStringLiteral(" ms");
 }
 
 // ---------------------------------------------------------------------------

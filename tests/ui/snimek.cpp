@@ -64,12 +64,22 @@ int main(int argc, char** argv) {
         // The window as a user opens it during the run, on its channel table.
         Diagnostika d(statistika, RegionalSettings::Czech(), &okno);
         d.show();
-        d.UkazKanal(0);
-        d.findChild<QTabWidget*>("TabDiagnostika")->setCurrentIndex(1);
-        QElapsedTimer t3;
-        t3.start();
-        while (t3.elapsed() < 700)
-            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        auto* zalozky = d.findChild<QTabWidget*>("TabDiagnostika");
+        auto ukaz = [&](int zalozka) {
+            zalozky->setCurrentIndex(zalozka);
+            QElapsedTimer t3;
+            t3.start();
+            while (t3.elapsed() < 700)
+                QApplication::processEvents(QEventLoop::AllEvents, 50);
+        };
+        // Every tab on its own picture as well, to look at them.
+        if (qEnvironmentVariableIsSet("QX_SNIMEK_ZALOZKY"))
+            for (int i = 0; i < zalozky->count(); ++i) {
+                ukaz(i);
+                d.grab().save(QString::fromStdString(diagnostika) +
+                              QStringLiteral(".%1.png").arg(i));
+            }
+        ukaz(1);
         ok = d.grab().save(QString::fromStdString(diagnostika));
         if (ok) std::printf("%s\n", diagnostika.c_str());
         d.close();
