@@ -4,6 +4,7 @@
 // in the same run and interleaved batch by batch so both see the same disk.
 //
 //   bench_archive [folder]     default: $TMPDIR or /tmp
+//   QX_BENCH_SHORT=1           a few rounds only
 
 #include <algorithm>
 #include <chrono>
@@ -15,12 +16,13 @@
 #include <vector>
 
 #include "archive/Archiv.h"
+#include "bench/Kratce.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRounds = 3000;
+const int kRounds = PodleBehu(3000, 30);
 constexpr int kChannels = 256;
 
 bool PlainAppend(const std::string& path, const std::string& bytes) {

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/Kratce.h"
 #include "bus/Upci3870.h"
 #include "bus/Upci3890u.h"
 
@@ -145,7 +146,7 @@ int SinglePort(int n) {
 
 int main(int argc, char** argv) {
     int n = argc > 1 ? std::atoi(argv[1]) : 0;
-    int rc = FourPort(n > 0 ? n : 2000);
-    rc |= SinglePort(n > 0 ? n : 200);
+    int rc = FourPort(n > 0 ? n : PodleBehu(2000, 50));
+    rc |= SinglePort(n > 0 ? n : PodleBehu(200, 10));
     return rc;
 }

@@ -21,6 +21,8 @@
 #include <mutex>
 #include <thread>
 
+#include "bench/CteniSimulatoru.h"
+#include "bench/Kratce.h"
 #include "bus/Rozhrani.h"
 #include "engine/Hodnoty.h"
 #include "engine/Statistika.h"
@@ -32,25 +34,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-qxsim::Simulator* g_sim = nullptr;
-
-// The one-channel read with the simulator as the device that runs the line;
-// address 3 fails every read, as a faulty module would.
-void CtiZeSimulatoru(uint8_t, HNDL, uint8_t adresa, uint8_t funkce, uint8_t perif, uint8_t& parametr,
-                     uint8_t& d0, uint8_t& d1, uint8_t& d2, uint8_t& d3, uint8_t& status, uint8_t* reply,
-                     TVysledekCteni& v) {
-    const uint8_t request[8] = {adresa, funkce, perif, parametr, d0, d1, d2, d3};
-    const qxsim::Delegated o = g_sim->Transact(request, 115200, 100, 0);
-    status = uint8_t(o.code);
-    v.Kod = o.code;
-    if (o.code == 0) {
-        parametr = o.status;
-        d0 = o.data[0], d1 = o.data[1], d2 = o.data[2], d3 = o.data[3];
-        std::copy(o.data.begin(), o.data.begin() + 4, reply);
-    } else {
-        parametr = d0 = d1 = d2 = d3 = 0;
-    }
-}
+using namespace bench;
 
 // A front end with a thread of its own: a worker's procedure is queued to it
 // and the worker waits until it has run, as with the desktop's blocking
@@ -125,15 +109,9 @@ class VlaknoOkna : public FrontEnd {
 
 constexpr int kKanalu = 256;
 
+// The shared task, with one faulty module among its modules.
 TPoleKanal Kanaly() {
-    TPoleKanal k = VychoziKanaly();
-    const char* formaty[] = {"float32", "uint32", "bool32"};
-    for (int i = 0; i < kKanalu; ++i) {
-        k[size_t(i)].Adresa = uint8_t(1 + i % 3);
-        k[size_t(i)].Format = formaty[i % 3];
-        k[size_t(i)].Desetiny = 3;
-    }
-    // One faulty module among them.
+    TPoleKanal k = Kanaly256();
     for (int i = 0; i < kKanalu; i += 32) k[size_t(i)].Adresa = 9;
     return k;
 }
@@ -186,9 +164,9 @@ double Zmer(Rezim r, int cyklu) {
 } // namespace
 
 int main() {
-    const bool kratce = std::getenv("QX_BENCH_SHORT") && std::string(std::getenv("QX_BENCH_SHORT")) == "1";
-    const int kol = kratce ? 1 : 3;
-    const int cyklu = kratce ? 2 : 4;
+    const bool kratce = KratkyBeh();
+    const int kol = PodleBehu(3, 1);
+    const int cyklu = PodleBehu(4, 2);
 
     qxsim::Simulator sim;
     sim.Configure("module=1,format=float32,value=-123.45,decimals=2 module=2,format=uint32,value=123456 "

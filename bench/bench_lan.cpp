@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Kratce.h"
 #include "bus/Rozhrani.h"
 #include "bus/Uqx3870u.h"
 #include "tools/lan/LanPrevodnik.h"
@@ -85,8 +86,8 @@ double DriverLoop(uint16_t port, int n) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const int n = argc > 1 ? std::atoi(argv[1]) : 5000;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 10;
+    const int n = argc > 1 ? std::atoi(argv[1]) : PodleBehu(5000, 200);
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : PodleBehu(10, 2);
     qxsim::Simulator sim;
     std::string error;
     if (!sim.Configure("module=5,format=float32,value=21.5", &error)) {

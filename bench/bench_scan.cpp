@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/Kratce.h"
 #include "bus/Skenovani.h"
 #include "engine/Statistika.h"
 #include "tools/sim/Simulator.h"
@@ -30,9 +31,8 @@ double Sekundy(Clock::time_point od) { return std::chrono::duration<double>(Cloc
 } // namespace
 
 int main() {
-    const bool kratce = std::getenv("QX_BENCH_SHORT") && std::string(std::getenv("QX_BENCH_SHORT")) == "1";
-    const int adres = kratce ? 32 : 256;
-    const int kol = kratce ? 1 : 2;
+    const int adres = PodleBehu(256, 32);
+    const int kol = PodleBehu(2, 1);
 
     qxsim::Simulator sim;
     std::string moduly = "line=115200";

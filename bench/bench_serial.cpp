@@ -27,6 +27,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "bench/Kratce.h"
 #include "bus/Rozhrani.h"
 #include "tools/sim/Simulator.h"
 
@@ -205,7 +206,7 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    const double seconds = argc > 1 ? std::max(0.2, std::atof(argv[1])) : 3.0;
+    const double seconds = argc > 1 ? std::max(0.2, std::atof(argv[1])) : PodleBehu(3.0, 0.3);
     constexpr int Rounds = 10;
     std::printf("Serial transactions over pseudo-terminal pairs, %.1f s each in %d alternating rounds\n", seconds,
                 Rounds);

@@ -1,6 +1,7 @@
 // Task files of a full 256-channel task: saving (as "Konec" does, possibly
 // while a run goes on) and loading, against a bare atomic write of the same
 // bytes (new file, fsync, rename) and a bare read of them.
+#include "bench/Kratce.h"
 #include "task/SouborUlohy.h"
 
 #include <algorithm>
@@ -72,7 +73,7 @@ int main() {
         ch.KonstQ = -273.15;
     }
 
-    const int rounds = 50;
+    const int rounds = PodleBehu(50, 3);
     const std::string path = dir + "/Plna.qx";
     const std::string barePath = dir + "/Holy.qx";
     auto save = [&] {

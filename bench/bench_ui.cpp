@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/Kratce.h"
 #include "task/Regional.h"
 #include "task/Uloha.h"
 #include "ui/FrontEndOkno.h"
@@ -70,7 +71,7 @@ void Tiskni(const char* nazev, const Vysledek& v) {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    const int reads = argc > 1 ? std::max(100, std::atoi(argv[1])) : 20000;
+    const int reads = argc > 1 ? std::max(100, std::atoi(argv[1])) : PodleBehu(20000, 500);
     QApplication app(argc, argv);
     const RegionalSettings rs = RegionalSettings::Czech();
     const std::string slozka = "/nonexistent-qx-bench-folder";

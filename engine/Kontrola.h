@@ -1,10 +1,11 @@
 #pragma once
-// The range rules of the window's read-back of a task, applied to a task
-// record. The window also parses its edit fields (a field that does not parse
-// keeps its previous value and then meets the range rule); here the record
-// already holds numbers, so only the rules that look at values remain. Each
-// rule carries its place in the window's order so the window can merge its
-// own parse failures in between.
+// The rules of the window's read-back of a task, in the one order in which
+// they are applied: the text of the last failing rule is the one reported.
+// A rule either checks a value of the task record, or stands for a field of
+// the window that must parse as a number (a field that does not parse keeps
+// its previous value and then meets the range rule after it). The window
+// reports which of its fields did not parse; qxlog and the start of a run
+// check the record alone.
 
 #include <span>
 #include <string>
@@ -13,20 +14,43 @@
 
 #include "task/Uloha.h"
 
+// The window's fields that are parsed into the task.
+enum class PoleUlohy {
+    COMxPort,
+    Baze,
+    IP,
+    UdpPort,
+    LanTimeout,
+    Bus,
+    Slot,
+    RsTimeout,
+    RsOpakovani,
+    PocetKanalu,
+    PocetMereni,
+    JmenoSouboru,
+    PocetSouboru,
+    PocetZaznamuS,
+};
+
 struct TPravidloUlohy {
-    int Poradi;              // place in the window's order of rules, 1..34
-    std::string_view Text;   // the field text shown when the rule fails
+    PoleUlohy Pole;
+    std::string_view Text; // the field text shown when the rule fails
+    // The rule on the record's value; nullptr for "the field parses".
     bool (*Plati)(const TCFG& cfg);
 };
 
-// The rules that a task record can fail, in order.
+// Every rule, in the window's order.
 std::span<const TPravidloUlohy> PravidlaUlohy();
 
-// Texts of every failing rule, in order.
+// The text of the last failing rule, empty when all hold. `nerozebrana` are
+// the window's fields whose text did not parse.
+std::string PosledniChyba(const TCFG& cfg, std::span<const PoleUlohy> nerozebrana = {});
+
+// Texts of every failing rule on the record, in order.
 std::vector<std::string> ChybnaPole(const TCFG& cfg);
 
-// The text the start reports: that of the LAST failing rule (each failing
-// rule replaces the text of the one before), empty when all rules hold.
+// The text the start reports: that of the LAST failing rule on the record,
+// empty when all rules hold.
 std::string KontrolaUlohy(const TCFG& cfg);
 
 // "Chyba zadaných parametrů (" + field + ")".

@@ -123,6 +123,10 @@ public:
     bool MereniBezi() const { return m_stav.MereniBezi.load(); }
     uint32_t PocetCyklu() const { return m_stav.PocetCyklu.load(); }
     uint32_t PocetVzorku() const { return m_stav.PocetVzorku.load(); }
+    // A new or opened task starts counting poll cycles from 0; only while idle.
+    void NulujPocetCyklu() {
+        if (!m_bezi) m_stav.PocetCyklu.store(0);
+    }
     // Samples of this run that reached the archive, and those whose write
     // failed; the last failure in detail (TextChybyZapisu), empty when none.
     uint32_t PocetZapsanych() const { return m_stav.PocetZapsanych.load(); }

@@ -2,11 +2,17 @@
 
 #include "task/Slozka.h"
 
+#include <climits>
+
 namespace {
 constexpr std::string_view kUloha = "Měřicí úloha";
 constexpr std::string_view kJmeno = "Jméno";
 constexpr std::string_view kPorty = "Sériové porty";
 constexpr std::string_view kKnihovny = "Knihovny";
+constexpr std::string_view kProgramy = "Programy";
+constexpr std::string_view kProhlizec = "Prohlížeč";
+constexpr std::string_view kOkno = "Okno";
+constexpr std::string_view kMaximalizovano = "Maximalizováno";
 // A value no one types, so that a found key is told from a missing one.
 constexpr std::string_view kChybi = "j__kkl";
 } // namespace
@@ -85,4 +91,41 @@ TZarizeni NactiZarizeni(const std::string& slozka) {
     Profil p;
     p.Load(CestaNastaveni(slozka));
     return CtiZarizeni(p, SlozkaKnihovenProgramu());
+}
+
+std::string NactiProhlizec(const std::string& slozka) {
+    Profil p;
+    p.Load(CestaNastaveni(slozka));
+    const std::string program = p.ReadString(kProgramy, kProhlizec, "");
+    if (program.empty() || program.front() == '/') return program;
+    return CestaVeSlozce(slozka, program);
+}
+
+std::optional<TOkno> NactiOkno(const std::string& slozka) {
+    Profil p;
+    if (p.Load(CestaNastaveni(slozka)) != Profil::LoadResult::Loaded) return std::nullopt;
+    constexpr int32_t kNic = INT32_MIN;
+    TOkno o;
+    o.X = p.ReadInteger(kOkno, "X", kNic);
+    o.Y = p.ReadInteger(kOkno, "Y", kNic);
+    o.Sirka = p.ReadInteger(kOkno, "Šířka", kNic);
+    o.Vyska = p.ReadInteger(kOkno, "Výška", kNic);
+    if (o.X == kNic || o.Y == kNic || o.Sirka <= 0 || o.Vyska <= 0) return std::nullopt;
+    o.Maximalizovano = p.ReadInteger(kOkno, kMaximalizovano, 0) != 0;
+    return o;
+}
+
+std::string UlozOkno(const std::string& slozka, const TOkno& okno, bool jenStav) {
+    const std::string cesta = CestaNastaveni(slozka);
+    Profil p;
+    std::string chyba;
+    if (p.Load(cesta, &chyba) == Profil::LoadResult::Unreadable) return chyba;
+    if (!jenStav) {
+        p.WriteInteger(kOkno, "X", okno.X);
+        p.WriteInteger(kOkno, "Y", okno.Y);
+        p.WriteInteger(kOkno, "Šířka", okno.Sirka);
+        p.WriteInteger(kOkno, "Výška", okno.Vyska);
+    }
+    p.WriteInteger(kOkno, kMaximalizovano, okno.Maximalizovano ? 1 : 0);
+    return p.Save(cesta);
 }

@@ -1,12 +1,14 @@
 #pragma once
 // The program settings file "QX_datalogger.ini" in the program folder: the
-// remembered task name (section "Měřicí úloha") and where the drivers find
-// their devices and libraries (sections "Sériové porty" and "Knihovny").
+// remembered task name (section "Měřicí úloha"), where the drivers find
+// their devices and libraries (sections "Sériové porty" and "Knihovny"), and
+// where the desktop's main window was (section "Okno").
 
 #include "task/Profil.h"
 #include "task/Uloha.h"
 #include "task/Zarizeni.h"
 
+#include <optional>
 #include <string>
 
 inline constexpr const char* JmenoNastaveni = "QX_datalogger.ini";
@@ -33,3 +35,26 @@ TZarizeni CtiZarizeni(const Profil& p, const std::string& slozka_knihoven = {});
 // of serial devices); creates the file when missing, keeps all other lines.
 // Empty text on success, otherwise a message for the user.
 std::string UlozCestuPortu(const std::string& slozka, int n, const std::string& cesta);
+
+// The external archive viewer that a click in the value grid starts: key
+// "Prohlížeč" of section "Programy", a program file. A path that is not
+// absolute is taken inside the program folder, never in the working folder
+// or along PATH. Empty when the key is missing or empty.
+std::string NactiProhlizec(const std::string& slozka);
+
+// The main window's last place: the position of its frame and the size of
+// its inside, in the desktop's logical pixels, and whether it was maximized.
+struct TOkno {
+    int32_t X = 0;
+    int32_t Y = 0;
+    int32_t Sirka = 0;
+    int32_t Vyska = 0;
+    bool Maximalizovano = false;
+    bool operator==(const TOkno&) const = default;
+};
+// Nothing when the file holds no complete place (a first start); a size
+// that is not positive counts as none.
+std::optional<TOkno> NactiOkno(const std::string& slozka);
+// Writes the place, keeping every other line; with `jenStav` only whether
+// the window is maximized (the place it will come back to stays as written).
+std::string UlozOkno(const std::string& slozka, const TOkno& okno, bool jenStav = false);

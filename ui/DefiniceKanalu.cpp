@@ -6,16 +6,18 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "ui/NastaveniKanalu.h"
-#include "ui/PohltitKolecko.h"
 #include "ui/Texty.h"
 
 namespace {
 constexpr int SloupcuGridu = 10;
+// The columns' design widths; a column grows past its own to fit its texts.
+constexpr int SirkySloupcu[SloupcuGridu] = {45, 128, 52, 50, 51, 74, 65, 92, 81, 49};
 constexpr const char* LimitKanalu = "Nelze přidat další kanál (max. 256 kanálů)";
 
 // The nine fields the dialogs edit; Funkce and the live value stay behind.
@@ -51,8 +53,7 @@ DefiniceKanalu::DefiniceKanalu(const RegionalSettings& rs, QWidget* parent)
     : QDialog(parent), m_rs(rs) {
     setObjectName("FormDefiniceKanalu");
     setWindowTitle(QStringLiteral(" Definice měřených kanálů"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     PosledniKanal = VzorKanalu();
 
     auto* box = new QGroupBox(QStringLiteral(" Přehled kanálů "), this);
@@ -62,14 +63,11 @@ DefiniceKanalu::DefiniceKanalu(const RegionalSettings& rs, QWidget* parent)
     static const char* hlavicky[SloupcuGridu] = {
         "Kanál",    "Název",    "Adresa",          "Periferie",   "Formát",
         "Konst. K", "Konst. Q", "Desetinná místa", "Maska [hex]", "Posun"};
-    static const int sirky[SloupcuGridu] = {45, 128, 52, 50, 51, 74, 65, 92, 81, 49};
     QStringList h;
     for (const char* t : hlavicky)
         h << QString::fromUtf8(t);
     m_grid->setHorizontalHeaderLabels(h);
-    for (int c = 0; c < SloupcuGridu; ++c)
-        m_grid->setColumnWidth(
-            c, std::max(sirky[c], m_grid->fontMetrics().horizontalAdvance(h[c]) + 12));
+    PrizpusobSloupce();
     m_grid->verticalHeader()->setVisible(false);
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->verticalHeader()->setDefaultSectionSize(21);
@@ -78,7 +76,6 @@ DefiniceKanalu::DefiniceKanalu(const RegionalSettings& rs, QWidget* parent)
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    PohltitKolecko(m_grid);
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this] { Zmenit(); });
     int sirkaGridu = 0;
     for (int c = 0; c < SloupcuGridu; ++c)
@@ -130,12 +127,13 @@ DefiniceKanalu::DefiniceKanalu(const RegionalSettings& rs, QWidget* parent)
     horni->addLayout(tlacitka);
     m_statusBar = new QStatusBar(this);
     m_statusBar->setObjectName("StatusBar1");
-    m_statusBar->setSizeGripEnabled(false);
     auto* vse = new QVBoxLayout(this);
     vse->setContentsMargins(8, 8, 8, 0);
     vse->addLayout(horni, 1);
     vse->addWidget(m_statusBar);
-    resize(sizeHint().expandedTo(QSize(874, 346)));
+    // The design size is the smallest; a larger window gives the list more rows.
+    setMinimumSize(minimumSizeHint().expandedTo(QSize(874, 346)));
+    resize(sizeHint().expandedTo(minimumSize()));
 
     UpravKanal = [this](TKanal& k) {
         NastaveniKanalu dlg(m_rs, this);
@@ -147,7 +145,9 @@ DefiniceKanalu::DefiniceKanalu(const RegionalSettings& rs, QWidget* parent)
 }
 
 void DefiniceKanalu::showEvent(QShowEvent* e) {
-    Zobraz();
+    // Filled when the dialog is opened; a window manager's show events (a
+    // restore from minimized) keep what the user has typed or selected.
+    if (!e->spontaneous()) Zobraz();
     QDialog::showEvent(e);
 }
 
@@ -193,6 +193,16 @@ void DefiniceKanalu::ZapisOkno() {
         for (int c = 0; c < SloupcuGridu; ++c)
             bunka(0, c, QString());
     m_pocet->setText(QString::number(PocetKanalu));
+    PrizpusobSloupce();
+}
+
+void DefiniceKanalu::PrizpusobSloupce() {
+    // Wide enough for the header and the widest cell (a full mask, a long
+    // constant), never narrower than the design width.
+    for (int c = 0; c < SloupcuGridu; ++c) {
+        m_grid->resizeColumnToContents(c);
+        m_grid->setColumnWidth(c, std::max(SirkySloupcu[c], m_grid->columnWidth(c)));
+    }
 }
 
 int DefiniceKanalu::VybranyRadek() const {

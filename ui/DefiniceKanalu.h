@@ -47,6 +47,7 @@ class DefiniceKanalu : public QDialog {
     // Selected grid row counted as the list shows it: 1 is the first channel.
     int VybranyRadek() const;
     void VyberRadek(int r);
+    void PrizpusobSloupce();
 
     RegionalSettings m_rs;
     QTableWidget* m_grid;

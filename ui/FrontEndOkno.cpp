@@ -6,6 +6,7 @@
 
 #include "ui/Hlavni.h"
 #include "ui/Texty.h"
+#include "ui/TextyJadra.h"
 
 void FrontEndOkno::RunOnFrontEndThread(const std::function<void()>& procedure) {
     if (QThread::currentThread() == m_okno.thread()) {
@@ -32,11 +33,11 @@ void FrontEndOkno::ZobrazPocetCyklu(uint32_t pocetCyklu) {
 }
 
 void FrontEndOkno::ZobrazStav(const std::string& text) {
-    m_okno.ZobrazStav(Q(text));
+    m_okno.ZobrazStav(PrelozJadro(text));
 }
 
 bool FrontEndOkno::Otazka(const std::string& prvniRadka, const std::string& druhaRadka) {
-    return m_okno.Dotazy().Potvrd(Q(prvniRadka), Q(druhaRadka));
+    return m_okno.Dotazy().Potvrd(PrelozJadro(prvniRadka), PrelozJadro(druhaRadka));
 }
 
 void FrontEndOkno::InitOknoMereni(const TPoleKanal& kanaly, int32_t pocetKanalu) {

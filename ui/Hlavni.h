@@ -1,8 +1,9 @@
 #pragma once
 // The main window: it holds the program's one task, channel table and archive
-// state, moves the task between its controls and the record, creates, opens
-// and saves task files, hosts the start and stop of a measurement, and shows
-// the live values, the counters and the clock.
+// state and wires the group boxes that show them (one class each: task,
+// connection, channels, logging, archive files, values, clock). It moves the
+// task between the groups and the record, creates, opens and saves task
+// files, hosts the start and stop of a measurement, and shows the status.
 
 #include <QMainWindow>
 #include <QStringList>
@@ -13,20 +14,25 @@
 #include "archive/Archiv.h"
 #include "task/Regional.h"
 #include "task/Uloha.h"
+#include "ui/SkupinaPripojeni.h"
 
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
-class QStatusBar;
-class QTableView;
 class QTimer;
 class QWidget;
 class Mereni;
 class ModelHodnot;
 class FrontEndOkno;
+class ProhlizecArchivu;
+class TTrend;
+class ZivyGraf;
+class SkupinaArchiv;
+class SkupinaCas;
+class SkupinaHodnoty;
+class SkupinaKanaly;
+class SkupinaPripojeni;
+class SkupinaUkladani;
+class SkupinaUloha;
 
 // What the window asks of the desktop: confirmations, file and folder
 // choosers, starting the external viewer. Tests replace them.
@@ -36,7 +42,8 @@ struct DotazyOkna {
     // Task file to open or to save (empty when cancelled); `navrh` is the proposed name.
     std::function<QString(const QString& navrh)> OtevritUlohu;
     std::function<QString(const QString& navrh)> UlozitUlohu;
-    // Archive file: the chosen path and the 1-based filter (1 .txt, 2 .csv, 3 .dbf).
+    // Archive file: the chosen path and the 1-based filter (1 .txt, 2 .csv, 3 .dbf);
+    // `navrh` is the proposed file in the archive folder.
     std::function<QString(const QString& navrh, int* filtr)> SouborArchivu;
     // Archive folder; empty when cancelled.
     std::function<QString(const QString& start)> AdresarArchivu;
@@ -56,7 +63,6 @@ class Hlavni : public QMainWindow {
     ~Hlavni() override;
 
     static constexpr const char* Verze = "1.10";
-    static constexpr const char* Prohlizec = "Grafon_8ch_txt.exe";
 
     // Window into task, rule by rule; false with the text of the last failing rule.
     bool PrectiOkno(TCFG& CF, std::string& TextChyby);
@@ -79,8 +85,16 @@ class Hlavni : public QMainWindow {
     void ComboBox6Change();
     void Edit3Change();
     void Panel5Click();
-    // Release of a mouse button over grid row R (1 = channel 0) and column C.
+    // Release of a mouse button over grid row R (1 = channel 0) and column C:
+    // the external viewer named in the settings file for a text archive
+    // while idle, otherwise the built-in viewer on the archive and channel.
     void StringGrid1MouseUp(int R, int C);
+    // The built-in archive viewer on the current archive, showing `kanal`
+    // (all when negative); the live chart, adding `kanal` to its channels.
+    void OtevriProhlizec(int kanal);
+    void OtevriTrend(int kanal);
+    ProhlizecArchivu* Prohlizec() const { return m_prohlizec; }
+    ZivyGraf* Trend() const { return m_zivyGraf; }
     void Timer1Timer();
 
     // The engine's refresh after a channel read (runs on this thread).
@@ -96,9 +110,22 @@ class Hlavni : public QMainWindow {
     TPoleKanal& Kanaly() { return m_kanaly; }
     TArchivDat& Archiv() { return *m_archiv; }
     Mereni& Beh() { return *m_mereni; }
-    ModelHodnot& Model() { return *m_model; }
+    ModelHodnot& Model();
     const std::string& SlozkaProgramu() const { return m_slozka; }
     DotazyOkna& Dotazy() { return m_dotazy; }
+
+    // The groups, for the windows and buttons that other parts add to them.
+    SkupinaUloha& SkupinaUlohy() { return *m_uloha; }
+    SkupinaPripojeni& Pripojeni() { return *m_pripojeni; }
+    SkupinaKanaly& SkupinaKanalu() { return *m_skupinaKanalu; }
+    SkupinaUkladani& Ukladani() { return *m_ukladani; }
+    SkupinaArchiv& ArchivniSoubory() { return *m_archivniSoubory; }
+    SkupinaHodnoty& Hodnoty() { return *m_hodnoty; }
+    // Shows the window where it was last closed, maximized if it was.
+    void Ukaz();
+    // Sets Tab to follow the screen: the left column top to bottom, then the
+    // right; to be called again after a group gained controls.
+    void NastavPoradiTab();
 
   protected:
     void closeEvent(QCloseEvent* e) override;
@@ -106,8 +133,14 @@ class Hlavni : public QMainWindow {
   private:
     void Vytvor();
     void NactiUlohuZeSouboru();
-    void PanelyRozhrani(int item);
-    void PanelyArchivu(int item);
+    void NulujPocty();
+    // The remembered place (section "Okno" of the settings file), or the
+    // centre of the screen at the first start.
+    void UmistiOkno();
+    void ZapamatujOkno();
+    // The archive folder the window's field names, absolute: an empty field
+    // means the program folder, a relative one lies in it.
+    QString SlozkaArchivuOkna() const;
 
     RegionalSettings m_rs;
     std::string m_slozka;
@@ -115,60 +148,34 @@ class Hlavni : public QMainWindow {
     TPoleKanal m_kanaly;
     std::unique_ptr<TArchivDat> m_archiv;
     std::unique_ptr<FrontEndOkno> m_frontEnd;
+    std::unique_ptr<TTrend> m_trend; // before m_mereni: the run reports to it
     std::unique_ptr<Mereni> m_mereni;
     DotazyOkna m_dotazy;
     bool m_konci = false;
+    QSize m_vychoziVelikost;
+    bool m_maximalizovat = false;
+    // The last status text from the engine and its translation: most
+    // refreshes repeat it.
+    std::string m_stavJadra, m_panelJadra;
+    QString m_stavPrelozeny, m_panelPrelozeny;
 
-    ModelHodnot* m_model = nullptr;
     QTimer* m_timer = nullptr;
-    QStatusBar* m_statusBar = nullptr;
     QLabel* m_stavPanel = nullptr; // the status bar's one panel
-    QGroupBox* m_gb1 = nullptr;
-    QGroupBox* m_gb2 = nullptr;
-    QGroupBox* m_gb5 = nullptr;
-    QGroupBox* m_gb6 = nullptr;
-    QGroupBox* m_gb7 = nullptr;
-    QLabel* m_label18 = nullptr;
-    QLabel* m_label16 = nullptr;
-    QLabel* m_label23 = nullptr;
-    QLabel* m_label26 = nullptr;
-    QLabel* m_label27 = nullptr;
-    QLabel* m_label7 = nullptr;
-    QLabel* m_label22 = nullptr;
-    QLabel* m_label29 = nullptr;
-    QLabel* m_label30 = nullptr;
-    QLabel* m_panel6 = nullptr;
-    QWidget* m_panel1 = nullptr;
-    QWidget* m_panel2 = nullptr;
-    QWidget* m_panel3 = nullptr;
-    QWidget* m_panel7 = nullptr;
-    QWidget* m_panel8 = nullptr;
-    QWidget* m_panel9 = nullptr;
-    QComboBox* m_cb1 = nullptr;
-    QComboBox* m_cb2 = nullptr;
-    QComboBox* m_cb3 = nullptr;
-    QComboBox* m_cb4 = nullptr;
-    QComboBox* m_cb5 = nullptr;
-    QComboBox* m_cb6 = nullptr;
-    QComboBox* m_cb7 = nullptr;
-    QComboBox* m_cb8 = nullptr;
-    QComboBox* m_cb9 = nullptr;
-    QLineEdit* m_edit[16] = {}; // Edit1 .. Edit15 at their numbers
-    QCheckBox* m_check[6] = {}; // CheckBox1 .. CheckBox5 at their numbers
-    QPushButton* m_button2 = nullptr;
-    QTableView* m_grid = nullptr;
+    SkupinaUloha* m_uloha = nullptr;
+    SkupinaPripojeni* m_pripojeni = nullptr;
+    SkupinaKanaly* m_skupinaKanalu = nullptr;
+    SkupinaUkladani* m_ukladani = nullptr;
+    SkupinaArchiv* m_archivniSoubory = nullptr;
+    SkupinaHodnoty* m_hodnoty = nullptr;
+    SkupinaCas* m_cas = nullptr;
+    QWidget* m_panel5 = nullptr;
+    QPushButton* m_konec = nullptr;
+    ProhlizecArchivu* m_prohlizec = nullptr;
+    ZivyGraf* m_zivyGraf = nullptr;
 };
 
 // Pure rules of the window, kept apart so they can be checked by table.
 
-// "COMx" -> 0 ... "PCI-3890U" -> 4 ("QX-3870" -> 2); -1 for any other text.
-int PolozkaRozhrani(const std::string& rozhrani);
-int BaudNaIndex(int32_t baud);
-int32_t IndexNaBaud(int index);
-// The base address as the window shows it: "300h".
-QString TextBaze(int32_t baze);
-// The base address field read back; nothing when it is not a number.
-std::optional<int32_t> CtiBazi(const QString& text);
 // The archive file name after the save dialog: the filter's extension
 // (1 ".txt", 2 ".csv", 3 ".dbf") appended or put in place of another of the three.
 QString JmenoSPriponou(const QString& jmeno, int filtr);

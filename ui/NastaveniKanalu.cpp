@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -111,7 +112,9 @@ NastaveniKanalu::NastaveniKanalu(const RegionalSettings& rs, QWidget* parent)
 }
 
 void NastaveniKanalu::showEvent(QShowEvent* e) {
-    Zobraz();
+    // Filled when the dialog is opened; a window manager's show events (a
+    // restore from minimized) keep what the user has typed or selected.
+    if (!e->spontaneous()) Zobraz();
     QDialog::showEvent(e);
 }
 

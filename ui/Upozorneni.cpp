@@ -21,6 +21,9 @@ Upozorneni::Upozorneni(QWidget* parent) : QDialog(parent) {
     m_radka1->setObjectName("Label1");
     m_radka2 = new QLabel(this);
     m_radka2->setObjectName("Label2");
+    // The lines carry file names: shown as typed, never as markup.
+    m_radka1->setTextFormat(Qt::PlainText);
+    m_radka2->setTextFormat(Qt::PlainText);
     const int vyska = fontMetrics().height();
     m_radka1->move(70, 16);
     m_radka2->move(70, 16 + vyska + 6);
@@ -45,10 +48,11 @@ void Upozorneni::PripravZobrazeni() {
     m_radka2->setText(DruhaRadka);
     m_radka1->adjustSize();
     m_radka2->adjustSize();
-    // The longer text by characters, the first on a tie, measured in the dialog's font.
-    const QString& delsi = DruhaRadka.size() > PrvniRadka.size() ? DruhaRadka : PrvniRadka;
-    const int sirka =
-        std::max(MinSirka, QFontMetrics(font()).horizontalAdvance(delsi) + PridavekSirky);
+    // Sized to the wider line in pixels, not the one with more characters:
+    // two lines of equal length can differ much in width, and neither may be cut.
+    const QFontMetrics fm(font());
+    const int text = std::max(fm.horizontalAdvance(PrvniRadka), fm.horizontalAdvance(DruhaRadka));
+    const int sirka = std::max(MinSirka, text + PridavekSirky);
     const int spodek = m_radka2->y() + m_radka2->height() + 10;
     resize(sirka, std::max(103, spodek + m_panel->height() + 8));
     m_panel->move((sirka - SirkaPanelu) / 2, height() - m_panel->height() - 8);

@@ -59,12 +59,38 @@ TEST(KontrolaUlohy, LastFailingRuleIsReportedAndAllAreListed) {
     EXPECT_EQ(TextChybyParametru("IP adresa"), "Chyba zadaných parametrů (IP adresa)");
 }
 
-TEST(KontrolaUlohy, RulesAreInTheWindowsOrder) {
-    int predchozi = 0;
-    for (const TPravidloUlohy& p : PravidlaUlohy()) {
-        EXPECT_GT(p.Poradi, predchozi) << p.Text;
-        predchozi = p.Poradi;
-    }
+// The window's parse failures and the range rules live in one table, in
+// the order in which the last failing one is reported.
+TEST(KontrolaUlohy, OneTableHoldsEveryRuleOfTheReadBackInOrder) {
+    const std::vector<std::string> poradi = {
+        "Číslo portu COMx",
+        "Bázová adresa",
+        "IP adresa",
+        "UDP port",
+        "UDP port - rozsah 1 až 65534",
+        "LAN timeout",
+        "LAN timeout - rozsah 1 až 65535",
+        "BUS",
+        "BUS - rozsah 0 až 255",
+        "SLOT",
+        "SLOT - rozsah 0 až 255",
+        "RS-485 timeout",
+        "RS-485 timeout - rozsah 1 až 65535",
+        "RS-485 opakování",
+        "RS-485 opakování - rozsah 0 až 15",
+        "Počet definovaných kanálů",
+        "Počet záznamů",
+        "Počet záznamů - max. 1000000000",
+        "Jméno souboru",
+        "Počet souborů",
+        "Počet souborů - rozsah 1 až 1000",
+        "Počet záznamů na soubor",
+        "Počet záznamů na soubor - rozsah 1 až 100000",
+    };
+    std::vector<std::string> tabulka;
+    for (const TPravidloUlohy& p : PravidlaUlohy())
+        tabulka.emplace_back(p.Text);
+    EXPECT_EQ(tabulka, poradi);
 }
 
 } // namespace

@@ -12,5 +12,4 @@ add_executable(fuzz_ulohy fuzz_ulohy.cpp
 target_include_directories(fuzz_ulohy PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_options(fuzz_ulohy PRIVATE -fsanitize=fuzzer,address,undefined)
 target_link_options(fuzz_ulohy PRIVATE -fsanitize=fuzzer,address,undefined)
-add_test(NAME fuzz_ulohy COMMAND fuzz_ulohy -max_total_time=20 -rss_limit_mb=1024)
-set_tests_properties(fuzz_ulohy PROPERTIES LABELS fuzz)
+qx_fuzz_test(ulohy)

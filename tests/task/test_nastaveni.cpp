@@ -57,6 +57,34 @@ TEST_F(SettingsFile, SaveCreatesAWindows1250FileAndKeepsOtherSettings) {
     EXPECT_EQ(back.JmenoUlohy, "Nova.qx");
 }
 
+TEST_F(SettingsFile, WindowPlaceRoundTripsBesideTheOtherSettings) {
+    EXPECT_EQ(NactiOkno(dir.path()), std::nullopt) << "no file: a first start";
+    dir.write("QX_datalogger.ini", "[Měřicí úloha]\r\nJméno=Pec.qx\r\n");
+    EXPECT_EQ(NactiOkno(dir.path()), std::nullopt);
+    const TOkno o{-20, 35, 1200, 900, false};
+    ASSERT_EQ(UlozOkno(dir.path(), o), "");
+    EXPECT_EQ(NactiOkno(dir.path()), o);
+    // Maximized: the normal place stays for the way back.
+    ASSERT_EQ(UlozOkno(dir.path(), TOkno{0, 0, 5000, 5000, true}, true), "");
+    EXPECT_EQ(NactiOkno(dir.path()), (TOkno{-20, 35, 1200, 900, true}));
+    TCFG cfg = VychoziCFG();
+    EXPECT_EQ(NactiNastaveni(dir.path(), cfg), 1);
+    EXPECT_EQ(cfg.JmenoUlohy, "Pec.qx");
+
+    struct Case {
+        const char* okno;
+        bool platne;
+    };
+    for (Case c :
+         {Case{"X=1\nY=2\nŠířka=800\nVýška=600\n", true}, Case{"X=1\nY=2\nŠířka=800\n", false},
+          Case{"X=1\nY=2\nŠířka=0\nVýška=600\n", false},
+          Case{"X=a\nY=2\nŠířka=800\nVýška=600\n", false},
+          Case{"X=1\nY=2\nŠířka=-5\nVýška=600\n", false}}) {
+        dir.write("QX_datalogger.ini", std::string("[Okno]\n") + c.okno);
+        EXPECT_EQ(NactiOkno(dir.path()).has_value(), c.platne) << c.okno;
+    }
+}
+
 TEST_F(SettingsFile, SaveIntoAMissingFolderReportsAnError) {
     TCFG cfg = VychoziCFG();
     EXPECT_NE(UlozNastaveni(dir.file("chybi"), cfg), "");
@@ -154,6 +182,28 @@ TEST_F(SettingsFile, ChosenPortIsWrittenBesideEverythingElse) {
               "[Sériové porty]\nCOM1=/dev/ttyUSB0\nCOM3=/dev/ttyUSB1\n"
               "COM3.RS485=1\n");
     EXPECT_NE(UlozCestuPortu(dir.file("chybi"), 1, "/dev/ttyS0"), "");
+}
+
+TEST_F(SettingsFile, TheExternalViewerIsFoundOnlyWhereTheSettingsSay) {
+    struct Case {
+        const char* file; // nullptr: no settings file
+        std::string viewer;
+    };
+    const Case cases[] = {
+        {nullptr, ""},
+        {"[Programy]\n", ""},
+        {"[Programy]\nProhlížeč=\n", ""},
+        {"[Programy]\nProhlížeč=/opt/graf/prohlizec\n", "/opt/graf/prohlizec"},
+        // A bare name is the program folder's file, not one of the working
+        // folder or of PATH.
+        {"[Programy]\nProhlížeč=prohlizec.sh\n", dir.path() + "/prohlizec.sh"},
+        {"[Programy]\r\nProhl\xED\x9E\x65\xE8=nastroje/graf\r\n", dir.path() + "/nastroje/graf"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(CestaNastaveni(dir.path()));
+        if (c.file) dir.write("QX_datalogger.ini", c.file);
+        EXPECT_EQ(NactiProhlizec(dir.path()), c.viewer) << (c.file ? c.file : "no file");
+    }
 }
 
 TEST(ProgramFolder, HomeIsTakenOutAnywhereOnTheLine) {

@@ -14,6 +14,11 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+// GoogleTest prints texts as text.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
 template <class T> T* Najdi(QWidget* w, const char* name) {
     T* c = w->findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(c, nullptr) << "no control " << name;

@@ -1,94 +1,255 @@
 // qx_snimek: takes the README's picture of the main window during a
-// measurement, and with --diagnostika the one of the diagnostics window
-// beside that measurement. Not a test: scripts/demo --screenshot runs it
-// under a virtual display against the module simulator.
+// measurement. Not a test: scripts/demo --screenshot runs it under a virtual
+// display against the module simulator.
 //
-//   qx_snimek --home DIR --out FILE.png [--samples N] [--diagnostika FILE.png]
+//   qx_snimek --home DIR --out FILE.png [--samples N] [--trend FILE.png]
+//             [--viewer FILE.png]     also the live chart and the viewer on a
+//                                     day of demo data
+//   qx_snimek --home DIR --out FILE.png --size 1100x760     a larger window
+//   qx_snimek --window definice|nastaveni|about|upozorneni --out FILE.png
+//   qx_snimek --check FILE.png      is it the window during a measurement?
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QImage>
+#include <QMouseEvent>
 #include <QPixmap>
+#include <QSpinBox>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
-#include <QTabWidget>
+#include <cmath>
 
+#include "archive/Archiv.h"
+#include "archive/Cteni.h"
+#include "engine/Hodnoty.h"
 #include "engine/Mereni.h"
-#include "engine/Statistika.h"
-#include "ui/Diagnostika.h"
+#include "ui/About.h"
+#include "ui/DefiniceKanalu.h"
+#include "ui/Graf.h"
 #include "ui/Hlavni.h"
+#include "ui/NastaveniKanalu.h"
+#include "ui/ProhlizecArchivu.h"
+#include "ui/Upozorneni.h"
+#include "ui/ZivyGraf.h"
+
+namespace {
+
+// The picture must be the main window during a measurement, not a blank or
+// black frame: at least the window's minimum size, many colours with none
+// covering nearly everything, and the running state's green panel in it.
+int Zkontroluj(const char* soubor) {
+    const QImage obraz(QString::fromLocal8Bit(soubor));
+    if (obraz.isNull()) {
+        std::fprintf(stderr, "qx_snimek: %s is not a picture\n", soubor);
+        return 2;
+    }
+    const QImage rgb = obraz.convertToFormat(QImage::Format_RGB32);
+    QHash<QRgb, qint64> barvy;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* radek = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            ++barvy[radek[x] & 0xFFFFFF];
+    }
+    qint64 nejcastejsi = 0;
+    for (qint64 n : barvy)
+        nejcastejsi = std::max(nejcastejsi, n);
+    const qint64 vse = qint64(rgb.width()) * rgb.height();
+    const bool velikost = rgb.width() >= 818 && rgb.height() >= 583;
+    const bool pestry = barvy.size() >= 50 && nejcastejsi * 10 <= vse * 8;
+    const bool beh = barvy.value(qRgb(0, 128, 0) & 0xFFFFFF) > 500;
+    std::printf("%s: %dx%d, %lld colours, the commonest on %.0f %% of it, running panel %s\n",
+                soubor, rgb.width(), rgb.height(), static_cast<long long>(barvy.size()),
+                100.0 * double(nejcastejsi) / double(vse), beh ? "seen" : "missing");
+    if (velikost && pestry && beh) return 0;
+    std::fprintf(stderr, "qx_snimek: %s does not show the measuring main window\n", soubor);
+    return 1;
+}
+
+} // namespace
+
+namespace {
+
+void Cekej(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// A day of the demo's five channels, one sample a second, through the
+// archive writers' own CSV lines: an oven warming and cooling in cycles, a
+// pressure, a piece counter, a flow and a bit pattern, and ten minutes in
+// which the pressure module did not answer.
+bool DenDemoDat(const std::string& cesta) {
+    const RegionalSettings rs = RegionalSettings::Czech();
+    TCFG cfg = VychoziCFG();
+    cfg.PocetKanalu = 5;
+    cfg.Volby = VolbaZahlavi | VolbaIndex | VolbaDatum | VolbaCas | VolbaChyba;
+    TArchivDat a;
+    PripravArchiv(a, cfg);
+    const char* jmena[] = {"Teplota pece", "Tlak [bar]", "Počet kusů", "Průtok [l/min]",
+                           "Stav vstupů"};
+    const int desetiny[] = {2, 3, 0, 1, 0};
+    for (int k = 0; k < 5; ++k)
+        a.Vzorek.Nazev[size_t(k)] = jmena[k], a.Vzorek.Desetiny[size_t(k)] = uint8_t(desetiny[k]);
+    std::string t = RadekZahlaviCSV(a) + "\r\n";
+    const double start = XZCasu({2017, 3, 5, 0, 0, 0, 0});
+    uint32_t kusy = 1000;
+    uint32_t nahoda = 12345;
+    auto sum = [&] {
+        nahoda = nahoda * 1103515245u + 12345u;
+        return double((nahoda >> 8) & 0xFFFF) / 65535.0 - 0.5;
+    };
+    for (int s = 0; s < 86400; ++s) {
+        a.Ulozeno = uint32_t(s + 1);
+        OznacVzorek(a.Vzorek, CasZX(start + s), rs);
+        const double h = s / 3600.0;
+        const double den = std::sin((h - 9) / 24 * 2 * M_PI);
+        const double v[5] = {182.5 + 10 * den + 6 * std::sin(s / 2400.0 * 2 * M_PI) + 0.6 * sum(),
+                             2.45 + 0.25 * den + 0.02 * sum(),
+                             double(kusy += (s % 7 == 0 && h > 6 && h < 22) ? 1 : 0),
+                             120 + 40 * (den > 0 ? den : 0) + 2 * sum(),
+                             double((s / 900) % 2 ? 0x0F : 0xF0)};
+        for (int k = 0; k < 5; ++k) {
+            a.Vzorek.HodnotaS[size_t(k)] = TextHodnoty(v[k], desetiny[k], rs);
+            a.Vzorek.Status[size_t(k)] = (k == 1 && s >= 50400 && s < 51000) ? 4 : 0;
+        }
+        t += RadekVzorkuCSV(a) + "\r\n";
+    }
+    QFile f(QString::fromStdString(cesta));
+    return f.open(QIODevice::WriteOnly) && f.write(t.data(), qint64(t.size())) == qint64(t.size());
+}
+
+bool Uloz(QWidget* w, const std::string& out) {
+    QApplication::processEvents();
+    if (!w->grab().save(QString::fromStdString(out))) {
+        std::fprintf(stderr, "qx_snimek: cannot write %s\n", out.c_str());
+        return false;
+    }
+    std::printf("%s\n", out.c_str());
+    return true;
+}
+
+// One of the dialogs, filled as a user meets it.
+int SnimekDialogu(const std::string& jaky, const std::string& out) {
+    const RegionalSettings rs = RegionalSettings::Czech();
+    std::unique_ptr<QWidget> w;
+    if (jaky == "definice") {
+        auto d = std::make_unique<DefiniceKanalu>(rs);
+        d->Kanal = VychoziKanaly();
+        d->Kanal[1].Format = "bool32";
+        d->Kanal[1].Maska = 0xF0;
+        d->Kanal[1].Posun = 4;
+        d->PocetKanalu = 12;
+        w = std::move(d);
+    } else if (jaky == "nastaveni") {
+        auto d = std::make_unique<NastaveniKanalu>(rs);
+        d->JedenKanal = VychoziKanal(3);
+        w = std::move(d);
+    } else if (jaky == "about") {
+        w = std::make_unique<About>();
+    } else if (jaky == "upozorneni") {
+        auto d = std::make_unique<Upozorneni>();
+        d->PrvniRadka = QStringLiteral("Soubor demo.csv již existuje.");
+        d->DruhaRadka = QStringLiteral("Opravdu ho chcete přepsat?");
+        w = std::move(d);
+    } else {
+        std::fprintf(stderr, "qx_snimek: no window \"%s\"\n", jaky.c_str());
+        return 1;
+    }
+    w->show();
+    return Uloz(w.get(), out) ? 0 : 2;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-    std::string home, out, diagnostika;
+    if (argc == 3 && !std::strcmp(argv[1], "--check")) return Zkontroluj(argv[2]);
+    std::string home, out, okno = "hlavni", trend, prohlizec;
     unsigned vzorku = 5;
+    int sirka = 0, vyska = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--home"))
             home = argv[i + 1];
         else if (!std::strcmp(argv[i], "--out"))
             out = argv[i + 1];
-        else if (!std::strcmp(argv[i], "--diagnostika"))
-            diagnostika = argv[i + 1];
         else if (!std::strcmp(argv[i], "--samples"))
             vzorku = unsigned(std::atoi(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--size"))
+            std::sscanf(argv[i + 1], "%dx%d", &sirka, &vyska);
+        else if (!std::strcmp(argv[i], "--trend"))
+            trend = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--viewer"))
+            prohlizec = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--window"))
+            okno = argv[i + 1];
     }
-    if (home.empty() || out.empty()) {
-        std::fputs(
-            "usage: qx_snimek --home DIR --out FILE.png [--samples N] [--diagnostika FILE.png]\n",
-            stderr);
+    if (out.empty() || (home.empty() && okno == "hlavni")) {
+        std::fputs("usage: qx_snimek --home DIR --out FILE.png [--samples N] [--size WxH]\n"
+                   "       qx_snimek --window definice|nastaveni|about|upozorneni --out FILE.png\n",
+                   stderr);
         return 1;
     }
     QApplication app(argc, argv);
-    Hlavni okno(RegionalSettings::Czech(), home);
-    okno.Dotazy().Potvrd = [](const QString&, const QString&) { return true; };
-    okno.show();
+    if (okno != "hlavni") return SnimekDialogu(okno, out);
+    Hlavni hlavni(RegionalSettings::Czech(), home);
+    hlavni.Dotazy().Potvrd = [](const QString&, const QString&) { return true; };
+    if (sirka > 0 && vyska > 0) hlavni.resize(sirka, vyska);
+    hlavni.show();
     QApplication::processEvents();
-    TStatistikaLinky statistika;
-    okno.Beh().PridejOdber(&statistika);
-    okno.Button2Click();
-    if (!okno.Beh().Bezi()) {
+    hlavni.Button2Click();
+    if (!hlavni.Beh().Bezi()) {
         std::fprintf(stderr, "qx_snimek: the measurement did not start: %s\n",
-                     okno.Stav().toUtf8().constData());
+                     hlavni.Stav().toUtf8().constData());
         return 2;
     }
     QElapsedTimer t;
     t.start();
-    while (okno.Beh().PocetVzorku() < vzorku && t.elapsed() < 60000)
+    while (hlavni.Beh().PocetVzorku() < vzorku && t.elapsed() < 60000)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     // Let the timer show the clock and the counters once more.
     QElapsedTimer t2;
     t2.start();
     while (t2.elapsed() < 300)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
-    bool ok = okno.grab().save(QString::fromStdString(out));
-    if (ok && !diagnostika.empty()) {
-        // The window as a user opens it during the run, on its channel table.
-        Diagnostika d(statistika, RegionalSettings::Czech(), &okno);
-        d.show();
-        auto* zalozky = d.findChild<QTabWidget*>("TabDiagnostika");
-        auto ukaz = [&](int zalozka) {
-            zalozky->setCurrentIndex(zalozka);
-            QElapsedTimer t3;
-            t3.start();
-            while (t3.elapsed() < 700)
-                QApplication::processEvents(QEventLoop::AllEvents, 50);
-        };
-        // Every tab on its own picture as well, to look at them.
-        if (qEnvironmentVariableIsSet("QX_SNIMEK_ZALOZKY"))
-            for (int i = 0; i < zalozky->count(); ++i) {
-                ukaz(i);
-                d.grab().save(QString::fromStdString(diagnostika) +
-                              QStringLiteral(".%1.png").arg(i));
-            }
-        ukaz(1);
-        ok = d.grab().save(QString::fromStdString(diagnostika));
-        if (ok) std::printf("%s\n", diagnostika.c_str());
-        d.close();
+    bool ok = Uloz(&hlavni, out);
+    if (ok && !trend.empty()) {
+        // The live chart of the oven and the pressure over the run so far.
+        hlavni.OtevriTrend(0);
+        hlavni.Trend()->ZobrazKanal(1);
+        hlavni.Trend()->resize(900, 520);
+        hlavni.Trend()->findChild<QSpinBox*>(QStringLiteral("SpinMinut"))->setValue(1);
+        hlavni.Trend()
+            ->findChild<QCheckBox*>(QStringLiteral("CheckBoxVlastniOsy"))
+            ->setChecked(true);
+        Cekej(45000);
+        hlavni.Trend()->Obnov();
+        Cekej(300);
+        ok = hlavni.Trend()->grab().save(QString::fromStdString(trend));
     }
-    okno.close();
-    if (!ok) {
-        std::fprintf(stderr, "qx_snimek: cannot write %s\n", out.c_str());
-        return 2;
+    hlavni.close();
+    if (ok && !prohlizec.empty()) {
+        const std::string den = home + "/demo_den.csv";
+        ProhlizecArchivu v(RegionalSettings::Czech());
+        ok = DenDemoDat(den) && v.Otevri({QString::fromStdString(den)}, {0, 1, 3});
+        v.resize(1100, 620);
+        v.show();
+        v.findChild<QCheckBox*>(QStringLiteral("CheckBoxVlastniOsy"))->setChecked(true);
+        Cekej(500);
+        // The cursor at a quarter past two in the afternoon.
+        Graf& g = v.Grafu();
+        const QPointF bod(g.xAxis->coordToPixel(XZCasu({2017, 3, 5, 14, 15, 0, 0})),
+                          g.axisRect()->center().y());
+        QMouseEvent pohyb(QEvent::MouseMove, bod, g.mapToGlobal(bod), Qt::NoButton, Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&g, &pohyb);
+        Cekej(300);
+        ok = ok && v.grab().save(QString::fromStdString(prohlizec));
     }
-    std::printf("%s\n", out.c_str());
-    return 0;
+    return ok ? 0 : 2;
 }

@@ -2,8 +2,10 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QUrl>
 #include <QWheelEvent>
@@ -32,31 +34,59 @@ TEST(Upozorneni, ShortLinesGiveTheMinimumWidthAndCentredButtons) {
     EXPECT_EQ(Najdi<QLabel>(&d, "Label2")->text(), "B?");
 }
 
-TEST(Upozorneni, LongerLineSetsTheWidthInTheDialogsFont) {
+// What the user sees, whatever the lines: both whole inside the window, one
+// above the other, and the two buttons centred under them.
+TEST(Upozorneni, BothLinesWholeAndTheButtonsCentred) {
     const QString dlouhy = "Soubor " + QString(60, 'W') + ".txt již existuje.";
-    for (bool prvniDelsi : {true, false}) {
+    struct Case {
+        const char* nazev;
+        QString prvni, druha;
+    };
+    const Case cases[] = {
+        {"short lines", "A", "B?"},
+        {"long first line", dlouhy, "Opravdu ho chcete přepsat?"},
+        {"long second line", "Kratky", dlouhy},
+        // Equal in characters, far apart in pixels: the wider one must fit too.
+        {"same length, second wider", QString(40, 'i'), QString(40, 'W')},
+        {"same length, first wider", QString(40, 'W'), QString(40, 'i')},
+    };
+    for (const Case& c : cases) {
         Upozorneni d;
-        d.PrvniRadka = prvniDelsi ? dlouhy : "Kratky";
-        d.DruhaRadka = prvniDelsi ? "Opravdu ho chcete přepsat?" : dlouhy;
-        d.PripravZobrazeni();
-        const int sirka = QFontMetrics(d.font()).horizontalAdvance(dlouhy) + 110;
-        ASSERT_GT(sirka, 210);
-        EXPECT_EQ(d.width(), sirka);
-        EXPECT_EQ(Najdi<QWidget>(&d, "Panel1")->x(), (sirka - 163) / 2);
-        // The whole line fits inside the window.
-        QLabel* l = Najdi<QLabel>(&d, prvniDelsi ? "Label1" : "Label2");
-        EXPECT_LE(l->x() + l->width(), d.width());
+        d.PrvniRadka = c.prvni;
+        d.DruhaRadka = c.druha;
+        d.show();
+        QApplication::processEvents();
+        const QRect okno = d.rect();
+        QLabel* l1 = Najdi<QLabel>(&d, "Label1");
+        QLabel* l2 = Najdi<QLabel>(&d, "Label2");
+        for (QLabel* l : {l1, l2}) {
+            EXPECT_TRUE(okno.contains(l->geometry()))
+                << c.nazev << " " << l->objectName().toStdString();
+            EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text()))
+                << c.nazev << " " << l->objectName().toStdString();
+        }
+        EXPECT_LE(l1->geometry().bottom(), l2->geometry().top()) << c.nazev;
+        auto* ano = Tlacitko(&d, "Button1");
+        auto* ne = Tlacitko(&d, "Button2");
+        const QRect tlacitka(ano->mapTo(&d, QPoint(0, 0)),
+                             ne->mapTo(&d, QPoint(ne->width(), ne->height())));
+        EXPECT_TRUE(okno.contains(tlacitka)) << c.nazev;
+        EXPECT_GE(tlacitka.top(), l2->geometry().bottom()) << c.nazev;
+        EXPECT_LE(std::abs(tlacitka.center().x() - okno.center().x()), 1) << c.nazev;
+        EXPECT_GE(d.width(), 210) << c.nazev;
+        d.close();
     }
 }
 
-TEST(Upozorneni, OnTieTheFirstLineIsMeasured) {
-    // Same number of characters, very different widths: the first counts.
+TEST(Upozorneni, LinesAreShownAsTyped) {
     Upozorneni d;
-    d.PrvniRadka = QString(40, 'i');
-    d.DruhaRadka = QString(40, 'W');
+    d.PrvniRadka = "Soubor <b>a</b><br>b.txt již existuje.";
+    d.DruhaRadka = "Opravdu <i>ho</i> chcete přepsat?";
     d.PripravZobrazeni();
-    EXPECT_EQ(d.width(),
-              std::max(210, QFontMetrics(d.font()).horizontalAdvance(d.PrvniRadka) + 110));
+    for (const char* n : {"Label1", "Label2"}) {
+        auto* l = Najdi<QLabel>(&d, n);
+        EXPECT_GE(l->sizeHint().width(), QFontMetrics(l->font()).horizontalAdvance(l->text())) << n;
+    }
 }
 
 TEST(Upozorneni, OnlyAnoConsents) {
@@ -251,6 +281,22 @@ TEST(NastaveniKanalu, EnablingFollowsTheFormat) {
     EXPECT_EQ(Edit(&d, "Edit7")->text(), "FFFFFFFF");
 }
 
+// A window manager's restore from minimized sends show events of its own;
+// they must not refill what the user has typed or selected.
+TEST(NastaveniKanalu, FilledOnceWhenOpenedNotOnRestore) {
+    NastaveniKanalu d(kCz);
+    d.JedenKanal = VychoziKanal(2);
+    d.show();
+    EXPECT_EQ(Edit(&d, "Edit6")->text(), "Kanál 2");
+    Edit(&d, "Edit6")->setText("rozepsany");
+    Edit(&d, "Edit1")->setText("17");
+    d.setWindowState(Qt::WindowMinimized);
+    d.setWindowState(Qt::WindowNoState);
+    QApplication::processEvents();
+    EXPECT_EQ(Edit(&d, "Edit6")->text(), "rozepsany");
+    EXPECT_EQ(Edit(&d, "Edit1")->text(), "17");
+}
+
 TEST(NastaveniKanalu, CancelLeavesTheChannel) {
     NastaveniKanalu d(kCz);
     d.JedenKanal = VychoziKanal(5);
@@ -420,17 +466,77 @@ TEST(DefiniceKanalu, GridShowsScalingOrMaskByFormat) {
     EXPECT_EQ(s.bunka(2, 9), "4");
 }
 
-TEST(DefiniceKanalu, WheelNeitherScrollsNorMovesTheSelection) {
+TEST(DefiniceKanalu, EveryColumnIsAsWideAsItsWidestText) {
+    Seznam s(3);
+    s.d.Kanal[0].Nazev = "Teplota spalin za výměníkem";
+    s.d.Kanal[0].KonstK = -12345.678901;
+    s.d.Kanal[0].KonstQ = 0.000123456789;
+    s.d.Kanal[1].Format = "bool32";
+    s.d.Kanal[1].Maska = 0xABCDEFAB;
+    s.d.Kanal[1].Posun = 31;
+    s.d.show();
+    s.d.ZapisOkno();
+    QApplication::processEvents();
+    QTableWidget* g = s.grid();
+    for (int c = 0; c < g->columnCount(); ++c) {
+        const QString hlavicka = g->horizontalHeaderItem(c)->text();
+        // What the style needs to draw the header and every cell unclipped.
+        EXPECT_GE(g->columnWidth(c), g->horizontalHeader()->sectionSizeHint(c))
+            << hlavicka.toStdString();
+        // A cell's text gets the style's text margin on both sides.
+        const int okraj =
+            2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1);
+        for (int r = 0; r < g->rowCount(); ++r) {
+            if (auto* it = g->item(r, c)) {
+                EXPECT_GE(g->columnWidth(c), g->fontMetrics().horizontalAdvance(it->text()) + okraj)
+                    << hlavicka.toStdString() << " \"" << it->text().toStdString() << "\"";
+            }
+        }
+    }
+}
+
+TEST(DefiniceKanalu, FilledOnceWhenOpenedNotOnRestore) {
+    DefiniceKanalu d(kCz);
+    d.Kanal = VychoziKanaly();
+    d.PocetKanalu = 5;
+    d.show();
+    auto* g = Najdi<QTableWidget>(&d, "StringGrid1");
+    EXPECT_EQ(g->rowCount(), 5);
+    EXPECT_EQ(g->currentRow(), 0);
+    g->selectRow(3);
+    d.setWindowState(Qt::WindowMinimized);
+    d.setWindowState(Qt::WindowNoState);
+    QApplication::processEvents();
+    EXPECT_EQ(g->currentRow(), 3) << "a following Smazat must delete the row the user chose";
+    d.Smazat();
+    EXPECT_EQ(d.PocetKanalu, 4u);
+    EXPECT_EQ(d.Kanal[3].Nazev, "Kanál 4");
+    EXPECT_EQ(d.Kanal[0].Nazev, "Kanál 0");
+}
+
+TEST(DefiniceKanalu, WheelScrollsTheListButLeavesTheSelection) {
     Seznam s(100);
     s.d.show();
     QTableWidget* g = s.grid();
     g->selectRow(0);
-    const int pred = g->verticalScrollBar()->value();
     QWheelEvent e(QPointF(20, 20), g->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(),
                   QPoint(0, -240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(g->viewport(), &e);
-    EXPECT_EQ(g->verticalScrollBar()->value(), pred);
+    EXPECT_GT(g->verticalScrollBar()->value(), 0);
     EXPECT_EQ(g->currentRow(), 0);
+}
+
+TEST(DefiniceKanalu, TheListGrowsWithTheDialog) {
+    Seznam s(100);
+    s.d.show();
+    QApplication::processEvents();
+    EXPECT_GE(s.d.width(), 874);
+    EXPECT_GE(s.d.height(), 346);
+    const QSize pred = s.grid()->size();
+    s.d.resize(s.d.width() + 300, s.d.height() + 250);
+    QApplication::processEvents();
+    EXPECT_GE(s.grid()->width(), pred.width() + 250);
+    EXPECT_GE(s.grid()->height(), pred.height() + 200);
 }
 
 TEST(DefiniceKanalu, RealSettingsDialogEditsAChannel) {

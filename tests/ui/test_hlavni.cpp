@@ -4,7 +4,9 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -17,8 +19,12 @@
 #include "task/SouborUlohy.h"
 #include "tests/ui/Pomocnici.h"
 #include "ui/DefiniceKanalu.h"
+#include "task/Profil.h"
+#include "ui/Graf.h"
 #include "ui/Hlavni.h"
+#include "ui/ProhlizecArchivu.h"
 #include "ui/ModelHodnot.h"
+#include "ui/UmisteniOkna.h"
 
 namespace {
 
@@ -161,6 +167,65 @@ TEST_F(HlavniTest, ReadBackRules) {
     }
 }
 
+// Of any two failing rules, the later one in the window's order is reported,
+// whether it is a parse failure or a range rule.
+TEST_F(HlavniTest, ReadBackReportsTheLaterOfAnyTwoFailingRules) {
+    struct Chyba {
+        const char* edit; // nullptr: the channel count
+        const char* text;
+        const char* hlaseni;
+    };
+    const Chyba poradi[] = {
+        {"Edit5", "x", "Číslo portu COMx"},
+        {"Edit7", "xyz", "Bázová adresa"},
+        {"Edit1", "", "IP adresa"},
+        {"Edit2", "abc", "UDP port"},
+        {"Edit2", "0", "UDP port - rozsah 1 až 65534"},
+        {"Edit6", "x", "LAN timeout"},
+        {"Edit6", "0", "LAN timeout - rozsah 1 až 65535"},
+        {"Edit14", "b", "BUS"},
+        {"Edit14", "256", "BUS - rozsah 0 až 255"},
+        {"Edit15", "s", "SLOT"},
+        {"Edit15", "-1", "SLOT - rozsah 0 až 255"},
+        {"Edit8", "t", "RS-485 timeout"},
+        {"Edit8", "0", "RS-485 timeout - rozsah 1 až 65535"},
+        {"Edit9", "r", "RS-485 opakování"},
+        {"Edit9", "16", "RS-485 opakování - rozsah 0 až 15"},
+        {nullptr, "", "Počet definovaných kanálů"},
+        {"Edit4", "abc", "Počet záznamů"},
+        {"Edit4", "1000000001", "Počet záznamů - max. 1000000000"},
+        {"Edit3", "", "Jméno souboru"},
+        {"Edit12", "n", "Počet souborů"},
+        {"Edit12", "0", "Počet souborů - rozsah 1 až 1000"},
+        {"Edit13", "z", "Počet záznamů na soubor"},
+        {"Edit13", "100001", "Počet záznamů na soubor - rozsah 1 až 100000"},
+    };
+    auto nastav = [&](const Chyba& c) {
+        if (c.edit)
+            Edit(w(), c.edit)->setText(QString::fromUtf8(c.text));
+        else
+            okno->Uloha().PocetKanalu = 0;
+    };
+    const int n = int(std::size(poradi));
+    for (int i = 0; i < n; ++i) {
+        for (int j = i; j < n; ++j) {
+            if (i != j && poradi[i].edit && poradi[j].edit &&
+                QString(poradi[i].edit) == poradi[j].edit)
+                continue;
+            okno->Uloha() = VychoziCFG();
+            okno->ZapisOkno(VychoziCFG());
+            Combo(w(), "ComboBox5")->setCurrentIndex(1);
+            Edit(w(), "Edit4")->setText("10");
+            nastav(poradi[i]);
+            nastav(poradi[j]);
+            std::string t;
+            Precti(&t);
+            EXPECT_EQ(t, poradi[j].hlaseni) << poradi[i].hlaseni << " + " << poradi[j].hlaseni;
+            EXPECT_FALSE(posledniVysledek);
+        }
+    }
+}
+
 TEST_F(HlavniTest, ReadBackValues) {
     struct Case {
         const char* baze;
@@ -236,6 +301,27 @@ TEST_F(HlavniTest, OlderLanConverterNameIsShownAndSavedAsTheNewOne) {
     c.Rozhrani = "PCI-587";
     okno->ZapisOkno(c);
     EXPECT_EQ(Combo(w(), "ComboBox3")->currentIndex(), 2);
+}
+
+TEST_F(HlavniTest, TaskWithAnUnknownInterfaceOpensWithOnePanel) {
+    // "PCI-587" is a legal interface text that loading keeps; the list stays
+    // at its first item, and so must the panels.
+    QFile ini(dir.filePath("QX_datalogger.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[M\xc4\x9b\xc5\x99ic\xc3\xad \xc3\xbaloha]\nJm\xc3\xa9no=Stara.qx\n");
+    ini.close();
+    QFile ulohaSoubor(dir.filePath("Stara.qx"));
+    ASSERT_TRUE(ulohaSoubor.open(QIODevice::WriteOnly));
+    ulohaSoubor.write("[P\xc5\x99ipojen\xc3\xad]\nRozhran\xc3\xad=PCI-587\n");
+    ulohaSoubor.close();
+    okno.reset();
+    Vytvor();
+    ASSERT_EQ(okno->Uloha().Rozhrani, "PCI-587");
+    okno->show();
+    QApplication::processEvents();
+    EXPECT_EQ(Combo(w(), "ComboBox3")->currentIndex(), 0);
+    for (const char* p : {"Panel1", "Panel2", "Panel3", "Panel9"})
+        EXPECT_EQ(Najdi<QWidget>(w(), p)->isVisible(), QString(p) == "Panel2") << p;
 }
 
 TEST_F(HlavniTest, PanelsFollowInterfaceAndArchiveScheme) {
@@ -346,7 +432,7 @@ TEST(PravidlaOkna, ViewerColumnAndArguments) {
     EXPECT_EQ(ArgumentyProhlizece(a, 1), (QStringList{"/data/my archive.txt", "1", "1", "1", "1"}));
 }
 
-TEST_F(HlavniTest, GridClickStartsTheViewerWithAnArgumentList) {
+TEST_F(HlavniTest, GridClickStartsTheConfiguredViewerWithAnArgumentList) {
     const QString stary = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
     TArchivDat& a = okno->Archiv();
@@ -355,31 +441,41 @@ TEST_F(HlavniTest, GridClickStartsTheViewerWithAnArgumentList) {
     // A name that a shell would split and run: it must reach the viewer whole.
     a.JmenoAktualni = (dir.path() + "/a; touch pwned.txt").toStdString();
     okno->StringGrid1MouseUp(1, 2);
-    EXPECT_TRUE(spusteno.empty()) << "no viewer yet";
-    QFile v(dir.filePath(Hlavni::Prohlizec));
+    EXPECT_TRUE(spusteno.empty()) << "no archive file yet";
+    EXPECT_EQ(okno->Prohlizec(), nullptr);
+    QFile f(QString::fromStdString(a.JmenoAktualni));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("1\t2\r\n");
+    f.close();
+    // A program lying in the working folder is never run.
+    QFile v(dir.filePath("prohlizec"));
     ASSERT_TRUE(v.open(QIODevice::WriteOnly));
     v.close();
     okno->StringGrid1MouseUp(1, 2);
-    EXPECT_TRUE(spusteno.empty()) << "no archive file yet";
-    QFile f(QString::fromStdString(a.JmenoAktualni));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
+    EXPECT_TRUE(spusteno.empty());
+    ASSERT_NE(okno->Prohlizec(), nullptr) << "the built-in viewer instead";
+    // Named in the settings file, it is.
+    Profil p;
+    p.WriteString("Programy", "Prohlížeč", "prohlizec");
+    ASSERT_EQ(p.Save(slozka + "/QX_datalogger.ini"), "");
     okno->StringGrid1MouseUp(0, 2); // header row
     okno->StringGrid1MouseUp(3, 2); // beyond the archived channels
     okno->StringGrid1MouseUp(2, 4); // no such column
     EXPECT_TRUE(spusteno.empty());
     okno->StringGrid1MouseUp(2, 1);
     ASSERT_EQ(spusteno.size(), 1u);
-    EXPECT_EQ(spusteno[0].program, dir.filePath(Hlavni::Prohlizec));
+    EXPECT_EQ(spusteno[0].program, dir.filePath("prohlizec"));
     EXPECT_EQ(spusteno[0].argumenty,
               (QStringList{QString::fromStdString(a.JmenoAktualni), "1", "0", "2", "1"}));
-    // Only text archives go to the viewer.
+    // Other archives than text go to the built-in viewer.
     a.JmenoAktualni = (dir.path() + "/a.csv").toStdString();
     QFile c(QString::fromStdString(a.JmenoAktualni));
     ASSERT_TRUE(c.open(QIODevice::WriteOnly));
+    c.write("1;2\r\n");
     c.close();
     okno->StringGrid1MouseUp(1, 1);
     EXPECT_EQ(spusteno.size(), 1u);
+    EXPECT_EQ(okno->Prohlizec()->Grafu().ZobrazeneKanaly(), std::vector<int>{0});
     QDir::setCurrent(stary);
 }
 
@@ -470,14 +566,31 @@ TEST_F(HlavniTest, ChannelListAppliesOnlyOnUse) {
 }
 
 TEST_F(HlavniTest, ArchiveChoosers) {
-    vyber = dir.path() + "/sub.dir/data";
+    // The file dialog starts in the archive folder: the program folder while it is empty.
+    vyber = dir.path() + "/data";
     filtr = 2;
     okno->Button1Click();
-    EXPECT_EQ(navrhy.last(), "QX_datalogger.txt");
+    EXPECT_EQ(navrhy.last(), dir.path() + "/QX_datalogger.txt");
     EXPECT_EQ(Edit(w(), "Edit3")->text(), "data.csv");
+    EXPECT_EQ(Edit(w(), "Edit10")->text(), "") << "the same folder leaves the field as it was";
     vyber.clear();
     okno->Button1Click();
     EXPECT_EQ(Edit(w(), "Edit3")->text(), "data.csv") << "cancel keeps the name";
+    EXPECT_EQ(Edit(w(), "Edit10")->text(), "");
+    // A file in another folder moves the archive there.
+    vyber = dir.path() + "/sub.dir/data";
+    okno->Button1Click();
+    EXPECT_EQ(Edit(w(), "Edit3")->text(), "data.csv");
+    EXPECT_EQ(Edit(w(), "Edit10")->text(), dir.path() + "/sub.dir/");
+    okno->Button1Click();
+    EXPECT_EQ(navrhy.last(), dir.path() + "/sub.dir/data.csv");
+    // A relative archive folder lies in the program folder, not in the working folder.
+    Edit(w(), "Edit10")->setText("archiv");
+    vyber.clear();
+    okno->Button1Click();
+    EXPECT_EQ(navrhy.last(), dir.path() + "/archiv/data.csv");
+    EXPECT_EQ(Edit(w(), "Edit10")->text(), "archiv");
+    Edit(w(), "Edit10")->clear();
 
     // Folder chooser: starts at the program folder when empty; cancel keeps the start.
     okno->Button8Click();
@@ -496,7 +609,7 @@ TEST_F(HlavniTest, StartWithAnInvalidFieldNamesIt) {
     EXPECT_EQ(Tlacitko(w(), "Button2")->text(), "Start měření");
 }
 
-TEST_F(HlavniTest, ValueGridRefusesSelectionAndWheel) {
+TEST_F(HlavniTest, ValueGridRefusesSelectionAndScrollsByWheel) {
     TPoleKanal k = VychoziKanaly();
     okno->InitOknoMereni(k, 200);
     okno->show();
@@ -510,7 +623,8 @@ TEST_F(HlavniTest, ValueGridRefusesSelectionAndWheel) {
     QWheelEvent e(QPointF(20, 20), g->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(),
                   QPoint(0, -240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(g->viewport(), &e);
-    EXPECT_EQ(g->verticalScrollBar()->value(), 0);
+    EXPECT_GT(g->verticalScrollBar()->value(), 0);
+    EXPECT_FALSE(g->currentIndex().isValid());
     // The refresh copies value texts and statuses of every channel.
     k[5].HodnotaS = "21,500";
     k[7].Status = 4;
@@ -529,4 +643,140 @@ TEST_F(HlavniTest, AboutOpensFromTheLogoAndItsPanel) {
     EXPECT_EQ(oProgramu, 1);
     QTest::mouseClick(Najdi<QWidget>(w(), "Panel5"), Qt::LeftButton, {}, QPoint(1, 1));
     EXPECT_EQ(oProgramu, 2);
+}
+
+TEST_F(HlavniTest, TabLeavesTheValueGridAndNoCellIsSelected) {
+    okno->InitOknoMereni(okno->Kanaly(), 20);
+    okno->show();
+    okno->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(okno.get()));
+    auto* g = Najdi<QTableView>(w(), "StringGrid1");
+    // Reached by Tab from the control before it.
+    g->previousInFocusChain()->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 40 && QApplication::focusWidget() != g; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), g);
+    EXPECT_FALSE(g->currentIndex().isValid()) << "the grid shows no selected cell";
+    QTest::keyClick(g, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), g) << "Tab stays in the grid";
+    EXPECT_FALSE(g->currentIndex().isValid());
+    // The keyboard still scrolls it.
+    g->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(g, Qt::Key_PageDown);
+    EXPECT_GT(g->verticalScrollBar()->value(), 0);
+    EXPECT_FALSE(g->currentIndex().isValid());
+}
+
+TEST_F(HlavniTest, TabFollowsTheScreenColumnByColumn) {
+    TCFG c = VychoziCFG();
+    c.Rozhrani = "QX-3870U";
+    c.PocetMereni = 100;
+    c.TypArchivu = 1;
+    okno->ZapisOkno(c);
+    okno->show();
+    okno->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(okno.get()));
+    const QStringList ocekavano = {
+        // left column: task, connection, channels, logging
+        "Button5", "Button6", "Button7", "ComboBox3", "Edit1", "Edit2", "Edit6", "ComboBox2",
+        "Edit8", "Edit9", "Button4", "ComboBox1", "ComboBox4", "ComboBox5", "Edit4",
+        // right column: archive files, values, the end
+        "ComboBox6", "Edit10", "Button8", "Edit11", "ComboBox7", "Edit12", "Edit13", "CheckBox1",
+        "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "StringGrid1", "Button2", "Button3",
+        // and round again
+        "Button5"};
+    Tlacitko(w(), "Button5")->setFocus(Qt::TabFocusReason);
+    QStringList poradi = {QApplication::focusWidget()->objectName()};
+    for (int i = 1; i < ocekavano.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        poradi << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(poradi, ocekavano);
+}
+
+TEST_F(HlavniTest, FileNamesAndMessagesAreShownAsTyped) {
+    // A name with markup in it is shown letter for letter, not as markup.
+    const QString jmeno = "<b>Pec<i><img src=x>.qx";
+    vyber = jmeno;
+    okno->Button7Click();
+    okno->ZobrazStav("<i>Chyba</i> <a href=x>souboru</a>");
+    okno->show();
+    QApplication::processEvents();
+    for (const char* n : {"Label18", "StatusPanel"}) {
+        auto* l = Najdi<QLabel>(w(), n);
+        const QFontMetrics fm(l->font());
+        EXPECT_GE(l->sizeHint().width(), fm.horizontalAdvance(l->text())) << n;
+    }
+    EXPECT_EQ(Najdi<QLabel>(w(), "Label18")->text(), jmeno);
+}
+
+TEST_F(HlavniTest, TheGridTakesTheRoomOfALargerWindow) {
+    okno->show();
+    QApplication::processEvents();
+    EXPECT_GE(okno->width(), 818);
+    EXPECT_GE(okno->height(), 583);
+    EXPECT_EQ(okno->minimumSize().expandedTo(QSize(818, 583)), okno->minimumSize());
+    auto* g = Najdi<QTableView>(w(), "StringGrid1");
+    const QSize grid = g->size();
+    const QSize vlevo = Najdi<QWidget>(w(), "GroupBox1")->size();
+    okno->resize(okno->width() + 400, okno->height() + 300);
+    QApplication::processEvents();
+    EXPECT_GE(g->width(), grid.width() + 380);
+    EXPECT_GE(g->height(), grid.height() + 280);
+    EXPECT_EQ(Najdi<QWidget>(w(), "GroupBox1")->size(), vlevo) << "the settings keep their size";
+    // The name column takes the width; the others keep theirs.
+    int ostatni = 0;
+    for (int c : {0, 2, 3})
+        ostatni += g->columnWidth(c);
+    EXPECT_GE(g->columnWidth(1) + ostatni, g->viewport()->width() - 2);
+}
+
+TEST_F(HlavniTest, FirstStartIsCentredAndThePlaceIsRemembered) {
+    const QRect obrazovka = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(okno->geometry().size(), okno->size());
+    const QRect prvni = UmisteniOkna(std::nullopt, okno->minimumSize(), okno->size(), {obrazovka});
+    EXPECT_EQ(okno->pos(), prvni.topLeft());
+    okno->show();
+    okno->resize(1000, 700);
+    okno->move(30, 40);
+    QApplication::processEvents();
+    okno->close();
+    okno.reset();
+    Vytvor();
+    EXPECT_EQ(okno->size(), QSize(1000, 700));
+    EXPECT_EQ(okno->pos(), QPoint(30, 40));
+}
+
+TEST(PravidlaOkna, WhereTheWindowOpens) {
+    const QSize min(818, 583), vychozi(900, 600);
+    const QList<QRect> jedna = {QRect(0, 0, 1920, 1080)};
+    const QList<QRect> dve = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+    struct Case {
+        const char* nazev;
+        std::optional<TOkno> ulozene;
+        QList<QRect> obrazovky;
+        QRect misto;
+    };
+    const Case cases[] = {
+        {"first start: centred", std::nullopt, jedna, QRect(510, 240, 900, 600)},
+        {"remembered", TOkno{100, 50, 1000, 700, false}, jedna, QRect(100, 50, 1000, 700)},
+        {"remembered smaller than the minimum", TOkno{100, 50, 400, 300, false}, jedna,
+         QRect(100, 50, 818, 583)},
+        {"on the second screen", TOkno{2000, 100, 1000, 700, false}, dve,
+         QRect(2000, 100, 1000, 700)},
+        {"the second screen is gone", TOkno{2000, 100, 1000, 700, false}, jedna,
+         QRect(460, 190, 1000, 700)},
+        {"title bar above the screen", TOkno{100, -200, 1000, 700, false}, jedna,
+         QRect(460, 190, 1000, 700)},
+        {"larger than a small screen",
+         std::nullopt,
+         {QRect(0, 0, 800, 600)},
+         QRect(0, 0, 900, 600)},
+        {"screen with a panel on top",
+         std::nullopt,
+         {QRect(0, 32, 1920, 1048)},
+         QRect(510, 256, 900, 600)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UmisteniOkna(c.ulozene, min, vychozi, c.obrazovky), c.misto) << c.nazev;
 }

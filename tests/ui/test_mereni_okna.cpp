@@ -16,6 +16,7 @@
 #include "tests/ui/Pomocnici.h"
 #include "tools/sim/Simulator.h"
 #include "ui/Hlavni.h"
+#include "ui/ProhlizecArchivu.h"
 #include "ui/ModelHodnot.h"
 
 namespace {
@@ -86,9 +87,18 @@ TEST(MereniOkna, RunAgainstTheSimulatorFillsTheGridAndTheArchive) {
     ASSERT_TRUE(CekejNa([&] { return Najdi<QLabel>(&okno, "Label22")->text().toInt() > 0; }));
     ASSERT_TRUE(CekejNa([&] { return Najdi<QLabel>(&okno, "Label7")->text().toInt() > 0; }));
 
-    // No viewer while the polling thread runs, even with a viewer and a text archive.
+    // While the polling thread runs no external viewer starts, even one named
+    // in the settings for a text archive; the built-in viewer shows the
+    // archive as far as it is written.
+    Profil programy;
+    programy.Load(slozka + "/QX_datalogger.ini");
+    programy.WriteString("Programy", "Prohlížeč", "/bin/true");
+    ASSERT_EQ(programy.Save(slozka + "/QX_datalogger.ini"), "");
     okno.StringGrid1MouseUp(1, 2);
     EXPECT_TRUE(spusteno.empty());
+    ASSERT_NE(okno.Prohlizec(), nullptr);
+    EXPECT_GE(okno.Prohlizec()->Data()->PocetRadku(), 2u);
+    EXPECT_EQ(okno.Prohlizec()->Data()->Kanaly[0].Hodnoty.back(), 21.5);
 
     okno.Button2Click();
     EXPECT_FALSE(okno.Beh().Bezi());
@@ -178,6 +188,42 @@ TEST(MereniOkna, RecordLimitStopsTheRunOnTheWindowTimer) {
     EXPECT_EQ(Tlacitko(&okno, "Button2")->text(), "Start měření");
     EXPECT_EQ(okno.Stav(), "Měření zastaveno");
     EXPECT_EQ(Najdi<QLabel>(&okno, "Label7")->text().toUInt(), okno.Beh().PocetVzorku());
+    pty.Stop();
+}
+
+TEST(MereniOkna, NewTaskAndOpenShowTheCycleCountFromZero) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string slozka = dir.path().toStdString();
+    qxsim::Simulator sim;
+    ASSERT_TRUE(sim.Configure("module=1,format=uint32,source=counter"));
+    qxsim::PtyServer pty{sim};
+    ASSERT_TRUE(pty.Start());
+    Profil nastaveni;
+    nastaveni.WriteString("Sériové porty", "COM5", pty.Path());
+    ASSERT_EQ(nastaveni.Save(slozka + "/QX_datalogger.ini"), "");
+    Hlavni okno(RegionalSettings::Czech(), slozka);
+    okno.Dotazy().Potvrd = [](const QString&, const QString&) { return true; };
+    okno.Dotazy().OtevritUlohu = [](const QString&) { return QStringLiteral("Jina.qx"); };
+    okno.show();
+
+    for (const char* akce : {"Nová úloha", "Otevřít"}) {
+        Edit(&okno, "Edit5")->setText("5");
+        Combo(&okno, "ComboBox2")->setCurrentIndex(5);
+        okno.Button2Click();
+        ASSERT_TRUE(okno.Beh().Bezi()) << okno.Stav().toStdString();
+        ASSERT_TRUE(CekejNa([&] { return okno.Beh().PocetCyklu() > 2; }));
+        okno.Button2Click();
+        ASSERT_FALSE(okno.Beh().Bezi());
+        if (QString(akce) == "Nová úloha")
+            okno.Button5Click();
+        else
+            okno.Button6Click();
+        // The window's timer shows the count again and again: it must be the new task's 0.
+        okno.Timer1Timer();
+        EXPECT_EQ(Najdi<QLabel>(&okno, "Label22")->text(), "0") << akce;
+        EXPECT_EQ(Najdi<QLabel>(&okno, "Label7")->text(), "0") << akce;
+    }
     pty.Stop();
 }
 

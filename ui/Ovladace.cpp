@@ -1,0 +1,60 @@
+#include "ui/Ovladace.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "ui/Texty.h"
+
+QLabel* Popisek(const QString& text, QWidget* parent, const char* name) {
+    auto* l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    if (name) l->setObjectName(name);
+    return l;
+}
+
+QLabel* ModryPopisek(QWidget* parent, const char* name, bool tucny) {
+    QLabel* l = Popisek(QString(), parent, name);
+    l->setStyleSheet(tucny ? "color: blue; font-weight: bold;" : "color: blue;");
+    return l;
+}
+
+QPushButton* Tlacitko(const char* name, const QString& text, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QComboBox* Seznam(const char* name, const QStringList& polozky, QWidget* parent) {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->addItems(polozky);
+    return c;
+}
+
+QLineEdit* Pole(const char* name, QWidget* parent) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    return e;
+}
+
+QLineEdit* CiselnePole(const char* name, QWidget* parent) {
+    QLineEdit* e = Pole(name, parent);
+    e->setMaximumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00000000000")) + 12);
+    return e;
+}
+
+void DrzMisto(QWidget* w) {
+    QSizePolicy p = w->sizePolicy();
+    p.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(p);
+}
+
+void CtiCislo(const QLineEdit* e, int32_t& pole, PoleUlohy p, std::vector<PoleUlohy>& nerozebrana) {
+    if (auto v = CtiCele(e->text()))
+        pole = *v;
+    else
+        nerozebrana.push_back(p);
+}

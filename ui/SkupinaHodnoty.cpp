@@ -1,0 +1,158 @@
+#include "ui/SkupinaHodnoty.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "ui/ModelHodnot.h"
+#include "ui/MrizkaHodnot.h"
+#include "ui/Ovladace.h"
+
+namespace {
+// Reports the release of a mouse button over the grid's cells.
+class Uvolneni : public QObject {
+  public:
+    Uvolneni(MrizkaHodnot* grid, SkupinaHodnoty* skupina)
+        : QObject(grid), m_grid(grid), m_skupina(skupina) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonRelease) {
+            const QModelIndex i =
+                m_grid->indexAt(static_cast<QMouseEvent*>(e)->position().toPoint());
+            if (i.isValid()) emit m_skupina->KlikNaMrizku(i.row() + 1, i.column());
+        }
+        return false;
+    }
+
+  private:
+    MrizkaHodnot* m_grid;
+    SkupinaHodnoty* m_skupina;
+};
+} // namespace
+
+SkupinaHodnoty::SkupinaHodnoty(QWidget* parent) : QGroupBox(tr(" Naměřené hodnoty  "), parent) {
+    setObjectName("GroupBox3");
+    m_model = new ModelHodnot(this);
+    m_grid = new MrizkaHodnot(this);
+    m_grid->setObjectName("StringGrid1");
+    m_grid->setModel(m_model);
+    m_grid->verticalHeader()->setVisible(false);
+    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_grid->verticalHeader()->setDefaultSectionSize(std::max(19, fontMetrics().height() + 4));
+    m_grid->horizontalHeader()->setSectionsClickable(false);
+    m_grid->horizontalHeader()->setHighlightSections(false);
+    m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid->setStyleSheet("QTableView { background-color: #FFFBF0; }");
+    {
+        // The design widths, or the header's when wider; the name takes
+        // whatever room the window gives the grid beyond them.
+        const int sirky[4] = {40, 100, 123, 43};
+        int celkem = 0;
+        for (int c = 0; c < 4; ++c) {
+            const int w = std::max(sirky[c], m_grid->horizontalHeader()->sectionSizeHint(c));
+            m_grid->setColumnWidth(c, w);
+            celkem += w;
+        }
+        for (int c = 0; c < 4; ++c)
+            m_grid->horizontalHeader()->setSectionResizeMode(
+                c, c == ModelHodnot::SloupecNazev ? QHeaderView::Stretch : QHeaderView::Fixed);
+        m_grid->horizontalHeader()->setMinimumSectionSize(sirky[0]);
+        m_grid->setMinimumWidth(celkem + m_grid->verticalScrollBar()->sizeHint().width() +
+                                2 * m_grid->frameWidth());
+    }
+    m_grid->setMinimumHeight(200);
+    m_grid->viewport()->installEventFilter(new Uvolneni(m_grid, this));
+
+    m_panel6 = Popisek(tr("Měření zastaveno"), this, "Panel6");
+    m_panel6->setAlignment(Qt::AlignCenter);
+    m_panel6->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    m_panel6->setMinimumHeight(40);
+    m_label22 = ModryPopisek(this, "Label22");
+    m_label7 = ModryPopisek(this, "Label7");
+    m_label22->setText(QStringLiteral("0"));
+    m_label7->setText(QStringLiteral("0"));
+    m_button2 = Tlacitko("Button2", tr("Start měření"), this);
+    connect(m_button2, &QPushButton::clicked, this, &SkupinaHodnoty::StartStop);
+    {
+        QFont f = m_button2->font();
+        f.setPointSizeF(f.pointSizeF() * 1.25);
+        f.setBold(true);
+        m_button2->setFont(f);
+        m_button2->setMinimumHeight(50);
+        QFont fp = m_panel6->font();
+        fp.setPointSizeF(fp.pointSizeF() * 1.15);
+        fp.setBold(true);
+        m_panel6->setFont(fp);
+        // Wide enough for the longest of its texts.
+        const QFontMetrics m(fp);
+        int sirka = 0;
+        for (const QString& t : {tr("Měření zastaveno"), tr("Probíhá měření"), tr("CHYBA")})
+            sirka = std::max(sirka, m.horizontalAdvance(t));
+        m_panel6->setMinimumWidth(sirka + 24);
+    }
+
+    auto* pocty = new QGridLayout;
+    pocty->addWidget(Popisek(tr("Odměřeno"), this, "Label21"), 0, 0);
+    pocty->addWidget(m_label22, 0, 1);
+    pocty->addWidget(Popisek(tr("Uloženo"), this, "Label6"), 1, 0);
+    pocty->addWidget(m_label7, 1, 1);
+    pocty->setColumnStretch(1, 1);
+    m_sloupec = new QVBoxLayout;
+    m_sloupec->setContentsMargins(0, 0, 0, 0);
+    auto* vpravo = new QVBoxLayout;
+    vpravo->addWidget(m_panel6);
+    vpravo->addLayout(pocty);
+    vpravo->addLayout(m_sloupec);
+    vpravo->addStretch(1);
+    vpravo->addWidget(m_button2);
+    auto* l = new QHBoxLayout(this);
+    l->addWidget(m_grid, 1);
+    l->addLayout(vpravo);
+    NastavBeh(false);
+}
+
+void SkupinaHodnoty::Init(const TPoleKanal& kanaly, int32_t pocet) {
+    m_model->Init(kanaly, pocet);
+    m_grid->setCurrentIndex(QModelIndex());
+    m_grid->viewport()->update();
+}
+
+void SkupinaHodnoty::Obnov(const TPoleKanal& kanaly, int32_t pocet, const QString& panel) {
+    m_model->Obnov(kanaly, pocet);
+    // Setting a label's text costs a relayout: most refreshes repeat it.
+    if (m_panel6->text() != panel) m_panel6->setText(panel);
+}
+
+void SkupinaHodnoty::NastavBeh(bool bezi) {
+    m_button2->setText(bezi ? tr("Stop měření") : tr("Start měření"));
+    m_panel6->setText(bezi ? tr("Probíhá měření") : tr("Měření zastaveno"));
+    m_panel6->setStyleSheet(bezi ? "background-color: green; color: yellow;"
+                                 : "background-color: silver; color: black;");
+}
+
+bool SkupinaHodnoty::Bezi() const {
+    return m_button2->text() != tr("Start měření");
+}
+
+void SkupinaHodnoty::NastavPocetCyklu(uint32_t n) {
+    m_label22->setText(QString::number(n));
+}
+
+void SkupinaHodnoty::NastavPocetVzorku(uint32_t n) {
+    m_label7->setText(QString::number(n));
+}
+
+void SkupinaHodnoty::PridejDoSloupce(QWidget* w) {
+    w->setParent(this);
+    m_sloupec->addWidget(w);
+    if (w->focusPolicy() & Qt::TabFocus) m_pridane << w;
+}
+
+QList<QWidget*> SkupinaHodnoty::PoradiTab() const {
+    return QList<QWidget*>{m_grid} + m_pridane + QList<QWidget*>{m_button2};
+}

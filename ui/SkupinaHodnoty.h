@@ -1,0 +1,54 @@
+#pragma once
+// " Naměřené hodnoty ": the live value grid, the run state, the counters of
+// poll cycles and samples, room for tool buttons, and the start/stop button.
+
+#include <QGroupBox>
+#include <QList>
+#include <string>
+
+#include "task/Uloha.h"
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class ModelHodnot;
+class MrizkaHodnot;
+
+class SkupinaHodnoty : public QGroupBox {
+    Q_OBJECT
+  public:
+    explicit SkupinaHodnoty(QWidget* parent = nullptr);
+
+    // A new set of rows; no cell shown as selected.
+    void Init(const TPoleKanal& kanaly, int32_t pocet);
+    // The live values after a read, and the run state's panel text.
+    void Obnov(const TPoleKanal& kanaly, int32_t pocet, const QString& panel);
+    void NastavBeh(bool bezi);
+    void NastavPocetCyklu(uint32_t n);  // Label22, "Odměřeno"
+    void NastavPocetVzorku(uint32_t n); // Label7, "Uloženo"
+    bool Bezi() const;                  // what Button2 says: true for "Stop měření"
+
+    // A widget for the right column, under the counters and above the
+    // start button (the cycle time, the tool buttons); none by default.
+    void PridejDoSloupce(QWidget* w);
+
+    ModelHodnot& Model() { return *m_model; }
+    MrizkaHodnot* Mrizka() { return m_grid; }
+    QPushButton* TlacitkoStart() { return m_button2; }
+    QList<QWidget*> PoradiTab() const;
+
+  signals:
+    void StartStop(); // Button2
+    // Release of a mouse button over grid row R (1 = channel 0) and column C.
+    void KlikNaMrizku(int R, int C);
+
+  private:
+    ModelHodnot* m_model;
+    MrizkaHodnot* m_grid;
+    QLabel* m_panel6;
+    QLabel* m_label22;
+    QLabel* m_label7;
+    QPushButton* m_button2;
+    QVBoxLayout* m_sloupec;
+    QList<QWidget*> m_pridane;
+};

@@ -1,0 +1,103 @@
+#include "ui/TextyJadra.h"
+
+#include <QCoreApplication>
+
+#include "ui/Texty.h"
+
+namespace {
+
+// Texts the core gives whole: list items, run states, fixed messages and the
+// field names of the read-back rules.
+const char* const Cele[] = {
+    QT_TRANSLATE_NOOP("Jadro", "vše"),
+    QT_TRANSLATE_NOOP("Jadro", "0.5 sek"),
+    QT_TRANSLATE_NOOP("Jadro", "1 sek"),
+    QT_TRANSLATE_NOOP("Jadro", "2 sek"),
+    QT_TRANSLATE_NOOP("Jadro", "5 sek"),
+    QT_TRANSLATE_NOOP("Jadro", "10 sek"),
+    QT_TRANSLATE_NOOP("Jadro", "30 sek"),
+    QT_TRANSLATE_NOOP("Jadro", "1 min"),
+    QT_TRANSLATE_NOOP("Jadro", "2 min"),
+    QT_TRANSLATE_NOOP("Jadro", "5 min"),
+    QT_TRANSLATE_NOOP("Jadro", "10 min"),
+    QT_TRANSLATE_NOOP("Jadro", "30 min"),
+    QT_TRANSLATE_NOOP("Jadro", "1 hod"),
+    QT_TRANSLATE_NOOP("Jadro", "jeden soubor"),
+    QT_TRANSLATE_NOOP("Jadro", "více souborů s cyklickým přepisováním"),
+    QT_TRANSLATE_NOOP("Jadro", "hodinové soubory"),
+    QT_TRANSLATE_NOOP("Jadro", "denní soubory"),
+    QT_TRANSLATE_NOOP("Jadro", "měsíční soubory"),
+    QT_TRANSLATE_NOOP("Jadro", "Probíhá inicializace měření ..."),
+    QT_TRANSLATE_NOOP("Jadro", "Probíhá měření ..."),
+    QT_TRANSLATE_NOOP("Jadro", "Probíhá měření"),
+    QT_TRANSLATE_NOOP("Jadro", "CHYBA"),
+    QT_TRANSLATE_NOOP("Jadro", "Probíhá ukončení měření ..."),
+    QT_TRANSLATE_NOOP("Jadro", "Probíhá ukončení programu ..."),
+    QT_TRANSLATE_NOOP("Jadro", "Měření zastaveno"),
+    QT_TRANSLATE_NOOP("Jadro", "Neznámý typ rozhraní"),
+    QT_TRANSLATE_NOOP("Jadro", "Chyba zápisu do souboru"),
+    QT_TRANSLATE_NOOP("Jadro", "Opravdu ho chcete přepsat?"),
+    QT_TRANSLATE_NOOP("Jadro", "Číslo portu COMx"),
+    QT_TRANSLATE_NOOP("Jadro", "Bázová adresa"),
+    QT_TRANSLATE_NOOP("Jadro", "IP adresa"),
+    QT_TRANSLATE_NOOP("Jadro", "UDP port"),
+    QT_TRANSLATE_NOOP("Jadro", "UDP port - rozsah 1 až 65534"),
+    QT_TRANSLATE_NOOP("Jadro", "LAN timeout"),
+    QT_TRANSLATE_NOOP("Jadro", "LAN timeout - rozsah 1 až 65535"),
+    QT_TRANSLATE_NOOP("Jadro", "BUS"),
+    QT_TRANSLATE_NOOP("Jadro", "BUS - rozsah 0 až 255"),
+    QT_TRANSLATE_NOOP("Jadro", "SLOT"),
+    QT_TRANSLATE_NOOP("Jadro", "SLOT - rozsah 0 až 255"),
+    QT_TRANSLATE_NOOP("Jadro", "RS-485 timeout"),
+    QT_TRANSLATE_NOOP("Jadro", "RS-485 timeout - rozsah 1 až 65535"),
+    QT_TRANSLATE_NOOP("Jadro", "RS-485 opakování"),
+    QT_TRANSLATE_NOOP("Jadro", "RS-485 opakování - rozsah 0 až 15"),
+    QT_TRANSLATE_NOOP("Jadro", "Počet definovaných kanálů"),
+    QT_TRANSLATE_NOOP("Jadro", "Počet záznamů"),
+    QT_TRANSLATE_NOOP("Jadro", "Počet záznamů - max. 1000000000"),
+    QT_TRANSLATE_NOOP("Jadro", "Jméno souboru"),
+    QT_TRANSLATE_NOOP("Jadro", "Počet souborů"),
+    QT_TRANSLATE_NOOP("Jadro", "Počet souborů - rozsah 1 až 1000"),
+    QT_TRANSLATE_NOOP("Jadro", "Počet záznamů na soubor"),
+    QT_TRANSLATE_NOOP("Jadro", "Počet záznamů na soubor - rozsah 1 až 100000"),
+};
+
+// Texts the core builds around a name, a number or another text: the fixed
+// parts are those of the template around its %1.
+const char* const Vzory[] = {
+    QT_TRANSLATE_NOOP("Jadro", "Nelze vytvořit adresář archivu %1"),
+    QT_TRANSLATE_NOOP("Jadro", "Nelze vytvořit soubor %1"),
+    QT_TRANSLATE_NOOP("Jadro", "Soubor %1 již existuje."),
+    QT_TRANSLATE_NOOP("Jadro", "Čekání na dokončení přenosu ... %1 s"),
+    // The bus part in parentheses keeps its English text, as on every system.
+    QT_TRANSLATE_NOOP("Jadro", "Chyba komunikace (%1)"),
+    QT_TRANSLATE_NOOP("Jadro", "Chyba zápisu do souboru (%1)"),
+};
+// The read-back's report: its field name is itself one of the whole texts.
+const char* const ChybaParametru = QT_TRANSLATE_NOOP("Jadro", "Chyba zadaných parametrů (%1)");
+
+QString Preloz(const char* text) {
+    return QCoreApplication::translate("Jadro", text);
+}
+
+// The part of `text` that stands for %1 in `vzor`, when the fixed parts match.
+std::optional<QString> Vypln(const QString& text, const QString& vzor) {
+    const qsizetype m = vzor.indexOf(QLatin1String("%1"));
+    const QString pred = vzor.left(m), po = vzor.mid(m + 2);
+    if (text.size() < pred.size() + po.size() || !text.startsWith(pred) || !text.endsWith(po))
+        return std::nullopt;
+    return text.mid(pred.size(), text.size() - pred.size() - po.size());
+}
+
+} // namespace
+
+QString PrelozJadro(const std::string& text) {
+    const QString t = Q(text);
+    for (const char* c : Cele)
+        if (t == QString::fromUtf8(c)) return Preloz(c);
+    if (auto pole = Vypln(t, QString::fromUtf8(ChybaParametru)))
+        return Preloz(ChybaParametru).arg(PrelozJadro(S(*pole)));
+    for (const char* v : Vzory)
+        if (auto cast = Vypln(t, QString::fromUtf8(v))) return Preloz(v).arg(*cast);
+    return t; // bus texts and the like: as they came
+}
