@@ -86,7 +86,7 @@ void TKomThread::PoCyklu(int64_t doba_us) {
     if (v == m_varovaniCyklu) return;
     m_varovaniCyklu = std::move(v);
     m_textBezChyby = TextProbihaMereni;
-    if (!m_varovaniCyklu.empty()) m_textBezChyby += " " + m_varovaniCyklu;
+    if (!m_varovaniCyklu.empty()) m_textBezChyby += " (" + m_varovaniCyklu + ")";
 }
 
 void TKomThread::Execute() {

@@ -676,15 +676,17 @@ TEST_F(HlavniTest, TabFollowsTheScreenColumnByColumn) {
     okno->show();
     okno->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(okno.get()));
-    const QStringList ocekavano = {
-        // left column: task, connection, channels, logging
-        "Button5", "Button6", "Button7", "ComboBox3", "Edit1", "Edit2", "Edit6", "ComboBox2",
-        "Edit8", "Edit9", "Button4", "ComboBox1", "ComboBox4", "ComboBox5", "Edit4",
-        // right column: archive files, values, the end
-        "ComboBox6", "Edit10", "Button8", "Edit11", "ComboBox7", "Edit12", "Edit13", "CheckBox1",
-        "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "StringGrid1", "Button2", "Button3",
-        // and round again
-        "Button5"};
+    const QStringList ocekavano = {// left column: task, connection, channels, logging
+                                   "Button5", "Button6", "Button7", "ComboBox3", "Edit1", "Edit2",
+                                   "Edit6", "ComboBox2", "Edit8", "Edit9", "Button4",
+                                   "ButtonVyhledat", "ComboBox1", "ComboBox4", "ComboBox5", "Edit4",
+                                   // right column: archive files, values, the end
+                                   "ComboBox6", "Edit10", "Button8", "Edit11", "ComboBox7",
+                                   "Edit12", "Edit13", "CheckBox1", "CheckBox2", "CheckBox3",
+                                   "CheckBox4", "CheckBox5", "StringGrid1", "ButtonDiagnostika",
+                                   "Button2", "Button3",
+                                   // and round again
+                                   "Button5"};
     Tlacitko(w(), "Button5")->setFocus(Qt::TabFocusReason);
     QStringList poradi = {QApplication::focusWidget()->objectName()};
     for (int i = 1; i < ocekavano.size(); ++i) {
