@@ -20,6 +20,7 @@
 
 #include "engine/Kontrola.h"
 #include "engine/Mereni.h"
+#include "engine/PublikaceMqtt.h"
 #include "engine/Statistika.h"
 #include "engine/Trend.h"
 #include "engine/Vlakna.h"
@@ -33,8 +34,10 @@
 #include "ui/ModelHodnot.h"
 #include "ui/MrizkaHodnot.h"
 #include "ui/Ovladace.h"
+#include "ui/PanelMqtt.h"
 #include "ui/Prevodniky.h"
 #include "ui/ProhlizecArchivu.h"
+#include "ui/PublikovaniMqtt.h"
 #include "ui/SkupinaArchiv.h"
 #include "ui/SkupinaCas.h"
 #include "ui/SkupinaHodnoty.h"
@@ -109,11 +112,14 @@ Hlavni::Hlavni(const RegionalSettings& rs, std::string slozkaProgramu, QWidget* 
     : QMainWindow(parent), m_rs(rs), m_slozka(std::move(slozkaProgramu)),
       m_archiv(std::make_unique<TArchivDat>()) {
     m_frontEnd = std::make_unique<FrontEndOkno>(*this);
+    m_publikace = std::make_unique<TPublikaceMqtt>(m_rs);
     m_mereni = std::make_unique<Mereni>(*m_frontEnd, m_rs);
     m_trend = std::make_unique<TTrend>(10);
     m_mereni->PridejOdber(m_trend.get());
     m_statistika = std::make_unique<TStatistikaLinky>();
     m_mereni->PridejOdber(m_statistika.get());
+    // Follows every run; it publishes only while the task asks for it.
+    m_mereni->PridejOdber(m_publikace.get());
 
     m_dotazy.Potvrd = [this](const QString& a, const QString& b) { return ::Potvrd(this, a, b); };
     const QString filtrUloh =
@@ -188,6 +194,7 @@ Hlavni::Hlavni(const RegionalSettings& rs, std::string slozkaProgramu, QWidget* 
     NactiNastaveni(m_slozka, m_cfg);
     NactiUlohu(m_slozka, m_cfg, m_rs);
     NactiKanaly(m_slozka, m_cfg, m_kanaly, m_rs);
+    NactiMqtt(m_slozka, m_cfg, m_mqtt);
     setWindowTitle(QStringLiteral(" Vantor datalogger") + QStringLiteral("  (v.") +
                    QString::fromLatin1(Verze) + QStringLiteral(")"));
     ZapisOkno(m_cfg);
@@ -271,7 +278,14 @@ void Hlavni::Vytvor() {
     statusBar->setSizeGripEnabled(false);
     m_stavPanel = Popisek(QString(), statusBar, "StatusPanel");
     statusBar->addWidget(m_stavPanel, 1);
+    m_panelMqtt = new PanelMqtt(statusBar);
+    statusBar->addPermanentWidget(m_panelMqtt);
     setStatusBar(statusBar);
+
+    auto* mqtt = new QPushButton(tr("Publikování MQTT…"), central);
+    mqtt->setObjectName("ButtonMqtt");
+    m_archivniSoubory->PridejTlacitko(mqtt);
+    connect(mqtt, &QPushButton::clicked, this, &Hlavni::ButtonMqttClick);
     NastavBeh(false);
 
     connect(m_uloha, &SkupinaUloha::NovaUloha, this, &Hlavni::Button5Click);
@@ -444,6 +458,8 @@ void Hlavni::NulujPocty() {
 void Hlavni::NactiUlohuZeSouboru() {
     NactiUlohu(m_slozka, m_cfg, m_rs);
     NactiKanaly(m_slozka, m_cfg, m_kanaly, m_rs);
+    m_mqtt = VychoziMqtt();
+    NactiMqtt(m_slozka, m_cfg, m_mqtt);
     ZapisOkno(m_cfg);
     NulujPocty();
     InitOknoMereni(m_kanaly, m_cfg.PocetKanalu);
@@ -455,6 +471,7 @@ void Hlavni::Button5Click() {
         return;
     m_cfg = VychoziCFG();
     m_kanaly = VychoziKanaly();
+    m_mqtt = VychoziMqtt();
     ZapisOkno(m_cfg);
     NulujPocty();
     InitOknoMereni(m_kanaly, m_cfg.PocetKanalu);
@@ -480,6 +497,7 @@ void Hlavni::Button7Click() {
     PrectiOkno(m_cfg, ignorovano);
     std::string chyba = UlozUlohu(m_slozka, m_cfg, m_rs);
     if (chyba.empty()) chyba = UlozKanaly(m_slozka, m_cfg, m_kanaly, m_rs);
+    if (chyba.empty()) chyba = UlozMqtt(m_slozka, m_cfg, m_mqtt);
     ZobrazStav(Q(chyba));
 }
 
@@ -490,6 +508,7 @@ void Hlavni::Button3Click() {
     std::string chyba = UlozNastaveni(m_slozka, m_cfg);
     if (chyba.empty()) chyba = UlozUlohu(m_slozka, m_cfg, m_rs);
     if (chyba.empty()) chyba = UlozKanaly(m_slozka, m_cfg, m_kanaly, m_rs);
+    if (chyba.empty()) chyba = UlozMqtt(m_slozka, m_cfg, m_mqtt);
     if (!chyba.empty()) {
         // The task was not saved: stay open and say why, rather than end
         // the program and lose it. The title-bar button still closes.
@@ -538,6 +557,15 @@ void Hlavni::Button8Click() {
     const QString start = AdresarSOddelovacem(m_archivniSoubory->Adresar(), slozka);
     const QString vyber = m_dotazy.AdresarArchivu(start);
     m_archivniSoubory->NastavAdresar(AdresarSOddelovacem(vyber.isEmpty() ? start : vyber, slozka));
+}
+
+void Hlavni::ButtonMqttClick() {
+    PublikovaniMqtt dlg(this);
+    dlg.Mqtt = m_mqtt;
+    dlg.JmenoUlohy = S(m_uloha->Jmeno());
+    dlg.Slozka = m_slozka;
+    dlg.Zobraz();
+    if (dlg.exec() == QDialog::Accepted) m_mqtt = dlg.Mqtt;
 }
 
 void Hlavni::StringGrid1MouseUp(int R, int C) {
@@ -593,12 +621,23 @@ void Hlavni::Button2Click() {
     m_statistika->NastavOdhad(OdhadCykluUs(m_cfg, m_kanaly));
     // The grid's tooltips name the codes of the run's interface.
     m_hodnoty->Model().NastavDruhRozhrani(KodRozhraniPodleJmena(m_cfg.Rozhrani).value_or(0xFF));
+    TNastaveniPublikace publikace;
+    publikace.Mqtt = m_mqtt;
+    // A password file named without a folder lies beside the task.
+    publikace.Slozka = m_slozka;
+    m_publikace->Nastav(std::move(publikace));
     m_mereni->Start(m_cfg, m_kanaly, *m_archiv, NactiZarizeni(m_slozka), m_slozka);
 }
 
 void Hlavni::Timer1Timer() {
     m_hodnoty->NastavPocetCyklu(m_mereni->PocetCyklu());
     m_cas->Zobraz(LocalNow());
+    // The MQTT panel while measuring, and after the stop while the last
+    // samples are still on their way.
+    TStavMqtt mqtt = m_publikace->Stav();
+    if (!m_mereni->Bezi() && mqtt.Spojeni == SpojeniMqtt::Ukonceno)
+        mqtt.Spojeni = SpojeniMqtt::Vypnuto;
+    m_panelMqtt->Zobraz(mqtt);
     if (m_mereni->Bezi()) m_mereni->Tik();
     // The cycle achieved every tick; the estimate of an idle window twice a
     // second, since it reads the window's fields.

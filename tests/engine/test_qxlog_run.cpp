@@ -16,6 +16,7 @@
 #include "task/SouborUlohy.h"
 #include "task/Uloha.h"
 #include "tests/common/Proces.h"
+#include "tests/common/QxlogNaSimulatoru.h"
 #include "tools/sim/Simulator.h"
 
 namespace fs = std::filesystem;
@@ -38,34 +39,11 @@ struct Beh {
 
 using qxtest::Precti;
 
-class QxlogRun : public ::testing::Test {
-protected:
-    void SetUp() override {
-        slozka = qxtest::CistaSlozkaTestu("qxlog_run_");
-        ASSERT_TRUE(sim.Configure(kModuly));
-        std::string chyba;
-        ASSERT_TRUE(pty.Start(&chyba)) << chyba;
-        std::ofstream ini(slozka / "QX_datalogger.ini", std::ios::binary);
-        ini << "[Sériové porty]\r\nCOM3=" << pty.Path() << "\r\n";
-    }
-    void TearDown() override {
-        pty.Stop();
-        if (!HasFailure()) fs::remove_all(slozka);
-    }
+class QxlogRun : public qxtest::QxlogNaSimulatoru {
+  protected:
+    QxlogRun() : QxlogNaSimulatoru("qxlog_run_", kModuly) {}
 
-    TCFG Uloha() const {
-        TCFG cfg = VychoziCFG();
-        cfg.JmenoUlohy = "test.qx";
-        cfg.Rozhrani = "COMx";
-        cfg.COMx_Port = 3;
-        cfg.RS485_Baud = 115200;
-        cfg.RS485_Timeout = 100;
-        cfg.RS485_Opakovani = 0;
-        cfg.PeriodaMereni = 0;   // every cycle
-        cfg.PocetKanalu = 5;
-        cfg.Volby = VolbaZahlavi | VolbaIndex | VolbaDatum | VolbaCas | VolbaChyba;
-        return cfg;
-    }
+    TCFG Uloha() const { return UlohaNaCom3(5); }
 
     void Uloz(const TCFG& cfg) {
         TPoleKanal k = VychoziKanaly();
@@ -106,10 +84,6 @@ protected:
         Uloz(cfg);
         return Pockej(Spust(slova));
     }
-
-    fs::path slozka;
-    qxsim::Simulator sim;
-    qxsim::PtyServer pty{sim};
 };
 
 // Data lines of a text or CSV archive: the fields of every line after the
@@ -424,13 +398,13 @@ TEST_F(QxlogRun, ClosingLinesListFailingChannelsAndLongCyclesAreSaid) {
     cfg.RS485_Timeout = 600; // channel 3 never answers: every cycle outlasts the period
     const Beh b = Spust(cfg, {"--samples", "2"});
     ASSERT_EQ(b.status, 0) << b.err;
-    EXPECT_TRUE(
-        std::regex_search(b.err, std::regex(R"(qxlog: channel 3 "Kanál 3": (\d+) of \1 read\(s\) )"
-                                            R"(failed: 4 - Timeout - no reply ×\1\n)")))
+    EXPECT_TRUE(std::regex_search(
+        b.err, std::regex(R"(qxlog: channel 3 \(Kanál 3\): (\d+) of \1 reads failed, .*; )"
+                          R"(by code: 4 - Timeout - no reply ×\1\n)")))
         << b.err;
-    EXPECT_TRUE(
-        std::regex_search(b.err, std::regex(R"(qxlog: channel 4 "Kanál 4": (\d+) of \d+ read\(s\) )"
-                                            R"(failed: 9 - Reply CRC error ×\1)")))
+    EXPECT_TRUE(std::regex_search(
+        b.err, std::regex(R"(qxlog: channel 4 \(Kanál 4\): (\d+) of \d+ reads failed, .*; )"
+                          R"(by code: 9 - Reply CRC error ×\1)")))
         << b.err;
     EXPECT_EQ(Vyskytu(b.err, "qxlog: warning: a poll cycle took "), 1u) << b.err;
     EXPECT_NE(b.err.find("longer than the archive period of 500 ms; samples will repeat values"),

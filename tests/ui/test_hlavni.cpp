@@ -682,9 +682,9 @@ TEST_F(HlavniTest, TabFollowsTheScreenColumnByColumn) {
                                    "ButtonVyhledat", "ComboBox1", "ComboBox4", "ComboBox5", "Edit4",
                                    // right column: archive files, values, the end
                                    "ComboBox6", "Edit10", "Button8", "Edit11", "ComboBox7",
-                                   "Edit12", "Edit13", "CheckBox1", "CheckBox2", "CheckBox3",
-                                   "CheckBox4", "CheckBox5", "StringGrid1", "ButtonDiagnostika",
-                                   "Button2", "Button3",
+                                   "Edit12", "Edit13", "ButtonMqtt", "CheckBox1", "CheckBox2",
+                                   "CheckBox3", "CheckBox4", "CheckBox5", "StringGrid1",
+                                   "ButtonDiagnostika", "Button2", "Button3",
                                    // and round again
                                    "Button5"};
     Tlacitko(w(), "Button5")->setFocus(Qt::TabFocusReason);
