@@ -11,9 +11,12 @@
 
 // Opens the file (every symbol bound now, none shared with other
 // libraries); nullptr when it cannot be loaded, with the loader's reason in
-// *chyba when given.
+// *chyba when given. Each file is loaded once and stays mapped for the life
+// of the process: a vendor library may run threads of its own that outlive
+// any call into it. Safe from any thread.
 void* OtevriKnihovnu(const std::string& soubor, std::string* chyba = nullptr);
-// Closes an open library and leaves the handle empty; an empty one is left as is.
+// The caller is done with the library: the handle is left empty, the
+// library itself stays loaded.
 void ZavriKnihovnu(void*& knihovna);
 // Address of one entry point; nullptr when the library does not have it.
 void* AdresaVKnihovne(void* knihovna, const char* jmeno);
@@ -56,7 +59,7 @@ void PricinaNeuplne(const TKnihovna& k, const std::string& soubor, const char* f
 
 // Opens `soubor` into `knihovna` and fills every entry. Returns 0 when all
 // is there, KodNenalezena when the file cannot be loaded and KodNeuplna when
-// an entry is missing; in both failures the library is closed again, every
+// an entry is missing; in both failures the handle is left empty, every
 // entry is null and the cause is kept.
 template <class... F>
 uint32_t OtevriSVstupy(void*& knihovna, const std::string& soubor, const TKnihovna& k,

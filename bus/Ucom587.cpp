@@ -169,6 +169,13 @@ uint32_t OtevriPort(TDataCom& d) {
     return kod;
 }
 
+// Gives the terminal's exclusive mode back and closes the port: the mode
+// outlives this descriptor while anyone else holds the terminal open.
+void ZavriZarizeni(int fd) {
+    (void)ioctl(fd, TIOCNXCL);
+    ::close(fd);
+}
+
 // Opens d.Cesta and sets it up with d.Baud. 0, 113 or a set-up code.
 uint32_t OtevriZarizeni(TDataCom& d) {
     // No controlling terminal; non-blocking so that an open of a modem line
@@ -179,26 +186,30 @@ uint32_t OtevriZarizeni(TDataCom& d) {
         d.Pricina.Zapamatuj(ComChybaPristupu, co, d.Cesta, errno);
         return ComChybaPristupu;
     }
-    // No sharing: refuse a port another program holds, and keep others out.
-    // The lock first, so that a refused open never leaves someone else's
-    // port in exclusive mode.
+    // No sharing: refuse a port another program holds (its lock), and only
+    // then keep others out. Exclusive mode belongs to the terminal, not to
+    // this descriptor: taken before the lock, a refused open would leave
+    // the other program's port exclusive.
     int chyba = 0;
     if (!isatty(fd))
         chyba = errno;
     else if (flock(fd, LOCK_EX | LOCK_NB) != 0)
         chyba = errno == EWOULDBLOCK ? EBUSY : errno; // held by another program
-    else if (ioctl(fd, TIOCEXCL) != 0)
-        chyba = errno;
     if (chyba != 0) {
         d.Pricina.Zapamatuj(ComChybaPristupu, co, d.Cesta, chyba);
         ::close(fd);
+        return ComChybaPristupu;
+    }
+    if (ioctl(fd, TIOCEXCL) != 0) {
+        d.Pricina.Zapamatuj(ComChybaPristupu, co, d.Cesta, errno);
+        ZavriZarizeni(fd);
         return ComChybaPristupu;
     }
     d.Fd = fd;
     uint32_t kod = NastavPort(d, d.Baud);
     if (kod == KodOK) kod = NastavRs485(d);
     if (kod != KodOK) {
-        ::close(fd);
+        ZavriZarizeni(fd);
         d.Fd = -1;
         return kod;
     }
@@ -214,7 +225,44 @@ uint32_t OtevriZarizeni(TDataCom& d) {
     return KodOK;
 }
 
-// One attempt's sending: clear both directions, write the whole frame.
+// Waits until the frame has left the port. A write returns once the bytes
+// are in the kernel's buffer; the reply timeout must count from the end of
+// the request, and the next attempt's clearing must not cut a long frame's
+// tail. Bounded like the write: an output queue that does not shrink for a
+// whole second counts as a short write.
+uint32_t CekejNaOdeslani(TDataCom& d) {
+    uint64_t posledni_pokrok = MonotonniMs();
+    int predtim = -1;
+    for (;;) {
+        int zbyva = 0;
+        // A device that cannot tell leaves it to tcdrain alone.
+        if (ioctl(d.Fd, TIOCOUTQ, &zbyva) != 0 || zbyva <= 0) break;
+        if (zbyva != predtim) {
+            predtim = zbyva;
+            posledni_pokrok = MonotonniMs();
+        } else if (MonotonniMs() - posledni_pokrok > 1000) {
+            return KodChybaTX;
+        }
+        Pauza1ms();
+    }
+    // The last characters in the port's own transmitter, which the queue
+    // count does not include: at most a few character times.
+    int r;
+    do {
+        r = tcdrain(d.Fd);
+    } while (r != 0 && errno == EINTR);
+    if (r != 0) {
+        if (ZarizeniZmizelo(errno)) {
+            d.Ztraceno = true;
+            return ComChybaZapisu;
+        }
+        // A device that cannot drain (ENOTTY, EINVAL) has sent what it holds.
+    }
+    return KodOK;
+}
+
+// One attempt's sending: clear both directions, write the whole frame and
+// wait until it has left the port.
 uint32_t PosliRamec(TDataCom& d, const uint8_t* ramec, std::size_t delka) {
     // Both directions in one call: whatever waits to be read or written.
     if (tcflush(d.Fd, TCIOFLUSH) != 0) {
@@ -243,7 +291,8 @@ uint32_t PosliRamec(TDataCom& d, const uint8_t* ramec, std::size_t delka) {
         pollfd p{d.Fd, POLLOUT, 0};
         (void)poll(&p, 1, 1);
     }
-    return odeslano < delka ? KodChybaTX : KodOK;
+    if (odeslano < delka) return KodChybaTX;
+    return CekejNaOdeslani(d);
 }
 
 // One attempt's receiving: hunt for the reply until complete or timed out.
@@ -324,7 +373,7 @@ uint32_t Otevri(HNDL* h, const TPar& par, TPricina* pricina) {
     try {
         kod = OtevriPort(*d);
     } catch (...) {
-        if (d->Fd >= 0) ::close(d->Fd);
+        if (d->Fd >= 0) ZavriZarizeni(d->Fd);
         kod = ComChybaPristupu;
     }
     if (kod != KodOK) {
@@ -361,7 +410,7 @@ uint32_t CasDneOdZnacky(const TDataCom& d) {
 void ZkusZnovuOtevrit(TDataCom& d) {
     // A new device under the name: its latency is asked for again.
     d.NizkaLatence = TDataCom::Latence::Neznama;
-    if (d.Fd >= 0) ::close(d.Fd);
+    if (d.Fd >= 0) ZavriZarizeni(d.Fd);
     d.Fd = -1;
     d.Index = 0;
     if (OtevriZarizeni(d) == KodOK) d.Ztraceno = false;
@@ -431,7 +480,7 @@ uint32_t Zavri(HNDL* h) {
     if (h == nullptr || *h == nullptr) return ComBaze + PosunHandle;
     TDataCom* d = Stav(*h);
     VratLatenci(*d);
-    if (d->Otevreno == 1 && d->Fd >= 0) ::close(d->Fd);
+    if (d->Otevreno == 1 && d->Fd >= 0) ZavriZarizeni(d->Fd);
     d->Fd = -1;
     d->Index = 0;
     d->TypFW = PrazdnyText16();
