@@ -6,7 +6,7 @@
 //             [--viewer FILE.png]     also the live chart and the viewer on a
 //                                     day of demo data
 //   qx_snimek --home DIR --out FILE.png --size 1100x760     a larger window
-//   qx_snimek --window definice|nastaveni|about|upozorneni --out FILE.png
+//   qx_snimek --window definice|nastaveni|about|upozorneni|vyhledat|porty --out FILE.png
 //   qx_snimek --check FILE.png      is it the window during a measurement?
 #include <QApplication>
 #include <QCheckBox>
@@ -35,6 +35,8 @@
 #include "ui/NastaveniKanalu.h"
 #include "ui/ProhlizecArchivu.h"
 #include "ui/Upozorneni.h"
+#include "ui/VyberPortu.h"
+#include "ui/VyhledatModuly.h"
 #include "ui/ZivyGraf.h"
 
 namespace {
@@ -158,6 +160,12 @@ int SnimekDialogu(const std::string& jaky, const std::string& out) {
         d->PrvniRadka = QStringLiteral("Soubor demo.csv již existuje.");
         d->DruhaRadka = QStringLiteral("Opravdu ho chcete přepsat?");
         w = std::move(d);
+    } else if (jaky == "vyhledat") {
+        w = std::make_unique<VyhledatModuly>(VychoziCFG(), TZarizeni{}, rs);
+    } else if (jaky == "porty") {
+        // The serial devices of this computer, COM1 as the default names it.
+        w = std::make_unique<VyberPortu>(1, std::string("/nonexistent"),
+                                         QStringLiteral("/dev/ttyS0"));
     } else {
         std::fprintf(stderr, "qx_snimek: no window \"%s\"\n", jaky.c_str());
         return 1;
@@ -190,9 +198,11 @@ int main(int argc, char** argv) {
             okno = argv[i + 1];
     }
     if (out.empty() || (home.empty() && okno == "hlavni")) {
-        std::fputs("usage: qx_snimek --home DIR --out FILE.png [--samples N] [--size WxH]\n"
-                   "       qx_snimek --window definice|nastaveni|about|upozorneni --out FILE.png\n",
-                   stderr);
+        std::fputs(
+            "usage: qx_snimek --home DIR --out FILE.png [--samples N] [--size WxH]\n"
+            "       qx_snimek --window definice|nastaveni|about|upozorneni|vyhledat|porty --out "
+            "FILE.png\n",
+            stderr);
         return 1;
     }
     QApplication app(argc, argv);
