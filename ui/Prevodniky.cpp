@@ -7,6 +7,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "ui/Ovladace.h"
 #include "ui/Texty.h"
 
 namespace {
@@ -23,19 +24,11 @@ Prevodniky::Prevodniky(TZarizeni zarizeni, QWidget* parent)
     popis->setTextFormat(Qt::PlainText);
     popis->setWordWrap(true);
 
-    m_seznam = new QTableWidget(0, PocetSloupcu, this);
-    m_seznam->setObjectName("SeznamPrevodniku");
-    m_seznam->setHorizontalHeaderLabels(
-        {tr("Číslo"), tr("Popis"), tr("Sériové číslo"), tr("Stav")});
-    m_seznam->verticalHeader()->hide();
-    m_seznam->horizontalHeader()->setStretchLastSection(true);
-    m_seznam->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_seznam = SeznamDialogu("SeznamPrevodniku",
+                             {tr("Číslo"), tr("Popis"), tr("Sériové číslo"), tr("Stav")}, this);
     m_seznam->setSelectionMode(QAbstractItemView::NoSelection);
 
-    m_zprava = new QLabel(this);
-    m_zprava->setObjectName("LabelZprava");
-    m_zprava->setTextFormat(Qt::PlainText);
-    m_zprava->setWordWrap(true);
+    m_zprava = ZpravaDialogu(this);
 
     auto* obnovit = new QPushButton(tr("Obnovit"), this);
     obnovit->setObjectName("ButtonObnovit");

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "task/Nastaveni.h"
+#include "ui/Ovladace.h"
 #include "ui/Texty.h"
 
 namespace {
@@ -56,21 +57,14 @@ VyberPortu::VyberPortu(int com, std::string slozkaProgramu, const QString& souca
     popis->setTextFormat(Qt::PlainText);
     popis->setWordWrap(true);
 
-    m_seznam = new QTableWidget(0, PocetSloupcu, this);
-    m_seznam->setObjectName("SeznamPortu");
-    m_seznam->setHorizontalHeaderLabels(
-        {tr("Zařízení"), tr("Popis"), tr("RS-485"), tr("Latence"), tr("Poznámka")});
-    m_seznam->verticalHeader()->hide();
-    m_seznam->horizontalHeader()->setStretchLastSection(true);
-    m_seznam->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_seznam = SeznamDialogu(
+        "SeznamPortu", {tr("Zařízení"), tr("Popis"), tr("RS-485"), tr("Latence"), tr("Poznámka")},
+        this);
     m_seznam->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_seznam->setSelectionMode(QAbstractItemView::SingleSelection);
     m_seznam->setWordWrap(false);
 
-    m_zprava = new QLabel(this);
-    m_zprava->setObjectName("LabelZprava");
-    m_zprava->setTextFormat(Qt::PlainText);
-    m_zprava->setWordWrap(true);
+    m_zprava = ZpravaDialogu(this);
 
     auto* obnovit = new QPushButton(tr("Obnovit"), this);
     obnovit->setObjectName("ButtonObnovit");

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "bus/Parametry.h"
+#include "ui/Ovladace.h"
 #include "ui/Texty.h"
 
 namespace {
@@ -56,18 +57,11 @@ VyhledatModuly::VyhledatModuly(const TCFG& cfg, const TZarizeni& zarizeni, Regio
     m_progres->setRange(0, 256);
     m_progres->setValue(0);
 
-    m_seznam = new QTableWidget(0, PocetSloupcu, this);
-    m_seznam->setObjectName("SeznamModulu");
-    m_seznam->setHorizontalHeaderLabels({tr("Adresa"), tr("Status"), tr("Data"), tr("Výsledek")});
-    m_seznam->verticalHeader()->hide();
-    m_seznam->horizontalHeader()->setStretchLastSection(true);
-    m_seznam->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_seznam = SeznamDialogu("SeznamModulu",
+                             {tr("Adresa"), tr("Status"), tr("Data"), tr("Výsledek")}, this);
     m_seznam->setSelectionMode(QAbstractItemView::NoSelection);
 
-    m_zprava = new QLabel(this);
-    m_zprava->setObjectName("LabelZprava");
-    m_zprava->setTextFormat(Qt::PlainText);
-    m_zprava->setWordWrap(true);
+    m_zprava = ZpravaDialogu(this);
 
     m_hledat = new QPushButton(tr("Hledat"), this);
     m_hledat->setObjectName("ButtonHledat");
