@@ -21,10 +21,11 @@ inline qxsim::Simulator* g_sim = nullptr;
 // runs the line: request bytes in, status and data bytes out, no waiting.
 inline void CtiZeSimulatoru(uint8_t, HNDL, uint8_t adresa, uint8_t funkce, uint8_t perif,
                             uint8_t& parametr, uint8_t& d0, uint8_t& d1, uint8_t& d2, uint8_t& d3,
-                            uint8_t& status, uint8_t* reply) {
+                            uint8_t& status, uint8_t* reply, TVysledekCteni& v) {
     const uint8_t request[8] = {adresa, funkce, perif, parametr, d0, d1, d2, d3};
     const qxsim::Delegated o = g_sim->Transact(request, 115200, 100, 0);
     status = uint8_t(o.code);
+    v.Kod = o.code;
     if (o.code == 0) {
         parametr = o.status;
         d0 = o.data[0], d1 = o.data[1], d2 = o.data[2], d3 = o.data[3];

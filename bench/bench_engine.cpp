@@ -52,8 +52,9 @@ double ZakladniSmycka() {
             for (int i = 0; i < kKanalu; ++i) {
                 std::this_thread::sleep_for(1ms);
                 uint8_t par = 0, status = 0;
+                TVysledekCteni v;
                 CtiZeSimulatoru(0, nullptr, k[size_t(i)].Adresa, 0, 0, par, d[0], d[1], d[2], d[3], status,
-                                reply.data());
+                                reply.data(), v);
             }
             cykly.fetch_add(1);
         }

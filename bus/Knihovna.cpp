@@ -20,14 +20,32 @@ std::map<std::string, void*>& Nactene() {
 
 } // namespace
 
-void* OtevriKnihovnu(const std::string& soubor) {
+void* OtevriKnihovnu(const std::string& soubor, std::string* chyba) {
     std::lock_guard<std::mutex> l(g_zamek);
     auto& nactene = Nactene();
     if (auto it = nactene.find(soubor); it != nactene.end()) return it->second;
     void* k = dlopen(soubor.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     // A file that cannot be loaded now may be there next time.
-    if (k != nullptr) nactene.emplace(soubor, k);
+    if (k != nullptr) {
+        nactene.emplace(soubor, k);
+    } else if (chyba != nullptr) {
+        const char* e = dlerror();
+        *chyba = e ? e : soubor;
+    }
     return k;
+}
+
+void PricinaNenalezene(const TKnihovna& k, const std::string& duvod) {
+    if (k.Pricina == nullptr) return;
+    // The loader's text names the file itself.
+    k.Pricina->Zapamatuj(k.KodNenalezena, std::string("Nelze načíst knihovnu ") + k.Nazev, {}, 0,
+                         duvod);
+}
+
+void PricinaNeuplne(const TKnihovna& k, const std::string& soubor, const char* funkce) {
+    if (k.Pricina == nullptr) return;
+    k.Pricina->Zapamatuj(
+        k.KodNeuplna, std::string("V knihovně ") + k.Nazev + " chybí funkce " + funkce, soubor, 0);
 }
 
 void ZavriKnihovnu(void*& knihovna) {

@@ -7,11 +7,14 @@
 #include <string>
 #include <type_traits>
 
+#include "bus/Spolecne.h"
+
 // Opens the file (every symbol bound now, none shared with other
-// libraries); nullptr when it cannot be loaded. Each file is loaded once and
-// stays mapped for the life of the process: a vendor library may run threads
-// of its own that outlive any call into it. Safe from any thread.
-void* OtevriKnihovnu(const std::string& soubor);
+// libraries); nullptr when it cannot be loaded, with the loader's reason in
+// *chyba when given. Each file is loaded once and stays mapped for the life
+// of the process: a vendor library may run threads of its own that outlive
+// any call into it. Safe from any thread.
+void* OtevriKnihovnu(const std::string& soubor, std::string* chyba = nullptr);
 // The caller is done with the library: the handle is left empty, the
 // library itself stays loaded.
 void ZavriKnihovnu(void*& knihovna);
@@ -39,19 +42,39 @@ template <class... F> const char* NajdiVstupy(void* knihovna, TVstup<F>... vstup
     return chybi;
 }
 
+// One library as a driver loads it: its codes for a file that cannot be
+// loaded and for a missing entry point, the name the settings file gives it
+// ("FTD2XX") and where the cause of a failure goes (may be nullptr).
+struct TKnihovna {
+    uint32_t KodNenalezena;
+    uint32_t KodNeuplna;
+    const char* Nazev;
+    TPricina* Pricina;
+};
+
+// "Nelze načíst knihovnu FTD2XX" with the loader's reason, and "V knihovně
+// FTD2XX chybí funkce FT_ListDevices" with the file.
+void PricinaNenalezene(const TKnihovna& k, const std::string& duvod);
+void PricinaNeuplne(const TKnihovna& k, const std::string& soubor, const char* funkce);
+
 // Opens `soubor` into `knihovna` and fills every entry. Returns 0 when all
-// is there, `kod_nenalezena` when the file cannot be loaded and `kod_neuplna`
-// when an entry is missing; in both failures the handle is left empty and
-// every entry is null.
+// is there, KodNenalezena when the file cannot be loaded and KodNeuplna when
+// an entry is missing; in both failures the handle is left empty, every
+// entry is null and the cause is kept.
 template <class... F>
-uint32_t OtevriSVstupy(void*& knihovna, const std::string& soubor, uint32_t kod_nenalezena,
-                      uint32_t kod_neuplna, TVstup<F>... vstupy) {
-    knihovna = OtevriKnihovnu(soubor);
-    if (knihovna == nullptr) return kod_nenalezena;
-    if (NajdiVstupy(knihovna, vstupy...) != nullptr) {
+uint32_t OtevriSVstupy(void*& knihovna, const std::string& soubor, const TKnihovna& k,
+                       TVstup<F>... vstupy) {
+    std::string chyba;
+    knihovna = OtevriKnihovnu(soubor, &chyba);
+    if (knihovna == nullptr) {
+        PricinaNenalezene(k, chyba);
+        return k.KodNenalezena;
+    }
+    if (const char* chybi = NajdiVstupy(knihovna, vstupy...)) {
+        PricinaNeuplne(k, soubor, chybi);
         ((vstupy.Cil = nullptr), ...);
         ZavriKnihovnu(knihovna);
-        return kod_neuplna;
+        return k.KodNeuplna;
     }
     return 0;
 }

@@ -30,3 +30,31 @@ std::optional<TParametryRozhrani> ParametryRozhrani(const TCFG& cfg, const TZari
     }
     return p;
 }
+
+uint32_t OtevriRozhraniUlohy(const TCFG& cfg, const TZarizeni& zarizeni, const RegionalSettings& rs,
+                             uint8_t& druh, HNDL& h, std::string& detail) {
+    h = nullptr;
+    const std::optional<TParametryRozhrani> p = ParametryRozhrani(cfg, zarizeni, rs);
+    if (!p) {
+        detail = "Neznámý typ rozhraní";
+        return KodChybaPameti;
+    }
+    druh = p->KodRozhrani;
+    TPricina pricina;
+    uint32_t kod = OtevriRozhrani(druh, &h, p->Par, &pricina);
+    if (kod != KodOK) {
+        detail = DetailChybyRozhrani(druh, h, kod, &pricina);
+        // A card driver keeps its state after a failed open.
+        if (h != nullptr) ZavriRozhrani(druh, &h);
+        h = nullptr;
+        return kod;
+    }
+    kod = NastavRozhrani(druh, h, uint32_t(cfg.RS485_Baud), uint32_t(cfg.RS485_Timeout),
+                         uint32_t(cfg.RS485_Opakovani));
+    if (kod != KodOK) {
+        detail = DetailChybyRozhrani(druh, h, kod);
+        ZavriRozhrani(druh, &h);
+        h = nullptr;
+    }
+    return kod;
+}

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
+#include "bus/Rozhrani.h"
 #include "bus/Spolecne.h"
 #include "task/Uloha.h"
 
@@ -19,3 +21,11 @@ struct TParametryRozhrani {
 // Nothing for an interface name without a kind.
 std::optional<TParametryRozhrani> ParametryRozhrani(const TCFG& cfg, const TZarizeni& zarizeni,
                                                      const RegionalSettings& rs);
+
+// Opens the task's interface and sets its line settings, as a run does it
+// (a scan, qxlog). 0 with h open, or the failing code with `detail` saying it
+// whole ("113 - Nelze otevřít port COM5 (/dev/ttyS4: No such file or
+// directory)") and nothing left open. KodChybaPameti with "Neznámý typ
+// rozhraní" for an interface name without a kind.
+uint32_t OtevriRozhraniUlohy(const TCFG& cfg, const TZarizeni& zarizeni, const RegionalSettings& rs,
+                             uint8_t& druh, HNDL& h, std::string& detail);

@@ -22,10 +22,10 @@ const TOvladac* OvladacDruhu(uint8_t kod_rozhrani) {
     return Ovladace[kod_rozhrani];
 }
 
-uint32_t OtevriRozhrani(uint8_t kod_rozhrani, HNDL* h, const TPar& par) {
+uint32_t OtevriRozhrani(uint8_t kod_rozhrani, HNDL* h, const TPar& par, TPricina* pricina) {
     const TOvladac* o = OvladacDruhu(kod_rozhrani);
     if (!o) return KodChybaPameti;
-    return o->Otevri(h, par);
+    return o->Otevri(h, par, pricina);
 }
 
 uint32_t NastavRozhrani(uint8_t kod_rozhrani, HNDL h, uint32_t baud, uint32_t timeout_ms,
@@ -56,6 +56,28 @@ std::string TextChybyRozhrani(uint8_t kod_rozhrani, uint32_t kod) {
     // A known kind whose driver is not built: what every driver's table says.
     if (kod <= KodChybaSouboru) return std::string(TextSpolecnehoKodu(kod));
     return std::string(TextNeznamyKod);
+}
+
+std::string TextKoduRozhrani(uint8_t kod_rozhrani, uint32_t kod) {
+    if (const TOvladac* o = OvladacDruhu(kod_rozhrani)) return o->TextKodu(kod);
+    if (kod_rozhrani < PocetDruhuRozhrani && kod <= KodChybaSouboru)
+        return std::string(TextSpolecnehoKodu(kod));
+    return std::string(TextNeznamyChybovyKod);
+}
+
+std::string DetailChyby(uint8_t kod_rozhrani, uint32_t kod, const TPricina* pricina) {
+    const std::string text = TextKoduRozhrani(kod_rozhrani, kod);
+    if (pricina == nullptr || pricina->Kod != kod || kod == KodOK)
+        return std::to_string(kod) + " - " + text;
+    return std::to_string(kod) + " - " + TextPriciny(*pricina, text);
+}
+
+std::string DetailChybyRozhrani(uint8_t kod_rozhrani, HNDL h, uint32_t kod,
+                                const TPricina* pricina_otevreni) {
+    const TPricina* p = pricina_otevreni;
+    if (h != nullptr)
+        if (const TDataZaklad* d = DiagnostikaRozhrani(kod_rozhrani, h)) p = &d->Pricina;
+    return DetailChyby(kod_rozhrani, kod, p);
 }
 
 uint32_t CtiKanalKod(uint8_t kod_rozhrani, HNDL h, uint8_t adresa, uint8_t funkce, uint8_t perif,
@@ -93,6 +115,17 @@ void CtiKanal(uint8_t kod_rozhrani, HNDL h, uint8_t adresa, uint8_t funkce, uint
               uint8_t& parametr, uint8_t& d0, uint8_t& d1, uint8_t& d2, uint8_t& d3,
               uint8_t& status, uint8_t* reply) {
     CtiKanalKod(kod_rozhrani, h, adresa, funkce, perif, parametr, d0, d1, d2, d3, status, reply);
+}
+
+void CtiKanalDiag(uint8_t kod_rozhrani, HNDL h, uint8_t adresa, uint8_t funkce, uint8_t perif,
+                  uint8_t& parametr, uint8_t& d0, uint8_t& d1, uint8_t& d2, uint8_t& d3,
+                  uint8_t& status, uint8_t* reply, TVysledekCteni& vysledek) {
+    vysledek.Rozhrani = nullptr;
+    vysledek.Kod = 0;
+    if (h == nullptr) return;
+    vysledek.Kod = CtiKanalKod(kod_rozhrani, h, adresa, funkce, perif, parametr, d0, d1, d2, d3,
+                               status, reply);
+    vysledek.Rozhrani = DiagnostikaRozhrani(kod_rozhrani, h);
 }
 
 const TDataZaklad* DiagnostikaRozhrani(uint8_t kod_rozhrani, HNDL h) {

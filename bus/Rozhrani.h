@@ -27,7 +27,9 @@ using HNDL = void*;
 // with the driver's code.
 struct TOvladac {
     // Creates the state and opens the line; on failure *h is nullptr.
-    uint32_t (*Otevri)(HNDL* h, const TPar& par);
+    // pricina may be nullptr; a failed open leaves what it knows of its
+    // cause there, since a nil handle keeps nothing.
+    uint32_t (*Otevri)(HNDL* h, const TPar& par, TPricina* pricina);
     uint32_t (*Nastav)(HNDL h, uint32_t baud, uint32_t timeout_ms, uint32_t opakovani);
     // request: 1101 bytes, the driver works on its own copy; reply: 1101 bytes.
     // Stores the transaction's code in *kod once the arguments are accepted;
@@ -53,7 +55,10 @@ extern const TOvladac OvladacUpci3890u;   // kind 4, bus/Upci3890u.*
 const TOvladac* OvladacDruhu(uint8_t kod_rozhrani);
 
 // Unknown kinds (and kinds without a driver) give 10 and touch nothing.
-uint32_t OtevriRozhrani(uint8_t kod_rozhrani, HNDL* h, const TPar& par);
+// pricina (may be nullptr): where a failed open leaves what it knows of the
+// cause, since a nil handle keeps nothing; untouched on success.
+uint32_t OtevriRozhrani(uint8_t kod_rozhrani, HNDL* h, const TPar& par,
+                        TPricina* pricina = nullptr);
 uint32_t NastavRozhrani(uint8_t kod_rozhrani, HNDL h, uint32_t baud, uint32_t timeout_ms,
                         uint32_t opakovani);
 uint32_t PrenosRozhrani(uint8_t kod_rozhrani, HNDL h, const uint8_t* request, uint8_t* reply,
@@ -63,6 +68,23 @@ uint32_t ZavriRozhrani(uint8_t kod_rozhrani, HNDL* h);
 // 0..13 the shared texts, 14..99 "Unknown error code", 100 and above (and any
 // unknown kind) "neznámý chybový kód".
 std::string TextChybyRozhrani(uint8_t kod_rozhrani, uint32_t kod);
+
+// The driver's own text of a code, its own range included ("USB-3870 module
+// not found" for 314); "neznámý chybový kód" for an unknown kind. No state:
+// any thread may ask.
+std::string TextKoduRozhrani(uint8_t kod_rozhrani, uint32_t kod);
+
+// The code with what explains it: "113 - Nelze otevřít port COM5
+// (/dev/ttyS4: No such file or directory)", or the code and the driver's
+// own text ("314 - USB-3870 module not found") when `pricina` is nullptr or
+// explains another code. No state: any thread may ask.
+std::string DetailChyby(uint8_t kod_rozhrani, uint32_t kod, const TPricina* pricina);
+
+// The same for a code that came from handle h, whose driver keeps the cause
+// of its last failure. After a failed open h is nil: pass the cause the open
+// left (OtevriRozhrani's pricina). Call on the thread that uses h.
+std::string DetailChybyRozhrani(uint8_t kod_rozhrani, HNDL h, uint32_t kod,
+                                const TPricina* pricina_otevreni = nullptr);
 
 // One channel read. Does nothing when h is nullptr. Otherwise sends address,
 // function, peripheral, parameter byte and data bytes 0..3 as bytes 0..7 of a
@@ -82,3 +104,17 @@ uint32_t CtiKanalKod(uint8_t kod_rozhrani, HNDL h, uint8_t adresa, uint8_t funkc
 // The counters and journal of an open handle through its driver's
 // Diagnostika; nullptr for a nil handle or an unknown kind.
 const TDataZaklad* DiagnostikaRozhrani(uint8_t kod_rozhrani, HNDL h);
+
+// What a channel read leaves beside CtiKanal's outputs, for whoever follows
+// the line (statistics, journal views). The pointers stay valid until the
+// next call on the handle; nullptr when the read went to no driver.
+struct TVysledekCteni {
+    uint32_t Kod = 0;                      // the full code; status is its low 8 bits
+    const TDataZaklad* Rozhrani = nullptr; // the driver's state after the read
+};
+
+// CtiKanal that also tells the full code and the driver's state (its journal
+// entry of this read in Diag_AktualniZ, the cause of a failure in Pricina).
+void CtiKanalDiag(uint8_t kod_rozhrani, HNDL h, uint8_t adresa, uint8_t funkce, uint8_t perif,
+                  uint8_t& parametr, uint8_t& d0, uint8_t& d1, uint8_t& d2, uint8_t& d3,
+                  uint8_t& status, uint8_t* reply, TVysledekCteni& vysledek);

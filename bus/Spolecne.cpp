@@ -16,6 +16,25 @@ TPole16 Text16(std::string_view text) {
     return p;
 }
 
+std::string TextPole16(const TPole16& p) {
+    std::string t(p.begin(), p.end());
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\0'))
+        t.pop_back();
+    return t;
+}
+
+std::string HexBajty(const uint8_t* b, std::size_t n) {
+    static constexpr char Cislice[] = "0123456789ABCDEF";
+    std::string t;
+    t.reserve(n * 3);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i) t += ' ';
+        t += Cislice[b[i] >> 4];
+        t += Cislice[b[i] & 15];
+    }
+    return t;
+}
+
 // ---------------------------------------------------------------------------
 // Codes
 
@@ -54,6 +73,25 @@ std::string TextKoduOvladace(const TRozsahKodu& rozsah, uint32_t kod) {
             return std::string(rozsah.Vlastni[posun - PosunVlastni]);
     }
     return std::string(TextNeznamyKod);
+}
+
+std::string TextSystemoveChyby(int err) {
+    // The description glibc keeps untranslated: strerror follows the
+    // process locale, which the desktop sets from the user's language.
+    if (const char* t = strerrordesc_np(err)) return t;
+    return "error " + std::to_string(err);
+}
+
+std::string TextPriciny(const TPricina& p, std::string_view text_kodu) {
+    std::string t = p.Co.empty() ? std::string(text_kodu) : p.Co;
+    const std::string duvod = p.Errno != 0 ? TextSystemoveChyby(p.Errno) : p.Duvod;
+    if (p.Nazev.empty() && duvod.empty()) return t;
+    t += " (";
+    t += p.Nazev;
+    if (!p.Nazev.empty() && !duvod.empty()) t += ": ";
+    t += duvod;
+    t += ')';
+    return t;
 }
 
 // ---------------------------------------------------------------------------
@@ -218,6 +256,7 @@ void TZurnal::Pridej(const TZprava& z) {
 
 void ZurnalZacni(TDataZaklad& d, const uint8_t* request, const CivilTime& ted) {
     d.Zacatek_us = MonotonniUs();
+    d.Pricina.Kod = 0;
     TZprava& z = d.Diag_AktualniZ;
     z = TZprava{};
     z.Index = d.Diag_CelkemSend;

@@ -29,6 +29,12 @@ using TPole16 = std::array<uint8_t, 16>;
 TPole16 PrazdnyText16();
 // The first 16 bytes of text, blank-padded (for identification fields).
 TPole16 Text16(std::string_view text);
+// An identification field as text, without its trailing blanks.
+std::string TextPole16(const TPole16& p);
+// "05 00 02 00": bytes as upper-case hex pairs, a blank between them.
+std::string HexBajty(const uint8_t* b, std::size_t n);
+
+class TIoctlPortu;
 
 // Open parameter block: 16 slots whose meaning depends on the interface kind.
 //   kind 0 serial port:   slot 0 port number 1..255, slot 1 parity mode, slot 2 least gap ms
@@ -44,6 +50,9 @@ struct TPar {
     TZarizeni Zarizeni;
     // How the journal writes its date and time texts.
     RegionalSettings Regional;
+    // The kernel calls of a serial port's RS-485 mode and latency; nullptr:
+    // the kernel's own (tests hand in a recorder).
+    const TIoctlPortu* IoctlPortu = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -90,6 +99,37 @@ std::string TextKoduOvladace(const TRozsahKodu& rozsah, uint32_t kod);
 inline constexpr std::string_view TextNeznamyKod = "Unknown error code";
 // What the dispatcher shows for codes of 100 and above and for unknown kinds.
 inline constexpr std::string_view TextNeznamyChybovyKod = "neznámý chybový kód";
+
+// Why a code came about, beyond its fixed text: what was being done, the
+// device, library or address concerned and the system's reason. A driver
+// keeps the cause of its last failure beside its state (the way a serial
+// library keeps the last OS error beside its code), and a failed open hands
+// its cause out, since its state is gone with it.
+struct TPricina {
+    uint32_t Kod = 0;  // the code it explains; 0: nothing kept
+    std::string Co;    // what failed, in words; empty: the driver's text of Kod
+    std::string Nazev; // the device, library file or address concerned
+    int Errno = 0;     // the system's reason, 0 when none
+    std::string Duvod; // a reason given as text (a loader's message) when Errno is 0
+
+    void Zapamatuj(uint32_t kod, std::string co, std::string nazev, int err,
+                   std::string duvod = {}) {
+        Kod = kod;
+        Co = std::move(co);
+        Nazev = std::move(nazev);
+        Errno = err;
+        Duvod = std::move(duvod);
+    }
+};
+
+// The system's own text of an error number ("No such file or directory"),
+// the same whatever language the user interface runs in.
+std::string TextSystemoveChyby(int err);
+
+// "Nelze otevřít port COM5 (/dev/ttyS4: No such file or directory)": the
+// cause's words (or `text_kodu` when it has none), then in brackets the name
+// and the reason, each when there is one. Without the code number.
+std::string TextPriciny(const TPricina& p, std::string_view text_kodu);
 
 // ---------------------------------------------------------------------------
 // Clock
@@ -236,6 +276,9 @@ struct TDataZaklad {
 
     // Monotonic start of the transaction under way, in us (not journalled).
     uint64_t Zacatek_us = 0;
+    // The cause of the last failure, when the driver knows more than its
+    // code; cleared as each transaction starts.
+    TPricina Pricina;
 };
 
 // The line settings every driver takes once the rate is known to be good:

@@ -1,5 +1,7 @@
 #include "bus/Ucom587.h"
 
+#include "bus/IoctlPortu.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -66,7 +68,10 @@ bool NastaveniPlati(const termios& chtene, const termios& skutecne) {
 // device kept. 0, 117 or 118.
 uint32_t NastavPort(TDataCom& d, uint32_t baud) {
     termios t{};
-    if (tcgetattr(d.Fd, &t) != 0) return ComChybaGetState;
+    if (tcgetattr(d.Fd, &t) != 0) {
+        d.Pricina.Zapamatuj(ComChybaGetState, {}, d.Cesta, errno);
+        return ComChybaGetState;
+    }
     if (!NastavTermios(t, baud, d.Par_Parita)) return ComChybaSetState;
     int r;
     do {
@@ -76,9 +81,17 @@ uint32_t NastavPort(TDataCom& d, uint32_t baud) {
     // tcsetattr succeeds when any part was carried out, and a pseudo-terminal
     // refuses a second parity request outright: judge by what the port holds.
     termios skutecne{};
-    if (tcgetattr(d.Fd, &skutecne) != 0) return ComChybaGetState;
-    if (!NastaveniPlati(t, skutecne)) return ComChybaSetState;
-    if (chyba != 0 && chyba != EINVAL) return ComChybaSetState;
+    if (tcgetattr(d.Fd, &skutecne) != 0) {
+        d.Pricina.Zapamatuj(ComChybaGetState, {}, d.Cesta, errno);
+        return ComChybaGetState;
+    }
+    if (!NastaveniPlati(t, skutecne) || (chyba != 0 && chyba != EINVAL)) {
+        if (chyba != 0)
+            d.Pricina.Zapamatuj(ComChybaSetState, {}, d.Cesta, chyba);
+        else
+            d.Pricina.Zapamatuj(ComChybaSetState, {}, d.Cesta, 0, "port nepřijal formát linky");
+        return ComChybaSetState;
+    }
     // The read timeouts (return after at most about 1 ms when nothing waits)
     // are carried by the poll in the receive loop; VMIN/VTIME 0 set above make
     // every read return what is waiting at once.
@@ -86,6 +99,65 @@ uint32_t NastavPort(TDataCom& d, uint32_t baud) {
 }
 
 uint32_t OtevriZarizeni(TDataCom& d);
+
+const TIoctlPortu& Ioctl(const TDataCom& d) {
+    return d.Par.IoctlPortu ? *d.Par.IoctlPortu : IoctlJadra();
+}
+
+std::string JmenoPortu(const TDataCom& d) {
+    return "COM" + std::to_string(d.Par_COM);
+}
+
+// The kernel's RS-485 mode when the settings ask for it: the port's driver
+// must take it (a board whose transceiver follows RTS needs it to talk at
+// all), so a refusal fails the open with its reason. 0 or 113.
+uint32_t NastavRs485(TDataCom& d) {
+    const TRs485Portu r = d.Par.Zarizeni.Rs485Portu(int(d.Par_COM));
+    if (!r.Zapnout) return KodOK;
+    serial_rs485 s = StrukturaRs485(r);
+    const std::string co = "Nelze zapnout RS-485 na portu " + JmenoPortu(d);
+    if (const int e = Ioctl(d).NastavRs485(d.Fd, s)) {
+        d.Pricina.Zapamatuj(ComChybaPristupu, co, d.Cesta, e);
+        return ComChybaPristupu;
+    }
+    // The kernel writes back the mode it took; a driver may drop what it
+    // cannot do.
+    if (!(s.flags & SER_RS485_ENABLED)) {
+        d.Pricina.Zapamatuj(ComChybaPristupu, co, d.Cesta, 0, "ovladač portu režim nepřijal");
+        return ComChybaPristupu;
+    }
+    return KodOK;
+}
+
+// Low latency: a USB serial adapter holds received bytes up to 16 ms unless
+// asked not to, which at 115200 Bd makes a transaction several times longer
+// than the line needs. A port that refuses keeps working as it is.
+void NastavNizkouLatenci(TDataCom& d) {
+    serial_struct s{};
+    if (Ioctl(d).CtiSerial(d.Fd, s) != 0) {
+        d.NizkaLatence = TDataCom::Latence::Odmitnuta;
+        return;
+    }
+    d.PuvodniPriznaky = s.flags;
+    if (s.flags & ASYNC_LOW_LATENCY) {
+        d.NizkaLatence = TDataCom::Latence::UzNizka;
+        return;
+    }
+    s.flags |= ASYNC_LOW_LATENCY;
+    d.NizkaLatence = Ioctl(d).NastavSerial(d.Fd, s) == 0 ? TDataCom::Latence::Zapnuta
+                                                         : TDataCom::Latence::Odmitnuta;
+}
+
+// The flag as it was before the open asked for it.
+void VratLatenci(TDataCom& d) {
+    if (d.NizkaLatence != TDataCom::Latence::Zapnuta || d.Fd < 0) return;
+    serial_struct s{};
+    if (Ioctl(d).CtiSerial(d.Fd, s) == 0) {
+        s.flags = (s.flags & ~ASYNC_LOW_LATENCY) | (d.PuvodniPriznaky & ASYNC_LOW_LATENCY);
+        (void)Ioctl(d).NastavSerial(d.Fd, s);
+    }
+    d.NizkaLatence = TDataCom::Latence::Neznama;
+}
 
 // Opens the device of Par_COM exclusively. 0, 111, 113 or a set-up code.
 uint32_t OtevriPort(TDataCom& d) {
@@ -108,27 +180,40 @@ void ZavriZarizeni(int fd) {
 uint32_t OtevriZarizeni(TDataCom& d) {
     // No controlling terminal; non-blocking so that an open of a modem line
     // without carrier does not hang; closed on exec.
+    const std::string co = "Nelze otevřít port " + JmenoPortu(d);
     int fd = ::open(d.Cesta.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return ComChybaPristupu;
+    if (fd < 0) {
+        d.Pricina.Zapamatuj(ComChybaPristupu, co, d.Cesta, errno);
+        return ComChybaPristupu;
+    }
     // No sharing: refuse a port another program holds (its lock), and only
     // then keep others out. Exclusive mode belongs to the terminal, not to
     // this descriptor: taken before the lock, a refused open would leave
     // the other program's port exclusive.
-    if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int chyba = 0;
+    if (!isatty(fd))
+        chyba = errno;
+    else if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        chyba = errno == EWOULDBLOCK ? EBUSY : errno; // held by another program
+    if (chyba != 0) {
+        d.Pricina.Zapamatuj(ComChybaPristupu, co, d.Cesta, chyba);
         ::close(fd);
         return ComChybaPristupu;
     }
     if (ioctl(fd, TIOCEXCL) != 0) {
+        d.Pricina.Zapamatuj(ComChybaPristupu, co, d.Cesta, errno);
         ZavriZarizeni(fd);
         return ComChybaPristupu;
     }
     d.Fd = fd;
-    const uint32_t kod = NastavPort(d, d.Baud);
+    uint32_t kod = NastavPort(d, d.Baud);
+    if (kod == KodOK) kod = NastavRs485(d);
     if (kod != KodOK) {
         ZavriZarizeni(fd);
         d.Fd = -1;
         return kod;
     }
+    NastavNizkouLatenci(d);
     // DTR and RTS on; a pseudo-terminal refuses these, and the result is not
     // needed for the line to work.
     int linky = TIOCM_DTR;
@@ -181,6 +266,7 @@ uint32_t CekejNaOdeslani(TDataCom& d) {
 uint32_t PosliRamec(TDataCom& d, const uint8_t* ramec, std::size_t delka) {
     // Both directions in one call: whatever waits to be read or written.
     if (tcflush(d.Fd, TCIOFLUSH) != 0) {
+        d.Pricina.Zapamatuj(ComChybaPurge, {}, d.Cesta, errno);
         if (ZarizeniZmizelo(errno)) d.Ztraceno = true;
         return ComChybaPurge;
     }
@@ -197,6 +283,7 @@ uint32_t PosliRamec(TDataCom& d, const uint8_t* ramec, std::size_t delka) {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            d.Pricina.Zapamatuj(ComChybaZapisu, {}, d.Cesta, errno);
             if (ZarizeniZmizelo(errno)) d.Ztraceno = true;
             return ComChybaZapisu;
         }
@@ -213,6 +300,7 @@ uint32_t PrijmiOdpoved(TDataCom& d, const uint8_t* request, uint8_t* odpoved) {
     TLovecOdpovedi lovec;
     lovec.Zacni(request, odpoved);
     bool chyba_cteni = false;
+    int chyba = 0; // the read's error number, 0: the device hung up
     uint8_t buf[VelikostBufferu];
     const uint64_t start_us = MonotonniUs();
     uint64_t uplynulo_ms = 0;
@@ -228,6 +316,7 @@ uint32_t PrijmiOdpoved(TDataCom& d, const uint8_t* request, uint8_t* odpoved) {
                     }
                 } else if (n == 0 || (errno != EAGAIN && errno != EINTR && errno != EWOULDBLOCK)) {
                     // Readable yet nothing came: the device hung up.
+                    if (n < 0) chyba = errno;
                     if (n == 0 || ZarizeniZmizelo(errno)) d.Ztraceno = true;
                     chyba_cteni = true;
                     Pauza1ms();
@@ -240,23 +329,27 @@ uint32_t PrijmiOdpoved(TDataCom& d, const uint8_t* request, uint8_t* odpoved) {
                 Pauza1ms();
             }
         } else if (r < 0 && errno != EINTR) {
+            chyba = errno;
             chyba_cteni = true;
             Pauza1ms();
         }
         uplynulo_ms = (MonotonniUs() - start_us) / 1000u;
     }
     uint32_t kod = KodOK;
-    if (chyba_cteni)
+    if (chyba_cteni) {
         kod = ComChybaCteni;
-    else if (uplynulo_ms > d.Timeout)
+        d.Pricina.Zapamatuj(ComChybaCteni, {}, d.Cesta, chyba,
+                            chyba ? std::string() : "zařízení zmizelo");
+    } else if (uplynulo_ms > d.Timeout) {
         kod = KodBezOdpovedi;
-    else
+    } else {
         kod = KontrolaOdpovedi(odpoved, lovec.Delka);
+    }
     if (kod != KodOK) std::memset(odpoved, 0, MaxDelkaRamce);
     return kod;
 }
 
-uint32_t Otevri(HNDL* h, const TPar& par) {
+uint32_t Otevri(HNDL* h, const TPar& par, TPricina* pricina) {
     if (h == nullptr) return ComBaze + PosunHandle;
     TDataCom* d = nullptr;
     try {
@@ -284,6 +377,7 @@ uint32_t Otevri(HNDL* h, const TPar& par) {
         kod = ComChybaPristupu;
     }
     if (kod != KodOK) {
+        if (pricina) *pricina = d->Pricina;
         delete d;
         *h = nullptr;
         return kod;
@@ -314,6 +408,8 @@ uint32_t CasDneOdZnacky(const TDataCom& d) {
 // again): one try to open it per transaction, so a dead port costs no more
 // than a failed open.
 void ZkusZnovuOtevrit(TDataCom& d) {
+    // A new device under the name: its latency is asked for again.
+    d.NizkaLatence = TDataCom::Latence::Neznama;
     if (d.Fd >= 0) ZavriZarizeni(d.Fd);
     d.Fd = -1;
     d.Index = 0;
@@ -337,6 +433,11 @@ uint32_t Transakce(TDataCom& d, const uint8_t* request, uint8_t* reply, uint32_t
         // A port that could not be opened again fails like the clearing of a
         // dead port does.
         kod = d.Fd >= 0 ? PosliRamec(d, ramec, delka) : ComChybaPurge;
+        if (d.Fd < 0 && d.Pricina.Kod == ComChybaPristupu) {
+            // The device is gone: the failed reopening's reason explains it.
+            d.Pricina.Kod = ComChybaPurge;
+            d.Pricina.Co.clear();
+        }
         d.KonecVymeny_ms = MonotonniMs();
         d.CasPredchozi = CasDneOdZnacky(d);
         if (kod == KodOK) kod = PrijmiOdpoved(d, pozadavek, odpoved);
@@ -378,6 +479,7 @@ uint32_t Prenos(HNDL h, const uint8_t* request, uint8_t* reply, uint32_t* status
 uint32_t Zavri(HNDL* h) {
     if (h == nullptr || *h == nullptr) return ComBaze + PosunHandle;
     TDataCom* d = Stav(*h);
+    VratLatenci(*d);
     if (d->Otevreno == 1 && d->Fd >= 0) ZavriZarizeni(d->Fd);
     d->Fd = -1;
     d->Index = 0;

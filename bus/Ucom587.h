@@ -43,4 +43,8 @@ struct TDataCom : TDataZaklad {
     // The device went away under the open port (a USB adapter pulled): the
     // next transaction opens the path again before it sends.
     bool Ztraceno = false;
+    // The port's low-latency flag: asked for at every open of the device;
+    // put back as it was when the port closes.
+    enum class Latence { Neznama, UzNizka, Zapnuta, Odmitnuta } NizkaLatence = Latence::Neznama;
+    int PuvodniPriznaky = 0; // the tty's flags before we asked
 };

@@ -154,7 +154,10 @@ uint32_t SpustPrikaz(const TDataPci3870& d, uint8_t prikaz, uint32_t limit_ms) {
 uint32_t NajdiKartu(TDataPci3870& d) {
     uint32_t pocet = 0;
     if (d.OX9162_CardsInSystem(&pocet) != 0) return KodPci3870CardsInSystem;
-    if (pocet == 0) return KodPci3870KartaNenalezena;
+    if (pocet == 0) {
+        d.Pricina.Zapamatuj(KodPci3870KartaNenalezena, {}, {}, 0, "knihovna nevidí žádnou kartu");
+        return KodPci3870KartaNenalezena;
+    }
     for (uint32_t i = 0; i < pocet; ++i) {
         uint32_t did = 0, bus = 0, slot = 0;
         if (d.OX9162_Card_DID(i, &did) != 0) return KodPci3870CardDID;
@@ -170,6 +173,11 @@ uint32_t NajdiKartu(TDataPci3870& d) {
         d.Index = i;
         return KodOK;
     }
+    d.Pricina.Zapamatuj(KodPci3870KartaNenalezena, {}, {}, 0,
+                        d.Par_Detekce != 0
+                            ? "žádná karta PCI-3870 na BUS " + std::to_string(d.Par_BUS) +
+                                  ", SLOT " + std::to_string(d.Par_SLOT)
+                            : "žádná z karet (" + std::to_string(pocet) + ") není PCI-3870");
     return KodPci3870KartaNenalezena;
 }
 
@@ -243,17 +251,15 @@ uint32_t ZavriKartu(TDataPci3870& d) {
 uint32_t NactiKnihovnu(TDataPci3870& d) {
     const std::string& soubor = d.Par.Zarizeni.OX9162.empty() ? std::string(kVychoziKnihovna)
                                                               : d.Par.Zarizeni.OX9162;
-    return OtevriSVstupy(d.OX9162_LibHandle, soubor, KodPci3870KnihovnaNenalezena,
-                          KodPci3870Knihovna,
-                          Vstup("OX9162_DriverVersion", d.OX9162_DriverVersion),
-                          Vstup("OX9162_CardsInSystem", d.OX9162_CardsInSystem),
-                          Vstup("OX9162_Card_DID", d.OX9162_Card_DID),
-                          Vstup("OX9162_Card_BUS", d.OX9162_Card_BUS),
-                          Vstup("OX9162_Card_SLOT", d.OX9162_Card_SLOT),
-                          Vstup("OX9162_Open", d.OX9162_Open),
-                          Vstup("OX9162_Close", d.OX9162_Close),
-                          Vstup("OX9162_IRQ_Wait", d.OX9162_IRQ_Wait),
-                          Vstup("OX9162_BAR4_BaseAdr", d.OX9162_BAR4_BaseAdr));
+    return OtevriSVstupy(
+        d.OX9162_LibHandle, soubor,
+        TKnihovna{KodPci3870KnihovnaNenalezena, KodPci3870Knihovna, "OX9162", &d.Pricina},
+        Vstup("OX9162_DriverVersion", d.OX9162_DriverVersion),
+        Vstup("OX9162_CardsInSystem", d.OX9162_CardsInSystem),
+        Vstup("OX9162_Card_DID", d.OX9162_Card_DID), Vstup("OX9162_Card_BUS", d.OX9162_Card_BUS),
+        Vstup("OX9162_Card_SLOT", d.OX9162_Card_SLOT), Vstup("OX9162_Open", d.OX9162_Open),
+        Vstup("OX9162_Close", d.OX9162_Close), Vstup("OX9162_IRQ_Wait", d.OX9162_IRQ_Wait),
+        Vstup("OX9162_BAR4_BaseAdr", d.OX9162_BAR4_BaseAdr));
 }
 
 TDataPci3870* Stav(HNDL h) { return static_cast<TDataPci3870*>(h); }
@@ -274,7 +280,7 @@ uint32_t LimitPrikazuPci3870(uint32_t baud, uint32_t timeout_ms, uint32_t opakov
     return static_cast<uint32_t>((t + a) * (r + 1) * 11 / 10);
 }
 
-uint32_t OtevriPci3870(HNDL* h, const TPar& par) {
+uint32_t OtevriPci3870(HNDL* h, const TPar& par, TPricina* pricina) {
     if (h == nullptr) return KodPci3870Handle;
     // The state's own members allocate too (the journal's texts): a
     // failure there is the same as no memory for the state.
@@ -311,7 +317,9 @@ uint32_t OtevriPci3870(HNDL* h, const TPar& par) {
     }
     d->Status = kod;
     if (kod == KodOK) d->Handle = d;
-    // A failed open keeps its state too, for its code; Zavri releases it.
+    // A failed open keeps its state too, for its code and its cause (a copy
+    // for a caller that asks before it closes); Zavri releases it.
+    if (kod != KodOK && pricina != nullptr) *pricina = d->Pricina;
     *h = d;
     return kod;
 }

@@ -80,7 +80,7 @@ struct TDataPci3870 : TDataZaklad {
 };
 
 // The five operations.
-uint32_t OtevriPci3870(HNDL* h, const TPar& par);
+uint32_t OtevriPci3870(HNDL* h, const TPar& par, TPricina* pricina = nullptr);
 uint32_t NastavPci3870(HNDL h, uint32_t baud, uint32_t timeout_ms, uint32_t opakovani);
 uint32_t PrenosPci3870(HNDL h, const uint8_t* request, uint8_t* reply, uint32_t* status,
                        uint32_t* kod);

@@ -105,7 +105,10 @@ struct Port {
 uint32_t NajdiAOtevriKartu(TDataPci3890u& d, uintptr_t& baze, uint32_t& rozsah) {
     uint32_t pocet = 0;
     if (d.OX952_CardsInSystem(&pocet) != 0) return KodPci3890uKnihovna;
-    if (pocet == 0) return KodPci3890uKartaNenalezena;
+    if (pocet == 0) {
+        d.Pricina.Zapamatuj(KodPci3890uKartaNenalezena, {}, {}, 0, "knihovna nevidí žádnou kartu");
+        return KodPci3890uKartaNenalezena;
+    }
     for (uint32_t i = 0; i < pocet; ++i) {
         uint32_t did = 0, bus = 0, slot = 0;
         if (d.OX952_Card_DID(i, &did) != 0 || d.OX952_Card_BUS(i, &bus) != 0 ||
@@ -134,6 +137,11 @@ uint32_t NajdiAOtevriKartu(TDataPci3890u& d, uintptr_t& baze, uint32_t& rozsah) 
         }
         if (d.OX952_Close(i) != 0) return KodPci3890uKnihovna;
     }
+    d.Pricina.Zapamatuj(KodPci3890uVybranaNenalezena, {}, {}, 0,
+                        d.Par_Detekce != 0
+                            ? "žádná karta PCI-3890U na BUS " + std::to_string(d.Par_BUS) +
+                                  ", SLOT " + std::to_string(d.Par_SLOT)
+                            : "žádná z karet (" + std::to_string(pocet) + ") není PCI-3890U");
     return KodPci3890uVybranaNenalezena;
 }
 
@@ -186,18 +194,15 @@ uint32_t OtevriKartu(TDataPci3890u& d) {
 uint32_t NactiKnihovnu(TDataPci3890u& d) {
     const std::string& soubor = d.Par.Zarizeni.OX952.empty() ? std::string(kVychoziKnihovna)
                                                              : d.Par.Zarizeni.OX952;
-    return OtevriSVstupy(d.OX952_LibHandle, soubor, KodPci3890uKnihovnaNenalezena,
-                          KodPci3890uKnihovna,
-                          Vstup("OX952_CardsInSystem", d.OX952_CardsInSystem),
-                          Vstup("OX952_Card_DID", d.OX952_Card_DID),
-                          Vstup("OX952_Card_BUS", d.OX952_Card_BUS),
-                          Vstup("OX952_Card_SLOT", d.OX952_Card_SLOT),
-                          Vstup("OX952_OpenMulti", d.OX952_OpenMulti),
-                          Vstup("OX952_Close", d.OX952_Close),
-                          Vstup("OX952_BAR05_BaseAdr", d.OX952_BAR05_BaseAdr),
-                          Vstup("OX952_BAR11_BaseAdr", d.OX952_BAR11_BaseAdr),
-                          Vstup("OX952_MemWrite", d.OX952_MemWrite),
-                          Vstup("OX952_MemRead", d.OX952_MemRead));
+    return OtevriSVstupy(
+        d.OX952_LibHandle, soubor,
+        TKnihovna{KodPci3890uKnihovnaNenalezena, KodPci3890uKnihovna, "OX952", &d.Pricina},
+        Vstup("OX952_CardsInSystem", d.OX952_CardsInSystem),
+        Vstup("OX952_Card_DID", d.OX952_Card_DID), Vstup("OX952_Card_BUS", d.OX952_Card_BUS),
+        Vstup("OX952_Card_SLOT", d.OX952_Card_SLOT), Vstup("OX952_OpenMulti", d.OX952_OpenMulti),
+        Vstup("OX952_Close", d.OX952_Close), Vstup("OX952_BAR05_BaseAdr", d.OX952_BAR05_BaseAdr),
+        Vstup("OX952_BAR11_BaseAdr", d.OX952_BAR11_BaseAdr),
+        Vstup("OX952_MemWrite", d.OX952_MemWrite), Vstup("OX952_MemRead", d.OX952_MemRead));
 }
 
 struct TVysledekKarty {
@@ -271,7 +276,7 @@ uint32_t LimitPrenosuPci3890u(uint32_t baud, uint32_t timeout_ms, uint32_t opako
     return static_cast<uint32_t>((a + t) * (r + 1) + 10);
 }
 
-uint32_t OtevriPci3890u(HNDL* h, const TPar& par) {
+uint32_t OtevriPci3890u(HNDL* h, const TPar& par, TPricina* pricina) {
     if (h == nullptr) return KodPci3890uHandle;
     // The state's own members allocate too (the journal's texts): a
     // failure there is the same as no memory for the state.
@@ -310,7 +315,9 @@ uint32_t OtevriPci3890u(HNDL* h, const TPar& par) {
     }
     d->Status = kod;
     if (kod == KodOK) d->Handle = d;
-    // A failed open keeps its state too, for its code; Zavri releases it.
+    // A failed open keeps its state too, for its code and its cause (a copy
+    // for a caller that asks before it closes); Zavri releases it.
+    if (kod != KodOK && pricina != nullptr) *pricina = d->Pricina;
     *h = d;
     return kod;
 }

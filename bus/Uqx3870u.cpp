@@ -132,25 +132,34 @@ TDataLAN* Stav(HNDL h) {
 }
 
 // A socket connected to the converter, so that the kernel delivers only its
-// datagrams. Host names and numeric addresses alike.
-int Pripoj(const std::string& adresa, uint16_t port) {
+// datagrams. Host names and numeric addresses alike. -1 with the reason in
+// chyba when there is none.
+int Pripoj(const std::string& adresa, uint16_t port, std::string& chyba) {
     addrinfo hints{};
     hints.ai_family = AF_INET; // the converter sits on an IPv4 network
     hints.ai_socktype = SOCK_DGRAM;
     hints.ai_flags = AI_NUMERICSERV;
     addrinfo* seznam = nullptr;
     std::string sluzba = std::to_string(port);
-    if (getaddrinfo(adresa.c_str(), sluzba.c_str(), &hints, &seznam) != 0) return -1;
+    if (const int e = getaddrinfo(adresa.c_str(), sluzba.c_str(), &hints, &seznam)) {
+        chyba = gai_strerror(e);
+        return -1;
+    }
     int fd = -1;
     for (addrinfo* a = seznam; a && fd < 0; a = a->ai_next) {
         fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-        if (fd < 0) continue;
+        if (fd < 0) {
+            chyba = TextSystemoveChyby(errno);
+            continue;
+        }
         if (connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+            chyba = TextSystemoveChyby(errno);
             close(fd);
             fd = -1;
         }
     }
     freeaddrinfo(seznam);
+    if (fd >= 0) chyba.clear();
     return fd;
 }
 
@@ -161,6 +170,7 @@ ssize_t Prijmi(TDataLAN& d) {
     for (;;) {
         ssize_t n = recv(d.Soket, d.Prijem, sizeof d.Prijem, MSG_DONTWAIT);
         if (n >= 0) return n;
+        if (errno == ECONNREFUSED) d.Odmitnuto = true;
         if (errno != EINTR) return -1;
     }
 }
@@ -172,12 +182,17 @@ ssize_t Prijmi(TDataLAN& d) {
 ssize_t PrijmiDo(TDataLAN& d, int wait_ms, bool prvni) {
     if (prvni && d.Par_Timeout > 0) {
         ssize_t n = recv(d.Soket, d.Prijem, sizeof d.Prijem, 0);
+        if (n < 0 && errno == ECONNREFUSED) d.Odmitnuto = true;
         return n >= 0 ? n : -1;
     }
     pollfd p{d.Soket, POLLIN, 0};
     int r = poll(&p, 1, wait_ms);
     if (r <= 0) return -1;
     return Prijmi(d);
+}
+
+std::string AdresaPrevodniku(const TDataLAN& d) {
+    return d.Par_IP + ":" + std::to_string(d.Par_Port & 0xFFFFu);
 }
 
 // One exchange: drop stale datagrams, send the line, wait up to Par_Timeout
@@ -202,9 +217,12 @@ uint32_t Vymena(TDataLAN& d, std::string_view line, size_t n, std::string_view& 
         if (poslano >= 0 || (errno != EINTR && errno != ECONNREFUSED)) break;
     }
     if (poslano != static_cast<ssize_t>(datagram.size())) {
+        d.Pricina.Zapamatuj(LanChybaSite, {}, AdresaPrevodniku(d), d.Soket >= 0 ? errno : 0,
+                            d.Soket >= 0 ? std::string() : d.ChybaSpojeni);
         d.DobaUDP = 0;
         return LanChybaSite;
     }
+    d.Odmitnuto = false;
     // Each receive waits for the rest of the reply time rather than 1 ms at
     // a time: it returns as soon as a datagram arrives, so the elapsed time
     // is as exact, and a loaded machine is not woken every millisecond.
@@ -226,12 +244,19 @@ uint32_t Vymena(TDataLAN& d, std::string_view line, size_t n, std::string_view& 
         if (shoda || uplynulo >= d.Par_Timeout) break;
     }
     d.DobaUDP = static_cast<uint32_t>(uplynulo);
-    return shoda ? uint32_t{KodOK} : uint32_t{LanChybaPristupu};
+    if (shoda) return KodOK;
+    // A port nobody listens on says so (ICMP); otherwise only the silence.
+    if (d.Odmitnuto)
+        d.Pricina.Zapamatuj(LanChybaPristupu, {}, AdresaPrevodniku(d), ECONNREFUSED);
+    else
+        d.Pricina.Zapamatuj(LanChybaPristupu, {}, AdresaPrevodniku(d), 0,
+                            "bez odpovědi do " + std::to_string(d.Par_Timeout) + " ms");
+    return LanChybaPristupu;
 }
 
 void Pripojeni(TDataLAN& d) {
     d.Otevreno = 0;
-    d.Soket = Pripoj(d.Par_IP, static_cast<uint16_t>(d.Par_Port));
+    d.Soket = Pripoj(d.Par_IP, static_cast<uint16_t>(d.Par_Port), d.ChybaSpojeni);
     if (d.Soket >= 0) {
         timeval tv{static_cast<time_t>(d.Par_Timeout / 1000),
                    static_cast<suseconds_t>(d.Par_Timeout % 1000 * 1000)};
@@ -261,11 +286,12 @@ void Odpoj(TDataLAN& d) {
     d.Otevreno = 0;
 }
 
-uint32_t Otevri(HNDL* h, const TPar& par) {
+uint32_t Otevri(HNDL* h, const TPar& par, TPricina* pricina) {
     if (!h) return LanChybaHandle;
     // The address text travels in the block itself (Adresa), so a missing
     // address and an empty one are the same case.
     if (par.Adresa.empty()) {
+        if (pricina) pricina->Zapamatuj(LanChybaParametru, {}, {}, 0, "chybí IP adresa převodníku");
         *h = nullptr;
         return LanChybaParametru;
     }

@@ -83,5 +83,10 @@ struct TDataLAN : TDataZaklad {
     // The UDP client: a socket connected to Par_IP:Par_Port; -1 when the
     // address could not be resolved, and every send then fails (414).
     int Soket = -1;
+    // Why there is no socket (the address could not be resolved or reached),
+    // and whether the converter's port refused a datagram during the
+    // exchange under way: the causes of 414 and 413.
+    std::string ChybaSpojeni;
+    bool Odmitnuto = false;
     char Prijem[2048]{}; // one received datagram
 };

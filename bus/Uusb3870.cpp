@@ -165,22 +165,29 @@ uint32_t NactiKnihovnu(TDataUSB& d) {
     TFunkceFT& f = d.FT;
     // Every name is looked up, also the two the driver never calls.
     auto nacti = [&](const std::string& soubor) {
-        return OtevriSVstupy(d.FT_LibHandle, soubor, UsbKnihovnaNenalezena, UsbChybaKnihovny,
-                             Vstup("FT_CreateDeviceInfoList", f.CreateDeviceInfoList),
-                             Vstup("FT_GetDeviceInfoList", f.GetDeviceInfoList),
-                             Vstup("FT_GetDeviceInfoDetail", f.GetDeviceInfoDetail),
-                             Vstup("FT_ListDevices", f.ListDevices), Vstup("FT_Open", f.Open),
-                             Vstup("FT_Close", f.Close), Vstup("FT_Read", f.Read),
-                             Vstup("FT_Write", f.Write), Vstup("FT_ResetDevice", f.ResetDevice),
-                             Vstup("FT_Purge", f.Purge), Vstup("FT_SetTimeouts", f.SetTimeouts),
-                             Vstup("FT_GetQueueStatus", f.GetQueueStatus));
+        return OtevriSVstupy(
+            d.FT_LibHandle, soubor,
+            TKnihovna{UsbKnihovnaNenalezena, UsbChybaKnihovny, "FTD2XX", &d.Pricina},
+            Vstup("FT_CreateDeviceInfoList", f.CreateDeviceInfoList),
+            Vstup("FT_GetDeviceInfoList", f.GetDeviceInfoList),
+            Vstup("FT_GetDeviceInfoDetail", f.GetDeviceInfoDetail),
+            Vstup("FT_ListDevices", f.ListDevices), Vstup("FT_Open", f.Open),
+            Vstup("FT_Close", f.Close), Vstup("FT_Read", f.Read), Vstup("FT_Write", f.Write),
+            Vstup("FT_ResetDevice", f.ResetDevice), Vstup("FT_Purge", f.Purge),
+            Vstup("FT_SetTimeouts", f.SetTimeouts), Vstup("FT_GetQueueStatus", f.GetQueueStatus));
     };
     uint32_t k = nacti(d.Par.Zarizeni.FTD2XX);
+    d.Knihovna = d.Par.Zarizeni.FTD2XX;
     // Without the vendor's library the converter is reached through the
     // kernel's own FTDI driver. A vendor library that loads but lacks a
     // function is reported as such, not passed over.
-    if (k == UsbKnihovnaNenalezena && !d.Par.Zarizeni.FTD2XXJadro.empty())
+    if (k == UsbKnihovnaNenalezena && !d.Par.Zarizeni.FTD2XXJadro.empty()) {
+        const std::string prvni = d.Pricina.Duvod;
         k = nacti(d.Par.Zarizeni.FTD2XXJadro);
+        d.Knihovna = d.Par.Zarizeni.FTD2XXJadro;
+        // Neither loads: both reasons.
+        if (k == UsbKnihovnaNenalezena) d.Pricina.Duvod = prvni + "; " + d.Pricina.Duvod;
+    }
     return k;
 }
 
@@ -237,7 +244,11 @@ uint32_t Vymen(TDataUSB& d, uint8_t command, uint16_t number, const uint8_t* pay
         if (count >= ocekavano || MonotonniMs() - start > d.Par_USBTimeout) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (count < ocekavano) return UsbChybaOdezvy;
+    if (count < ocekavano) {
+        d.Pricina.Zapamatuj(UsbChybaOdezvy, {}, {}, 0,
+                            "bez odpovědi do " + std::to_string(d.Par_USBTimeout) + " ms");
+        return UsbChybaOdezvy;
+    }
     if (!Fronta(d, count)) return UsbChybaQueue;
     uint32_t chci = std::min<uint32_t>(count, VelikostBufferu);
     uint32_t precteno = 0;
@@ -274,20 +285,35 @@ void ZavriPrevodnik(TDataUSB& d) {
 
 uint32_t Vyhledej(TDataUSB& d, int& nalezeno) {
     uint32_t pocet = 0;
-    if (d.FT.CreateDeviceInfoList(&pocet) != 0) return UsbChybaCreateList;
-    if (pocet < 1) return UsbNenalezen;
+    if (const FtStatus st = d.FT.CreateDeviceInfoList(&pocet)) {
+        d.Pricina.Zapamatuj(UsbChybaCreateList, {}, {}, 0, "FT_STATUS " + std::to_string(st));
+        return UsbChybaCreateList;
+    }
+    if (pocet < 1) {
+        d.Pricina.Zapamatuj(UsbNenalezen, {}, {}, 0, "knihovna nevidí žádné zařízení FTDI");
+        return UsbNenalezen;
+    }
+    uint32_t prevodniku = 0, obsazenych = 0;
     for (uint32_t i = 0; i < pocet; ++i) {
         uint32_t flags = 0, type = 0, id = 0, loc = 0;
         char serial[16 + 1]{};
         char popis[64 + 1]{};
         FtHandle h = nullptr;
-        if (d.FT.GetDeviceInfoDetail(i, &flags, &type, &id, &loc, serial, popis, &h) != 0)
+        if (const FtStatus st =
+                d.FT.GetDeviceInfoDetail(i, &flags, &type, &id, &loc, serial, popis, &h)) {
+            d.Pricina.Zapamatuj(UsbChybaDetail, {}, {}, 0, "FT_STATUS " + std::to_string(st));
             return UsbChybaDetail;
+        }
         // The library fills zero-terminated texts; the extra byte keeps a
         // missing terminator from running on.
         serial[16] = 0;
         popis[64] = 0;
-        if (std::strcmp(popis, "USB-3870") != 0 || (flags & FtFlagOpened) != 0) continue;
+        if (std::strcmp(popis, "USB-3870") != 0) continue;
+        ++prevodniku;
+        if ((flags & FtFlagOpened) != 0) {
+            ++obsazenych;
+            continue;
+        }
         if (d.Par_Detekce == 0) {
             d.VyrCislo = PrazdnyText16();
             for (size_t k = 0; k < 8 && serial[k] != 0; ++k)
@@ -296,6 +322,17 @@ uint32_t Vyhledej(TDataUSB& d, int& nalezeno) {
             break;
         }
         if (d.Par_Serial == serial) nalezeno = static_cast<int>(i);
+    }
+    if (nalezeno < 0) {
+        // Why none was taken, as far as the list tells.
+        std::string duvod;
+        if (prevodniku == 0)
+            duvod = "mezi zařízeními FTDI (" + std::to_string(pocet) + ") není převodník USB-3870";
+        else if (obsazenych == prevodniku)
+            duvod = "převodník USB-3870 používá jiný program";
+        else
+            duvod = "žádný volný převodník USB-3870 s výrobním číslem " + d.Par_Serial;
+        d.Pricina.Zapamatuj(UsbNenalezen, {}, {}, 0, duvod);
     }
     return KodOK;
 }
@@ -314,7 +351,10 @@ uint32_t OtevriPrevodnik(TDataUSB& d) {
 
     try {
         FtHandle h = nullptr;
-        if (d.FT.Open(nalezeno, &h) != 0 || h == kNeplatnyHandle) return UsbChybaOpen;
+        if (const FtStatus st = d.FT.Open(nalezeno, &h); st != 0 || h == kNeplatnyHandle) {
+            d.Pricina.Zapamatuj(UsbChybaOpen, {}, {}, 0, "FT_STATUS " + std::to_string(st));
+            return UsbChybaOpen;
+        }
         d.ZarizeniFT = h;
         d.Index = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h));
         // From here the device is ours: every way out closes it again.
@@ -327,9 +367,10 @@ uint32_t OtevriPrevodnik(TDataUSB& d) {
             k = UsbChybaTimeouts;
         else {
             uint8_t text[16];
-            if (!Identifikuj(d, text))
+            if (!Identifikuj(d, text)) {
                 k = UsbNenalezen;
-            else
+                d.Pricina.Zapamatuj(UsbNenalezen, {}, {}, 0, "převodník se neohlásil");
+            } else
                 std::memcpy(d.TypFW.data(), text, 16);
         }
     } catch (...) {
@@ -350,7 +391,7 @@ TDataUSB* Stav(HNDL h) {
 // ---------------------------------------------------------------------------
 // Driver operations
 
-uint32_t Otevri(HNDL* h, const TPar& par) {
+uint32_t Otevri(HNDL* h, const TPar& par, TPricina* pricina) {
     if (!h) return UsbChybaHandle;
     TDataUSB* d = nullptr;
     try {
@@ -376,6 +417,7 @@ uint32_t Otevri(HNDL* h, const TPar& par) {
         k = UsbChybaPameti;
     }
     if (k != KodOK) {
+        if (pricina) *pricina = d->Pricina;
         UvolniKnihovnu(*d);
         delete d;
         *h = nullptr;
@@ -414,6 +456,9 @@ uint32_t Prenos(HNDL h, const uint8_t* request, uint8_t* reply, uint32_t* status
     }
     if (!identifikovan) {
         k = UsbNenalezen;
+        if (d.Pricina.Kod != UsbNenalezen)
+            d.Pricina.Zapamatuj(UsbNenalezen, {}, {}, 0,
+                                "převodník neodpovídá ani po novém otevření");
         std::memset(reply, 0, 100);
     } else {
         uint16_t cislo = static_cast<uint16_t>(d.ZpravaID);
@@ -462,6 +507,41 @@ const TDataZaklad* Diagnostika(HNDL h) {
 
 std::string TextKoduUusb3870(uint32_t kod) {
     return TextKodu(kod);
+}
+
+uint32_t UsbSeznamZarizeni(const TZarizeni& zarizeni, std::vector<TZarizeniFTDI>& out,
+                           TPricina* pricina, std::string* knihovna) {
+    out.clear();
+    TDataUSB d;
+    d.Par.Zarizeni = zarizeni;
+    uint32_t k = NactiKnihovnu(d);
+    if (knihovna) *knihovna = d.Knihovna;
+    if (k != KodOK) {
+        if (pricina) *pricina = d.Pricina;
+        return k;
+    }
+    try {
+        uint32_t pocet = 0;
+        if (d.FT.CreateDeviceInfoList(&pocet) != 0) k = UsbChybaCreateList;
+        for (uint32_t i = 0; k == KodOK && i < pocet; ++i) {
+            TZarizeniFTDI z;
+            char serial[16 + 1]{};
+            char popis[64 + 1]{};
+            FtHandle h = nullptr;
+            if (d.FT.GetDeviceInfoDetail(i, &z.Priznaky, &z.Typ, &z.Id, &z.LocId, serial, popis, &h) != 0) {
+                k = UsbChybaDetail;
+                break;
+            }
+            z.Index = i;
+            z.SerioveCislo = serial;
+            z.Popis = popis;
+            out.push_back(std::move(z));
+        }
+    } catch (...) {
+        k = UsbChybaPristupu;
+    }
+    UvolniKnihovnu(d);
+    return k;
 }
 
 const TOvladac OvladacUusb3870 = {Otevri, Nastav, Prenos, Zavri, TextKodu, Diagnostika};

@@ -18,6 +18,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "bus/Ftd2xx.h"
 #include "bus/Rozhrani.h"
@@ -48,6 +50,26 @@ enum : uint32_t {
 // The driver's own text of a code: shared texts for 0..13, its table for
 // 300..331, "Unknown error code" otherwise.
 std::string TextKoduUusb3870(uint32_t kod);
+
+// One FTDI device as the D2XX library describes it.
+struct TZarizeniFTDI {
+    uint32_t Index = 0;
+    uint32_t Priznaky = 0;   // bit 0: opened by someone
+    uint32_t Typ = 0;
+    uint32_t Id = 0;         // USB vendor and product
+    uint32_t LocId = 0;
+    std::string SerioveCislo;
+    std::string Popis;       // "USB-3870" for a converter
+    bool Obsazeno() const { return (Priznaky & 1u) != 0; }
+    bool JePrevodnik() const { return Popis == "USB-3870"; }
+};
+
+// The FTDI devices the D2XX library sees, through the very library the
+// driver would load for these devices (its file in *knihovna). 0, or the
+// code of the loading (329, 330) or of the listing (318, 319) with what the
+// driver knows of its cause.
+uint32_t UsbSeznamZarizeni(const TZarizeni& zarizeni, std::vector<TZarizeniFTDI>& out,
+                           TPricina* pricina = nullptr, std::string* knihovna = nullptr);
 
 // --- converter message framing (pure functions) ---
 
@@ -115,6 +137,7 @@ struct TDataUSB : TDataZaklad {
     std::string Par_Serial;
     uint32_t Par_USBTimeout = 1500;
     void* FT_LibHandle = nullptr;
+    std::string Knihovna; // the file FT_LibHandle was loaded from
     TFunkceFT FT;
     // The device handle is pointer-wide here; Index keeps its low 32 bits
     // for the diagnostic view.

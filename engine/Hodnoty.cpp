@@ -118,7 +118,8 @@ std::string TextHodnoty(double x, int32_t desetiny, const RegionalSettings& rs) 
 }
 
 TZivaHodnota ZivaHodnota(const TKanal& k) {
-    return TZivaHodnota{k.Hodnota_uint32, k.Hodnota_float32, k.Hodnota_bool32, k.HodnotaS, k.Status};
+    return TZivaHodnota{k.Hodnota_uint32, k.Hodnota_float32, k.Hodnota_bool32,
+                        k.HodnotaS,       k.Status,          k.KodChyby};
 }
 
 void UlozZivouHodnotu(TKanal& k, TZivaHodnota&& h) {
@@ -127,6 +128,7 @@ void UlozZivouHodnotu(TKanal& k, TZivaHodnota&& h) {
     k.Hodnota_bool32 = h.Hodnota_bool32;
     k.HodnotaS = std::move(h.HodnotaS);
     k.Status = h.Status;
+    k.KodChyby = h.KodChyby;
 }
 
 void DekodujHodnotu(const TKanal& k, const uint8_t data[4], const RegionalSettings& rs, TZivaHodnota& h) {
@@ -149,10 +151,11 @@ void DekodujHodnotu(const TKanal& k, const uint8_t data[4], const RegionalSettin
         h.HodnotaS = std::to_string(h.Hodnota_bool32);
     }
     h.Status = 0;
+    h.KodChyby = 0;
 }
 
-void ChybaHodnoty(const TKanal& k, uint8_t status, int32_t chybovaHodnota, const RegionalSettings& rs,
-                  TZivaHodnota& h) {
+void ChybaHodnoty(const TKanal& k, uint8_t status, int32_t chybovaHodnota,
+                  const RegionalSettings& rs, TZivaHodnota& h, uint32_t kod) {
     if (chybovaHodnota == 0) {
         if (k.Format == "uint32") {
             h.Hodnota_uint32 = 0;
@@ -166,4 +169,5 @@ void ChybaHodnoty(const TKanal& k, uint8_t status, int32_t chybovaHodnota, const
         }
     }
     h.Status = status;
+    h.KodChyby = kod != 0 ? kod : status;
 }

@@ -42,6 +42,7 @@ struct TZivaHodnota {
     uint32_t Hodnota_bool32 = 0;
     std::string HodnotaS = "0";
     uint8_t Status = 0;
+    uint32_t KodChyby = 0;
 };
 
 TZivaHodnota ZivaHodnota(const TKanal& k);
@@ -56,6 +57,7 @@ void DekodujHodnotu(const TKanal& k, const uint8_t data[4], const RegionalSettin
 // A failed read with channel status `status`: with chybovaHodnota 0
 // ("nulovat hodnotu") the value is zeroed ("uint32" and "bool32" show "0",
 // "float32" shows zero with its decimals); with any other value
-// ("ponechat předchozí hodnotu") value and text stay. Status = status.
-void ChybaHodnoty(const TKanal& k, uint8_t status, int32_t chybovaHodnota, const RegionalSettings& rs,
-                  TZivaHodnota& h);
+// ("ponechat předchozí hodnotu") value and text stay. Status = status,
+// KodChyby = kod (the full code; 0 counts as status).
+void ChybaHodnoty(const TKanal& k, uint8_t status, int32_t chybovaHodnota,
+                  const RegionalSettings& rs, TZivaHodnota& h, uint32_t kod = 0);

@@ -151,8 +151,9 @@ VysledekStartu Mereni::Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv, 
 
     HNDL h = nullptr;
     uint32_t e = 0;
+    TPricina pricina;
     try {
-        e = OtevriRozhrani(m_kodRozhrani, &h, parametry->Par);
+        e = OtevriRozhrani(m_kodRozhrani, &h, parametry->Par, &pricina);
     } catch (const std::exception& chyba) {
         // The drivers return codes; should an open still raise, its own text
         // is shown and nothing is started.
@@ -160,10 +161,13 @@ VysledekStartu Mereni::Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv, 
         return VysledekStartu::Chyba;
     }
     if (e != 0) {
-        // A card driver keeps its state after a failed open so that its code
-        // stays readable; release it here, or every refused start leaks it.
+        // The code with the device or library and the system's reason, where
+        // the bare code's text would say only "neznámý chybový kód". A card
+        // driver keeps its state after a failed open: its cause is read
+        // there, then the state is released, or every refused start leaks it.
+        const std::string detail = DetailChybyRozhrani(m_kodRozhrani, h, e, &pricina);
         if (h != nullptr) ZavriRozhrani(m_kodRozhrani, &h);
-        m_frontEnd.ZobrazStav(std::to_string(e) + " - " + TextChybyRozhrani(m_kodRozhrani, e));
+        m_frontEnd.ZobrazStav(detail);
         return VysledekStartu::Chyba;
     }
     m_hndl = h;
@@ -172,11 +176,12 @@ VysledekStartu Mereni::Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv, 
     e = NastavRozhrani(m_kodRozhrani, m_hndl, uint32_t(cfg.RS485_Baud), uint32_t(cfg.RS485_Timeout),
                        uint32_t(cfg.RS485_Opakovani));
     if (e != 0) {
+        const std::string detail = DetailChybyRozhrani(m_kodRozhrani, m_hndl, e);
         HNDL z = m_hndl;
         ZavriRozhrani(m_kodRozhrani, &z);
         m_hndl = nullptr;
         m_rozhraniOtevreno = false;
-        m_frontEnd.ZobrazStav(std::to_string(e) + " - " + TextChybyRozhrani(m_kodRozhrani, e));
+        m_frontEnd.ZobrazStav(detail);
         return VysledekStartu::Chyba;
     }
 
@@ -214,8 +219,9 @@ VysledekStartu Mereni::Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv, 
     m_cfg = cfg;
     for (TOdberMereni* o : m_stav.Odbery)
         o->ZacatekBehu(m_cfg, m_cfg.PocetKanalu);
-    m_komThread = std::make_unique<TKomThread>(m_cfg, m_kodRozhrani, m_hndl, kanaly, m_stav, m_frontEnd,
-                                               m_regional, m_cteni ? m_cteni : CtiKanal);
+    m_komThread =
+        std::make_unique<TKomThread>(m_cfg, m_kodRozhrani, m_hndl, kanaly, m_stav, m_frontEnd,
+                                     m_regional, m_cteni ? m_cteni : CtiKanalDiag);
     m_fileThread = std::make_unique<TFileThread>(m_cfg, kanaly, archiv, m_stav, m_frontEnd, m_regional);
     m_bezi = true;
     m_komThread->Start();

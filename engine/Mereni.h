@@ -52,11 +52,13 @@ struct TStavMereni {
     std::vector<TOdberMereni*> Odbery;
 };
 
-// The one-channel read the polling thread uses: the dispatcher's CtiKanal in
-// every run; tests of the engine's own logic hand in another.
-using FunkceCteni = void (*)(uint8_t kod_rozhrani, HNDL h, uint8_t adresa, uint8_t funkce, uint8_t perif,
-                             uint8_t& parametr, uint8_t& d0, uint8_t& d1, uint8_t& d2, uint8_t& d3,
-                             uint8_t& status, uint8_t* reply);
+// The one-channel read the polling thread uses: the dispatcher's CtiKanalDiag
+// in every run; tests of the engine's own logic hand in another. A read that
+// leaves vysledek.Kod 0 with a nonzero status counts status as its code.
+using FunkceCteni = void (*)(uint8_t kod_rozhrani, HNDL h, uint8_t adresa, uint8_t funkce,
+                             uint8_t perif, uint8_t& parametr, uint8_t& d0, uint8_t& d1,
+                             uint8_t& d2, uint8_t& d3, uint8_t& status, uint8_t* reply,
+                             TVysledekCteni& vysledek);
 
 // A failed archive write as reported in detail: the writer's error text and
 // the file with the cause, "Chyba zápisu do souboru (path: reason)".

@@ -15,6 +15,21 @@
 #include "task/Uloha.h"
 
 struct TArchivDat;
+struct TDataZaklad;
+
+// One channel read as the polling thread saw it.
+struct TCteni {
+    uint8_t Status = 0;  // the channel's status byte, 0 for a good read
+    uint32_t Kod = 0;    // the full bus code (Status is its low 8 bits)
+    int64_t Doba_us = 0; // the read's duration on the polling thread
+    // The driver's state after the read: its journal entry of this read
+    // (Diag_AktualniZ), counters and identification. nullptr when the read
+    // went to no driver.
+    const TDataZaklad* Rozhrani = nullptr;
+    // A failed read's code with what explains it ("314 - USB-3870 module not
+    // found"), as the status bar shows it; nullptr for a good read.
+    const std::string* Detail = nullptr;
+};
 
 class TOdberMereni {
   public:
@@ -25,9 +40,9 @@ class TOdberMereni {
     virtual void ZacatekBehu(const TCFG& /*cfg*/, int32_t /*pocetKanalu*/) {}
 
     // Polling thread, after channel `kanal`'s live fields were updated from
-    // one read; `k` is stable for the duration of the call (only this thread
-    // writes it). `status` is the read's status byte, 0 for a good read.
-    virtual void PoCteni(int32_t /*kanal*/, const TKanal& /*k*/, uint8_t /*status*/) {}
+    // one read; `k` and everything `c` points to are stable for the duration
+    // of the call (only this thread writes them).
+    virtual void PoCteni(int32_t /*kanal*/, const TKanal& /*k*/, const TCteni& /*c*/) {}
 
     // Polling thread, after a full pass over the channels: the number of
     // completed cycles so far and the pass's duration, microseconds.

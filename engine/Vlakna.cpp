@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "engine/Hodnoty.h"
+#include "engine/Statistika.h"
 
 using namespace std::chrono_literals;
 
@@ -45,13 +46,17 @@ TKomThread::~TKomThread() {
     Join();
 }
 
-void TKomThread::ZpracujCteni(TKanal& k, uint8_t status, const uint8_t data[4]) {
+void TKomThread::ZpracujCteni(TKanal& k, uint8_t status, uint32_t kod, const TDataZaklad* rozhrani,
+                              const uint8_t data[4]) {
     // Only this thread writes the live fields, so reading them here needs no
     // lock; the new value is formed outside the lock and swapped in under it.
     TZivaHodnota h = ZivaHodnota(k);
     if (status != 0) {
-        ChybaHodnoty(k, status, CFG.ChybovaHodnota, m_regional, h);
-        m_upresneniChyby = std::to_string(status) + " - " + TextChybyRozhrani(KodRozhrani, status);
+        ChybaHodnoty(k, status, CFG.ChybovaHodnota, m_regional, h, kod);
+        // The full code with the driver's own text and what it knows of the
+        // cause, where the channel's status keeps only the low byte.
+        m_upresneniChyby =
+            DetailChyby(KodRozhrani, kod, rozhrani != nullptr ? &rozhrani->Pricina : nullptr);
         m_nalezenaChyba = true;
     } else {
         DekodujHodnotu(k, data, m_regional, h);
@@ -64,13 +69,24 @@ void TKomThread::ZpracujCteni(TKanal& k, uint8_t status, const uint8_t data[4]) 
 void TKomThread::ZobrazMereni() {
     if (m_nalezenaChyba)
         m_textStavu = "Chyba komunikace (" + m_upresneniChyby + ")";
-    else if (m_textStavu != TextProbihaMereni)
-        m_textStavu = TextProbihaMereni;
+    else if (m_textStavu != m_textBezChyby)
+        m_textStavu = m_textBezChyby;
     m_frontEnd.RunOnFrontEndThread([this] {
         static const std::string panelMereni(PanelProbihaMereni), panelChyba(PanelChyba);
         m_frontEnd.ZobrazMereni(m_kanaly, m_pocetKanalu, m_textStavu,
                                 m_nalezenaChyba ? panelChyba : panelMereni);
     });
+}
+
+void TKomThread::PoCyklu(int64_t doba_us) {
+    // A cycle longer than the archive period makes successive samples carry
+    // the same values: said beside "Probíhá měření ..." until cycles are
+    // short enough again.
+    std::string v = VarovaniCyklu(doba_us, m_stav.PeriodaMs.load());
+    if (v == m_varovaniCyklu) return;
+    m_varovaniCyklu = std::move(v);
+    m_textBezChyby = TextProbihaMereni;
+    if (!m_varovaniCyklu.empty()) m_textBezChyby += " (" + m_varovaniCyklu + ")";
 }
 
 void TKomThread::Execute() {
@@ -88,6 +104,7 @@ void TKomThread::Execute() {
             k.Hodnota_bool32 = 0;
             k.HodnotaS = "0";
             k.Status = 0;
+            k.KodChyby = 0;
         }
     }
 
@@ -108,19 +125,34 @@ void TKomThread::Execute() {
             TKanal& k = m_kanaly[size_t(i)];
             uint8_t parametr = 0;
             uint8_t status = 0;
+            TVysledekCteni vysledek;
+            const auto zacatekCteni = std::chrono::steady_clock::now();
             try {
-                m_cteni(KodRozhrani, Hndl, k.Adresa, k.Funkce, k.Perif, parametr, d[0], d[1], d[2], d[3],
-                        status, reply.data());
+                m_cteni(KodRozhrani, Hndl, k.Adresa, k.Funkce, k.Perif, parametr, d[0], d[1], d[2],
+                        d[3], status, reply.data(), vysledek);
             } catch (...) {
                 // A fault raised inside the read counts as "no reply".
                 status = 4;
+                vysledek = TVysledekCteni{};
                 std::fill(std::begin(d), std::end(d), uint8_t(0));
             }
+            const auto konecCteni = std::chrono::steady_clock::now();
             // A read that was under way when the stop came is dropped.
             if (Terminated()) goto konec;
-            ZpracujCteni(k, status, reply.data());
-            for (TOdberMereni* o : m_stav.Odbery)
-                o->PoCteni(i, k, status);
+            const uint32_t kod = status == 0 ? 0u : (vysledek.Kod != 0 ? vysledek.Kod : status);
+            ZpracujCteni(k, status, kod, vysledek.Rozhrani, reply.data());
+            if (!m_stav.Odbery.empty()) {
+                TCteni c;
+                c.Status = status;
+                c.Kod = kod;
+                c.Doba_us =
+                    std::chrono::duration_cast<std::chrono::microseconds>(konecCteni - zacatekCteni)
+                        .count();
+                c.Rozhrani = vysledek.Rozhrani;
+                c.Detail = status != 0 ? &m_upresneniChyby : nullptr;
+                for (TOdberMereni* o : m_stav.Odbery)
+                    o->PoCteni(i, k, c);
+            }
             if (!Terminated()) ZobrazMereni();
         }
         {
@@ -131,6 +163,7 @@ void TKomThread::Execute() {
             for (TOdberMereni* o : m_stav.Odbery)
                 o->PoCyklu(m_kanaly, m_pocetKanalu, cyklu, doba_us);
             zacatekCyklu = ted;
+            PoCyklu(doba_us);
         }
         m_stav.NovyCyklus.store(true);
         m_stav.CyklusDokoncen.store(true);

@@ -60,30 +60,35 @@ private:
 // front end refresh after every read.
 class TKomThread : public TPracovniVlakno {
 public:
-    TKomThread(const TCFG& cfg, uint8_t kodRozhrani, HNDL hndl, TPoleKanal& kanaly, TStavMereni& stav,
-               FrontEnd& frontEnd, const RegionalSettings& regional, FunkceCteni cteni = CtiKanal);
-    ~TKomThread() override;
+  TKomThread(const TCFG& cfg, uint8_t kodRozhrani, HNDL hndl, TPoleKanal& kanaly, TStavMereni& stav,
+             FrontEnd& frontEnd, const RegionalSettings& regional,
+             FunkceCteni cteni = CtiKanalDiag);
+  ~TKomThread() override;
 
-    TCFG CFG;
-    uint8_t KodRozhrani;
-    HNDL Hndl;
+  TCFG CFG;
+  uint8_t KodRozhrani;
+  HNDL Hndl;
 
 protected:
     void Execute() override;
 
 private:
-    void ZpracujCteni(TKanal& k, uint8_t status, const uint8_t data[4]);
-    void ZobrazMereni();
+  void ZpracujCteni(TKanal& k, uint8_t status, uint32_t kod, const TDataZaklad* rozhrani,
+                    const uint8_t data[4]);
+  void ZobrazMereni();
+  void PoCyklu(int64_t doba_us);
 
-    TPoleKanal& m_kanaly;
-    TStavMereni& m_stav;
-    FrontEnd& m_frontEnd;
-    RegionalSettings m_regional;
-    FunkceCteni m_cteni;
-    bool m_nalezenaChyba = false;   // fNalezenaChyba
-    std::string m_upresneniChyby;   // UpresneniChyby
-    std::string m_textStavu;        // what the next refresh puts in the status bar
-    int32_t m_pocetKanalu = 0;
+  TPoleKanal& m_kanaly;
+  TStavMereni& m_stav;
+  FrontEnd& m_frontEnd;
+  RegionalSettings m_regional;
+  FunkceCteni m_cteni;
+  bool m_nalezenaChyba = false;                  // fNalezenaChyba
+  std::string m_upresneniChyby;                  // UpresneniChyby
+  std::string m_textStavu;                       // what the next refresh puts in the status bar
+  std::string m_varovaniCyklu;                   // the last cycle outlasted the archive period
+  std::string m_textBezChyby{TextProbihaMereni}; // the status bar while reads succeed
+  int32_t m_pocetKanalu = 0;
 };
 
 // Local wall-clock time, to the millisecond.

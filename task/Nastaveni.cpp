@@ -54,8 +54,23 @@ std::string UlozNastaveni(const std::string& slozka, const TCFG& cfg) {
 TZarizeni CtiZarizeni(const Profil& p, const std::string& slozka_knihoven) {
     TZarizeni z;
     for (int n = 1; n <= 255; ++n) {
-        std::string cesta = p.ReadString(kPorty, "COM" + std::to_string(n), "");
+        const std::string com = "COM" + std::to_string(n);
+        std::string cesta = p.ReadString(kPorty, com, "");
         if (!cesta.empty()) z.ComPorty[n] = std::move(cesta);
+        // Only "1" turns the mode on: a port left alone keeps whatever mode
+        // the system gave it.
+        if (p.ReadInteger(kPorty, com + ".RS485", 0) != 1) continue;
+        TRs485Portu r;
+        r.Zapnout = true;
+        r.RtsPoOdeslani = p.ReadInteger(kPorty, com + ".RTSPoSend", 0) == 1;
+        // Delays in ms, within what a kernel takes (it caps them at 100 ms).
+        auto zpozdeni = [&](const char* klic) {
+            const int v = p.ReadInteger(kPorty, com + klic, 0);
+            return uint32_t(v < 0 ? 0 : (v > 1000 ? 1000 : v));
+        };
+        r.ZpozdeniPred_ms = zpozdeni(".ZpozdeniPred");
+        r.ZpozdeniPo_ms = zpozdeni(".ZpozdeniPo");
+        z.Rs485[n] = r;
     }
     auto knihovna = [&](std::string_view klic, std::string& pole) {
         std::string v = p.ReadString(kKnihovny, klic, "");
@@ -69,6 +84,17 @@ TZarizeni CtiZarizeni(const Profil& p, const std::string& slozka_knihoven) {
     knihovna("OX9162", z.OX9162);
     knihovna("OX952", z.OX952);
     return z;
+}
+
+std::string UlozCestuPortu(const std::string& slozka, int n, const std::string& cesta) {
+    const std::string soubor = CestaNastaveni(slozka);
+    Profil p;
+    std::string chyba;
+    // An existing file that cannot be read is not replaced: its other
+    // settings would be lost.
+    if (p.Load(soubor, &chyba) == Profil::LoadResult::Unreadable) return chyba;
+    p.WriteString(kPorty, "COM" + std::to_string(n), cesta);
+    return p.Save(soubor);
 }
 
 TZarizeni NactiZarizeni(const std::string& slozka) {

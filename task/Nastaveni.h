@@ -31,6 +31,11 @@ std::string UlozNastaveni(const std::string& slozka, const TCFG& cfg);
 TZarizeni NactiZarizeni(const std::string& slozka);
 TZarizeni CtiZarizeni(const Profil& p, const std::string& slozka_knihoven = {});
 
+// Writes "COM<n>" = cesta in "Sériové porty" (the port chosen from the list
+// of serial devices); creates the file when missing, keeps all other lines.
+// Empty text on success, otherwise a message for the user.
+std::string UlozCestuPortu(const std::string& slozka, int n, const std::string& cesta);
+
 // The external archive viewer that a click in the value grid starts: key
 // "Prohlížeč" of section "Programy", a program file. A path that is not
 // absolute is taken inside the program folder, never in the working folder

@@ -58,6 +58,8 @@ struct TKanal {
     uint32_t Hodnota_bool32 = 0;
     std::string HodnotaS = "0";
     uint8_t Status = 0;
+    // The full bus code of the last read; Status is its low 8 bits.
+    uint32_t KodChyby = 0;
 
     bool operator==(const TKanal&) const = default;
 };

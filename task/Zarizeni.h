@@ -4,6 +4,7 @@
 // "QX_datalogger.ini". Loaded by the task layer, handed to the bus through the
 // open parameter block, never looked up by a driver on its own.
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -11,9 +12,25 @@
 // programs' library folder.
 inline constexpr const char* KnihovnaFtdiJadra = "libqx-ftd2xx-kernel.so";
 
+// The kernel's RS-485 mode of one serial port ("Sériové porty",
+// COM<n>.RS485=1, COM<n>.RTSPoSend=, COM<n>.ZpozdeniPred=, COM<n>.ZpozdeniPo=):
+// boards whose transceiver direction follows the UART's RTS line need it.
+struct TRs485Portu {
+    bool Zapnout = false;
+    // RTS level once a frame has been sent (RTSPoSend); during sending it is
+    // the other level. 0: RTS high while sending, the common wiring.
+    bool RtsPoOdeslani = false;
+    uint32_t ZpozdeniPred_ms = 0; // RTS set this long before the first bit
+    uint32_t ZpozdeniPo_ms = 0;   // and held this long after the last one
+
+    bool operator==(const TRs485Portu&) const = default;
+};
+
 struct TZarizeni {
     // "Sériové porty": COM<n> = device path of serial port n (1..255)
     std::map<int, std::string> ComPorty;
+    // "Sériové porty": the RS-485 mode of the ports that ask for it
+    std::map<int, TRs485Portu> Rs485;
     // "Knihovny": library files; a name without a folder is found the way
     // dlopen finds libraries, one with a folder exactly there.
     std::string FTD2XX = "libftd2xx.so";
@@ -29,6 +46,11 @@ struct TZarizeni {
         auto it = ComPorty.find(n);
         if (it != ComPorty.end() && !it->second.empty()) return it->second;
         return "/dev/ttyS" + std::to_string(n - 1);
+    }
+    // RS-485 mode of serial port n: off unless the settings file asks.
+    TRs485Portu Rs485Portu(int n) const {
+        auto it = Rs485.find(n);
+        return it != Rs485.end() ? it->second : TRs485Portu{};
     }
 
     bool operator==(const TZarizeni&) const = default;

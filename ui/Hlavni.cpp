@@ -21,19 +21,23 @@
 #include "engine/Kontrola.h"
 #include "engine/Mereni.h"
 #include "engine/PublikaceMqtt.h"
+#include "engine/Statistika.h"
 #include "engine/Trend.h"
+#include "engine/Vlakna.h"
 #include "task/Nastaveni.h"
 #include "task/Slozka.h"
 #include "task/SouborUlohy.h"
 #include "ui/About.h"
 #include "ui/DefiniceKanalu.h"
+#include "ui/Diagnostika.h"
 #include "ui/FrontEndOkno.h"
 #include "ui/ModelHodnot.h"
 #include "ui/MrizkaHodnot.h"
 #include "ui/Ovladace.h"
 #include "ui/PanelMqtt.h"
-#include "ui/PublikovaniMqtt.h"
+#include "ui/Prevodniky.h"
 #include "ui/ProhlizecArchivu.h"
+#include "ui/PublikovaniMqtt.h"
 #include "ui/SkupinaArchiv.h"
 #include "ui/SkupinaCas.h"
 #include "ui/SkupinaHodnoty.h"
@@ -45,6 +49,8 @@
 #include "ui/TextyJadra.h"
 #include "ui/UmisteniOkna.h"
 #include "ui/Upozorneni.h"
+#include "ui/VyberPortu.h"
+#include "ui/VyhledatModuly.h"
 #include "ui/ZivyGraf.h"
 
 namespace {
@@ -110,6 +116,8 @@ Hlavni::Hlavni(const RegionalSettings& rs, std::string slozkaProgramu, QWidget* 
     m_mereni = std::make_unique<Mereni>(*m_frontEnd, m_rs);
     m_trend = std::make_unique<TTrend>(10);
     m_mereni->PridejOdber(m_trend.get());
+    m_statistika = std::make_unique<TStatistikaLinky>();
+    m_mereni->PridejOdber(m_statistika.get());
     // Follows every run; it publishes only while the task asks for it.
     m_mereni->PridejOdber(m_publikace.get());
 
@@ -161,6 +169,21 @@ Hlavni::Hlavni(const RegionalSettings& rs, std::string slozkaProgramu, QWidget* 
         dlg.exec();
     };
     m_dotazy.UkoncitProces = [] { std::_Exit(0); };
+    DialogVyhledat = [this](const TCFG& cfg, std::vector<TOdpovedModulu>& moduly, uint8_t& perif) {
+        VyhledatModuly d(cfg, NactiZarizeni(m_slozka), m_rs, this);
+        if (d.exec() != QDialog::Accepted) return false;
+        moduly = d.Vybrane();
+        perif = d.Perif();
+        return true;
+    };
+    DialogPort = [this](int com, const QString& soucasne) {
+        VyberPortu d(com, m_slozka, soucasne, this);
+        return d.exec() == QDialog::Accepted;
+    };
+    DialogPrevodniky = [this] {
+        Prevodniky d(NactiZarizeni(m_slozka), this);
+        d.exec();
+    };
 
     Vytvor();
 
@@ -178,6 +201,7 @@ Hlavni::Hlavni(const RegionalSettings& rs, std::string slozkaProgramu, QWidget* 
     m_hodnoty->NastavPocetVzorku(0);
     m_hodnoty->NastavPocetCyklu(0);
     m_cas->Vymaz();
+    UkazCyklus();
     InitOknoMereni(m_kanaly, m_cfg.PocetKanalu);
     UmistiOkno();
 
@@ -194,6 +218,7 @@ Hlavni::~Hlavni() {
     // The chart windows go before the store they read.
     delete m_zivyGraf;
     delete m_prohlizec;
+    delete m_diagnostika;
 }
 
 ModelHodnot& Hlavni::Model() {
@@ -272,6 +297,20 @@ void Hlavni::Vytvor() {
     connect(m_hodnoty, &SkupinaHodnoty::StartStop, this, &Hlavni::Button2Click);
     connect(m_hodnoty, &SkupinaHodnoty::KlikNaMrizku, this, &Hlavni::StringGrid1MouseUp);
     connect(m_konec, &QPushButton::clicked, this, &Hlavni::Button3Click);
+
+    // Diagnosing the line: the port behind "COM n", the converters, the
+    // module scan, the statistics window and the channel's statistics.
+    connect(m_pripojeni, &SkupinaPripojeni::VybratPort, this, &Hlavni::VybratPortClick);
+    connect(m_pripojeni, &SkupinaPripojeni::Prevodniky, this, &Hlavni::PrevodnikyClick);
+    connect(m_pripojeni, &SkupinaPripojeni::CisloPortuZmeneno, this, &Hlavni::UkazZarizeniPortu);
+    auto* vyhledat = Tlacitko("ButtonVyhledat", tr("Vyhledat moduly"), m_skupinaKanalu);
+    m_skupinaKanalu->PridejTlacitko(vyhledat);
+    connect(vyhledat, &QPushButton::clicked, this, &Hlavni::VyhledatModulyClick);
+    auto* diagnostika = Tlacitko("ButtonDiagnostika", tr("Diagnostika"), m_hodnoty);
+    m_hodnoty->PridejDoSloupce(diagnostika);
+    connect(diagnostika, &QPushButton::clicked, this, [this] { OtevriDiagnostiku(-1); });
+    m_hodnoty->PridejDoNabidky(tr("Statistika kanálu"), "AkceStatistikaKanalu",
+                               [this](int kanal) { OtevriDiagnostiku(kanal); });
     NastavPoradiTab();
 
     // The smallest size: the design's, or more when every panel that can
@@ -576,6 +615,9 @@ void Hlavni::Button2Click() {
         ZobrazStav(PrelozJadro(TextChybyParametru(textChyby)));
         return;
     }
+    m_statistika->NastavOdhad(OdhadCykluUs(m_cfg, m_kanaly));
+    // The grid's tooltips name the codes of the run's interface.
+    m_hodnoty->Model().NastavDruhRozhrani(KodRozhraniPodleJmena(m_cfg.Rozhrani).value_or(0xFF));
     TNastaveniPublikace publikace;
     publikace.Mqtt = m_mqtt;
     // A password file named without a folder lies beside the task.
@@ -594,6 +636,74 @@ void Hlavni::Timer1Timer() {
         mqtt.Spojeni = SpojeniMqtt::Vypnuto;
     m_panelMqtt->Zobraz(mqtt);
     if (m_mereni->Bezi()) m_mereni->Tik();
+    // The cycle achieved every tick; the estimate of an idle window twice a
+    // second, since it reads the window's fields.
+    if (m_mereni->Bezi() || ++m_tikuOdhadu >= 5) {
+        m_tikuOdhadu = 0;
+        UkazCyklus();
+    }
+}
+
+void Hlavni::UkazCyklus() {
+    const int64_t posledni = m_statistika->CyklusPosledni_us();
+    if (m_mereni->Bezi() || (posledni > 0 && m_statistika->Bezi())) {
+        const int32_t perioda = PeriodaMsZKodu(m_cfg.PeriodaMereni);
+        const std::string varovani = VarovaniCyklu(posledni, perioda);
+        m_hodnoty->NastavCyklus(TextCyklu(posledni, m_statistika->CyklusPrumer_us(), 0, m_rs),
+                                varovani.empty() ? QString() : PrelozJadro(varovani));
+        return;
+    }
+    // Idle: what the window's task can expect.
+    TCFG cfg = m_cfg;
+    std::string ignorovano;
+    PrectiOkno(cfg, ignorovano);
+    const int64_t odhad = OdhadCykluUs(cfg, m_kanaly);
+    const std::string varovani = VarovaniCyklu(odhad, PeriodaMsZKodu(cfg.PeriodaMereni));
+    m_hodnoty->NastavCyklus(TextCyklu(0, 0, odhad, m_rs),
+                            varovani.empty() ? QString() : PrelozJadro(varovani));
+}
+
+void Hlavni::UkazZarizeniPortu() {
+    const std::optional<int32_t> n = m_pripojeni->CisloPortu();
+    m_pripojeni->NastavZarizeniPortu(
+        n && *n >= 1 && *n <= 255 ? Q(NactiZarizeni(m_slozka).CestaPortu(*n)) : QString());
+}
+
+void Hlavni::OtevriDiagnostiku(int kanal) {
+    if (!m_diagnostika) m_diagnostika = new Diagnostika(*m_statistika, m_rs, this);
+    m_diagnostika->show();
+    m_diagnostika->raise();
+    m_diagnostika->activateWindow();
+    if (kanal >= 0) m_diagnostika->UkazKanal(kanal);
+}
+
+void Hlavni::VyhledatModulyClick() {
+    // The scan opens the interface itself: never beside a run.
+    if (m_mereni->Bezi()) return;
+    TCFG cfg = m_cfg;
+    std::string ignorovano;
+    PrectiOkno(cfg, ignorovano);
+    std::vector<TOdpovedModulu> moduly;
+    uint8_t perif = 0;
+    if (!DialogVyhledat(cfg, moduly, perif) || moduly.empty()) return;
+    // Edits in the window survive the refresh below.
+    PrectiOkno(m_cfg, ignorovano);
+    m_cfg.PocetKanalu = PridejNalezeneKanaly(m_kanaly, m_cfg.PocetKanalu, moduly, perif);
+    ZapisOkno(m_cfg);
+    InitOknoMereni(m_kanaly, m_cfg.PocetKanalu);
+}
+
+void Hlavni::VybratPortClick() {
+    const std::optional<int32_t> n = m_pripojeni->CisloPortu();
+    if (!n || *n < 1 || *n > 255) {
+        ZobrazStav(PrelozJadro(TextChybyParametru("Číslo portu COMx")));
+        return;
+    }
+    if (DialogPort(*n, Q(NactiZarizeni(m_slozka).CestaPortu(*n)))) UkazZarizeniPortu();
+}
+
+void Hlavni::PrevodnikyClick() {
+    DialogPrevodniky();
 }
 
 void Hlavni::closeEvent(QCloseEvent* e) {

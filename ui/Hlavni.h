@@ -10,8 +10,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "archive/Archiv.h"
+#include "bus/Skenovani.h"
 #include "task/Mqtt.h"
 #include "task/Regional.h"
 #include "task/Uloha.h"
@@ -27,6 +29,8 @@ class TPublikaceMqtt;
 class ModelHodnot;
 class FrontEndOkno;
 class ProhlizecArchivu;
+class Diagnostika;
+class TStatistikaLinky;
 class TTrend;
 class ZivyGraf;
 class SkupinaArchiv;
@@ -99,6 +103,26 @@ class Hlavni : public QMainWindow {
     void OtevriTrend(int kanal);
     ProhlizecArchivu* Prohlizec() const { return m_prohlizec; }
     ZivyGraf* Trend() const { return m_zivyGraf; }
+    // "Diagnostika" beside the run, on `kanal`'s statistics when not
+    // negative ("Statistika kanálu" of the grid's menu).
+    void OtevriDiagnostiku(int kanal);
+    Diagnostika* DiagnostikaOkno() const { return m_diagnostika; }
+    TStatistikaLinky& Statistika() { return *m_statistika; }
+    // "Vyhledat moduly": a scan with the window's task; the modules the user
+    // keeps become channels after the task's.
+    void VyhledatModulyClick();
+    // "Vybrat port…": the serial devices present; the one chosen becomes
+    // "COM n" of the program settings file.
+    void VybratPortClick();
+    // "Převodníky…": the FTDI devices the FTD2XX library sees.
+    void PrevodnikyClick();
+    // Dialogs of the three tool buttons; tests replace them. Each returns
+    // when the user is done; the first with the modules to add and their
+    // peripheral, the second true when a port was written.
+    std::function<bool(const TCFG& cfg, std::vector<TOdpovedModulu>& moduly, uint8_t& perif)>
+        DialogVyhledat;
+    std::function<bool(int com, const QString& soucasne)> DialogPort;
+    std::function<void()> DialogPrevodniky;
     void Timer1Timer();
 
     // The engine's refresh after a channel read (runs on this thread).
@@ -160,6 +184,7 @@ class Hlavni : public QMainWindow {
     // Declared before the run control, so it outlives every run it follows.
     std::unique_ptr<TPublikaceMqtt> m_publikace;
     std::unique_ptr<TTrend> m_trend; // before m_mereni: the run reports to it
+    std::unique_ptr<TStatistikaLinky> m_statistika; // likewise
     std::unique_ptr<Mereni> m_mereni;
     DotazyOkna m_dotazy;
     bool m_konci = false;
@@ -184,6 +209,11 @@ class Hlavni : public QMainWindow {
     QPushButton* m_konec = nullptr;
     ProhlizecArchivu* m_prohlizec = nullptr;
     ZivyGraf* m_zivyGraf = nullptr;
+    Diagnostika* m_diagnostika = nullptr;
+    int m_tikuOdhadu = 0;
+
+    void UkazZarizeniPortu();
+    void UkazCyklus();
 };
 
 // Pure rules of the window, kept apart so they can be checked by table.

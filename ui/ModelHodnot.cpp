@@ -2,7 +2,13 @@
 
 #include <QBrush>
 
+#include "bus/Rozhrani.h"
 #include "ui/Texty.h"
+
+namespace {
+// A failing channel's row, as the diagnostics window marks it.
+const QColor BarvaChyby(0xFF, 0xD8, 0xD8);
+} // namespace
 
 ModelHodnot::ModelHodnot(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -18,20 +24,29 @@ void ModelHodnot::Init(const TPoleKanal& kanaly, int32_t pocet) {
 
 bool ModelHodnot::Obnov(const TPoleKanal& kanaly, int32_t pocet) {
     const int n = std::min<int>(std::clamp<int32_t>(pocet, 0, MaxKanalu), int(m_radky.size()));
-    int prvni = n, posledni = -1;
+    int prvni = n, posledni = -1, prvniRadek = n, posledniRadek = -1;
     for (int k = 0; k < n; ++k) {
         Radek& r = m_radky[size_t(k)];
         const TKanal& ch = kanaly[size_t(k)];
-        if (r.hodnota != ch.HodnotaS || r.status != ch.Status) {
+        if (r.hodnota != ch.HodnotaS || r.status != ch.Status || r.kod != ch.KodChyby) {
+            // A row that starts or stops failing changes colour across.
+            if ((r.status != 0) != (ch.Status != 0)) {
+                prvniRadek = std::min(prvniRadek, k);
+                posledniRadek = k;
+            }
             r.hodnota = ch.HodnotaS;
             r.status = ch.Status;
+            r.kod = ch.KodChyby;
             prvni = std::min(prvni, k);
             posledni = k;
         }
     }
     if (posledni < 0) return false;
     emit dataChanged(index(prvni, SloupecHodnota), index(posledni, SloupecChyba),
-                     {Qt::DisplayRole});
+                     {Qt::DisplayRole, Qt::ToolTipRole});
+    if (posledniRadek >= 0)
+        emit dataChanged(index(prvniRadek, SloupecKanal), index(posledniRadek, SloupecChyba),
+                         {Qt::BackgroundRole});
     return true;
 }
 
@@ -60,12 +75,28 @@ QString ModelHodnot::Text(int row, int col) const {
     }
 }
 
+bool ModelHodnot::Selhava(int row) const {
+    return row >= 0 && row < int(m_radky.size()) && m_radky[size_t(row)].status != 0;
+}
+
+QString ModelHodnot::TextChyby(int row) const {
+    if (!Selhava(row)) return {};
+    const Radek& r = m_radky[size_t(row)];
+    const uint32_t kod = r.kod != 0 ? r.kod : r.status;
+    return QString::number(kod) + QStringLiteral(" - ") + Q(TextKoduRozhrani(m_druh, kod));
+}
+
 QVariant ModelHodnot::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     if (role == Qt::DisplayRole) return Text(index.row(), index.column());
+    if (role == Qt::BackgroundRole && Selhava(index.row())) return QBrush(BarvaChyby);
     // The channel number is the grid's fixed column.
     if (role == Qt::BackgroundRole && index.column() == SloupecKanal)
         return QBrush(QColor(0xE6, 0xE6, 0xE6));
+    if (role == Qt::ToolTipRole && index.column() == SloupecChyba) {
+        const QString t = TextChyby(index.row());
+        return t.isEmpty() ? QVariant() : QVariant(t);
+    }
     if (role == Qt::TextAlignmentRole && index.column() != SloupecNazev)
         return int(Qt::AlignRight | Qt::AlignVCenter);
     return {};

@@ -3,7 +3,9 @@
 // text and error code. The polling thread refreshes it after every channel
 // read while it waits for the window, so the refresh copies the live texts
 // into the model's own rows (painting happens later, when the thread may be
-// writing the table again) and tells the view which cells changed.
+// writing the table again) and tells the view which cells changed. A channel
+// whose last read failed has its row marked; its "Chyba" cell keeps the
+// status byte and tells the full code and its text as a tooltip.
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -23,6 +25,12 @@ class ModelHodnot : public QAbstractTableModel {
     void Init(const TPoleKanal& kanaly, int32_t pocet);
     // Value texts and statuses of every channel; returns true when a cell changed.
     bool Obnov(const TPoleKanal& kanaly, int32_t pocet);
+    // The interface kind whose codes the tooltips name (set at a run's start).
+    void NastavDruhRozhrani(uint8_t druh) { m_druh = druh; }
+    // The tooltip of the "Chyba" cell of a row: "314 - USB-3870 module not
+    // found"; empty for a channel whose last read succeeded.
+    QString TextChyby(int row) const;
+    bool Selhava(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -38,6 +46,8 @@ class ModelHodnot : public QAbstractTableModel {
         QString nazev;
         std::string hodnota = "0";
         uint8_t status = 0;
+        uint32_t kod = 0;
     };
     std::vector<Radek> m_radky;
+    uint8_t m_druh = 0xFF;
 };

@@ -1,9 +1,11 @@
 #include "ui/Ovladace.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 
 #include "ui/Texty.h"
 
@@ -25,6 +27,24 @@ QPushButton* Tlacitko(const char* name, const QString& text, QWidget* parent) {
     b->setObjectName(name);
     b->setAutoDefault(false);
     return b;
+}
+
+QTableWidget* SeznamDialogu(const char* name, const QStringList& sloupce, QWidget* parent) {
+    auto* t = new QTableWidget(0, int(sloupce.size()), parent);
+    t->setObjectName(name);
+    t->setHorizontalHeaderLabels(sloupce);
+    t->verticalHeader()->hide();
+    t->horizontalHeader()->setStretchLastSection(true);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return t;
+}
+
+QLabel* ZpravaDialogu(QWidget* parent) {
+    auto* l = new QLabel(parent);
+    l->setObjectName("LabelZprava");
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    return l;
 }
 
 QComboBox* Seznam(const char* name, const QStringList& polozky, QWidget* parent) {

@@ -14,6 +14,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTableWidget;
 class QWidget;
 
 // A label that shows its text as typed, never as markup.
@@ -25,6 +26,11 @@ QComboBox* Seznam(const char* name, const QStringList& polozky, QWidget* parent)
 QLineEdit* Pole(const char* name, QWidget* parent);
 // A number field: as wide as an eleven-digit number, not as a text field.
 QLineEdit* CiselnePole(const char* name, QWidget* parent);
+// The list of a dialog: read-only, no row numbers, the last column taking
+// the room; no rows yet.
+QTableWidget* SeznamDialogu(const char* name, const QStringList& sloupce, QWidget* parent);
+// A dialog's line telling how things went ("LabelZprava"): plain text, wrapped.
+QLabel* ZpravaDialogu(QWidget* parent);
 // A widget that keeps its room in the layout while hidden, so showing and
 // hiding a panel never moves the controls around it.
 void DrzMisto(QWidget* w);

@@ -4,11 +4,38 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QResizeEvent>
 
 #include "ui/Ovladace.h"
 #include "ui/Texty.h"
 
 namespace {
+// A label that shows a long text shortened in the middle to its width
+// rather than widening the group: a by-id device name can be long.
+class ZkracenyPopisek : public QLabel {
+  public:
+    using QLabel::QLabel;
+    void NastavCely(const QString& t) {
+        m_cely = t;
+        setToolTip(t);
+        Zkrat();
+    }
+    QString Cely() const { return m_cely; }
+
+  protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QLabel::resizeEvent(e);
+        Zkrat();
+    }
+
+  private:
+    void Zkrat() {
+        setText(fontMetrics().elidedText(m_cely, Qt::ElideMiddle, std::max(0, width())));
+    }
+    QString m_cely;
+};
+
 // The interface name each item of the list stands for.
 constexpr const char* RozhraniPolozek[5] = {"COMx", "USB-3870", "QX-3870U", "PCI-3870",
                                             "PCI-3890U"};
@@ -66,13 +93,36 @@ SkupinaPripojeni::SkupinaPripojeni(QWidget* parent) : QGroupBox(tr(" Připojení
 
     m_panel2 = new QWidget(this);
     m_panel2->setObjectName("Panel2");
+    // The device that the number means on this computer, and the way to
+    // choose another among those present.
+    m_zarizeniPortu = new ZkracenyPopisek(m_panel2);
+    m_zarizeniPortu->setObjectName("LabelZarizeniCom");
+    m_zarizeniPortu->setTextFormat(Qt::PlainText);
+    m_zarizeniPortu->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_vybratPort = Tlacitko("ButtonPort", tr("Vybrat port…"), m_panel2);
     {
         auto* l = new QGridLayout(m_panel2);
         l->setContentsMargins(0, 0, 0, 0);
         l->addWidget(Popisek(tr("Číslo portu COMx"), m_panel2), 0, 0);
         l->addWidget(m_edit5, 0, 1);
+        l->addWidget(m_vybratPort, 0, 2);
+        l->addWidget(m_zarizeniPortu, 1, 0, 1, 3);
+        l->setColumnStretch(1, 1);
+        l->setRowStretch(2, 1);
+    }
+    connect(m_vybratPort, &QPushButton::clicked, this, &SkupinaPripojeni::VybratPort);
+    connect(m_edit5, &QLineEdit::textChanged, this, &SkupinaPripojeni::CisloPortuZmeneno);
+    m_panelUsb = new QWidget(this);
+    m_panelUsb->setObjectName("PanelUsb");
+    m_prevodniky = Tlacitko("ButtonPrevodniky", tr("Převodníky…"), m_panelUsb);
+    {
+        auto* l = new QGridLayout(m_panelUsb);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(m_prevodniky, 0, 0);
+        l->setColumnStretch(1, 1);
         l->setRowStretch(1, 1);
     }
+    connect(m_prevodniky, &QPushButton::clicked, this, &SkupinaPripojeni::Prevodniky);
     m_panel1 = new QWidget(this);
     m_panel1->setObjectName("Panel1");
     {
@@ -109,13 +159,13 @@ SkupinaPripojeni::SkupinaPripojeni(QWidget* parent) : QGroupBox(tr(" Připojení
         l->addWidget(m_edit15, 1, 3);
         l->addWidget(m_cb9, 2, 1, 1, 3);
     }
-    for (QWidget* p : {m_panel1, m_panel2, m_panel3, m_panel9})
+    for (QWidget* p : {m_panel1, m_panel2, m_panel3, m_panel9, m_panelUsb})
         DrzMisto(p);
 
     auto* l = new QGridLayout(this);
     l->addWidget(Popisek(tr("Rozhraní"), this), 0, 0);
     l->addWidget(m_cb3, 0, 1, 1, 3);
-    for (QWidget* p : {m_panel1, m_panel2, m_panel3, m_panel9})
+    for (QWidget* p : {m_panel1, m_panel2, m_panel3, m_panel9, m_panelUsb})
         l->addWidget(p, 1, 0, 1, 4);
     auto* linka = Popisek(tr("Linka RS-485"), this);
     linka->setStyleSheet("font-weight: bold;");
@@ -135,6 +185,7 @@ void SkupinaPripojeni::PanelyRozhrani(int item) {
     m_panel2->setVisible(item == 0);
     m_panel1->setVisible(item == 2);
     m_panel9->setVisible(item == 4);
+    m_panelUsb->setVisible(item == 1);
     m_panel3->setVisible(false); // the base address is never asked for
 }
 
@@ -143,7 +194,7 @@ void SkupinaPripojeni::ComboBox3Change() {
 }
 
 void SkupinaPripojeni::UkazVsechnyPanely() {
-    for (QWidget* p : {m_panel1, m_panel2, m_panel9})
+    for (QWidget* p : {m_panel1, m_panel2, m_panel9, m_panelUsb})
         p->setVisible(true);
 }
 
@@ -193,6 +244,18 @@ void SkupinaPripojeni::Precti(TCFG& cf, std::vector<PoleUlohy>& nerozebrana) con
 }
 
 QList<QWidget*> SkupinaPripojeni::PoradiTab() const {
-    return {m_cb3,    m_edit5,  m_edit1, m_edit2, m_edit6, m_edit7, m_cb8,
-            m_edit14, m_edit15, m_cb9,   m_cb2,   m_edit8, m_edit9};
+    return {m_cb3, m_edit5,  m_vybratPort, m_prevodniky, m_edit1, m_edit2, m_edit6, m_edit7,
+            m_cb8, m_edit14, m_edit15,     m_cb9,        m_cb2,   m_edit8, m_edit9};
+}
+
+std::optional<int32_t> SkupinaPripojeni::CisloPortu() const {
+    return CtiCele(m_edit5->text());
+}
+
+void SkupinaPripojeni::NastavZarizeniPortu(const QString& zarizeni) {
+    static_cast<ZkracenyPopisek*>(m_zarizeniPortu)->NastavCely(zarizeni);
+}
+
+QString SkupinaPripojeni::ZarizeniPortu() const {
+    return static_cast<ZkracenyPopisek*>(m_zarizeniPortu)->Cely();
 }

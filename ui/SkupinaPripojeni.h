@@ -11,7 +11,9 @@
 #include "task/Uloha.h"
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
+class QPushButton;
 
 class SkupinaPripojeni : public QGroupBox {
     Q_OBJECT
@@ -31,6 +33,17 @@ class SkupinaPripojeni : public QGroupBox {
     void UkazVsechnyPanely();
     QList<QWidget*> PoradiTab() const;
 
+    // The serial port number of the field; nothing when it is not a number.
+    std::optional<int32_t> CisloPortu() const;
+    // The device that "COM n" means, beside the number.
+    void NastavZarizeniPortu(const QString& zarizeni);
+    QString ZarizeniPortu() const;
+
+  signals:
+    void VybratPort();        // "Vybrat port…" beside the COM number
+    void Prevodniky();        // "Převodníky…" of the USB converter
+    void CisloPortuZmeneno(); // the COM number was edited
+
   private:
     QComboBox* m_cb3;
     QComboBox* m_cb2;
@@ -49,6 +62,10 @@ class SkupinaPripojeni : public QGroupBox {
     QWidget* m_panel2;
     QWidget* m_panel3;
     QWidget* m_panel9;
+    QWidget* m_panelUsb;
+    QLabel* m_zarizeniPortu;
+    QPushButton* m_vybratPort;
+    QPushButton* m_prevodniky;
 };
 
 // "COMx" -> 0 ... "PCI-3890U" -> 4 ("QX-3870" -> 2); -1 for any other text.

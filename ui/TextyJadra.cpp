@@ -72,6 +72,11 @@ const char* const Vzory[] = {
     // The bus part in parentheses keeps its English text, as on every system.
     QT_TRANSLATE_NOOP("Jadro", "Chyba komunikace (%1)"),
     QT_TRANSLATE_NOOP("Jadro", "Chyba zápisu do souboru (%1)"),
+    // A poll cycle longer than the archive period, beside the run's state
+    // and on its own (the cycle label's tooltip).
+    QT_TRANSLATE_NOOP("Jadro",
+                      "Probíhá měření ... (cyklus %1 ms je delší než perioda archivace %2 ms)"),
+    QT_TRANSLATE_NOOP("Jadro", "cyklus %1 ms je delší než perioda archivace %2 ms"),
 };
 // The read-back's report: its field name is itself one of the whole texts.
 const char* const ChybaParametru = QT_TRANSLATE_NOOP("Jadro", "Chyba zadaných parametrů (%1)");
@@ -80,13 +85,21 @@ QString Preloz(const char* text) {
     return QCoreApplication::translate("Jadro", text);
 }
 
-// The part of `text` that stands for %1 in `vzor`, when the fixed parts match.
-std::optional<QString> Vypln(const QString& text, const QString& vzor) {
+// The parts of `text` that stand for %1 (and %2) in `vzor`, when the fixed
+// parts around them match.
+std::optional<QStringList> Vypln(const QString& text, const QString& vzor) {
     const qsizetype m = vzor.indexOf(QLatin1String("%1"));
-    const QString pred = vzor.left(m), po = vzor.mid(m + 2);
+    const qsizetype m2 = vzor.indexOf(QLatin1String("%2"));
+    const QString pred = vzor.left(m);
+    const QString po = vzor.mid((m2 >= 0 ? m2 : m) + 2);
     if (text.size() < pred.size() + po.size() || !text.startsWith(pred) || !text.endsWith(po))
         return std::nullopt;
-    return text.mid(pred.size(), text.size() - pred.size() - po.size());
+    const QString stred = text.mid(pred.size(), text.size() - pred.size() - po.size());
+    if (m2 < 0) return QStringList{stred};
+    const QString mezi = vzor.mid(m + 2, m2 - m - 2);
+    const qsizetype i = stred.indexOf(mezi);
+    if (i < 0) return std::nullopt;
+    return QStringList{stred.left(i), stred.mid(i + mezi.size())};
 }
 
 } // namespace
@@ -96,8 +109,13 @@ QString PrelozJadro(const std::string& text) {
     for (const char* c : Cele)
         if (t == QString::fromUtf8(c)) return Preloz(c);
     if (auto pole = Vypln(t, QString::fromUtf8(ChybaParametru)))
-        return Preloz(ChybaParametru).arg(PrelozJadro(S(*pole)));
+        return Preloz(ChybaParametru).arg(PrelozJadro(S(pole->front())));
     for (const char* v : Vzory)
-        if (auto cast = Vypln(t, QString::fromUtf8(v))) return Preloz(v).arg(*cast);
+        if (auto casti = Vypln(t, QString::fromUtf8(v))) {
+            QString p = Preloz(v);
+            for (const QString& c : *casti)
+                p = p.arg(c);
+            return p;
+        }
     return t; // bus texts and the like: as they came
 }

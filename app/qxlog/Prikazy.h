@@ -16,7 +16,7 @@ enum : int {
     ExitOk = 0,
     ExitUsage = 1,
     ExitFailed = 2, // cannot load, cannot open, cannot start
-    ExitSomeReadsFailed = 3,
+    ExitSomeReadsFailed = 3,   // read: some reads failed; scan: no module answered
     ExitWritesFailed = 4, // run: some samples could not be written to the archive
     ExitBezCekani = 130,  // run: a second signal ended it without waiting for the module
 };
@@ -24,3 +24,5 @@ enum : int {
 int CmdShow(const QxlogArgs& args);
 int CmdRead(const QxlogArgs& args);
 int CmdRun(const QxlogArgs& args);
+int CmdScan(const QxlogArgs& args);
+int CmdPorts(const QxlogArgs& args);

@@ -33,8 +33,9 @@ std::string TSledovaniBehu::Chyba(uint8_t status) const {
     return std::to_string(status) + " - " + TextChybyRozhrani(m_kodRozhrani, status);
 }
 
-void TSledovaniBehu::PoCteni(int32_t kanal, const TKanal& k, uint8_t status) {
+void TSledovaniBehu::PoCteni(int32_t kanal, const TKanal& k, const TCteni& cteni) {
     if (kanal < 0 || kanal >= MaxKanalu) return;
+    const uint8_t status = cteni.Status;
     TKanalBehu& c = m_kanaly[size_t(kanal)];
     ++c.Cteni;
     if (status != 0) {
@@ -46,7 +47,7 @@ void TSledovaniBehu::PoCteni(int32_t kanal, const TKanal& k, uint8_t status) {
     // channel whose code changes stays one failure.
     if (status != 0 && c.Status == 0)
         m_denik.Pridej("channel " + std::to_string(kanal) + " (" + k.Nazev +
-                       "): read failed: " + Chyba(status));
+                       "): read failed: " + (cteni.Detail ? *cteni.Detail : Chyba(status)));
     else if (status == 0)
         m_denik.Pridej("channel " + std::to_string(kanal) + " (" + k.Nazev + "): reads again");
     c.Status = status;
@@ -57,7 +58,8 @@ void TSledovaniBehu::PoCyklu(const TPoleKanal&, int32_t, uint32_t pocetCyklu, in
     m_cyklu.store(pocetCyklu, std::memory_order_relaxed);
 }
 
-std::vector<std::string> TSledovaniBehu::Souhrn() const {
+std::vector<std::string>
+TSledovaniBehu::Souhrn(const std::function<std::string(int32_t kanal)>& podleKodu) const {
     std::vector<std::string> radky;
     for (int32_t i = 0; i < m_pocetKanalu; ++i) {
         const TKanalBehu& c = m_kanaly[size_t(i)];
@@ -65,7 +67,8 @@ std::vector<std::string> TSledovaniBehu::Souhrn() const {
         radky.push_back("channel " + std::to_string(i) + " (" + c.Nazev +
                         "): " + std::to_string(c.Chyb) + " of " + std::to_string(c.Cteni) +
                         " reads failed, the last with " + Chyba(c.PosledniChyba) +
-                        (c.Status != 0 ? "; failing at the end" : ""));
+                        (c.Status != 0 ? "; failing at the end" : "") +
+                        (podleKodu ? "; by code: " + podleKodu(i) : std::string()));
     }
     return radky;
 }

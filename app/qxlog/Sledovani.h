@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -34,14 +35,17 @@ class TSledovaniBehu : public TOdberMereni {
     explicit TSledovaniBehu(TDenik& denik) : m_denik(denik) {}
 
     void ZacatekBehu(const TCFG& cfg, int32_t pocetKanalu) override;
-    void PoCteni(int32_t kanal, const TKanal& k, uint8_t status) override;
+    void PoCteni(int32_t kanal, const TKanal& k, const TCteni& c) override;
     void PoCyklu(const TPoleKanal& kanaly, int32_t pocetKanalu, uint32_t pocetCyklu,
                  int64_t doba_us) override;
 
     // Completed poll cycles; any thread.
     uint32_t Cyklu() const { return m_cyklu.load(std::memory_order_relaxed); }
-    // One line per channel that failed in the run; after the run.
-    std::vector<std::string> Souhrn() const;
+    // One line per channel that failed in the run; after the run. With
+    // `podleKodu`, each line ends with what it gives for the channel (its
+    // failures counted by code).
+    std::vector<std::string>
+    Souhrn(const std::function<std::string(int32_t kanal)>& podleKodu = {}) const;
 
   private:
     std::string Chyba(uint8_t status) const;

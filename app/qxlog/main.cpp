@@ -12,13 +12,21 @@ constexpr const char* kUsage =
     "\n"
     "Commands:\n"
     "  show TASK                 print the task as the program loads it\n"
-    "  read TASK [--channel K] [--repeat N]\n"
-    "                            read the task's channels once and show each reply\n"
+    "  read TASK [--channel K] [--repeat N] [--journal]\n"
+    "                            read the task's channels once and show each reply;\n"
+    "                            --journal adds the interface's journal\n"
     "  run TASK [--samples N] [--seconds S] [--yes] [--data DIR]\n"
     "           [--mqtt mqtt[s]://[user@]host[:port]/prefix] [--mqtt-ca FILE] [--mqtt-queue N]\n"
     "                            run a measurement with archiving until it ends;\n"
     "                            --mqtt publishes the samples (password from\n"
     "                            QX_MQTT_PASSWORD) instead of the task's [MQTT]\n"
+    "  scan TASK [--from A] [--to B] [--perif P]\n"
+    "                            read every address A..B (0..255) once at peripheral P\n"
+    "                            (0) and list those that answered: address, status\n"
+    "                            and data bytes\n"
+    "  ports                     the serial devices present, the COM mapping of the\n"
+    "                            settings file and the FTDI devices of the FTD2XX\n"
+    "                            library\n"
     "  --help                    this text\n"
     "  --version                 the program version\n"
     "\n"
@@ -29,7 +37,7 @@ constexpr const char* kUsage =
     "  0   done (read: every read succeeded; run: every sample was written)\n"
     "  1   wrong command line\n"
     "  2   the task could not be loaded, the interface opened or the run started\n"
-    "  3   read: some reads failed\n"
+    "  3   read: some reads failed; scan: no module answered\n"
     "  4   run: some samples could not be written to the archive\n"
     "  130 run: a second Ctrl+C or SIGTERM ended it without waiting for a module\n"
     "      that held the bus (after the archive write under way)\n";
@@ -43,6 +51,8 @@ constexpr Command kCommands[] = {
     {"show", CmdShow},
     {"read", CmdRead},
     {"run", CmdRun},
+    {"scan", CmdScan},
+    {"ports", CmdPorts},
 };
 
 } // namespace

@@ -22,10 +22,12 @@
 #include "app/qxlog/MqttBehu.h"
 #include "app/qxlog/Sledovani.h"
 #include "app/qxlog/Systemd.h"
+#include "app/qxlog/Uloha.h"
 #include "archive/Archiv.h"
 #include "engine/FrontEnd.h"
 #include "engine/Mereni.h"
 #include "engine/PublikaceMqtt.h"
+#include "engine/Statistika.h"
 #include "task/Nastaveni.h"
 #include "task/Profil.h"
 #include "task/Regional.h"
@@ -269,6 +271,9 @@ int CmdRun(const QxlogArgs& args) {
     TDenik denik;
     HlaseniChyb chyby(denik);
     TSledovaniBehu sledovani(denik);
+    TStatistikaLinky statistika;
+    statistika.NastavOdhad(OdhadCykluUs(cfg, kanaly));
+    VarujPredCyklem(statistika.Odhad_us(), cfg, "a poll cycle is expected to take");
     TPublikaceMqtt publikace(rs);
     const bool mqtt = nastaveniMqtt->Mqtt.Zapnuto;
     publikace.Nastav(*nastaveniMqtt);
@@ -280,6 +285,7 @@ int CmdRun(const QxlogArgs& args) {
     Mereni mereni(fe, rs);
     mereni.PridejOdber(&chyby);
     mereni.PridejOdber(&sledovani);
+    mereni.PridejOdber(&statistika);
     if (mqtt) mereni.PridejOdber(&publikace);
     // Taken, written and failed samples: a run that stored nothing must not
     // look like one that did. Before it, the channels that failed; after it,
@@ -287,7 +293,13 @@ int CmdRun(const QxlogArgs& args) {
     auto zaverecnyRadek = [&] {
         denik.Vypis(terminal);
         if (terminal) std::fputs("\r\033[K", stderr);
-        for (const std::string& r : sledovani.Souhrn())
+        const TSnimekLinky linka = statistika.Snimek();
+        const auto podleKodu = [&linka](int32_t i) {
+            return size_t(i) < linka.Kanaly.size()
+                       ? SouhrnChyb(linka.Kanaly[size_t(i)], linka.KodRozhrani, TextKoduRozhrani)
+                       : std::string();
+        };
+        for (const std::string& r : sledovani.Souhrn(podleKodu))
             std::fprintf(stderr, "qxlog: %s\n", r.c_str());
         std::string posledni;
         if (mereni.PocetChybZapisu() > 0)
@@ -326,11 +338,16 @@ int CmdRun(const QxlogArgs& args) {
         std::chrono::milliseconds(10 + int64_t(cfg.PocetKanalu) * (mereni.MaxCekani() + 1)));
     const auto zacatek = std::chrono::steady_clock::now();
     const auto limit = std::chrono::duration<double>(sekund);
+    bool varovano = false;
     auto posledniStav = zacatek;
     while (mereni.Bezi()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         systemd.Tik(sledovani.Cyklu());
         denik.Vypis(terminal);
+        // Said once: the status line keeps showing it while it lasts.
+        if (!varovano && statistika.Cyklu() > 0 &&
+            VarujPredCyklem(statistika.CyklusPosledni_us(), cfg, "a poll cycle took", terminal))
+            varovano = true;
         if (mereni.Tik()) break;
         if (g_signalu > 0 || (sekund > 0 && std::chrono::steady_clock::now() - zacatek >= limit)) {
             // A terminal shows it on the status line while the stop waits.

@@ -2,6 +2,8 @@
 // as the text its save would write into a new, empty task file.
 #include "app/qxlog/Prikazy.h"
 
+#include "app/qxlog/Uloha.h"
+#include "engine/Statistika.h"
 #include "task/Profil.h"
 #include "task/Regional.h"
 #include "task/SouborUlohy.h"
@@ -38,6 +40,9 @@ int CmdShow(const QxlogArgs& args) {
         std::fprintf(stderr,
                      "qxlog: %s has no \"Adresa\" in [Ch0]; the default channels are shown\n",
                      cesta.c_str());
+
+    // Standard output stays the task file; the warning goes beside it.
+    VarujPredCyklem(OdhadCykluUs(cfg, kanaly), cfg, "a poll cycle is expected to take");
 
     Profil novy;
     ZapisUlohu(novy, cfg);

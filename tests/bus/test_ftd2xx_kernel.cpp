@@ -153,7 +153,7 @@ class KernelFtdi : public ::testing::Test {
     uint32_t OpenDriver(HNDL*& h) {
         m_handles.push_back(nullptr);
         h = &m_handles.back();
-        return OvladacUusb3870.Otevri(h, m_par);
+        return OvladacUusb3870.Otevri(h, m_par, nullptr);
     }
 
     struct Read {

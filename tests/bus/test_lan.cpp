@@ -180,7 +180,7 @@ class LanPrevodnik : public ::testing::Test {
         if (m_h) OvladacUqx3870u.Zavri(&m_h);
         m_conv.Stop();
     }
-    uint32_t Open() { return OvladacUqx3870u.Otevri(&m_h, m_par); }
+    uint32_t Open() { return OvladacUqx3870u.Otevri(&m_h, m_par, nullptr); }
     const TDataLAN& Data() const {
         return *static_cast<const TDataLAN*>(OvladacUqx3870u.Diagnostika(m_h));
     }
@@ -254,7 +254,7 @@ TEST_F(LanPrevodnik, OpenRejections) {
     m_h = reinterpret_cast<HNDL>(0x1);
     EXPECT_EQ(Open(), 411u);
     EXPECT_EQ(m_h, nullptr);
-    EXPECT_EQ(OvladacUqx3870u.Otevri(nullptr, m_par), 412u);
+    EXPECT_EQ(OvladacUqx3870u.Otevri(nullptr, m_par, nullptr), 412u);
 }
 
 TEST_F(LanPrevodnik, ConverterFaults) {
@@ -454,7 +454,7 @@ TEST(LanSpoofing, ReplyFromAnotherPortIsNeverTaken) {
         par.Slot[1] = fake.Port();
         par.Slot[2] = 300;
         HNDL h = nullptr;
-        ASSERT_EQ(OvladacUqx3870u.Otevri(&h, par), 0u); // identification goes unanswered
+        ASSERT_EQ(OvladacUqx3870u.Otevri(&h, par, nullptr), 0u); // identification goes unanswered
         fake.AnswerNext(converter_answers);
         TBuffer request{}, reply{};
         request[0] = 5;

@@ -137,8 +137,12 @@ TEST_F(PciQxlogRun, CardThatCannotBeOpenedStopsTheStart) {
         const char* hlaseni;
     };
     const Case cases[] = {
-        {kKarty[0], "ox9162=none\n", "514 - neznámý chybový kód"},
-        {kKarty[1], "ox952=card,bus=2,slot=3\n", "616 - neznámý chybový kód"},
+        // The code with what the driver knows of its cause.
+        {kKarty[0], "ox9162=none\n",
+         "qxlog: 514 - PCI-3870 card not found (knihovna nevidí žádnou kartu)\n"},
+        {kKarty[1], "ox952=card,bus=2,slot=3\n",
+         "qxlog: 616 - Selected PCI-3890U card not found (žádná karta PCI-3890U na BUS 4, SLOT "
+         "9)\n"},
         {kKarty[1], "ox952=card,bus=4,slot=9,open=7\n", "7 - Reply parity error"},
     };
     for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -86,9 +87,11 @@ protected:
         ASSERT_EQ(UlozKanaly(m_dir.string(), cfg, kanaly, rs), "");
     }
 
-    // Runs qxlog read; its exit status and output lines.
-    std::pair<int, std::vector<std::string>> Read(std::vector<std::string> extra = {}, bool with_stderr = false) {
-        std::vector<std::string> argv = {QXLOG_PATH, "read", (m_dir / "zkouska.qx").string()};
+    // Runs qxlog read (or another command on the task); its exit status and
+    // output lines.
+    std::pair<int, std::vector<std::string>> Read(std::vector<std::string> extra = {}, bool with_stderr = false,
+                                                  const char* prikaz = "read") {
+        std::vector<std::string> argv = {QXLOG_PATH, prikaz, (m_dir / "zkouska.qx").string()};
         argv.insert(argv.end(), extra.begin(), extra.end());
         const qxtest::ProcesSVystupem p =
             qxtest::SpustSVystupem(argv, with_stderr ? "" : "/dev/null");
@@ -171,9 +174,65 @@ TEST_F(QxlogRead, InterfaceThatCannotBeOpened) {
     Uloha({{1, "uint32", 0}}, 100, 0);
     auto [exit_status, lines] = Read({}, true);
     EXPECT_EQ(exit_status, 2);
+    // The code with the device and the system's reason.
+    const std::string ocekavano = "qxlog: the interface could not be opened: 113 - Nelze otevřít port COM7 (" +
+                                  (m_dir / "no-such-tty").string() + ": No such file or directory)";
     bool found = false;
-    for (const std::string& l : lines) found = found || l.find("113 - ") != std::string::npos;
-    EXPECT_TRUE(found);
+    for (const std::string& l : lines) found = found || l == ocekavano;
+    EXPECT_TRUE(found) << ocekavano;
+}
+
+TEST_F(QxlogRead, JournalAfterTheReads) {
+    Simulator({"module=1,format=uint32,value=7", "module=2", "fault=2,kind=silence"});
+    Uloha({{1, "uint32", 0}, {2, "uint32", 0}}, 100, 1);
+    auto [exit_status, lines] = Read({"--journal"});
+    EXPECT_EQ(exit_status, 3);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[2], "journal: 2 transaction(s), 1 failed (50.00 %); interface \"\", opened " +
+                            lines[2].substr(lines[2].rfind("opened ") + 7));
+    const auto prvni = Pole(lines[3]), druhy = Pole(lines[4]);
+    ASSERT_EQ(prvni.size(), 9u) << lines[3];
+    ASSERT_EQ(druhy.size(), 9u) << lines[4];
+    EXPECT_EQ(prvni[0], "#0");
+    EXPECT_EQ(prvni[2], "request 01 00 00 00 00 00 00 00");
+    // The first 16 bytes of the reply buffer: the data bytes, then what the
+    // driver left behind them.
+    EXPECT_TRUE(prvni[3].starts_with("reply 07 00 00 00 ")) << prvni[3];
+    EXPECT_EQ(prvni[4], "0 - OK");
+    EXPECT_EQ(prvni[6], "repeats 0");
+    EXPECT_EQ(druhy[0], "#1");
+    EXPECT_EQ(druhy[4], "4 - Timeout - no reply");
+    EXPECT_EQ(druhy[6], "repeats 1");
+}
+
+// qxlog scan: modules at scattered addresses, one silent, one answering
+// with a bad check, one at another peripheral.
+TEST_F(QxlogRead, ScanListsTheAddressesThatAnswered) {
+    Simulator({"module=3,format=uint32,value=0x44332211,status=0x81", "module=12,perif=0,format=uint32,value=5",
+               "module=17", "fault=17,kind=silence", "module=25,perif=2,format=uint32,value=6",
+               "module=29,format=uint32,value=9", "fault=29,kind=crc"});
+    Uloha({{1, "uint32", 0}}, 80, 0);
+    auto [exit_status, lines] = Read({"--from", "0", "--to", "30"}, false, "scan");
+    EXPECT_EQ(exit_status, 0);
+    EXPECT_EQ(lines, (std::vector<std::string>{"3\t81\t11 22 33 44", "12\t00\t05 00 00 00",
+                                               "29\t00\t00 00 00 00\t9 - Reply CRC error"}));
+    std::tie(exit_status, lines) = Read({"--from", "20", "--perif", "2", "--to", "26"}, false, "scan");
+    EXPECT_EQ(exit_status, 0);
+    EXPECT_EQ(lines, (std::vector<std::string>{"25\t00\t06 00 00 00"}));
+    // Nothing answers: exit 3.
+    std::tie(exit_status, lines) = Read({"--from", "13", "--to", "16"}, false, "scan");
+    EXPECT_EQ(exit_status, 3);
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(QxlogRead, ScanOfAnInterfaceThatCannotBeOpenedOrBadArguments) {
+    NastavCom7((m_dir / "no-such-tty").string());
+    Uloha({{1, "uint32", 0}}, 50, 0);
+    EXPECT_EQ(Read({"--from", "1", "--to", "2"}, false, "scan").first, 2);
+    for (std::vector<std::string> extra : std::vector<std::vector<std::string>>{
+             {"--from", "256"}, {"--to", "-1"}, {"--from", "9", "--to", "8"}, {"--perif"}, {"--from", "x"}}) {
+        EXPECT_EQ(Read(extra, false, "scan").first, 1) << extra[0];
+    }
 }
 
 // A card library whose refused open leaves a thread of its own running in

@@ -45,7 +45,7 @@ TEST(Ucom587, OpenRejectsPortNumbersAndMissingDevices) {
         EXPECT_EQ(OtevriRozhrani(Com, &h, p), c.kod) << c.com << " " << c.cesta;
         EXPECT_EQ(h, nullptr);
     }
-    EXPECT_EQ(OvladacUcom587.Otevri(nullptr, ParPortu("/dev/null")), 112u);
+    EXPECT_EQ(OvladacUcom587.Otevri(nullptr, ParPortu("/dev/null"), nullptr), 112u);
 }
 
 TEST(Ucom587, DefaultDevicePathFollowsThePortNumber) {

@@ -191,7 +191,7 @@ class UsbPrevodnik : public ::testing::Test {
 
     void Configure(const char* text) { ASSERT_EQ(m_configure(text), 0) << text; }
 
-    uint32_t Open() { return OvladacUusb3870.Otevri(&m_h, m_par); }
+    uint32_t Open() { return OvladacUusb3870.Otevri(&m_h, m_par, nullptr); }
 
     const TDataUSB& Data() const {
         return *static_cast<const TDataUSB*>(OvladacUusb3870.Diagnostika(m_h));
@@ -503,7 +503,7 @@ TEST_F(UsbPrevodnik, NastavLimits) {
 }
 
 TEST_F(UsbPrevodnik, NilArgumentsAreRejected) {
-    EXPECT_EQ(OvladacUusb3870.Otevri(nullptr, m_par), 312u);
+    EXPECT_EQ(OvladacUusb3870.Otevri(nullptr, m_par, nullptr), 312u);
     EXPECT_EQ(OvladacUusb3870.Nastav(nullptr, 9600, 100, 1), 312u);
     TBuffer b{};
     uint32_t s = 77, k = 77;

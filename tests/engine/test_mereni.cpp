@@ -56,7 +56,7 @@ bool drzet = true, vCteni = false;
 // Reads that return at once, good, before the hold begins.
 int volnych = 0;
 void Cti(uint8_t, HNDL, uint8_t, uint8_t, uint8_t, uint8_t& p, uint8_t& d0, uint8_t& d1, uint8_t& d2,
-         uint8_t& d3, uint8_t& status, uint8_t*) {
+         uint8_t& d3, uint8_t& status, uint8_t*, TVysledekCteni&) {
     std::unique_lock<std::mutex> l(m);
     if (volnych > 0) {
         --volnych;
@@ -308,7 +308,7 @@ struct ZaznamOdberu : TOdberMereni {
         pocetKanalu = n;
         Pridej("zacatek");
     }
-    void PoCteni(int32_t k, const TKanal&, uint8_t) override {
+    void PoCteni(int32_t k, const TKanal&, const TCteni&) override {
         if (k != dalsiKanal) ++spatnePoradi;
         dalsiKanal = (k + 1) % pocetKanalu;
         Pridej("cteni");

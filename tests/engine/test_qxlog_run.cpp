@@ -40,7 +40,7 @@ struct Beh {
 using qxtest::Precti;
 
 class QxlogRun : public qxtest::QxlogNaSimulatoru {
-protected:
+  protected:
     QxlogRun() : QxlogNaSimulatoru("qxlog_run_", kModuly) {}
 
     TCFG Uloha() const { return UlohaNaCom3(5); }
@@ -84,7 +84,6 @@ protected:
         Uloz(cfg);
         return Pockej(Spust(slova));
     }
-
 };
 
 // Data lines of a text or CSV archive: the fields of every line after the
@@ -284,7 +283,7 @@ TEST_F(QxlogRun, FailedStartsExplainThemselves) {
          "Chyba zadaných parametrů (UDP port - rozsah 1 až 65534)"},
         {"unknown interface", [](TCFG& c) { c.Rozhrani = "PCI-587"; }, "Neznámý typ rozhraní"},
         {"port that does not exist", [](TCFG& c) { c.COMx_Port = 200; },
-         "113 - neznámý chybový kód"},
+         "113 - Nelze otevřít port COM200 (/dev/ttyS199: No such file or directory)"},
         // relative to the program folder (the task's), whatever the current folder
         {"archive folder blocked by a file", [](TCFG& c) { c.AdresarArchivu = "blok/sub"; },
          "Nelze vytvořit adresář archivu \"" + (slozka / "blok/sub/").string() + "\""},
@@ -377,6 +376,30 @@ TEST_F(QxlogRun, SecondSignalEndsWithoutWaitingForTheModule) {
     // Well before the 10 s read could have ended.
     EXPECT_LT(std::chrono::steady_clock::now() - signaly, std::chrono::seconds(9)) << b.err;
     EXPECT_NE(b.err.find("without waiting for the module"), std::string::npos) << b.err;
+}
+
+// The closing lines name each channel that failed with its counts by code;
+// a cycle longer than the archive period is said once on standard error.
+TEST_F(QxlogRun, ClosingLinesListFailingChannelsAndLongCyclesAreSaid) {
+    TCFG cfg = Uloha();
+    cfg.PeriodaMereni = 1;   // 0.5 s
+    cfg.RS485_Timeout = 600; // channel 3 never answers: every cycle outlasts the period
+    const Beh b = Spust(cfg, {"--samples", "2"});
+    ASSERT_EQ(b.status, 0) << b.err;
+    EXPECT_TRUE(std::regex_search(
+        b.err, std::regex(R"(qxlog: channel 3 \(Kanál 3\): (\d+) of \1 reads failed, .*; )"
+                          R"(by code: 4 - Timeout - no reply ×\1\n)")))
+        << b.err;
+    EXPECT_TRUE(std::regex_search(
+        b.err, std::regex(R"(qxlog: channel 4 \(Kanál 4\): (\d+) of \d+ reads failed, .*; )"
+                          R"(by code: 9 - Reply CRC error ×\1)")))
+        << b.err;
+    EXPECT_EQ(Vyskytu(b.err, "qxlog: warning: a poll cycle took "), 1u) << b.err;
+    EXPECT_NE(b.err.find("longer than the archive period of 500 ms; samples will repeat values"),
+              std::string::npos)
+        << b.err;
+    // Five channels at 115200 Bd are expected well within the period.
+    EXPECT_EQ(b.err.find("expected to take"), std::string::npos) << b.err;
 }
 
 } // namespace

@@ -100,7 +100,7 @@ TEST(Trend, ClosingAndOpeningAgainLeavesAGap) {
 namespace {
 // Channel 0 answers, channel 1 never does.
 void Cti(uint8_t, HNDL, uint8_t adresa, uint8_t, uint8_t, uint8_t& parametr, uint8_t& d0,
-         uint8_t& d1, uint8_t& d2, uint8_t& d3, uint8_t& status, uint8_t* reply) {
+         uint8_t& d1, uint8_t& d2, uint8_t& d3, uint8_t& status, uint8_t* reply, TVysledekCteni&) {
     parametr = d0 = d1 = d2 = d3 = 0;
     status = adresa == 2 ? 4 : 0;
     if (status == 0) d0 = 42;

@@ -39,8 +39,8 @@ void Reset() {
     vCteni = false;
 }
 
-void Cti(uint8_t, HNDL, uint8_t adresa, uint8_t, uint8_t, uint8_t& parametr, uint8_t& d0, uint8_t& d1,
-         uint8_t& d2, uint8_t& d3, uint8_t& status, uint8_t* reply) {
+void Cti(uint8_t, HNDL, uint8_t adresa, uint8_t, uint8_t, uint8_t& parametr, uint8_t& d0,
+         uint8_t& d1, uint8_t& d2, uint8_t& d3, uint8_t& status, uint8_t* reply, TVysledekCteni&) {
     std::unique_lock<std::mutex> l(m);
     vCteni = true;
     cv.notify_all();

@@ -145,6 +145,45 @@ TEST_F(SettingsFile, DevicesAndLibrariesWithTheirDefaults) {
     EXPECT_EQ(z.OX952, "libORBEX_OX952.so");
 }
 
+TEST_F(SettingsFile, Rs485ModeOfTheSerialPorts) {
+    dir.write("QX_datalogger.ini", "[Sériové porty]\n"
+                                   "COM1=/dev/ttyS1\n"
+                                   "COM1.RS485=1\n"
+                                   "COM1.RTSPoSend=1\n"
+                                   "COM1.ZpozdeniPred=2\n"
+                                   "COM1.ZpozdeniPo=5000\n"
+                                   "COM2.RS485=1\n"
+                                   "COM3.RS485=0\n"
+                                   "COM3.ZpozdeniPred=4\n"
+                                   "COM4.RS485=ano\n"
+                                   "COM5.RS485=1\n"
+                                   "COM5.ZpozdeniPo=-3\n");
+    const TZarizeni z = NactiZarizeni(dir.path());
+    EXPECT_EQ(z.Rs485Portu(1), (TRs485Portu{true, true, 2, 1000})); // delays kept within 1 s
+    EXPECT_EQ(z.Rs485Portu(2), (TRs485Portu{true, false, 0, 0}));
+    EXPECT_EQ(z.Rs485Portu(3), TRs485Portu{}); // only 1 turns it on
+    EXPECT_EQ(z.Rs485Portu(4), TRs485Portu{});
+    EXPECT_EQ(z.Rs485Portu(5), (TRs485Portu{true, false, 0, 0}));
+    EXPECT_EQ(z.Rs485Portu(6), TRs485Portu{});
+    EXPECT_EQ(z.Rs485.size(), 3u);
+    // The path keys are the device paths alone.
+    EXPECT_EQ(z.ComPorty.size(), 1u);
+}
+
+TEST_F(SettingsFile, ChosenPortIsWrittenBesideEverythingElse) {
+    ASSERT_EQ(UlozCestuPortu(dir.path(), 3, "/dev/serial/by-id/usb-FTDI_A1-if00-port0"), "");
+    EXPECT_EQ(NactiZarizeni(dir.path()).CestaPortu(3), "/dev/serial/by-id/usb-FTDI_A1-if00-port0");
+    dir.write("QX_datalogger.ini", "[Měřicí úloha]\nJméno=Pec.qx\n"
+                                   "[Sériové porty]\nCOM1=/dev/ttyUSB0\nCOM3=/dev/ttyS2\n"
+                                   "COM3.RS485=1\n");
+    ASSERT_EQ(UlozCestuPortu(dir.path(), 3, "/dev/ttyUSB1"), "");
+    EXPECT_EQ(dir.read("QX_datalogger.ini"),
+              "[Měřicí úloha]\nJméno=Pec.qx\n"
+              "[Sériové porty]\nCOM1=/dev/ttyUSB0\nCOM3=/dev/ttyUSB1\n"
+              "COM3.RS485=1\n");
+    EXPECT_NE(UlozCestuPortu(dir.file("chybi"), 1, "/dev/ttyS0"), "");
+}
+
 TEST_F(SettingsFile, TheExternalViewerIsFoundOnlyWhereTheSettingsSay) {
     struct Case {
         const char* file; // nullptr: no settings file

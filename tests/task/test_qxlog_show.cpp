@@ -122,6 +122,31 @@ TEST_F(QxlogShow, FileWithoutTaskSectionsShowsTheDefaultsWithANote) {
     EXPECT_NE(r.err.find("Adresa"), std::string::npos) << r.err;
 }
 
+// A task whose expected poll cycle outlasts its archive period says so on
+// standard error; standard output stays the task file, the same either way.
+TEST_F(QxlogShow, CycleLongerThanThePeriodIsSaidBesideTheTask) {
+    std::string kanaly;
+    for (int i = 0; i < 40; ++i)
+        kanaly += "[Ch" + std::to_string(i) + "]\nAdresa=" + std::to_string(i + 1) + "\n";
+    // 40 channels at 9600 Bd: 10 ms + 40 x (1 ms + 25 ms) = 1050 ms.
+    const std::string zacatek =
+        "[Připojení]\nRozhraní=COMx\nRS-485 rychlost=9600\n[Konfigurace]\nPočet kanálů=40\n";
+    dir.write("Dlouha.qx", zacatek + "Perioda měření=2\n" + kanaly);
+    dir.write("Kratka.qx", zacatek + "Perioda měření=3\n" + kanaly);
+    const Result dlouha = RunQxlog({"show", dir.file("Dlouha.qx")}, dir);
+    const Result kratka = RunQxlog({"show", dir.file("Kratka.qx")}, dir);
+    EXPECT_EQ(dlouha.status, 0);
+    EXPECT_EQ(dlouha.err,
+              "qxlog: warning: a poll cycle is expected to take 1050 ms, longer than the archive "
+              "period of 1000 ms; samples will repeat values\n");
+    EXPECT_EQ(kratka.err, "");
+    const std::string tri = "Perioda měření=3\n";
+    std::string out = kratka.out;
+    ASSERT_NE(out.find(tri), std::string::npos);
+    out.replace(out.find(tri), tri.size(), "Perioda měření=2\n");
+    EXPECT_TRUE(dlouha.out == out);
+}
+
 TEST_F(QxlogShow, MissingOrUnreadableFileExitsWithStatus2) {
     std::filesystem::create_directory(dir.file("slozka.qx"));
     for (const std::string& task : {dir.file("chybi.qx"), dir.file("slozka.qx")}) {

@@ -5,8 +5,9 @@
 //   qx_snimek --home DIR --out FILE.png [--samples N] [--trend FILE.png]
 //             [--viewer FILE.png]     also the live chart and the viewer on a
 //                                     day of demo data
+//             [--diagnostika FILE.png] the diagnostics window beside the run
 //   qx_snimek --home DIR --out FILE.png --size 1100x760     a larger window
-//   qx_snimek --window definice|nastaveni|about|upozorneni --out FILE.png
+//   qx_snimek --window definice|nastaveni|about|upozorneni|vyhledat|porty --out FILE.png
 //   qx_snimek --check FILE.png      is it the window during a measurement?
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -30,11 +32,14 @@
 #include "engine/Mereni.h"
 #include "ui/About.h"
 #include "ui/DefiniceKanalu.h"
+#include "ui/Diagnostika.h"
 #include "ui/Graf.h"
 #include "ui/Hlavni.h"
 #include "ui/NastaveniKanalu.h"
 #include "ui/ProhlizecArchivu.h"
 #include "ui/Upozorneni.h"
+#include "ui/VyberPortu.h"
+#include "ui/VyhledatModuly.h"
 #include "ui/ZivyGraf.h"
 
 namespace {
@@ -158,6 +163,12 @@ int SnimekDialogu(const std::string& jaky, const std::string& out) {
         d->PrvniRadka = QStringLiteral("Soubor demo.csv již existuje.");
         d->DruhaRadka = QStringLiteral("Opravdu ho chcete přepsat?");
         w = std::move(d);
+    } else if (jaky == "vyhledat") {
+        w = std::make_unique<VyhledatModuly>(VychoziCFG(), TZarizeni{}, rs);
+    } else if (jaky == "porty") {
+        // The serial devices of this computer, COM1 as the default names it.
+        w = std::make_unique<VyberPortu>(1, std::string("/nonexistent"),
+                                         QStringLiteral("/dev/ttyS0"));
     } else {
         std::fprintf(stderr, "qx_snimek: no window \"%s\"\n", jaky.c_str());
         return 1;
@@ -170,7 +181,7 @@ int SnimekDialogu(const std::string& jaky, const std::string& out) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && !std::strcmp(argv[1], "--check")) return Zkontroluj(argv[2]);
-    std::string home, out, okno = "hlavni", trend, prohlizec;
+    std::string home, out, okno = "hlavni", trend, prohlizec, diagnostika;
     unsigned vzorku = 5;
     int sirka = 0, vyska = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -186,13 +197,17 @@ int main(int argc, char** argv) {
             trend = argv[i + 1];
         else if (!std::strcmp(argv[i], "--viewer"))
             prohlizec = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--diagnostika"))
+            diagnostika = argv[i + 1];
         else if (!std::strcmp(argv[i], "--window"))
             okno = argv[i + 1];
     }
     if (out.empty() || (home.empty() && okno == "hlavni")) {
-        std::fputs("usage: qx_snimek --home DIR --out FILE.png [--samples N] [--size WxH]\n"
-                   "       qx_snimek --window definice|nastaveni|about|upozorneni --out FILE.png\n",
-                   stderr);
+        std::fputs(
+            "usage: qx_snimek --home DIR --out FILE.png [--samples N] [--size WxH]\n"
+            "       qx_snimek --window definice|nastaveni|about|upozorneni|vyhledat|porty --out "
+            "FILE.png\n",
+            stderr);
         return 1;
     }
     QApplication app(argc, argv);
@@ -218,6 +233,14 @@ int main(int argc, char** argv) {
     while (t2.elapsed() < 300)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     bool ok = Uloz(&hlavni, out);
+    if (ok && !diagnostika.empty()) {
+        // The window as a user opens it during the run, on its channel table.
+        hlavni.OtevriDiagnostiku(0);
+        hlavni.DiagnostikaOkno()->findChild<QTabWidget*>("TabDiagnostika")->setCurrentIndex(1);
+        Cekej(700);
+        ok = Uloz(hlavni.DiagnostikaOkno(), diagnostika);
+        hlavni.DiagnostikaOkno()->close();
+    }
     if (ok && !trend.empty()) {
         // The live chart of the oven and the pressure over the run so far.
         hlavni.OtevriTrend(0);

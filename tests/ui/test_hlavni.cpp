@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
@@ -15,15 +16,17 @@
 #include <filesystem>
 
 #include "engine/Mereni.h"
+#include "engine/Statistika.h"
 #include "task/Nastaveni.h"
+#include "task/Profil.h"
 #include "task/SouborUlohy.h"
 #include "tests/ui/Pomocnici.h"
 #include "ui/DefiniceKanalu.h"
-#include "task/Profil.h"
+#include "ui/Diagnostika.h"
 #include "ui/Graf.h"
 #include "ui/Hlavni.h"
-#include "ui/ProhlizecArchivu.h"
 #include "ui/ModelHodnot.h"
+#include "ui/ProhlizecArchivu.h"
 #include "ui/UmisteniOkna.h"
 
 namespace {
@@ -676,16 +679,17 @@ TEST_F(HlavniTest, TabFollowsTheScreenColumnByColumn) {
     okno->show();
     okno->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(okno.get()));
-    const QStringList ocekavano = {
-        // left column: task, connection, channels, logging
-        "Button5", "Button6", "Button7", "ComboBox3", "Edit1", "Edit2", "Edit6", "ComboBox2",
-        "Edit8", "Edit9", "Button4", "ComboBox1", "ComboBox4", "ComboBox5", "Edit4",
-        // right column: archive files, values, the end
-        "ComboBox6", "Edit10", "Button8", "Edit11", "ComboBox7", "Edit12", "Edit13", "ButtonMqtt",
-        "CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "StringGrid1", "Button2",
-        "Button3",
-        // and round again
-        "Button5"};
+    const QStringList ocekavano = {// left column: task, connection, channels, logging
+                                   "Button5", "Button6", "Button7", "ComboBox3", "Edit1", "Edit2",
+                                   "Edit6", "ComboBox2", "Edit8", "Edit9", "Button4",
+                                   "ButtonVyhledat", "ComboBox1", "ComboBox4", "ComboBox5", "Edit4",
+                                   // right column: archive files, values, the end
+                                   "ComboBox6", "Edit10", "Button8", "Edit11", "ComboBox7",
+                                   "Edit12", "Edit13", "ButtonMqtt", "CheckBox1", "CheckBox2",
+                                   "CheckBox3", "CheckBox4", "CheckBox5", "StringGrid1",
+                                   "ButtonDiagnostika", "Button2", "Button3",
+                                   // and round again
+                                   "Button5"};
     Tlacitko(w(), "Button5")->setFocus(Qt::TabFocusReason);
     QStringList poradi = {QApplication::focusWidget()->objectName()};
     for (int i = 1; i < ocekavano.size(); ++i) {
@@ -780,4 +784,137 @@ TEST(PravidlaOkna, WhereTheWindowOpens) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(UmisteniOkna(c.ulozene, min, vychozi, c.obrazovky), c.misto) << c.nazev;
+}
+
+// ---------------------------------------------------------------------------
+// Diagnosing the line from the main window
+
+// The scan works on the window's fields as they stand and keeps them; the
+// modules kept become channels, and the cycle label's estimate follows the
+// channels and the line: past the archive period it says so.
+TEST_F(HlavniTest, ScanAddsChannelsAndTheCycleLabelFollows) {
+    auto* cyklus = Najdi<QLabel>(w(), "LabelCyklus");
+    EXPECT_TRUE(cyklus->text().startsWith("Odhad cyklu: ")) << cyklus->text().toStdString();
+    EXPECT_EQ(cyklus->toolTip(), "");
+
+    Edit(w(), "Edit8")->setText("250");
+    TCFG videno;
+    okno->DialogVyhledat = [&](const TCFG& cfg, std::vector<TOdpovedModulu>& moduly,
+                               uint8_t& perif) {
+        videno = cfg;
+        for (uint8_t a = 10; a < 22; ++a)
+            moduly.push_back({a, 0, 0, {}});
+        perif = 2;
+        return true;
+    };
+    Tlacitko(w(), "ButtonVyhledat")->click();
+    EXPECT_EQ(videno.RS485_Timeout, 250);
+    EXPECT_EQ(Edit(w(), "Edit8")->text(), "250");
+    ASSERT_EQ(okno->Model().rowCount(), 13);
+    EXPECT_EQ(okno->Model().Text(1, 1), "Modul 10");
+    EXPECT_EQ(okno->Model().Text(12, 1), "Modul 21");
+
+    // A dialog cancelled adds nothing.
+    okno->DialogVyhledat = [](const TCFG&, std::vector<TOdpovedModulu>&, uint8_t&) {
+        return false;
+    };
+    Tlacitko(w(), "ButtonVyhledat")->click();
+    EXPECT_EQ(okno->Model().rowCount(), 13);
+
+    // Thirteen channels at 4800 Bd outlast half a second.
+    Combo(w(), "ComboBox2")->setCurrentIndex(0);
+    Combo(w(), "ComboBox1")->setCurrentIndex(1);
+    for (int i = 0; i < 5; ++i)
+        okno->Timer1Timer();
+    EXPECT_TRUE(cyklus->text().startsWith("Odhad cyklu: ")) << cyklus->text().toStdString();
+    EXPECT_TRUE(cyklus->toolTip().contains("je delší než perioda archivace 500 ms"))
+        << cyklus->toolTip().toStdString();
+
+    // While the statistics follow a run: the last cycle and the mean.
+    TStatistikaLinky& s = okno->Statistika();
+    TPoleKanal k = VychoziKanaly();
+    s.ZacatekBehu(Precti(), 13);
+    s.PoCyklu(k, 13, 1, 600'000);
+    s.PoCyklu(k, 13, 2, 400'000);
+    for (int i = 0; i < 5; ++i)
+        okno->Timer1Timer();
+    EXPECT_EQ(cyklus->text(), "Cyklus: 400 ms (průměr 500 ms)");
+    s.KonecBehu();
+}
+
+// "Diagnostika" and the grid's "Statistika kanálu" open one window; the menu
+// shows the channel of the row it was opened on.
+TEST_F(HlavniTest, DiagnosticsWindowFromTheButtonAndTheGridsMenu) {
+    TPoleKanal k = VychoziKanaly();
+    TCFG cfg = Precti();
+    cfg.PocetKanalu = 3;
+    okno->InitOknoMereni(k, 3);
+    TStatistikaLinky& s = okno->Statistika();
+    s.ZacatekBehu(cfg, 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        TCteni c;
+        c.Doba_us = 1000;
+        s.PoCteni(i, k[size_t(i)], c);
+    }
+    okno->show();
+    Tlacitko(w(), "ButtonDiagnostika")->click();
+    Diagnostika* d = okno->DiagnostikaOkno();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->isVisible());
+    d->hide();
+
+    auto* grid = Najdi<QTableView>(w(), "StringGrid1");
+    emit grid->customContextMenuRequested(grid->visualRect(grid->model()->index(2, 1)).center());
+    auto* menu = Najdi<QMenu>(w(), "NabidkaKanalu");
+    auto* akce = menu->findChild<QAction*>("AkceStatistikaKanalu");
+    ASSERT_NE(akce, nullptr);
+    EXPECT_EQ(akce->text(), "Statistika kanálu");
+    menu->hide();
+    akce->trigger();
+    EXPECT_EQ(okno->DiagnostikaOkno(), d);
+    EXPECT_TRUE(d->isVisible());
+    auto* tabulka = Najdi<QTableView>(d, "TabulkaKanalu");
+    ASSERT_EQ(tabulka->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(tabulka->selectionModel()->selectedRows().front().row(), 2);
+    s.KonecBehu();
+}
+
+// The COM panel names the device "COM n" means and lets the user choose
+// another; the USB converter's panel lists the converters.
+TEST_F(HlavniTest, PortPanelNamesTheDeviceAndOffersTheChoosers) {
+    okno->show();
+    auto* zarizeni = Najdi<QLabel>(w(), "LabelZarizeniCom");
+    Edit(w(), "Edit5")->setText("5");
+    EXPECT_EQ(zarizeni->toolTip(), "/dev/ttyS4");
+
+    int com = 0;
+    QString soucasne;
+    const std::string byId = "/dev/serial/by-id/usb-FTDI_USB-RS485_Cable_A10K5Z-if00-port0";
+    okno->DialogPort = [&](int n, const QString& s) {
+        com = n;
+        soucasne = s;
+        return UlozCestuPortu(slozka, n, byId).empty();
+    };
+    Tlacitko(w(), "ButtonPort")->click();
+    EXPECT_EQ(com, 5);
+    EXPECT_EQ(soucasne, "/dev/ttyS4");
+    EXPECT_EQ(zarizeni->toolTip(), QString::fromStdString(byId));
+
+    // No number: the read-back's message, no chooser.
+    com = 0;
+    Edit(w(), "Edit5")->setText("x");
+    EXPECT_EQ(zarizeni->toolTip(), "");
+    Tlacitko(w(), "ButtonPort")->click();
+    EXPECT_EQ(com, 0);
+    EXPECT_TRUE(Najdi<QLabel>(w(), "StatusPanel")->text().contains("Číslo portu COMx"));
+
+    int prevodniky = 0;
+    okno->DialogPrevodniky = [&] { ++prevodniky; };
+    EXPECT_FALSE(Tlacitko(w(), "ButtonPrevodniky")->isVisible());
+    Combo(w(), "ComboBox3")->setCurrentIndex(1); // USB-3870
+    okno->ComboBox3Change();
+    EXPECT_TRUE(Tlacitko(w(), "ButtonPrevodniky")->isVisible());
+    EXPECT_FALSE(Tlacitko(w(), "ButtonPort")->isVisible());
+    Tlacitko(w(), "ButtonPrevodniky")->click();
+    EXPECT_EQ(prevodniky, 1);
 }

@@ -238,7 +238,7 @@ std::mutex m;
 std::condition_variable cv;
 bool drzet = true, vCteni = false;
 void Cti(uint8_t, HNDL, uint8_t, uint8_t, uint8_t, uint8_t& p, uint8_t& d0, uint8_t& d1,
-         uint8_t& d2, uint8_t& d3, uint8_t& status, uint8_t*) {
+         uint8_t& d2, uint8_t& d3, uint8_t& status, uint8_t*, TVysledekCteni&) {
     std::unique_lock<std::mutex> l(m);
     vCteni = true;
     cv.wait(l, [] { return !drzet; });

@@ -1,0 +1,68 @@
+#include "app/qxlog/Uloha.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "bus/Parametry.h"
+#include "engine/Statistika.h"
+#include "task/Nastaveni.h"
+#include "task/Profil.h"
+#include "task/Slozka.h"
+#include "task/SouborUlohy.h"
+
+std::optional<UlohaQxlog> NactiUlohuQxlog(const std::string& cesta,
+                                          const std::optional<std::string>& home) {
+    Profil soubor;
+    std::string chyba;
+    if (soubor.Load(cesta, &chyba) != Profil::LoadResult::Loaded) {
+        std::fprintf(stderr, "qxlog: %s\n", chyba.c_str());
+        return std::nullopt;
+    }
+    UlohaQxlog u;
+    u.rs = RegionalSettings::FromEnvironment();
+    u.cfg = VychoziCFG();
+    u.kanaly = VychoziKanaly();
+    u.cfg.JmenoUlohy = std::filesystem::path(cesta).filename().string();
+    if (!CtiUlohu(soubor, u.cfg))
+        std::fprintf(stderr,
+                     "qxlog: %s has no \"Rozhraní\" in [Připojení]; the default interface is used\n",
+                     cesta.c_str());
+    if (!CtiKanaly(soubor, u.kanaly, u.rs))
+        std::fprintf(stderr, "qxlog: %s has no \"Adresa\" in [Ch0]; the default channels are read\n",
+                     cesta.c_str());
+    // The program folder's settings file says where the serial ports and
+    // libraries are.
+    u.slozka = SlozkaProgramu(home, SlozkaSouboru(cesta));
+    u.zarizeni = NactiZarizeni(u.slozka);
+    return u;
+}
+
+bool OtevriRozhraniQxlog(const UlohaQxlog& u, uint8_t& druh, HNDL& h) {
+    const TCFG& cfg = u.cfg;
+    if (KodRozhraniPodleJmena(cfg.Rozhrani) == uint8_t(KodCOM))
+        std::fprintf(stderr, "qxlog: %s on COM%d (%s), %d Bd, timeout %d ms, %d repeat(s)\n",
+                     cfg.Rozhrani.c_str(), cfg.COMx_Port, u.zarizeni.CestaPortu(cfg.COMx_Port).c_str(),
+                     cfg.RS485_Baud, cfg.RS485_Timeout, cfg.RS485_Opakovani);
+    else
+        std::fprintf(stderr, "qxlog: %s, %d Bd, timeout %d ms, %d repeat(s)\n", cfg.Rozhrani.c_str(),
+                     cfg.RS485_Baud, cfg.RS485_Timeout, cfg.RS485_Opakovani);
+    std::string detail;
+    if (OtevriRozhraniUlohy(cfg, u.zarizeni, u.rs, druh, h, detail) == KodOK) return true;
+    if (!KodRozhraniPodleJmena(cfg.Rozhrani))
+        std::fprintf(stderr, "qxlog: %s (%s)\n", detail.c_str(), cfg.Rozhrani.c_str());
+    else
+        std::fprintf(stderr, "qxlog: the interface could not be opened: %s\n", detail.c_str());
+    return false;
+}
+
+bool VarujPredCyklem(int64_t cyklus_us, const TCFG& cfg, const char* co, bool terminal) {
+    const int32_t perioda = PeriodyMereni[size_t(std::clamp(cfg.PeriodaMereni, 0, 12))].Ms;
+    if (VarovaniCyklu(cyklus_us, perioda).empty()) return false;
+    std::fprintf(
+        stderr,
+        "%sqxlog: warning: %s %lld ms, longer than the archive period of %d ms; samples will "
+        "repeat values\n",
+        terminal ? "\r\033[K" : "", co, static_cast<long long>((cyklus_us + 500) / 1000), perioda);
+    return true;
+}

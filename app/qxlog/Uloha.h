@@ -1,0 +1,36 @@
+#pragma once
+// What several qxlog commands do alike: load a task file as the desktop
+// program would, find the program folder and its devices, and open the
+// task's interface with its line settings.
+
+#include <optional>
+#include <string>
+
+#include "bus/Rozhrani.h"
+#include "task/Regional.h"
+#include "task/Uloha.h"
+#include "task/Zarizeni.h"
+
+struct UlohaQxlog {
+    TCFG cfg;
+    TPoleKanal kanaly;
+    RegionalSettings rs;
+    std::string slozka;    // the program folder: --home, else the task's folder
+    TZarizeni zarizeni;
+};
+
+// Loads TASK; a file that cannot be read prints why and gives nothing. A
+// file without the interface or the channels keeps the defaults and says so.
+std::optional<UlohaQxlog> NactiUlohuQxlog(const std::string& cesta,
+                                          const std::optional<std::string>& home);
+
+// Opens the task's interface and sets its line settings. On failure prints
+// the code with its cause ("qxlog: the interface could not be opened: 113 -
+// Nelze otevřít port COM5 (/dev/ttyS4: No such file or directory)") and
+// returns false with nothing left open. Says on standard error what it opens.
+bool OtevriRozhraniQxlog(const UlohaQxlog& u, uint8_t& druh, HNDL& h);
+
+// Says on standard error when a poll cycle of cyklus_us (`co`: "a poll
+// cycle is expected to take", "a poll cycle took") outlasts the task's
+// archive period, so that samples repeat values. True when it said so.
+bool VarujPredCyklem(int64_t cyklus_us, const TCFG& cfg, const char* co, bool terminal = false);

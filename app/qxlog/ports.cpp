@@ -1,0 +1,86 @@
+// qxlog ports: what "COM n" can mean on this computer and which USB-3870
+// converters are there: the serial devices present (stable by-id names
+// first, with the USB maker, product and serial number, whether the port's
+// driver takes the RS-485 mode, and its latency), the COM mapping of the
+// program folder's settings file, and the FTDI devices the FTD2XX library
+// sees.
+#include "app/qxlog/Prikazy.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "bus/Porty.h"
+#include "bus/Uusb3870.h"
+#include "task/Nastaveni.h"
+#include "task/Slozka.h"
+
+namespace {
+
+const char* Rs485(TStavRs485 s) {
+    switch (s) {
+    case TStavRs485::Zapnuto: return "on";
+    case TStavRs485::Vypnuto: return "available";
+    case TStavRs485::Nepodporuje: return "no";
+    default: return "unknown";
+    }
+}
+
+std::string Latence(const TSeriovyPort& p) {
+    if (p.Latence_ms >= 0) return std::to_string(p.Latence_ms) + " ms";
+    if (p.NizkaLatence == 1) return "low";
+    if (p.NizkaLatence == 0) return "normal";
+    return "-";
+}
+
+} // namespace
+
+int CmdPorts(const QxlogArgs& args) {
+    if (!args.words.empty()) {
+        std::fputs("Usage: qxlog ports [--home DIR]\n", stderr);
+        return ExitUsage;
+    }
+    const std::string slozka = SlozkaProgramu(args.home, std::filesystem::current_path().string());
+    const TZarizeni zarizeni = NactiZarizeni(slozka);
+
+    std::printf("Serial ports:\n");
+    const std::vector<TSeriovyPort> porty = SeznamPortu();
+    for (const TSeriovyPort& p : porty) {
+        std::printf("%s", p.Cesta.c_str());
+        if (p.Zarizeni != p.Cesta) std::printf("\t-> %s", p.Zarizeni.c_str());
+        const std::string popis = PopisPortu(p);
+        std::printf("\t%s\tRS-485: %s\tlatency: %s", popis.empty() ? "-" : popis.c_str(), Rs485(p.Rs485),
+                    Latence(p).c_str());
+        if (!p.Poznamka.empty()) std::printf("\t(%s)", p.Poznamka.c_str());
+        std::printf("\n");
+    }
+    if (porty.empty()) std::printf("  none\n");
+
+    std::printf("\nCOM ports of %s:\n", CestaNastaveni(slozka).c_str());
+    for (const auto& [n, cesta] : zarizeni.ComPorty) {
+        std::printf("COM%d = %s", n, cesta.c_str());
+        const TRs485Portu r = zarizeni.Rs485Portu(n);
+        if (r.Zapnout)
+            std::printf("\tRS-485 mode, RTS %s while sending, delays %u/%u ms", r.RtsPoOdeslani ? "low" : "high",
+                        r.ZpozdeniPred_ms, r.ZpozdeniPo_ms);
+        std::printf("\n");
+    }
+    std::printf("any other COMn = /dev/ttyS<n-1>\n");
+
+    std::vector<TZarizeniFTDI> ftdi;
+    TPricina pricina;
+    std::string knihovna;
+    const uint32_t kod = UsbSeznamZarizeni(zarizeni, ftdi, &pricina, &knihovna);
+    std::printf("\nFTDI devices through %s:\n",
+                kod == 0 ? knihovna.c_str() : zarizeni.FTD2XX.c_str());
+    if (kod != 0) {
+        std::printf("  %s\n", DetailChyby(KodUSB3870, kod, &pricina).c_str());
+    } else {
+        for (const TZarizeniFTDI& z : ftdi)
+            std::printf("%u\t%s\tserial %s\t%s%s\n", z.Index, z.Popis.c_str(),
+                        z.SerioveCislo.empty() ? "-" : z.SerioveCislo.c_str(), z.Obsazeno() ? "in use" : "free",
+                        z.JePrevodnik() ? "\tUSB-3870 converter" : "");
+        if (ftdi.empty()) std::printf("  none\n");
+    }
+    return ExitOk;
+}

@@ -1,0 +1,101 @@
+// qxlog scan TASK [--from A] [--to B] [--perif P]: read every address of a
+// range once with the task's interface and line settings and list the ones
+// that answered: the address in decimal, the module status byte and the four
+// data bytes in hex; a module that answered with a bad frame with its code.
+#include "app/qxlog/Prikazy.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "app/qxlog/Uloha.h"
+#include "bus/Skenovani.h"
+
+namespace {
+
+constexpr const char* kUsage = "Usage: qxlog scan TASK [--from A] [--to B] [--perif P]\n";
+
+volatile sig_atomic_t g_preruseno = 0;
+void PriSignalu(int) { g_preruseno = 1; }
+
+std::optional<long> Cislo(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < 0 || v > 255) return std::nullopt;
+    return v;
+}
+
+} // namespace
+
+int CmdScan(const QxlogArgs& args) {
+    std::optional<std::string> cesta;
+    long od = 0, po = 255, perif = 0;
+    for (std::size_t i = 0; i < args.words.size(); ++i) {
+        const std::string& w = args.words[i];
+        if (w == "--from" || w == "--to" || w == "--perif") {
+            const std::optional<long> v = i + 1 < args.words.size() ? Cislo(args.words[++i]) : std::nullopt;
+            if (!v) {
+                std::fprintf(stderr, "qxlog: %s needs a number from 0 to 255\n", w.c_str());
+                return ExitUsage;
+            }
+            (w == "--from" ? od : w == "--to" ? po : perif) = *v;
+        } else if (!cesta && !w.starts_with("--")) {
+            cesta = w;
+        } else {
+            std::fputs(kUsage, stderr);
+            return ExitUsage;
+        }
+    }
+    if (!cesta) {
+        std::fputs(kUsage, stderr);
+        return ExitUsage;
+    }
+    if (od > po) {
+        std::fprintf(stderr, "qxlog: --from %ld is above --to %ld\n", od, po);
+        return ExitUsage;
+    }
+
+    const std::optional<UlohaQxlog> u = NactiUlohuQxlog(*cesta, args.home);
+    if (!u) return ExitFailed;
+    uint8_t druh = 0;
+    HNDL h = nullptr;
+    if (!OtevriRozhraniQxlog(*u, druh, h)) return ExitFailed;
+
+    struct sigaction sa {};
+    sa.sa_handler = PriSignalu;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    uint32_t hotovo = 0;
+    const std::vector<TOdpovedModulu> nalezene = VyhledejModuly(
+        druh, h, uint8_t(od), uint8_t(po), uint8_t(perif),
+        [&](uint32_t n, uint32_t celkem, const TOdpovedModulu* m) {
+            hotovo = n;
+            if (m != nullptr) {
+                if (terminal) std::fputs("\r\033[K", stderr);
+                std::printf("%u\t%02X\t%02X %02X %02X %02X", m->Adresa, m->StatusModulu, m->Data[0],
+                            m->Data[1], m->Data[2], m->Data[3]);
+                if (m->Kod != 0) std::printf("\t%s", DetailChybyRozhrani(druh, h, m->Kod).c_str());
+                std::printf("\n");
+                std::fflush(stdout);
+            }
+            if (terminal) std::fprintf(stderr, "\r\033[Kscanning: %u of %u", n, celkem);
+            return g_preruseno == 0;
+        });
+    if (terminal) std::fputs("\r\033[K", stderr);
+    ZavriRozhrani(druh, &h);
+    if (g_preruseno)
+        std::fprintf(stderr, "qxlog: scan interrupted after %u address(es)\n", hotovo);
+    std::fprintf(stderr, "qxlog: %zu module(s) answered at addresses %ld to %ld, peripheral %ld\n",
+                 nalezene.size(), od, po, perif);
+    return nalezene.empty() ? ExitSomeReadsFailed : ExitOk;
+}

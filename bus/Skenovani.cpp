@@ -1,0 +1,46 @@
+#include "bus/Skenovani.h"
+
+#include <algorithm>
+
+bool OdpovedNeplatna(uint32_t kod) {
+    return kod >= KodNespravnaOdpoved && kod <= KodChybaCRC;
+}
+
+std::vector<TOdpovedModulu> VyhledejModuly(uint8_t kod_rozhrani, HNDL h, uint8_t od, uint8_t po,
+                                           uint8_t perif, const FunkcePrubehu& prubeh) {
+    std::vector<TOdpovedModulu> nalezene;
+    if (h == nullptr || od > po) return nalezene;
+    const uint32_t celkem = uint32_t(po - od) + 1;
+    TBuffer reply{};
+    for (uint32_t a = od; a <= po; ++a) {
+        uint8_t parametr = 0, d0 = 0, d1 = 0, d2 = 0, d3 = 0, status = 0;
+        const uint32_t kod = CtiKanalKod(kod_rozhrani, h, uint8_t(a), 0, perif, parametr, d0, d1,
+                                         d2, d3, status, reply.data());
+        const TOdpovedModulu* novy = nullptr;
+        if (kod == KodOK || OdpovedNeplatna(kod)) {
+            TOdpovedModulu m;
+            m.Adresa = uint8_t(a);
+            m.Kod = kod;
+            m.StatusModulu = parametr;
+            m.Data = {d0, d1, d2, d3};
+            nalezene.push_back(m);
+            novy = &nalezene.back();
+        }
+        if (prubeh && !prubeh(a - od + 1, celkem, novy)) break;
+    }
+    return nalezene;
+}
+
+int32_t PridejNalezeneKanaly(TPoleKanal& kanaly, int32_t pocet,
+                             const std::vector<TOdpovedModulu>& moduly, uint8_t perif) {
+    pocet = std::clamp(pocet, int32_t(0), int32_t(MaxKanalu));
+    for (const TOdpovedModulu& m : moduly) {
+        if (pocet >= MaxKanalu) break;
+        TKanal k = VychoziKanal(pocet);
+        k.Nazev = "Modul " + std::to_string(m.Adresa);
+        k.Adresa = m.Adresa;
+        k.Perif = perif;
+        kanaly[size_t(pocet++)] = std::move(k);
+    }
+    return pocet;
+}

@@ -1,0 +1,321 @@
+// The diagnostics windows on the offscreen platform: the "Diagnostika" window
+// over line statistics, the value grid's marking of failing channels, the
+// module scan against the simulator, the port chooser against a sysfs tree of
+// the test's own, and the converter list through the stand-in FTD2XX library.
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTableWidget>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "bus/Rozhrani.h"
+#include "task/Nastaveni.h"
+#include "tests/common/FalesnySystem.h"
+#include "tests/common/Proces.h"
+#include "tests/ui/Pomocnici.h"
+#include "tools/sim/Simulator.h"
+#include "ui/Diagnostika.h"
+#include "ui/ModelDiagnostiky.h"
+#include "ui/ModelHodnot.h"
+#include "ui/Prevodniky.h"
+#include "ui/VyberPortu.h"
+#include "ui/VyhledatModuly.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const RegionalSettings kCz = RegionalSettings::Czech();
+
+// A run of two channels on the USB converter: channel 0 reads 12 twice in
+// 2 ms, channel 1 fails once with 314.
+struct Beh {
+    TStatistikaLinky stat;
+    TPoleKanal kanaly = VychoziKanaly();
+    const std::string detail = "314 - USB-3870 module not found";
+
+    Beh() {
+        TCFG cfg = VychoziCFG();
+        cfg.Rozhrani = "USB-3870";
+        cfg.PeriodaMereni = 2;
+        stat.NastavOdhad(40'000);
+        stat.ZacatekBehu(cfg, 2);
+        kanaly[0].Format = "uint32";
+        kanaly[0].Hodnota_uint32 = 12;
+        Cti(0, 0);
+        Cti(0, 0);
+        Cti(1, 314);
+        stat.PoCyklu(kanaly, 2, 1, 1'520'000);
+    }
+    void Cti(int32_t k, uint32_t kod) {
+        TCteni c;
+        c.Kod = kod;
+        c.Status = uint8_t(kod);
+        c.Doba_us = 2000;
+        c.Detail = kod ? &detail : nullptr;
+        stat.PoCteni(k, kanaly[size_t(k)], c);
+    }
+};
+
+TEST(Diagnostika, ShowsChannelsJournalsAndTheInterface) {
+    Beh b;
+    Diagnostika okno(b.stat, kCz);
+    ModelKanaluDiag& k = okno.ModelKanalu();
+    ASSERT_EQ(k.rowCount(), 2);
+    EXPECT_EQ(k.Text(0, ModelKanaluDiag::SloupecNazev), "Kanál 0");
+    EXPECT_EQ(k.Text(0, ModelKanaluDiag::SloupecCteni), "2");
+    EXPECT_EQ(k.Text(0, ModelKanaluDiag::SloupecOdezvaPrumer), "2,0 ms");
+    EXPECT_EQ(k.Text(0, ModelKanaluDiag::SloupecHodnotaMax), "12,000");
+    EXPECT_EQ(k.Text(1, ModelKanaluDiag::SloupecChybovost), "100,00");
+    EXPECT_EQ(k.Text(1, ModelKanaluDiag::SloupecPodleKodu), "314 - USB-3870 module not found ×1");
+    EXPECT_EQ(k.Text(1, ModelKanaluDiag::SloupecPosledniChyba), "314 - USB-3870 module not found");
+    EXPECT_EQ(k.Text(1, ModelKanaluDiag::SloupecOdezvaMin), "");
+    // The failing channel's row is marked, the good one is not.
+    EXPECT_TRUE(k.data(k.index(1, 0), Qt::BackgroundRole).isValid());
+    EXPECT_FALSE(k.data(k.index(0, 0), Qt::BackgroundRole).isValid());
+
+    ASSERT_EQ(okno.ModelPoslednich().rowCount(), 3);
+    ASSERT_EQ(okno.ModelChybnych().rowCount(), 1);
+    EXPECT_EQ(okno.ModelChybnych().Text(0, ModelZurnalu::SloupecKod),
+              "314 - USB-3870 module not found");
+    EXPECT_EQ(okno.ModelPoslednich().Text(0, ModelZurnalu::SloupecKanal), "1"); // newest first
+    EXPECT_EQ(okno.ModelPoslednich().Text(2, ModelZurnalu::SloupecKod), "0 - OK");
+
+    const QString r = okno.TextRozhrani();
+    EXPECT_TRUE(r.contains("Rozhraní: USB-3870")) << r.toStdString();
+    EXPECT_TRUE(r.contains("Přenosů: 3, chybných: 1, chybovost 33,33 %")) << r.toStdString();
+    EXPECT_TRUE(r.contains("Odhad cyklu před startem: 40 ms")) << r.toStdString();
+    EXPECT_TRUE(r.contains("Pozor: cyklus 1520 ms je delší než perioda archivace 1000 ms"))
+        << r.toStdString();
+    EXPECT_TRUE(r.contains("Probíhá měření.")) << r.toStdString();
+}
+
+TEST(Diagnostika, RefreshesWhileShownAndShowsAChannel) {
+    Beh b;
+    Diagnostika okno(b.stat, kCz);
+    okno.show();
+    b.Cti(0, 0);
+    ASSERT_TRUE(
+        CekejNa([&] { return okno.ModelKanalu().Text(0, ModelKanaluDiag::SloupecCteni) == "3"; }));
+    okno.UkazKanal(1);
+    auto* tabulka = Najdi<QTableView>(&okno, "TabulkaKanalu");
+    ASSERT_TRUE(tabulka->isVisible());
+    ASSERT_EQ(tabulka->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(tabulka->selectionModel()->selectedRows().front().row(), 1);
+    // The run ends: the window says so and keeps the figures.
+    b.stat.KonecBehu();
+    okno.Obnov();
+    EXPECT_TRUE(okno.TextRozhrani().contains("Měření skončilo."));
+    EXPECT_EQ(okno.ModelKanalu().rowCount(), 2);
+}
+
+TEST(Diagnostika, ExportsCsv) {
+    Beh b;
+    Diagnostika okno(b.stat, kCz);
+    const fs::path slozka = qxtest::CistaSlozkaTestu("qx_diag_");
+    const QString cesta = QString::fromStdString((slozka / "diag.csv").string());
+    okno.VyberSouboru = [&](const QString& navrh) {
+        EXPECT_EQ(navrh, "diagnostika.csv");
+        return cesta;
+    };
+    Tlacitko(&okno, "ButtonExport")->click();
+    const std::string obsah = qxtest::Precti(slozka / "diag.csv");
+    ASSERT_GE(obsah.size(), 3u);
+    EXPECT_EQ(obsah.substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_NE(obsah.find("Rozhraní;USB-3870\n"), std::string::npos);
+    EXPECT_NE(obsah.find("314 - USB-3870 module not found"), std::string::npos);
+    EXPECT_TRUE(Najdi<QLabel>(&okno, "LabelZprava")->text().startsWith("Uloženo do "));
+    // A folder that does not exist: the window says so.
+    okno.VyberSouboru = [&](const QString&) {
+        return QString::fromStdString((slozka / "chybi" / "d.csv").string());
+    };
+    okno.Exportuj();
+    EXPECT_TRUE(Najdi<QLabel>(&okno, "LabelZprava")->text().startsWith("Nelze uložit "));
+}
+
+TEST(Diagnostika, CycleLabelText) {
+    EXPECT_EQ(TextCyklu(142'000, 140'400, 0, kCz), "Cyklus: 142 ms (průměr 140 ms)");
+    EXPECT_EQ(TextCyklu(8'500, 8'000, 0, kCz), "Cyklus: 8,5 ms (průměr 8,0 ms)");
+    EXPECT_EQ(TextCyklu(0, 0, 138'000, kCz), "Odhad cyklu: 138 ms");
+    EXPECT_EQ(TextCyklu(0, 0, 0, kCz), "");
+}
+
+// The grid: a failing channel's row is marked and its "Chyba" cell, which
+// keeps the status byte, tells the full code with its text.
+TEST(ModelHodnotChyby, FailingRowsAndTheCodeTooltip) {
+    TPoleKanal k = VychoziKanaly();
+    ModelHodnot m;
+    m.NastavDruhRozhrani(KodUSB3870);
+    m.Init(k, 2);
+    k[1].Status = 314 & 0xFF;
+    k[1].KodChyby = 314;
+    EXPECT_TRUE(m.Obnov(k, 2));
+    EXPECT_EQ(m.Text(1, ModelHodnot::SloupecChyba), "58");
+    EXPECT_EQ(m.data(m.index(1, ModelHodnot::SloupecChyba), Qt::ToolTipRole).toString(),
+              "314 - USB-3870 module not found");
+    EXPECT_TRUE(m.Selhava(1));
+    EXPECT_TRUE(m.data(m.index(1, ModelHodnot::SloupecNazev), Qt::BackgroundRole).isValid());
+    EXPECT_FALSE(m.data(m.index(0, ModelHodnot::SloupecNazev), Qt::BackgroundRole).isValid());
+    EXPECT_FALSE(m.data(m.index(0, ModelHodnot::SloupecChyba), Qt::ToolTipRole).isValid());
+    // The channel reads again: the mark goes.
+    k[1].Status = 0;
+    k[1].KodChyby = 0;
+    EXPECT_TRUE(m.Obnov(k, 2));
+    EXPECT_FALSE(m.Selhava(1));
+    EXPECT_FALSE(m.data(m.index(1, ModelHodnot::SloupecChyba), Qt::ToolTipRole).isValid());
+}
+
+// ---------------------------------------------------------------------------
+// Module scan
+
+class VyhledatModulyTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(sim.Configure(
+            "module=3,format=uint32,value=5 module=9,format=uint32,value=1 fault=9,kind=crc"));
+        std::string chyba;
+        ASSERT_TRUE(pty.Start(&chyba)) << chyba;
+        cfg = VychoziCFG();
+        cfg.Rozhrani = "COMx";
+        cfg.COMx_Port = 4;
+        cfg.RS485_Baud = 115200;
+        cfg.RS485_Timeout = 100;
+        cfg.RS485_Opakovani = 0;
+        zarizeni.ComPorty[4] = pty.Path();
+    }
+    void Rozsah(VyhledatModuly& d, int od, int po) {
+        Najdi<QSpinBox>(&d, "SpinOd")->setValue(od);
+        Najdi<QSpinBox>(&d, "SpinDo")->setValue(po);
+    }
+    qxsim::Simulator sim;
+    qxsim::PtyServer pty{sim};
+    TCFG cfg;
+    TZarizeni zarizeni;
+};
+
+TEST_F(VyhledatModulyTest, FindsModulesWithProgressAndOffersThem) {
+    VyhledatModuly d(cfg, zarizeni, kCz);
+    Rozsah(d, 1, 10);
+    Tlacitko(&d, "ButtonHledat")->click();
+    ASSERT_TRUE(CekejNa([&] { return !d.Bezi() && Tlacitko(&d, "ButtonHledat")->isEnabled(); }));
+    ASSERT_EQ(d.Nalezene().size(), 2u);
+    EXPECT_EQ(d.Nalezene()[0].Adresa, 3);
+    EXPECT_EQ(d.Nalezene()[1].Kod, KodChybaCRC);
+    auto* seznam = Najdi<QTableWidget>(&d, "SeznamModulu");
+    ASSERT_EQ(seznam->rowCount(), 2);
+    EXPECT_EQ(seznam->item(0, 2)->text(), "05 00 00 00");
+    EXPECT_EQ(seznam->item(1, 3)->text(), "9 - Reply CRC error");
+    EXPECT_EQ(Najdi<QProgressBar>(&d, "ProgressBar1")->value(), 10);
+    EXPECT_EQ(d.Zprava(), "Odpovědělo modulů: 2.");
+    EXPECT_TRUE(Tlacitko(&d, "ButtonPridat")->isEnabled());
+    // Unticked rows are not added.
+    seznam->item(1, 0)->setCheckState(Qt::Unchecked);
+    ASSERT_EQ(d.Vybrane().size(), 1u);
+    EXPECT_EQ(d.Vybrane()[0].Adresa, 3);
+}
+
+TEST_F(VyhledatModulyTest, CancelEndsTheScanSoon) {
+    cfg.RS485_Timeout = 300;
+    VyhledatModuly d(cfg, zarizeni, kCz);
+    Tlacitko(&d, "ButtonHledat")->click();
+    ASSERT_TRUE(CekejNa([&] { return Najdi<QProgressBar>(&d, "ProgressBar1")->value() >= 5; }));
+    Tlacitko(&d, "ButtonZrusit")->click();
+    ASSERT_TRUE(CekejNa([&] { return !d.Bezi() && Tlacitko(&d, "ButtonHledat")->isEnabled(); }));
+    EXPECT_LT(Najdi<QProgressBar>(&d, "ProgressBar1")->value(), 256);
+    EXPECT_TRUE(d.Zprava().startsWith("Hledání zrušeno po ")) << d.Zprava().toStdString();
+    EXPECT_EQ(d.Nalezene().size(), 1u);
+}
+
+TEST_F(VyhledatModulyTest, InterfaceThatCannotBeOpened) {
+    zarizeni.ComPorty[4] = "/nonexistent/tty";
+    VyhledatModuly d(cfg, zarizeni, kCz);
+    Tlacitko(&d, "ButtonHledat")->click();
+    ASSERT_TRUE(CekejNa([&] { return !d.Bezi() && Tlacitko(&d, "ButtonHledat")->isEnabled(); }));
+    EXPECT_TRUE(d.Zprava().startsWith("Rozhraní nelze otevřít: 113 - "))
+        << d.Zprava().toStdString();
+    EXPECT_FALSE(Tlacitko(&d, "ButtonPridat")->isEnabled());
+}
+
+// ---------------------------------------------------------------------------
+// Port chooser
+
+TEST(VyberPortuTest, ListsTheDevicesAndWritesTheChoice) {
+    const fs::path koren = qxtest::CistaSlozkaTestu("qx_vyber_");
+    qxtest::FalesnySystem s(koren / "strom");
+    s.UsbAdapter("ttyUSB0", "1-1", "ftdi_sio", "FTDI", "USB-RS485 Cable", "A10K5Z", 16);
+    s.Uart("ttyS0", 4);
+    s.OdkazById("usb-FTDI_USB-RS485_Cable_A10K5Z-if00-port0", "ttyUSB0");
+    qxtest::HraneJadro j;
+    j.porty["ttyS0"] = {true, false, true, false};
+    const std::string program = (koren / "program").string();
+    fs::create_directories(program);
+    const QString ttyS0 = QString::fromStdString((s.Dev() / "ttyS0").string());
+
+    VyberPortu d(5, program, ttyS0, nullptr, s.Koreny(), &j);
+    auto* seznam = Najdi<QTableWidget>(&d, "SeznamPortu");
+    ASSERT_EQ(seznam->rowCount(), 2);
+    EXPECT_TRUE(seznam->item(0, 0)->text().contains("usb-FTDI_USB-RS485_Cable_A10K5Z-if00-port0"));
+    EXPECT_EQ(seznam->item(0, 1)->text(), "FTDI USB-RS485 Cable, s/n A10K5Z, 0403:6001, ftdi_sio");
+    EXPECT_EQ(seznam->item(0, 2)->text(), "ne");
+    EXPECT_EQ(seznam->item(0, 3)->text(), "16 ms");
+    EXPECT_EQ(seznam->item(1, 2)->text(), "k dispozici");
+    // The device COM5 means now is chosen to start with.
+    EXPECT_EQ(d.Vybrana(), ttyS0);
+    d.Vyber(0);
+    ASSERT_TRUE(d.Pouzij());
+    EXPECT_EQ(NactiZarizeni(program).CestaPortu(5),
+              (s.Dev() / "serial/by-id/usb-FTDI_USB-RS485_Cable_A10K5Z-if00-port0").string());
+}
+
+TEST(VyberPortuTest, NothingChosenOrASettingsFileThatCannotBeWritten) {
+    const fs::path koren = qxtest::CistaSlozkaTestu("qx_vyber_");
+    qxtest::FalesnySystem s(koren / "strom");
+    s.Uart("ttyS0", 4);
+    qxtest::HraneJadro j;
+    VyberPortu d(1, (koren / "chybi").string(), "/dev/ttyS9", nullptr, s.Koreny(), &j);
+    EXPECT_EQ(d.Vybrana(), "");
+    EXPECT_FALSE(d.Pouzij());
+    EXPECT_EQ(d.Zprava(), "Vyberte zařízení ze seznamu.");
+    d.Vyber(0);
+    EXPECT_FALSE(d.Pouzij());
+    EXPECT_TRUE(d.Zprava().startsWith("Nastavení nelze uložit: ")) << d.Zprava().toStdString();
+}
+
+// ---------------------------------------------------------------------------
+// Converters
+
+TEST(PrevodnikyTest, FtdiDevicesWithTheConvertersMarked) {
+    void* lib = dlopen(QX_FTD2XX_STANDIN, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    auto configure = reinterpret_cast<int (*)(const char*)>(dlsym(lib, "qxsim_configure"));
+    ASSERT_NE(configure, nullptr);
+    ASSERT_EQ(
+        configure(
+            "ftdi=USB-3870,serial=12345678 ftdi=FT232R,serial=A1 ftdi=USB-3870,serial=7,opened=1"),
+        0);
+    TZarizeni z;
+    z.FTD2XX = QX_FTD2XX_STANDIN;
+    Prevodniky d(z);
+    auto* seznam = Najdi<QTableWidget>(&d, "SeznamPrevodniku");
+    ASSERT_EQ(seznam->rowCount(), 3);
+    EXPECT_EQ(seznam->item(0, 2)->text(), "12345678");
+    EXPECT_EQ(seznam->item(0, 3)->text(), "volný");
+    EXPECT_EQ(seznam->item(1, 3)->text(), "není USB-3870");
+    EXPECT_EQ(seznam->item(2, 3)->text(), "používá jiný program");
+    EXPECT_EQ(d.Zprava(), "Převodníků USB-3870: 2");
+    dlclose(lib);
+
+    z.FTD2XX = "/nonexistent/libftd2xx.so";
+    Prevodniky bez(z);
+    EXPECT_EQ(Najdi<QTableWidget>(&bez, "SeznamPrevodniku")->rowCount(), 0);
+    EXPECT_TRUE(bez.Zprava().startsWith("329 - ")) << bez.Zprava().toStdString();
+}
+
+} // namespace
