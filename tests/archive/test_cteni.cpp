@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
@@ -105,6 +106,55 @@ TEST(CteniPole, RealNumbersInEveryFormTheLoggerWrites) {
     EXPECT_EQ(v, -INFINITY);
     ASSERT_TRUE(CtiRealne("NAN", v));
     EXPECT_TRUE(std::isnan(v));
+}
+
+// A table field is first read against the shape of the value before it in
+// the same field; whatever way it takes, it must give what the general
+// right-aligned parser gives, and a field of another shape must not pass.
+TEST(CteniPole, FixedWidthFieldsReadAsTheGeneralParserReadsThem) {
+    const char* texty[] = {"12.345", "-12.345",  "98.765",    "-0.001",   "0.5",    "-.5",
+                           "7",      "99999999", "12345678",  "-1234567", "1234.5", "4321.0",
+                           "0",      "1.",       "123456789", "1,5",      "1E5",    "-9999.99"};
+    for (size_t sirka : {8u, 10u, 14u, 16u}) {
+        auto pole = [&](const char* t) {
+            std::string f(sirka, ' ');
+            const size_t n = std::strlen(t);
+            return n > sirka ? std::string() : f.replace(sirka - n, n, t);
+        };
+        for (const char* a : texty) {
+            const std::string fa = pole(a);
+            if (fa.empty()) continue;
+            double va = 0;
+            int desetinA = 0;
+            const TvarPole ta = CisloVPoli(fa.data(), sirka, va, desetinA);
+            double obecne = 0;
+            ASSERT_EQ(ta == TvarPole::Cislo, CtiRealneVpravo(fa, obecne) &&
+                                                 std::strchr(a, ',') == nullptr &&
+                                                 std::strchr(a, 'E') == nullptr)
+                << a;
+            if (ta != TvarPole::Cislo) continue;
+            EXPECT_EQ(va, obecne) << a;
+            const TTvarCisla tvar = TvarCisla(fa.data(), sirka);
+            for (const char* b : texty) {
+                const std::string fb = pole(b);
+                if (fb.empty()) continue;
+                uint64_t m = 0;
+                const bool podle = tvar.platny && CisliceTvaru(fb.data(), sirka, tvar, m);
+                const bool stejnyTvar =
+                    tvar.platny && std::strlen(a) == std::strlen(b) &&
+                    std::strcspn(a, "-.") == std::strcspn(b, "-.") &&
+                    (std::strchr(a, '-') != nullptr) == (std::strchr(b, '-') != nullptr) &&
+                    (std::strchr(a, '.') != nullptr) == (std::strchr(b, '.') != nullptr) &&
+                    std::strchr(b, ',') == nullptr && std::strchr(b, 'E') == nullptr;
+                EXPECT_EQ(podle, stejnyTvar) << a << " then " << b << " in " << sirka;
+                if (!podle) continue;
+                double vb = 0;
+                ASSERT_TRUE(CtiRealneVpravo(fb, vb)) << b;
+                const double a2 = double(m) / kMocninyDeseti[tvar.desetin];
+                EXPECT_EQ(tvar.zaporne ? -a2 : a2, vb) << a << " then " << b << " in " << sirka;
+            }
+        }
+    }
 }
 
 TEST(CteniPole, TimesOfDayWithAnySeparator) {
