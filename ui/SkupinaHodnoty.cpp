@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
@@ -67,6 +68,12 @@ SkupinaHodnoty::SkupinaHodnoty(QWidget* parent) : QGroupBox(tr(" Naměřené hod
     }
     m_grid->setMinimumHeight(200);
     m_grid->viewport()->installEventFilter(new Uvolneni(m_grid, this));
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        const QModelIndex i = m_grid->indexAt(p);
+        if (!i.isValid() || m_nabidka.empty()) return;
+        NabidkaKanalu(i.row())->popup(m_grid->viewport()->mapToGlobal(p));
+    });
 
     m_panel6 = Popisek(tr("Měření zastaveno"), this, "Panel6");
     m_panel6->setAlignment(Qt::AlignCenter);
@@ -76,6 +83,8 @@ SkupinaHodnoty::SkupinaHodnoty(QWidget* parent) : QGroupBox(tr(" Naměřené hod
     m_label7 = ModryPopisek(this, "Label7");
     m_label22->setText(QStringLiteral("0"));
     m_label7->setText(QStringLiteral("0"));
+    m_cyklus = Popisek(QString(), this, "LabelCyklus");
+    m_cyklus->setWordWrap(true);
     m_button2 = Tlacitko("Button2", tr("Start měření"), this);
     connect(m_button2, &QPushButton::clicked, this, &SkupinaHodnoty::StartStop);
     {
@@ -107,6 +116,7 @@ SkupinaHodnoty::SkupinaHodnoty(QWidget* parent) : QGroupBox(tr(" Naměřené hod
     auto* vpravo = new QVBoxLayout;
     vpravo->addWidget(m_panel6);
     vpravo->addLayout(pocty);
+    vpravo->addWidget(m_cyklus);
     vpravo->addLayout(m_sloupec);
     vpravo->addStretch(1);
     vpravo->addWidget(m_button2);
@@ -145,6 +155,30 @@ void SkupinaHodnoty::NastavPocetCyklu(uint32_t n) {
 
 void SkupinaHodnoty::NastavPocetVzorku(uint32_t n) {
     m_label7->setText(QString::number(n));
+}
+
+void SkupinaHodnoty::NastavCyklus(const QString& text, const QString& tip) {
+    // Setting a label's text costs a relayout: the timer often repeats it.
+    if (m_cyklus->text() != text) m_cyklus->setText(text);
+    if (m_cyklus->toolTip() != tip) m_cyklus->setToolTip(tip);
+}
+
+void SkupinaHodnoty::PridejDoNabidky(const QString& text, const char* jmeno,
+                                     std::function<void(int kanal)> akce) {
+    m_nabidka.push_back({text, jmeno, std::move(akce)});
+}
+
+QMenu* SkupinaHodnoty::NabidkaKanalu(int kanal) {
+    delete m_menu;
+    m_menu = new QMenu(this);
+    m_menu->setObjectName("NabidkaKanalu");
+    for (const PolozkaNabidky& p : m_nabidka) {
+        QAction* a = m_menu->addAction(p.text);
+        a->setObjectName(QString::fromLatin1(p.jmeno));
+        const auto akce = p.akce;
+        connect(a, &QAction::triggered, this, [akce, kanal] { akce(kanal); });
+    }
+    return m_menu;
 }
 
 void SkupinaHodnoty::PridejDoSloupce(QWidget* w) {

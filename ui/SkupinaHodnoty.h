@@ -4,11 +4,14 @@
 
 #include <QGroupBox>
 #include <QList>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "task/Uloha.h"
 
 class QLabel;
+class QMenu;
 class QPushButton;
 class QVBoxLayout;
 class ModelHodnot;
@@ -28,10 +31,17 @@ class SkupinaHodnoty : public QGroupBox {
     void NastavPocetVzorku(uint32_t n); // Label7, "Uloženo"
     bool Bezi() const;                  // what Button2 says: true for "Stop měření"
 
-    // A widget for the right column, under the counters and above the
-    // start button (the cycle time, the tool buttons); none by default.
+    // A widget for the right column, under the counters and the cycle time
+    // and above the start button (the tool buttons); none by default.
     void PridejDoSloupce(QWidget* w);
-
+    // LabelCyklus, under the counters: the poll cycle achieved, or expected.
+    void NastavCyklus(const QString& text, const QString& tip = {});
+    // An item of the grid's context menu, run with the channel of the row
+    // the menu was opened on.
+    void PridejDoNabidky(const QString& text, const char* jmeno,
+                         std::function<void(int kanal)> akce);
+    // The context menu of channel `kanal`'s row (what a right click opens).
+    QMenu* NabidkaKanalu(int kanal);
     ModelHodnot& Model() { return *m_model; }
     MrizkaHodnot* Mrizka() { return m_grid; }
     QPushButton* TlacitkoStart() { return m_button2; }
@@ -48,7 +58,15 @@ class SkupinaHodnoty : public QGroupBox {
     QLabel* m_panel6;
     QLabel* m_label22;
     QLabel* m_label7;
+    QLabel* m_cyklus;
     QPushButton* m_button2;
+    struct PolozkaNabidky {
+        QString text;
+        const char* jmeno;
+        std::function<void(int)> akce;
+    };
+    std::vector<PolozkaNabidky> m_nabidka;
+    QMenu* m_menu = nullptr;
     QVBoxLayout* m_sloupec;
     QList<QWidget*> m_pridane;
 };

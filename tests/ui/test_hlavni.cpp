@@ -682,8 +682,8 @@ TEST_F(HlavniTest, TabFollowsTheScreenColumnByColumn) {
         "Edit8", "Edit9", "Button4", "ComboBox1", "ComboBox4", "ComboBox5", "Edit4",
         // right column: archive files, values, the end
         "ComboBox6", "Edit10", "Button8", "Edit11", "ComboBox7", "Edit12", "Edit13", "ButtonMqtt",
-        "CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "StringGrid1", "Button2",
-        "Button3",
+        "CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "StringGrid1",
+        "ButtonTrend", "ButtonProhlizec", "Button2", "Button3",
         // and round again
         "Button5"};
     Tlacitko(w(), "Button5")->setFocus(Qt::TabFocusReason);

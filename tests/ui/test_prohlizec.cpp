@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>
@@ -23,6 +24,7 @@
 #include "ui/Graf.h"
 #include "ui/Hlavni.h"
 #include "ui/ProhlizecArchivu.h"
+#include "ui/SkupinaHodnoty.h"
 #include "ui/ZivyGraf.h"
 
 #ifndef QX_DATALOGGER
@@ -91,6 +93,40 @@ TEST(Prohlizec, GridClickOpensTheBuiltInViewerOnTheClickedChannelForEveryFileTyp
         EXPECT_EQ(seznam->item(2)->checkState(), Qt::Checked);
         EXPECT_EQ(seznam->item(0)->checkState(), Qt::Unchecked);
     }
+}
+
+// The tool buttons beside the grid open the live chart and the archive; the
+// grid's context menu opens them on the row's channel.
+TEST(Prohlizec, ToolButtonsAndTheGridMenuOpenTheLiveChartAndTheArchive) {
+    QTemporaryDir dir;
+    Hlavni okno(kCz, dir.path().toStdString());
+    okno.Archiv() = ZapisArchiv(dir.path(), "b.csv", VolbaZahlavi | VolbaDatum | VolbaCas);
+    okno.Uloha().PocetKanalu = 3;
+    auto* skupina = Najdi<SkupinaHodnoty>(&okno, "GroupBox3");
+    ASSERT_NE(skupina, nullptr);
+    ASSERT_NE(Najdi<QPushButton>(skupina, "ButtonTrend"), nullptr) << "beside the grid";
+    ASSERT_NE(Najdi<QPushButton>(skupina, "ButtonProhlizec"), nullptr);
+
+    Tlacitko(&okno, "ButtonProhlizec")->click();
+    ASSERT_NE(okno.Prohlizec(), nullptr);
+    EXPECT_TRUE(okno.Prohlizec()->isVisible());
+    ASSERT_NE(okno.Prohlizec()->Data(), nullptr);
+    EXPECT_EQ(okno.Prohlizec()->Data()->PocetRadku(), 6u);
+    Tlacitko(&okno, "ButtonTrend")->click();
+    ASSERT_NE(okno.Trend(), nullptr);
+    EXPECT_TRUE(okno.Trend()->isVisible());
+
+    QMenu* menu = skupina->NabidkaKanalu(2);
+    auto akce = [&](const char* jmeno) { return menu->findChild<QAction*>(jmeno); };
+    ASSERT_NE(akce("AkceTrendKanalu"), nullptr);
+    EXPECT_EQ(akce("AkceTrendKanalu")->text(), QString("Trend kanálu"));
+    ASSERT_NE(akce("AkceArchivKanalu"), nullptr);
+    EXPECT_EQ(akce("AkceArchivKanalu")->text(), QString("Otevřít archiv kanálu"));
+    akce("AkceTrendKanalu")->trigger();
+    const std::vector<int> trendu = okno.Trend()->ZobrazeneKanaly();
+    EXPECT_NE(std::find(trendu.begin(), trendu.end(), 2), trendu.end());
+    akce("AkceArchivKanalu")->trigger();
+    EXPECT_EQ(okno.Prohlizec()->Grafu().ZobrazeneKanaly(), std::vector<int>{2});
 }
 
 TEST(Prohlizec, AConfiguredExternalViewerIsStartedWithItsArgumentsAndNoShell) {
