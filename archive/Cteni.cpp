@@ -662,8 +662,20 @@ void OdhadniSloupce(Ctenar& c, const TPole& f, const TTvarDatumu& tvar) {
     c.RozlozeniZVoleb(volby, int(f.p.size()) - prvni);
 }
 
+// Tells the watcher how far a file's reading has come; false when the
+// reading is to stop.
+struct THlaseni {
+    TPostupCteni* postup = nullptr;
+    uint64_t zacatek_B = 0; // the bytes of the files read before this one
+    bool operator()(uint64_t bajtu) const {
+        if (!postup) return true;
+        postup->Precteno_B.store(zacatek_B + bajtu, std::memory_order_relaxed);
+        return !postup->Zrusit.load(std::memory_order_relaxed);
+    }
+};
+
 void CtiText(TDataArchivu& d, const TObsah& o, const std::string& cesta, const RegionalSettings& rs,
-             const TNapovedaArchivu* napoveda) {
+             const TNapovedaArchivu* napoveda, const THlaseni& hlaseni) {
     std::string_view vse(o.data.get(), o.velikost);
     bool utf8 = false;
     if (vse.substr(0, 3) == "\xEF\xBB\xBF") {
@@ -690,7 +702,8 @@ void CtiText(TDataArchivu& d, const TObsah& o, const std::string& cesta, const R
         const size_t e = nl ? size_t(static_cast<const char*>(nl) - vse.data()) : vse.size();
         std::string_view radek = vse.substr(z, e - z);
         z = e + 1;
-        ++cislo;
+        // Now and then: how far, and whether to go on.
+        if ((++cislo & 8191) == 0 && !hlaseni(z)) break;
         if (!radek.empty() && radek.back() == '\r') radek.remove_suffix(1);
         if (Orez(radek).empty()) continue;
         if (!nl) {
@@ -750,11 +763,11 @@ uint32_t Le(const char* p, int n) {
     return v;
 }
 
-// The records are read in blocks of about 4 MiB into one buffer: a table is
-// twice the size of the same CSV, and bytes that pass through the cache once
-// cost less than a buffer of the whole file.
+// The records are read in blocks of about 256 KiB into one buffer: a table
+// is twice the size of the same CSV, and bytes that stay in the cache cost
+// less than a buffer of the whole file.
 bool CtiDBF(TDataArchivu& d, const TObsah& hlava, const std::string& cesta,
-            const RegionalSettings& rs) {
+            const RegionalSettings& rs, const THlaseni& hlaseni) {
     const char* b = hlava.data.get();
     const size_t n = hlava.velikostSouboru;
     if (hlava.velikost < 33 || (b[0] & 0x07) != 3) return false;
@@ -809,6 +822,7 @@ bool CtiDBF(TDataArchivu& d, const TObsah& hlava, const std::string& cesta,
     size_t zaznamu = 0;
     bool konec = false;
     for (size_t r0 = 0; r0 < celych && !konec; r0 += vBloku) {
+        if (!hlaseni(delkaHlavicky + r0 * delkaZaznamu)) break;
         const size_t kolik = std::min(vBloku, celych - r0);
         const size_t chceme = kolik * delkaZaznamu;
         size_t mame = 0;
@@ -867,7 +881,8 @@ void SeradRadky(TDataArchivu& d) {
 }
 
 TDataArchivu CtiJeden(const std::string& cesta, const RegionalSettings& rs,
-                      const TNapovedaArchivu* napoveda, int64_t* zmeneno_ns) {
+                      const TNapovedaArchivu* napoveda, int64_t* zmeneno_ns,
+                      const THlaseni& hlaseni) {
     TDataArchivu d;
     d.Soubory.push_back(cesta);
     // A table's header is at most 64 KiB; its records are read as they go.
@@ -880,9 +895,9 @@ TDataArchivu CtiJeden(const std::string& cesta, const RegionalSettings& rs,
     }
     bool precteno = false;
     if (pripona == ".dbf" || (pripona != ".txt" && pripona != ".csv" && VypadaJakoDBF(o)))
-        precteno = CtiDBF(d, o, cesta, rs);
+        precteno = CtiDBF(d, o, cesta, rs, hlaseni);
     if (!precteno && pripona != ".dbf") {
-        CtiText(d, o, cesta, rs, napoveda);
+        CtiText(d, o, cesta, rs, napoveda, hlaseni);
         precteno = true;
     }
     if (!precteno || (d.X.empty() && o.velikostSouboru > 0 && !d.Vynechano.empty())) {
@@ -894,28 +909,43 @@ TDataArchivu CtiJeden(const std::string& cesta, const RegionalSettings& rs,
     return d;
 }
 
+uint64_t VelikostSouboru(const std::string& cesta) {
+    struct stat st {};
+    return ::stat(cesta.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+}
+
 } // namespace
 
 TDataArchivu CtiArchiv(const std::string& cesta, const RegionalSettings& rs,
-                       const TNapovedaArchivu* napoveda) {
-    TDataArchivu d = CtiJeden(cesta, rs, napoveda, nullptr);
+                       const TNapovedaArchivu* napoveda, TPostupCteni* postup) {
+    if (postup) postup->Celkem_B.store(VelikostSouboru(cesta), std::memory_order_relaxed);
+    TDataArchivu d = CtiJeden(cesta, rs, napoveda, nullptr, THlaseni{postup, 0});
     SeradRadky(d);
     return d;
 }
 
 TDataArchivu CtiArchivy(const std::vector<std::string>& cesty, const RegionalSettings& rs,
-                        const TNapovedaArchivu* napoveda) {
-    if (cesty.size() == 1) return CtiArchiv(cesty.front(), rs, napoveda);
+                        const TNapovedaArchivu* napoveda, TPostupCteni* postup) {
+    if (cesty.size() == 1) return CtiArchiv(cesty.front(), rs, napoveda, postup);
     struct TCast {
         TDataArchivu d;
         int64_t zmeneno_ns = 0;
     };
+    std::vector<uint64_t> velikosti;
+    uint64_t celkem_B = 0;
+    for (const std::string& c : cesty)
+        celkem_B += velikosti.emplace_back(VelikostSouboru(c));
+    if (postup) postup->Celkem_B.store(celkem_B, std::memory_order_relaxed);
     std::vector<TCast> casti;
     casti.reserve(cesty.size());
-    for (const std::string& c : cesty) {
+    uint64_t predtim_B = 0;
+    for (size_t i = 0; i < cesty.size(); ++i) {
+        const THlaseni hlaseni{postup, predtim_B};
+        if (!hlaseni(0)) break;
         TCast cast;
-        cast.d = CtiJeden(c, rs, napoveda, &cast.zmeneno_ns);
+        cast.d = CtiJeden(cesty[i], rs, napoveda, &cast.zmeneno_ns, hlaseni);
         casti.push_back(std::move(cast));
+        predtim_B += velikosti[i];
     }
     bool vseDatumCas = true;
     OsaArchivu osa = OsaArchivu::Radek;

@@ -567,6 +567,61 @@ TEST(SadaArchivu, ASingleFileIsASetOfOne) {
     EXPECT_TRUE(NajdiSadu(d.Path("nic.csv")).Soubory.empty());
 }
 
+TEST(SadaArchivu, AFolderListsEachArchiveOnce) {
+    ScratchDir d;
+    for (const char* j :
+         {"QX_000.csv", "QX_001.csv", "QX_002.csv", "Kotel_170331_000000.dbf",
+          "Kotel_170401_000000.dbf", "mereni.txt", "QX_003.txt", "poznamky.md", "QX_.csv"})
+        Zapis(d.Path(j), "A\r\n1\r\n");
+    ::mkdir(d.Path("slozka.csv").c_str(), 0700);
+    struct Ocekavano {
+        const char* prefix;
+        const char* pripona;
+        SchemaSady schema;
+        size_t souboru;
+    } ocekavano[] = {
+        {"Kotel_", ".dbf", SchemaSady::PodleCasu, 2},   {"QX_", ".csv", SchemaSady::JedenSoubor, 1},
+        {"QX_", ".csv", SchemaSady::Cyklus, 3},         {"QX_", ".txt", SchemaSady::Cyklus, 1},
+        {"mereni", ".txt", SchemaSady::JedenSoubor, 1},
+    };
+    const std::vector<TSadaArchivu> sady = SadyVAdresari(d.Folder());
+    ASSERT_EQ(sady.size(), std::size(ocekavano));
+    for (size_t i = 0; i < sady.size(); ++i) {
+        EXPECT_EQ(sady[i].Prefix, ocekavano[i].prefix) << i;
+        EXPECT_EQ(sady[i].Pripona, ocekavano[i].pripona) << i;
+        EXPECT_EQ(sady[i].Schema, ocekavano[i].schema) << i;
+        EXPECT_EQ(sady[i].Soubory.size(), ocekavano[i].souboru) << i;
+    }
+    // What a set of the folder lists is what any one of its files finds.
+    EXPECT_EQ(sady[2].Soubory, NajdiSadu(d.Path("QX_001.csv")).Soubory);
+}
+
+// A window reading in the background watches the bytes and may stop it.
+TEST(SadaArchivu, ReadingTellsHowFarItCameAndStopsWhenAsked) {
+    ScratchDir d;
+    std::string velky = "Index;A\r\n";
+    for (int i = 1; i <= 20000; ++i)
+        velky += std::to_string(i) + ";1,5\r\n";
+    Zapis(d.Path("QX_000.csv"), velky);
+    Zapis(d.Path("QX_001.csv"), "Index;A\r\n20001;2\r\n");
+    const std::vector<std::string> sada = NajdiSadu(d.Path("QX_000.csv")).Soubory;
+    ASSERT_EQ(sada.size(), 2u);
+    const uint64_t celkem = velky.size() + std::string("Index;A\r\n20001;2\r\n").size();
+
+    TPostupCteni postup;
+    EXPECT_EQ(CtiArchivy(sada, RegionalSettings::Czech(), nullptr, &postup).PocetRadku(), 20001u);
+    EXPECT_EQ(postup.Celkem_B.load(), celkem);
+    EXPECT_GT(postup.Precteno_B.load(), uint64_t(velky.size() / 2));
+    EXPECT_LE(postup.Precteno_B.load(), celkem);
+
+    // Asked to stop: a set reads no further file, a long file stops inside.
+    TPostupCteni zrusene;
+    zrusene.Zrusit = true;
+    EXPECT_EQ(CtiArchivy(sada, RegionalSettings::Czech(), nullptr, &zrusene).PocetRadku(), 0u);
+    EXPECT_LT(CtiArchiv(sada[0], RegionalSettings::Czech(), nullptr, &zrusene).PocetRadku(),
+              20000u);
+}
+
 // ---------------------------------------------------------------------------
 // Drawing by pixel column
 
