@@ -579,7 +579,7 @@ void Hlavni::OtevriProhlizec(int kanal) {
     if (!m_prohlizec) m_prohlizec = new ProhlizecArchivu(m_rs, this);
     std::vector<int> kanaly;
     if (kanal >= 0) kanaly.push_back(kanal);
-    m_prohlizec->Otevri(QStringList{archiv}, kanaly, &napoveda);
+    m_prohlizec->OtevriNaPozadi(QStringList{archiv}, kanaly, &napoveda);
     m_prohlizec->show();
     m_prohlizec->raise();
     m_prohlizec->activateWindow();

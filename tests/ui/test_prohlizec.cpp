@@ -230,6 +230,79 @@ TEST(Prohlizec, ADamagedFileOpensWhatItCanAndSaysWhatItSkipped) {
               "Soubor b.dbf není archiv tohoto programu; nic z něj nebylo načteno.");
 }
 
+// A big archive is read on a thread of its own: the window shows how far,
+// takes the data at the end, and "Zrušit" keeps what was shown before.
+TEST(Prohlizec, ABigArchiveLoadsInTheBackgroundAndCanBeCancelled) {
+    QTemporaryDir dir;
+    ZapisArchiv(dir.path(), "a.csv", VolbaZahlavi | VolbaDatum | VolbaCas, 6);
+    ZapisArchiv(dir.path(), "b.dbf", VolbaZahlavi | VolbaDatum | VolbaCas, 9);
+    ProhlizecArchivu v(kCz);
+    v.show();
+    v.PrahPozadi_B = 0; // every archive counts as big here
+    int konce = 0;
+    bool sData = false;
+    QObject::connect(&v, &ProhlizecArchivu::Nacteno, [&](bool d) { ++konce, sData = d; });
+    auto* panel = Najdi<QWidget>(&v, "PanelNacitani");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->isVisible());
+
+    v.OtevriNaPozadi({dir.filePath("a.csv")}, {1});
+    EXPECT_TRUE(v.Nacita());
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(v.Data(), nullptr) << "nothing taken before the end";
+    ASSERT_TRUE(CekejNa([&] { return konce == 1; }, 60000));
+    EXPECT_TRUE(sData);
+    EXPECT_FALSE(v.Nacita());
+    EXPECT_FALSE(panel->isVisible());
+    ASSERT_NE(v.Data(), nullptr);
+    EXPECT_EQ(v.Data()->PocetRadku(), 6u);
+    EXPECT_EQ(v.Grafu().ZobrazeneKanaly(), std::vector<int>{1});
+
+    // Cancelled: the shown archive stays, the window says so.
+    v.OtevriNaPozadi({dir.filePath("b.dbf")});
+    ASSERT_TRUE(v.Nacita());
+    Tlacitko(&v, "ButtonZrusit")->click();
+    EXPECT_FALSE(v.Nacita());
+    EXPECT_EQ(konce, 2);
+    EXPECT_FALSE(sData);
+    EXPECT_EQ(v.Data()->PocetRadku(), 6u);
+    EXPECT_EQ(Najdi<QLabel>(&v, "LabelVynechano")->text(), "Načítání archivu bylo zrušeno.");
+    QTest::qWait(50); // the thread's own end, queued, changes nothing
+    EXPECT_EQ(konce, 2);
+    EXPECT_EQ(v.Data()->PocetRadku(), 6u);
+}
+
+// "Otevřít složku…": one archive opens at once, of several the user picks.
+TEST(Prohlizec, AFolderOpensItsArchiveOrTheOneTheUserPicks) {
+    QTemporaryDir dir;
+    ProhlizecArchivu v(kCz);
+    QStringList nabidnuto;
+    int volba = -1;
+    v.VyberSady = [&](const QStringList& sady) {
+        nabidnuto = sady;
+        return volba;
+    };
+    v.OtevriSlozku(dir.path());
+    EXPECT_EQ(v.Data(), nullptr);
+    EXPECT_EQ(Najdi<QLabel>(&v, "LabelVynechano")->text(),
+              QString("Ve složce %1 není žádný archiv.").arg(dir.path()));
+
+    ZapisArchiv(dir.path(), "QX_000.csv", VolbaZahlavi | VolbaIndex, 4);
+    ZapisArchiv(dir.path(), "QX_001.csv", VolbaZahlavi | VolbaIndex, 5);
+    v.OtevriSlozku(dir.path());
+    EXPECT_TRUE(nabidnuto.isEmpty()) << "one archive: no question";
+    ASSERT_NE(v.Data(), nullptr);
+    EXPECT_EQ(v.Data()->Soubory.size(), 2u);
+
+    ZapisArchiv(dir.path(), "mereni.dbf", VolbaZahlavi | VolbaIndex, 3);
+    v.OtevriSlozku(dir.path());
+    EXPECT_EQ(nabidnuto, (QStringList{"QX_nnn.csv – cyklické soubory (2)", "mereni.dbf"}));
+    EXPECT_EQ(v.Data()->Soubory.size(), 2u) << "cancelled: what was shown stays";
+    volba = 1;
+    v.OtevriSlozku(dir.path());
+    EXPECT_EQ(v.Data()->PocetRadku(), 3u);
+}
+
 TEST(Prohlizec, PngFromTheCommandLineWithoutADisplay) {
     QTemporaryDir dir;
     ZapisArchiv(dir.path(), "QX_000.csv", VolbaZahlavi | VolbaIndex | VolbaDatum | VolbaCas, 50);
