@@ -13,16 +13,10 @@ inline bool Cislice(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Past the leading spaces, eight at a time: DBF fields are right-aligned in
-// fourteen characters.
+// Past the leading spaces and tabs; spaces eight at a time, as DBF fields
+// are right-aligned in fourteen characters.
 inline const char* PresMezery(const char* p, const char* e) {
-    constexpr uint64_t k8Mezer = 0x2020202020202020ULL;
-    while (e - p >= 8) {
-        uint64_t w;
-        std::memcpy(&w, p, 8);
-        if (w != k8Mezer) break;
-        p += 8;
-    }
+    p = PresMezeryPole(p, e);
     while (p < e && (*p == ' ' || *p == '\t'))
         ++p;
     return p;
