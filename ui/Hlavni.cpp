@@ -87,8 +87,11 @@ QString AdresarSOddelovacem(const QString& adresar, const QString& slozkaProgram
     return a;
 }
 
-QString ArchivUlohy(const TCFG& cfg) {
-    const QString adresar = Q(cfg.AdresarArchivu);
+QString ArchivUlohy(const TCFG& cfg, const std::string& slozkaProgramu) {
+    // The folder as a run resolves it (empty: the program folder).
+    std::string a = SlozkaArchivu(slozkaProgramu, cfg).value_or(cfg.AdresarArchivu);
+    if (!a.empty() && a.back() != '/') a += '/';
+    const QString adresar = Q(a);
     if (cfg.TypArchivu == 0) return adresar + Q(cfg.JmenoSouboru);
     return adresar + Q(cfg.PrefixSouboru);
 }
@@ -574,7 +577,7 @@ void Hlavni::OtevriProhlizec(int kanal) {
         TCFG cfg = m_cfg;
         std::string ignorovano;
         PrectiOkno(cfg, ignorovano);
-        archiv = ArchivUlohy(cfg);
+        archiv = ArchivUlohy(cfg, m_slozka);
         napoveda = {uint32_t(cfg.Volby), cfg.PocetKanalu};
     }
     if (!m_prohlizec) m_prohlizec = new ProhlizecArchivu(m_rs, this);

@@ -129,6 +129,26 @@ TEST(Prohlizec, ToolButtonsAndTheGridMenuOpenTheLiveChartAndTheArchive) {
     EXPECT_EQ(okno.Prohlizec()->Grafu().ZobrazeneKanaly(), std::vector<int>{2});
 }
 
+// Before any run, "Archiv" opens what the task in the window names: here
+// the numbered files of a cycle in the program folder (an empty folder).
+TEST(Prohlizec, WithoutARunTheArchiveButtonOpensTheArchiveOfTheWindowsTask) {
+    QTemporaryDir dir;
+    Hlavni okno(kCz, dir.path().toStdString());
+    ZapisArchiv(dir.path(), "QX_000.csv", VolbaZahlavi | VolbaIndex, 4);
+    ZapisArchiv(dir.path(), "QX_001.csv", VolbaZahlavi | VolbaIndex, 5);
+    TCFG c = VychoziCFG();
+    c.TypArchivu = 1;
+    c.AdresarArchivu = "";
+    c.PrefixSouboru = "QX_";
+    c.TypSouboru = 1;
+    okno.ZapisOkno(c);
+    Tlacitko(&okno, "ButtonProhlizec")->click();
+    ASSERT_NE(okno.Prohlizec(), nullptr);
+    ASSERT_NE(okno.Prohlizec()->Data(), nullptr);
+    EXPECT_EQ(okno.Prohlizec()->Data()->Soubory.size(), 2u);
+    EXPECT_EQ(okno.Prohlizec()->Data()->PocetRadku(), 9u);
+}
+
 TEST(Prohlizec, AConfiguredExternalViewerIsStartedWithItsArgumentsAndNoShell) {
     QTemporaryDir dir;
     // The external viewer: a script that writes its arguments, one a line.
