@@ -45,8 +45,10 @@ void VelkeStranky(void* p, size_t bajtu) {
     if (po > od) ::madvise(reinterpret_cast<void*>(od), po - od, MADV_HUGEPAGE);
 }
 
-// A column of n values, all NaN.
-void Sloupec(std::vector<double>& v, size_t n) {
+// A column of at least n values; what is added is zero until a row is read
+// into it.
+void Zvetsi(std::vector<double>& v, size_t n) {
+    if (v.size() >= n) return;
     if (v.capacity() < n) {
         std::vector<double> novy;
         novy.reserve(n);
@@ -54,7 +56,7 @@ void Sloupec(std::vector<double>& v, size_t n) {
         novy.assign(v.begin(), v.end());
         v.swap(novy);
     }
-    v.resize(n, kNaN);
+    v.resize(n);
 }
 
 // ---------------------------------------------------------------------------
@@ -157,11 +159,14 @@ class Ctenar {
     Ctenar(TDataArchivu& d, const RegionalSettings& rs, std::string soubor)
         : m_d(d), m_tvar(TvarDatumu(rs)), m_soubor(std::move(soubor)) {}
 
+    // Room for `radku` rows in every column.
     void Kapacita(size_t radku) {
         m_kapacita = radku;
-        m_d.X.resize(radku);
+        Zvetsi(m_d.X, radku);
         for (TKanalArchivu& k : m_d.Kanaly)
-            k.Hodnoty.resize(radku, kNaN);
+            Zvetsi(k.Hodnoty, radku);
+        Cile();
+        Rychle();
     }
 
     // The columns from header names (UTF-8, trimmed), in file order.
@@ -207,13 +212,19 @@ class Ctenar {
     }
 
     size_t PocetSloupcu() const { return m_sloupce.size(); }
-    // Fields right-aligned in a fixed width (DBF).
-    void ZarovnanoVpravo() { m_vpravo = true; }
+    // Fields right-aligned in a fixed width (DBF): where each column's field
+    // starts in a record and how wide it is, in the order of the layout.
+    void PevnaPole(std::vector<std::pair<size_t, size_t>> pole) {
+        m_vpravo = true;
+        m_pevna = std::move(pole);
+        m_tvary.assign(m_pevna.size(), TTvarCisla{});
+        Rychle();
+    }
     const std::vector<std::string>& JmenaHlavicky() const { return m_jmenaHlavicky; }
     bool MaRozlozeni() const { return !m_sloupce.empty(); }
 
     // One sample from its fields; false (and nothing kept) when the fields
-    // do not fit the layout. `dalsi(i)` gives field i, one after another.
+    // do not fit the layout. `pole(i)` gives field i, one after another.
     template <class Pole> bool Radek(size_t pocetPoli, Pole&& pole) {
         if (pocetPoli != m_sloupce.size()) return false;
         if (m_radek == m_kapacita) Kapacita(m_kapacita + m_kapacita / 2 + 16);
@@ -249,8 +260,8 @@ class Ctenar {
                 if (!cislo || chyba) v = kNaN;
                 vysvetleno += cislo || chyba;
                 ++kanalu;
+                m_cile[s.kanal][r] = v;
                 TKanalArchivu& k = m_d.Kanaly[s.kanal];
-                k.Hodnoty[r] = v;
                 if (k.Desetiny < 0 && cislo && std::isfinite(v)) k.Desetiny = Desetinnych(p);
                 break;
             }
@@ -258,16 +269,124 @@ class Ctenar {
                 break;
             }
         }
+        std::fill(m_slova.begin(), m_slova.end(), 0u);
         // A line without one number or flagged read among its channels is
         // no sample (text, garbage), though a single field may be no number.
-        if (kanalu > 0 && vysvetleno == 0) ok = false;
-        if (!ok) {
-            std::fill(m_slova.begin(), m_slova.end(), 0u);
-            for (const TSloupec& s : m_sloupce)
-                if (s.role == Role::Kanal) m_d.Kanaly[s.kanal].Hodnoty[r] = kNaN;
-            return false;
+        if (!ok || (kanalu > 0 && vysvetleno == 0)) return false;
+        for (uint32_t k : m_mimo)
+            m_cile[k][r] = kNaN;
+        Pridej(dny, cas, index);
+        return true;
+    }
+
+    // One record of fixed-width fields in the writers' own forms, read where
+    // the fields stand; a record with any field in another form (a comma, an
+    // exponent, INF, a stray character) takes the general way above.
+    bool RadekPevny(const char* z) {
+        const auto* const f = m_pevna.data();
+        const size_t n = m_pevna.size();
+        auto obecne = [&] {
+            return Radek(n,
+                         [&](size_t i) { return std::string_view(z + f[i].first, f[i].second); });
+        };
+        if (!m_rychle) return obecne();
+        if (m_radek == m_kapacita) Kapacita(m_kapacita + m_kapacita / 2 + 16);
+        const size_t r = m_radek;
+        TTvarCisla* const tvary = m_tvary.data();
+        uint32_t* const slova = m_slova.data();
+        double* const* const cile = m_cilePoli.data();
+        const uint32_t* const kanaly = m_kanalPole.data();
+        // Each field tried first against the shape of its last value.
+        auto cele = [&](size_t i, uint64_t& v) {
+            const char* p = z + f[i].first;
+            TTvarCisla& t = tvary[i];
+            if (t.platny && CisliceTvaru(p, f[i].second, t, v)) return TvarPole::Cislo;
+            const TvarPole r = CeleVPoli(p, f[i].second, v);
+            if (r == TvarPole::Cislo) t = TvarCisla(p, f[i].second);
+            return r;
+        };
+        auto cislo = [&](size_t i, double& v, int& desetin) {
+            const char* p = z + f[i].first;
+            TTvarCisla& t = tvary[i];
+            uint64_t m;
+            if (t.platny && CisliceTvaru(p, f[i].second, t, m)) {
+                desetin = t.desetin;
+                const double a = double(m) / kMocninyDeseti[t.desetin];
+                v = t.zaporne ? -a : a;
+                return TvarPole::Cislo;
+            }
+            const TvarPole r = CisloVPoli(p, f[i].second, v, desetin);
+            if (r == TvarPole::Cislo) t = TvarCisla(p, f[i].second);
+            return r;
+        };
+        size_t i = 0;
+        uint64_t index = 0;
+        int64_t dny = 0;
+        double cas = 0;
+        if (m_maIndex) {
+            if (cele(i, index) != TvarPole::Cislo) return obecne();
+            ++i;
         }
-        std::fill(m_slova.begin(), m_slova.end(), 0u);
+        if (m_maDatum) {
+            if (!DatumPevne(z + f[i].first, f[i].second, dny)) return obecne();
+            ++i;
+        }
+        if (m_maCas) {
+            if (CasVPoli(z + f[i].first, f[i].second, cas) != TvarPole::Cislo) return obecne();
+            ++i;
+        }
+        for (size_t g = 0; g < m_skupin; ++g, ++i) {
+            uint64_t w;
+            if (cele(i, w) != TvarPole::Cislo || w > 0xFFFFFFFFu) return obecne();
+            slova[g] = uint32_t(w);
+        }
+        bool vysvetleno = false;
+        for (size_t j = 0; i < n; ++j) {
+            // The channels of one error word: its bits one after another.
+            uint32_t slovo = slova[j >> 5];
+            for (const size_t konec = std::min(n, i + 32); i < konec; ++i, ++j, slovo >>= 1) {
+                double v = 0;
+                int desetin = 0;
+                const TvarPole t = cislo(i, v, desetin);
+                if (t == TvarPole::Jine) return obecne();
+                const bool chyba = slovo & 1u;
+                const bool platne = t == TvarPole::Cislo && !chyba;
+                cile[j][r] = platne ? v : kNaN;
+                vysvetleno |= t == TvarPole::Cislo || chyba;
+                if (m_bezDesetin > 0 && t == TvarPole::Cislo) {
+                    int& d = m_d.Kanaly[kanaly[j]].Desetiny;
+                    if (d < 0) d = desetin, --m_bezDesetin;
+                }
+            }
+            --j;
+        }
+        for (size_t g = 0; g < m_skupin; ++g)
+            slova[g] = 0;
+        if (!vysvetleno && !m_kanalPole.empty()) return false; // no sample, as the general way says
+        for (uint32_t k : m_mimo)
+            m_cile[k][r] = kNaN;
+        Pridej(dny, cas, index);
+        return true;
+    }
+
+    // Ends the file: the columns cut to the rows read, the axis repaired.
+    void Konec() {
+        m_d.X.resize(m_radek);
+        for (TKanalArchivu& k : m_d.Kanaly)
+            k.Hodnoty.resize(m_radek);
+        if (m_osaPorusena) {
+            m_d.Osa = OsaArchivu::Radek;
+            for (size_t r = 0; r < m_radek; ++r)
+                m_d.X[r] = double(r + 1);
+        }
+    }
+
+    size_t Radku() const { return m_radek; }
+
+  private:
+    // The row just read counts, with its time axis value.
+    void Pridej(int64_t dny, double cas, uint64_t index) {
+        const size_t r = m_radek;
         double x;
         switch (m_d.Osa) {
         case OsaArchivu::DatumCas:
@@ -290,24 +409,40 @@ class Ctenar {
         }
         m_d.X[r] = x;
         ++m_radek;
-        return true;
     }
 
-    // Ends the file: columns cut to the rows read, the axis repaired.
-    void Konec() {
-        m_d.X.resize(m_radek);
+    // Where each channel's values go, and which channels the layout lacks
+    // (a later header with other channels): those get gaps.
+    void Cile() {
+        m_cile.clear();
         for (TKanalArchivu& k : m_d.Kanaly)
-            k.Hodnoty.resize(m_radek);
-        if (m_osaPorusena) {
-            m_d.Osa = OsaArchivu::Radek;
-            for (size_t r = 0; r < m_radek; ++r)
-                m_d.X[r] = double(r + 1);
+            m_cile.push_back(k.Hodnoty.data());
+        std::vector<bool> vRozlozeni(m_d.Kanaly.size(), false);
+        for (const TSloupec& s : m_sloupce)
+            if (s.role == Role::Kanal) vRozlozeni[s.kanal] = true;
+        m_mimo.clear();
+        for (uint32_t k = 0; k < vRozlozeni.size(); ++k)
+            if (!vRozlozeni[k]) m_mimo.push_back(k);
+    }
+
+    // The fixed-width way needs the layouts' own order (index, date, time,
+    // error words, channels) and a field for every column.
+    void Rychle() {
+        m_kanalPole.clear();
+        size_t i = size_t(m_maIndex) + size_t(m_maDatum) + size_t(m_maCas) + m_skupin;
+        m_rychle = !m_pevna.empty() && m_pevna.size() == m_sloupce.size();
+        for (size_t j = 0; j < i && j < m_sloupce.size(); ++j)
+            m_rychle &= m_sloupce[j].role != Role::Kanal;
+        m_bezDesetin = 0;
+        m_cilePoli.clear();
+        for (; i < m_sloupce.size(); ++i) {
+            m_rychle &= m_sloupce[i].role == Role::Kanal;
+            m_kanalPole.push_back(m_sloupce[i].kanal);
+            m_cilePoli.push_back(m_cile[m_sloupce[i].kanal]);
+            m_bezDesetin += m_d.Kanaly[m_sloupce[i].kanal].Desetiny < 0;
         }
     }
 
-    size_t Radku() const { return m_radek; }
-
-  private:
     void Hotovo() {
         m_maIndex = m_maDatum = m_maCas = false;
         size_t skupin = 0, kanalu = 0;
@@ -318,6 +453,7 @@ class Ctenar {
             if (s.role == Role::Chyba) ++skupin;
             if (s.role == Role::Kanal) ++kanalu;
         }
+        m_skupin = skupin;
         // Room for the error word of every channel, whether or not the file
         // has all the words.
         m_slova.assign(std::max(skupin, (kanalu + 31) / 32 + 1), 0u);
@@ -327,16 +463,37 @@ class Ctenar {
                       : m_maIndex          ? OsaArchivu::Index
                                            : OsaArchivu::Radek;
         }
+        Cile();
+        Rychle();
     }
 
     // The column of the n-th channel of this name (two channels may share a name).
     uint32_t Kanal(const std::string& jmeno, int vyskyt) {
         auto [it, nove] = m_kanaly.try_emplace({jmeno, vyskyt}, uint32_t(m_d.Kanaly.size()));
         if (nove) {
+            // A channel that comes with a later header: gaps before it.
             m_d.Kanaly.push_back({jmeno, {}, -1});
-            Sloupec(m_d.Kanaly.back().Hodnoty, m_kapacita);
+            std::vector<double>& h = m_d.Kanaly.back().Hodnoty;
+            Zvetsi(h, m_kapacita);
+            std::fill(h.begin(), h.begin() + ptrdiff_t(m_radek), kNaN);
         }
         return it->second;
+    }
+
+    // The same for a fixed-width field of 8 to 16 bytes: compared as two words.
+    bool DatumPevne(const char* p, size_t delka, int64_t& dny) {
+        if (delka < 8 || delka > 16) return Datum(std::string_view(p, delka), dny);
+        uint64_t a, b;
+        std::memcpy(&a, p, 8);
+        std::memcpy(&b, p + delka - 8, 8);
+        if (!m_datumSlovy || a != m_datumSlova[0] || b != m_datumSlova[1]) {
+            m_datumSlova[0] = a;
+            m_datumSlova[1] = b;
+            m_datumSlovy = true;
+            m_datumSlovyOk = CtiDatum(std::string_view(p, delka), m_tvar, m_datumSlovyDny);
+        }
+        dny = m_datumSlovyDny;
+        return m_datumSlovyOk;
     }
 
     bool Datum(std::string_view p, int64_t& dny) {
@@ -364,6 +521,18 @@ class Ctenar {
     bool m_osaUrcena = false;
     bool m_osaPorusena = false;
     bool m_vpravo = false;
+    std::vector<std::pair<size_t, size_t>> m_pevna; // fixed-width fields: start, width
+    bool m_rychle = false;
+    std::vector<TTvarCisla> m_tvary; // the shape of each fixed-width field's last number
+    size_t m_bezDesetin = 0;         // channels of the layout whose decimals are not known yet
+    uint64_t m_datumSlova[2] = {0, 0};
+    bool m_datumSlovy = false, m_datumSlovyOk = false;
+    int64_t m_datumSlovyDny = 0;
+    size_t m_skupin = 0;               // error-word columns of the layout
+    std::vector<uint32_t> m_kanalPole; // the column of each channel field, in file order
+    std::vector<double*> m_cile;       // each column's values, by column
+    std::vector<double*> m_cilePoli;   // the fixed-width way: by channel field
+    std::vector<uint32_t> m_mimo;      // columns the layout has no field for
     double m_posunIndexu = 0;
     std::string m_posledniDatum;
     int64_t m_posledniDny = 0;
@@ -493,8 +662,20 @@ void OdhadniSloupce(Ctenar& c, const TPole& f, const TTvarDatumu& tvar) {
     c.RozlozeniZVoleb(volby, int(f.p.size()) - prvni);
 }
 
+// Tells the watcher how far a file's reading has come; false when the
+// reading is to stop.
+struct THlaseni {
+    TPostupCteni* postup = nullptr;
+    uint64_t zacatek_B = 0; // the bytes of the files read before this one
+    bool operator()(uint64_t bajtu) const {
+        if (!postup) return true;
+        postup->Precteno_B.store(zacatek_B + bajtu, std::memory_order_relaxed);
+        return !postup->Zrusit.load(std::memory_order_relaxed);
+    }
+};
+
 void CtiText(TDataArchivu& d, const TObsah& o, const std::string& cesta, const RegionalSettings& rs,
-             const TNapovedaArchivu* napoveda) {
+             const TNapovedaArchivu* napoveda, const THlaseni& hlaseni) {
     std::string_view vse(o.data.get(), o.velikost);
     bool utf8 = false;
     if (vse.substr(0, 3) == "\xEF\xBB\xBF") {
@@ -521,7 +702,8 @@ void CtiText(TDataArchivu& d, const TObsah& o, const std::string& cesta, const R
         const size_t e = nl ? size_t(static_cast<const char*>(nl) - vse.data()) : vse.size();
         std::string_view radek = vse.substr(z, e - z);
         z = e + 1;
-        ++cislo;
+        // Now and then: how far, and whether to go on.
+        if ((++cislo & 8191) == 0 && !hlaseni(z)) break;
         if (!radek.empty() && radek.back() == '\r') radek.remove_suffix(1);
         if (Orez(radek).empty()) continue;
         if (!nl) {
@@ -581,11 +763,11 @@ uint32_t Le(const char* p, int n) {
     return v;
 }
 
-// The records are read in blocks of about 4 MiB into one buffer: a table is
-// twice the size of the same CSV, and bytes that pass through the cache once
-// cost less than a buffer of the whole file.
+// The records are read in blocks of about 256 KiB into one buffer: a table
+// is twice the size of the same CSV, and bytes that stay in the cache cost
+// less than a buffer of the whole file.
 bool CtiDBF(TDataArchivu& d, const TObsah& hlava, const std::string& cesta,
-            const RegionalSettings& rs) {
+            const RegionalSettings& rs, const THlaseni& hlaseni) {
     const char* b = hlava.data.get();
     const size_t n = hlava.velikostSouboru;
     if (hlava.velikost < 33 || (b[0] & 0x07) != 3) return false;
@@ -615,11 +797,14 @@ bool CtiDBF(TDataArchivu& d, const TObsah& hlava, const std::string& cesta,
     for (const TPoleDBF& p : pole)
         jmena.push_back(p.jmeno);
     Ctenar c(d, rs, cesta);
-    c.ZarovnanoVpravo();
     const size_t data = n - delkaHlavicky;
     const size_t celych = data / delkaZaznamu;
     c.Kapacita(celych);
     c.RozlozeniZeJmen(jmena);
+    std::vector<std::pair<size_t, size_t>> polohy;
+    for (const TPoleDBF& p : pole)
+        polohy.emplace_back(p.poloha, p.delka);
+    c.PevnaPole(std::move(polohy));
 
     // The table ends with 0x1A; anything else after the last whole record
     // is a record cut short.
@@ -630,17 +815,19 @@ bool CtiDBF(TDataArchivu& d, const TObsah& hlava, const std::string& cesta,
     if (zbytek > 0 && !znackaKonce)
         PridejVynechani(d, DruhVynechani::NeuplnyZaznam, cesta, celych + 1);
 
-    const size_t vBloku = std::max<size_t>(1, (size_t(4) << 20) / delkaZaznamu);
-    std::vector<char> blok(vBloku * delkaZaznamu);
+    const size_t vBloku = std::max<size_t>(1, (size_t(256) << 10) / delkaZaznamu);
+    const std::unique_ptr<char[]> pamet(new char[vBloku * delkaZaznamu]);
+    char* const blok = pamet.get();
     uint64_t chybnych = 0, prvni = 0;
     size_t zaznamu = 0;
     bool konec = false;
     for (size_t r0 = 0; r0 < celych && !konec; r0 += vBloku) {
+        if (!hlaseni(delkaHlavicky + r0 * delkaZaznamu)) break;
         const size_t kolik = std::min(vBloku, celych - r0);
         const size_t chceme = kolik * delkaZaznamu;
         size_t mame = 0;
         while (mame < chceme) {
-            const ssize_t k = ::pread(fd, blok.data() + mame, chceme - mame,
+            const ssize_t k = ::pread(fd, blok + mame, chceme - mame,
                                       off_t(delkaHlavicky + r0 * delkaZaznamu + mame));
             if (k < 0 && errno == EINTR) continue;
             if (k <= 0) break; // cut shorter while we read: keep what is whole
@@ -649,17 +836,13 @@ bool CtiDBF(TDataArchivu& d, const TObsah& hlava, const std::string& cesta,
         const size_t celychVBloku = mame / delkaZaznamu;
         konec = celychVBloku < kolik;
         for (size_t i = 0; i < celychVBloku; ++i, ++zaznamu) {
-            const char* z = blok.data() + i * delkaZaznamu;
+            const char* z = blok + i * delkaZaznamu;
             if (*z == 0x1A) { // the end mark where a record would start
                 konec = true;
                 break;
             }
             if (*z == '*') continue; // a deleted record
-            if (!c.Radek(pole.size(), [&](size_t j) {
-                    return std::string_view(z + pole[j].poloha, pole[j].delka);
-                })) {
-                if (chybnych++ == 0) prvni = r0 + i + 1;
-            }
+            if (!c.RadekPevny(z) && chybnych++ == 0) prvni = r0 + i + 1;
         }
     }
     ::close(fd);
@@ -698,7 +881,8 @@ void SeradRadky(TDataArchivu& d) {
 }
 
 TDataArchivu CtiJeden(const std::string& cesta, const RegionalSettings& rs,
-                      const TNapovedaArchivu* napoveda, int64_t* zmeneno_ns) {
+                      const TNapovedaArchivu* napoveda, int64_t* zmeneno_ns,
+                      const THlaseni& hlaseni) {
     TDataArchivu d;
     d.Soubory.push_back(cesta);
     // A table's header is at most 64 KiB; its records are read as they go.
@@ -711,9 +895,9 @@ TDataArchivu CtiJeden(const std::string& cesta, const RegionalSettings& rs,
     }
     bool precteno = false;
     if (pripona == ".dbf" || (pripona != ".txt" && pripona != ".csv" && VypadaJakoDBF(o)))
-        precteno = CtiDBF(d, o, cesta, rs);
+        precteno = CtiDBF(d, o, cesta, rs, hlaseni);
     if (!precteno && pripona != ".dbf") {
-        CtiText(d, o, cesta, rs, napoveda);
+        CtiText(d, o, cesta, rs, napoveda, hlaseni);
         precteno = true;
     }
     if (!precteno || (d.X.empty() && o.velikostSouboru > 0 && !d.Vynechano.empty())) {
@@ -725,28 +909,43 @@ TDataArchivu CtiJeden(const std::string& cesta, const RegionalSettings& rs,
     return d;
 }
 
+uint64_t VelikostSouboru(const std::string& cesta) {
+    struct stat st {};
+    return ::stat(cesta.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+}
+
 } // namespace
 
 TDataArchivu CtiArchiv(const std::string& cesta, const RegionalSettings& rs,
-                       const TNapovedaArchivu* napoveda) {
-    TDataArchivu d = CtiJeden(cesta, rs, napoveda, nullptr);
+                       const TNapovedaArchivu* napoveda, TPostupCteni* postup) {
+    if (postup) postup->Celkem_B.store(VelikostSouboru(cesta), std::memory_order_relaxed);
+    TDataArchivu d = CtiJeden(cesta, rs, napoveda, nullptr, THlaseni{postup, 0});
     SeradRadky(d);
     return d;
 }
 
 TDataArchivu CtiArchivy(const std::vector<std::string>& cesty, const RegionalSettings& rs,
-                        const TNapovedaArchivu* napoveda) {
-    if (cesty.size() == 1) return CtiArchiv(cesty.front(), rs, napoveda);
+                        const TNapovedaArchivu* napoveda, TPostupCteni* postup) {
+    if (cesty.size() == 1) return CtiArchiv(cesty.front(), rs, napoveda, postup);
     struct TCast {
         TDataArchivu d;
         int64_t zmeneno_ns = 0;
     };
+    std::vector<uint64_t> velikosti;
+    uint64_t celkem_B = 0;
+    for (const std::string& c : cesty)
+        celkem_B += velikosti.emplace_back(VelikostSouboru(c));
+    if (postup) postup->Celkem_B.store(celkem_B, std::memory_order_relaxed);
     std::vector<TCast> casti;
     casti.reserve(cesty.size());
-    for (const std::string& c : cesty) {
+    uint64_t predtim_B = 0;
+    for (size_t i = 0; i < cesty.size(); ++i) {
+        const THlaseni hlaseni{postup, predtim_B};
+        if (!hlaseni(0)) break;
         TCast cast;
-        cast.d = CtiJeden(c, rs, napoveda, &cast.zmeneno_ns);
+        cast.d = CtiJeden(cesty[i], rs, napoveda, &cast.zmeneno_ns, hlaseni);
         casti.push_back(std::move(cast));
+        predtim_B += velikosti[i];
     }
     bool vseDatumCas = true;
     OsaArchivu osa = OsaArchivu::Radek;

@@ -10,6 +10,7 @@
 // Damaged parts (a torn last line, a cut DBF record, lines that are not
 // samples) are skipped and listed; reading never fails on content.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -63,18 +64,27 @@ struct TNapovedaArchivu {
     int32_t PocetKanalu = 0;
 };
 
+// How far a reading has come, for a window that reads in the background:
+// another thread watches the bytes gone through and may ask the reading to
+// stop. What a stopped reading returns is incomplete and meant to be dropped.
+struct TPostupCteni {
+    std::atomic<uint64_t> Celkem_B{0};   // the sizes of all the files, set when reading starts
+    std::atomic<uint64_t> Precteno_B{0}; // how many of them the reader has gone through
+    std::atomic<bool> Zrusit{false};
+};
+
 // Reads one file; the format follows the extension (".dbf", ".csv", else
 // text), or the content when the extension says nothing. Without a header
 // and without a hint, the index, date and time columns are recognised by
 // their shape and every other column counts as a channel.
 TDataArchivu CtiArchiv(const std::string& cesta, const RegionalSettings& rs,
-                       const TNapovedaArchivu* napoveda = nullptr);
+                       const TNapovedaArchivu* napoveda = nullptr, TPostupCteni* postup = nullptr);
 
 // Reads the files and joins them on one time axis in time order, channels
 // matched by name. Files with a date and time are ordered by their first
 // sample, others by the time they were last written.
 TDataArchivu CtiArchivy(const std::vector<std::string>& cesty, const RegionalSettings& rs,
-                        const TNapovedaArchivu* napoveda = nullptr);
+                        const TNapovedaArchivu* napoveda = nullptr, TPostupCteni* postup = nullptr);
 
 // The wall-clock time of an X value of the DatumCas axis, and back.
 CivilTime CasZX(double x);

@@ -13,16 +13,10 @@ inline bool Cislice(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Past the leading spaces, eight at a time: DBF fields are right-aligned in
-// fourteen characters.
+// Past the leading spaces and tabs; spaces eight at a time, as DBF fields
+// are right-aligned in fourteen characters.
 inline const char* PresMezery(const char* p, const char* e) {
-    constexpr uint64_t k8Mezer = 0x2020202020202020ULL;
-    while (e - p >= 8) {
-        uint64_t w;
-        std::memcpy(&w, p, 8);
-        if (w != k8Mezer) break;
-        p += 8;
-    }
+    p = PresMezeryPole(p, e);
     while (p < e && (*p == ' ' || *p == '\t'))
         ++p;
     return p;
@@ -46,9 +40,7 @@ bool Skupina(const char*& p, const char* e, int nejvic, int& v) {
     return p != z;
 }
 
-constexpr double kMocniny[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr const double* kMocniny = kMocninyDeseti;
 
 bool StejneBezVelikosti(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -231,21 +223,7 @@ bool CtiCele(std::string_view text, uint64_t& out) {
 bool CtiCasDne(std::string_view text, double& sekundy) {
     const std::string_view s = Orez(text);
     // The writers' own form "hh:nn:ss.zzz" straight away.
-    if (s.size() == 12 && !Cislice(s[2]) && !Cislice(s[5]) && (s[8] == '.' || s[8] == ',')) {
-        const char* c = s.data();
-        unsigned v[9];
-        static constexpr int kde[9] = {0, 1, 3, 4, 6, 7, 9, 10, 11};
-        bool ok = true;
-        for (int i = 0; i < 9; ++i) {
-            v[i] = unsigned(c[kde[i]] - '0');
-            ok &= v[i] < 10;
-        }
-        const unsigned h = v[0] * 10 + v[1], m = v[2] * 10 + v[3], sec = v[4] * 10 + v[5];
-        if (ok && h < 24 && m < 60 && sec <= 60) {
-            sekundy = h * 3600.0 + m * 60.0 + sec + (v[6] * 100 + v[7] * 10 + v[8]) / 1000.0;
-            return true;
-        }
-    }
+    if (s.size() == 12 && CasZapisovatele(s.data(), sekundy)) return true;
     const char* p = s.data();
     const char* const e = p + s.size();
     int pole[3] = {0, 0, 0};
@@ -273,6 +251,35 @@ bool CtiCasDne(std::string_view text, double& sekundy) {
     if (pole[0] > 23 || pole[1] > 59 || pole[2] > 60) return false;
     sekundy = pole[0] * 3600.0 + pole[1] * 60.0 + pole[2] + zlomek;
     return true;
+}
+
+TTvarCisla TvarCisla(const char* p, size_t delka) {
+    using namespace tvar_detail;
+    TTvarCisla t;
+    if (delka < 8 || delka > 16) return t;
+    const char* const e = p + delka;
+    const char* z = PresMezeryPole(p, e);
+    if (e - z > 8 || z == e) return t;
+    const size_t s = size_t(z - (e - 8)); // the first character among the last eight
+    t.maskaPred = delka == 16 ? ~uint64_t(0) : (uint64_t(1) << (8 * (delka - 8))) - 1;
+    for (size_t b = 0; b < 8; ++b) {
+        const uint64_t bajt = uint64_t(0xFF) << (8 * b);
+        const char ch = (e - 8)[b];
+        if (b < s || ch == '-' || ch == '.') {
+            t.vzor |= (uint64_t(static_cast<unsigned char>(ch)) << (8 * b));
+            t.maska |= bajt;
+            if (ch == '-') t.zaporne = true;
+            if (ch == '.') {
+                t.pred = (uint64_t(1) << (8 * b)) - 1;
+                t.za = b == 7 ? 0 : ~uint64_t(0) << (8 * (b + 1));
+                t.desetin = int(7 - b);
+            }
+        } else {
+            t.cislice |= uint64_t(0x80) << (8 * b);
+        }
+    }
+    t.platny = t.cislice != 0;
+    return t;
 }
 
 TTvarDatumu TvarDatumu(const RegionalSettings& rs) {

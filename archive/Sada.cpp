@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <map>
 #include <sys/stat.h>
+#include <tuple>
 
 namespace {
 
@@ -98,4 +100,42 @@ TSadaArchivu NajdiSadu(const std::string& soubor) {
         if (JeSoubor(soubor)) s.Soubory.push_back(soubor);
     }
     return s;
+}
+
+std::vector<TSadaArchivu> SadyVAdresari(const std::string& adresar) {
+    std::string a = adresar;
+    if (!a.empty() && a.back() != '/') a += '/';
+    // By prefix, type and scheme; the files keep their sorted order.
+    std::map<std::tuple<std::string, std::string, SchemaSady>, TSadaArchivu> sady;
+    for (const std::string& j : Jmena(a)) {
+        const size_t tecka = j.rfind('.');
+        if (tecka == std::string::npos || tecka == 0) continue;
+        std::string pripona = j.substr(tecka);
+        std::string mala = pripona;
+        for (char& c : mala)
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        if (mala != ".txt" && mala != ".csv" && mala != ".dbf") continue;
+        if (!JeSoubor(a + j)) continue;
+        const std::string kmen = j.substr(0, tecka);
+        SchemaSady schema = SchemaSady::JedenSoubor;
+        std::string prefix = kmen;
+        if (KonciCasem(kmen)) {
+            schema = SchemaSady::PodleCasu;
+            prefix = kmen.substr(0, kmen.size() - 13);
+        } else if (KonciCislem(kmen)) {
+            schema = SchemaSady::Cyklus;
+            prefix = kmen.substr(0, kmen.size() - 3);
+        }
+        TSadaArchivu& s = sady[{prefix, pripona, schema}];
+        s.Schema = schema;
+        s.Adresar = a;
+        s.Prefix = prefix;
+        s.Pripona = pripona;
+        s.Soubory.push_back(a + j);
+    }
+    std::vector<TSadaArchivu> v;
+    v.reserve(sady.size());
+    for (auto& [klic, s] : sady)
+        v.push_back(std::move(s));
+    return v;
 }

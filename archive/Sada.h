@@ -26,3 +26,8 @@ TSadaArchivu NajdiSadu(const std::string& soubor);
 // the scheme with more files wins when both forms are there.
 TSadaArchivu NajdiSadu(const std::string& adresar, const std::string& prefix,
                        const std::string& pripona);
+
+// The archives in a folder, each set once: the numbered and time-stamped
+// files of each prefix and file type, and every other archive file (".txt",
+// ".csv", ".dbf") as a set of its own; ordered by prefix and type.
+std::vector<TSadaArchivu> SadyVAdresari(const std::string& adresar);

@@ -93,6 +93,15 @@ QString AdresarSOddelovacem(const QString& adresar, const QString& slozkaProgram
     return a;
 }
 
+QString ArchivUlohy(const TCFG& cfg, const std::string& slozkaProgramu) {
+    // The folder as a run resolves it (empty: the program folder).
+    std::string a = SlozkaArchivu(slozkaProgramu, cfg).value_or(cfg.AdresarArchivu);
+    if (!a.empty() && a.back() != '/') a += '/';
+    const QString adresar = Q(a);
+    if (cfg.TypArchivu == 0) return adresar + Q(cfg.JmenoSouboru);
+    return adresar + Q(cfg.PrefixSouboru);
+}
+
 QStringList ArgumentyProhlizece(const TArchivDat& archiv, int R) {
     const uint32_t v = archiv.Volby;
     int c = 1;
@@ -286,6 +295,18 @@ void Hlavni::Vytvor() {
     mqtt->setObjectName("ButtonMqtt");
     m_archivniSoubory->PridejTlacitko(mqtt);
     connect(mqtt, &QPushButton::clicked, this, &Hlavni::ButtonMqttClick);
+    // Seeing the data: the live chart and the task's archive, for the whole
+    // run or for the channel of the grid's row.
+    auto* trend = Tlacitko("ButtonTrend", tr("Trend"), m_hodnoty);
+    m_hodnoty->PridejDoSloupce(trend);
+    connect(trend, &QPushButton::clicked, this, [this] { OtevriTrend(-1); });
+    auto* archiv = Tlacitko("ButtonProhlizec", tr("Archiv"), m_hodnoty);
+    m_hodnoty->PridejDoSloupce(archiv);
+    connect(archiv, &QPushButton::clicked, this, [this] { OtevriProhlizec(-1); });
+    m_hodnoty->PridejDoNabidky(tr("Trend kanálu"), "AkceTrendKanalu",
+                               [this](int kanal) { OtevriTrend(kanal); });
+    m_hodnoty->PridejDoNabidky(tr("Otevřít archiv kanálu"), "AkceArchivKanalu",
+                               [this](int kanal) { OtevriProhlizec(kanal); });
     NastavBeh(false);
 
     connect(m_uloha, &SkupinaUloha::NovaUloha, this, &Hlavni::Button5Click);
@@ -584,12 +605,20 @@ void Hlavni::StringGrid1MouseUp(int R, int C) {
 }
 
 void Hlavni::OtevriProhlizec(int kanal) {
-    const QString archiv = Q(m_archiv->JmenoAktualni);
+    // The file the run writes to, else the archive of the window's task.
+    QString archiv = Q(m_archiv->JmenoAktualni);
+    TNapovedaArchivu napoveda{m_archiv->Volby, m_archiv->PocetKanalu};
+    if (archiv.isEmpty() || !QFileInfo(archiv).isFile()) {
+        TCFG cfg = m_cfg;
+        std::string ignorovano;
+        PrectiOkno(cfg, ignorovano);
+        archiv = ArchivUlohy(cfg, m_slozka);
+        napoveda = {uint32_t(cfg.Volby), cfg.PocetKanalu};
+    }
     if (!m_prohlizec) m_prohlizec = new ProhlizecArchivu(m_rs, this);
-    const TNapovedaArchivu napoveda{m_archiv->Volby, m_archiv->PocetKanalu};
     std::vector<int> kanaly;
     if (kanal >= 0) kanaly.push_back(kanal);
-    m_prohlizec->Otevri(QStringList{archiv}, kanaly, &napoveda);
+    m_prohlizec->OtevriNaPozadi(QStringList{archiv}, kanaly, &napoveda);
     m_prohlizec->show();
     m_prohlizec->raise();
     m_prohlizec->activateWindow();

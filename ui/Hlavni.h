@@ -223,5 +223,8 @@ class Hlavni : public QMainWindow {
 QString JmenoSPriponou(const QString& jmeno, int filtr);
 // A folder text with the trailing separator; the program folder when empty.
 QString AdresarSOddelovacem(const QString& adresar, const QString& slozkaProgramu);
+// The archive a task writes: its file, or the folder and prefix of its
+// numbered or time-stamped files (the viewer finds them).
+QString ArchivUlohy(const TCFG& cfg, const std::string& slozkaProgramu);
 // Arguments of the external viewer for grid row R (1 = channel 0).
 QStringList ArgumentyProhlizece(const TArchivDat& archiv, int R);

@@ -5,14 +5,18 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSplitter>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <optional>
 
-#include "archive/Sada.h"
 #include "engine/Vyber.h"
 #include "ui/Graf.h"
 
@@ -61,6 +65,23 @@ QString TextVynechani(const TVynechano& v) {
     return QString();
 }
 
+QString PopisSady(const TSadaArchivu& s) {
+    const auto tr = [](const char* t) {
+        return QCoreApplication::translate("ProhlizecArchivu", t);
+    };
+    const QString prefix = Q(s.Prefix), pripona = Q(s.Pripona);
+    const qsizetype n = qsizetype(s.Soubory.size());
+    switch (s.Schema) {
+    case SchemaSady::Cyklus:
+        return tr("%1nnn%2 – cyklické soubory (%3)").arg(prefix, pripona).arg(n);
+    case SchemaSady::PodleCasu:
+        return tr("%1rrmmdd_hhnnss%2 – soubory podle času (%3)").arg(prefix, pripona).arg(n);
+    case SchemaSady::JedenSoubor:
+        break;
+    }
+    return n > 0 ? QFileInfo(Q(s.Soubory.front())).fileName() : prefix + pripona;
+}
+
 ProhlizecArchivu::ProhlizecArchivu(const RegionalSettings& rs, QWidget* parent)
     : QWidget(parent, Qt::Window), m_rs(rs) {
     setObjectName(QStringLiteral("ProhlizecArchivu"));
@@ -77,6 +98,8 @@ ProhlizecArchivu::ProhlizecArchivu(const RegionalSettings& rs, QWidget* parent)
     m_vlastniOsy->setObjectName(QStringLiteral("CheckBoxVlastniOsy"));
     auto* otevrit = new QPushButton(tr("Otevřít…"), this);
     otevrit->setObjectName(QStringLiteral("ButtonOtevrit"));
+    auto* slozka = new QPushButton(tr("Otevřít složku…"), this);
+    slozka->setObjectName(QStringLiteral("ButtonOtevritSlozku"));
     auto* obnovit = new QPushButton(tr("Celý rozsah"), this);
     obnovit->setObjectName(QStringLiteral("ButtonCelyRozsah"));
     auto* obrazek = new QPushButton(tr("Uložit obrázek…"), this);
@@ -91,6 +114,7 @@ ProhlizecArchivu::ProhlizecArchivu(const RegionalSettings& rs, QWidget* parent)
     lv->addWidget(m_seznam, 1);
     lv->addWidget(m_vlastniOsy);
     lv->addWidget(otevrit);
+    lv->addWidget(slozka);
     lv->addWidget(obnovit);
     lv->addWidget(obrazek);
     lv->addWidget(csv);
@@ -113,8 +137,48 @@ ProhlizecArchivu::ProhlizecArchivu(const RegionalSettings& rs, QWidget* parent)
     m_vynechano->setStyleSheet(QStringLiteral("color: #a00000"));
     m_vynechano->setVisible(false);
 
+    // The reading of a big archive: how far it came, and a way out.
+    m_prubeh = new QProgressBar(this);
+    m_prubeh->setObjectName(QStringLiteral("ProgressBarNacitani"));
+    m_prubeh->setRange(0, 1000);
+    m_prubeh->setFormat(tr("Načítání archivu: %p %"));
+    m_zrusit = new QPushButton(tr("Zrušit"), this);
+    m_zrusit->setObjectName(QStringLiteral("ButtonZrusit"));
+    auto* nacitani = new QWidget(this);
+    nacitani->setObjectName(QStringLiteral("PanelNacitani"));
+    auto* ln = new QHBoxLayout(nacitani);
+    ln->setContentsMargins(0, 0, 0, 0);
+    ln->addWidget(m_prubeh, 1);
+    ln->addWidget(m_zrusit);
+    nacitani->setVisible(false);
+    m_casovacPrubehu = new QTimer(this);
+    m_casovacPrubehu->setInterval(100);
+    connect(m_casovacPrubehu, &QTimer::timeout, this, [this] {
+        if (!m_postup) return;
+        const uint64_t celkem = m_postup->Celkem_B.load(std::memory_order_relaxed);
+        const uint64_t precteno = m_postup->Precteno_B.load(std::memory_order_relaxed);
+        m_prubeh->setValue(celkem ? int(std::min<uint64_t>(precteno, celkem) * 1000 / celkem) : 0);
+    });
+    connect(m_zrusit, &QPushButton::clicked, this, &ProhlizecArchivu::ZrusNacitani);
+
+    VyberSlozky = [this] {
+        return QFileDialog::getExistingDirectory(this, tr("Otevřít složku s archivy"), QString(),
+                                                 QFileDialog::ShowDirsOnly);
+    };
+    VyberSady = [this](const QStringList& sady) {
+        QInputDialog d(this);
+        d.setWindowTitle(tr("Otevřít složku s archivy"));
+        d.setLabelText(tr("Ve složce je více archivů. Který otevřít?"));
+        d.setComboBoxItems(sady);
+        d.setOkButtonText(tr("Otevřít"));
+        d.setCancelButtonText(tr("Zrušit"));
+        if (d.exec() != QDialog::Accepted) return -1;
+        return int(sady.indexOf(d.textValue()));
+    };
+
     auto* l = new QVBoxLayout(this);
     l->addWidget(delic, 1);
+    l->addWidget(nacitani);
     l->addWidget(m_kurzor);
     l->addWidget(m_soubory);
     l->addWidget(m_vynechano);
@@ -128,18 +192,28 @@ ProhlizecArchivu::ProhlizecArchivu(const RegionalSettings& rs, QWidget* parent)
     connect(obrazek, &QPushButton::clicked, this, &ProhlizecArchivu::ExportObrazku);
     connect(csv, &QPushButton::clicked, this, &ProhlizecArchivu::ExportCsv);
     connect(otevrit, &QPushButton::clicked, this, &ProhlizecArchivu::OtevritSoubor);
+    connect(slozka, &QPushButton::clicked, this, [this] {
+        const QString s = VyberSlozky();
+        if (!s.isEmpty()) OtevriSlozku(s);
+    });
     connect(m_graf, &Graf::KurzorPosunut, this,
             [this](double x) { m_kurzor->setText(m_graf->TextKurzoru(x)); });
 }
 
-ProhlizecArchivu::~ProhlizecArchivu() = default;
+ProhlizecArchivu::~ProhlizecArchivu() {
+    // A reading under way stops at its next look at the flag.
+    if (m_vlakno) {
+        m_postup->Zrusit = true;
+        m_vlakno->wait();
+        delete m_vlakno;
+    }
+}
 
 const TDataArchivu* ProhlizecArchivu::Data() const {
     return m_data.get();
 }
 
-bool ProhlizecArchivu::Otevri(const QStringList& soubory, const std::vector<int>& kanaly,
-                              const TNapovedaArchivu* napoveda) {
+std::vector<std::string> ProhlizecArchivu::Cesty(const QStringList& soubory) const {
     std::vector<std::string> cesty;
     if (soubory.size() == 1) {
         const std::string s = Cesta(soubory.front());
@@ -157,10 +231,76 @@ bool ProhlizecArchivu::Otevri(const QStringList& soubory, const std::vector<int>
         for (const QString& s : soubory)
             cesty.push_back(Cesta(s));
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_data = std::make_shared<TDataArchivu>(CtiArchivy(cesty, m_rs, napoveda));
-    QApplication::restoreOverrideCursor();
+    return cesty;
+}
 
+bool ProhlizecArchivu::Otevri(const QStringList& soubory, const std::vector<int>& kanaly,
+                              const TNapovedaArchivu* napoveda) {
+    ZrusNacitani();
+    const std::vector<std::string> cesty = Cesty(soubory);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto data = std::make_shared<TDataArchivu>(CtiArchivy(cesty, m_rs, napoveda));
+    QApplication::restoreOverrideCursor();
+    return Zobraz(std::move(data), kanaly);
+}
+
+void ProhlizecArchivu::OtevriNaPozadi(const QStringList& soubory, const std::vector<int>& kanaly,
+                                      const TNapovedaArchivu* napoveda) {
+    ZrusNacitani();
+    const std::vector<std::string> cesty = Cesty(soubory);
+    uint64_t celkem_B = 0;
+    for (const std::string& c : cesty)
+        celkem_B += uint64_t(std::max<qint64>(0, QFileInfo(Q(c)).size()));
+    if (celkem_B <= PrahPozadi_B) {
+        emit Nacteno(Otevri(soubory, kanaly, napoveda));
+        return;
+    }
+    m_postup = std::make_shared<TPostupCteni>();
+    m_nacitane = std::make_shared<TDataArchivu>();
+    m_nacitaneKanaly = kanaly;
+    const std::optional<TNapovedaArchivu> n =
+        napoveda ? std::optional<TNapovedaArchivu>(*napoveda) : std::nullopt;
+    // The thread has its own copies; the window takes the result when the
+    // thread has ended.
+    m_vlakno = QThread::create([cesty, rs = m_rs, n, postup = m_postup, vysledek = m_nacitane] {
+        *vysledek = CtiArchivy(cesty, rs, n ? &*n : nullptr, postup.get());
+    });
+    connect(m_vlakno, &QThread::finished, this, &ProhlizecArchivu::NacitaniSkoncilo);
+    m_prubeh->setValue(0);
+    m_prubeh->parentWidget()->setVisible(true);
+    m_vynechano->setVisible(false);
+    m_casovacPrubehu->start();
+    m_vlakno->start();
+}
+
+void ProhlizecArchivu::ZrusNacitani() {
+    if (!m_vlakno) return;
+    // The result of a reading asked to stop is dropped; it ends soon.
+    m_postup->Zrusit = true;
+    m_vlakno->wait();
+    NacitaniSkoncilo();
+}
+
+void ProhlizecArchivu::NacitaniSkoncilo() {
+    if (!m_vlakno) return; // taken already (a stop asked before the thread's end came)
+    m_vlakno->deleteLater();
+    m_vlakno = nullptr;
+    m_casovacPrubehu->stop();
+    m_prubeh->parentWidget()->setVisible(false);
+    const bool zruseno = m_postup->Zrusit.load();
+    std::shared_ptr<TDataArchivu> data = std::move(m_nacitane);
+    m_postup.reset();
+    if (zruseno) {
+        m_vynechano->setText(tr("Načítání archivu bylo zrušeno."));
+        m_vynechano->setVisible(true);
+        emit Nacteno(false);
+        return;
+    }
+    emit Nacteno(Zobraz(std::move(data), m_nacitaneKanaly));
+}
+
+bool ProhlizecArchivu::Zobraz(std::shared_ptr<TDataArchivu> data, const std::vector<int>& kanaly) {
+    m_data = std::move(data);
     NaplnSeznam();
     m_graf->NastavData(m_data, kanaly);
     for (int k = 0; k < m_seznam->count(); ++k) {
@@ -262,5 +402,26 @@ void ProhlizecArchivu::OtevritSoubor() {
     const QStringList s = QFileDialog::getOpenFileNames(
         this, tr("Otevřít archiv"), QString(),
         tr("Archivy (*.txt *.csv *.dbf *.TXT *.CSV *.DBF);;Všechny soubory (*)"));
-    if (!s.isEmpty()) Otevri(s);
+    if (!s.isEmpty()) OtevriNaPozadi(s);
+}
+
+void ProhlizecArchivu::OtevriSlozku(const QString& slozka) {
+    const std::vector<TSadaArchivu> sady = SadyVAdresari(Cesta(slozka));
+    if (sady.empty()) {
+        m_vynechano->setText(tr("Ve složce %1 není žádný archiv.").arg(slozka));
+        m_vynechano->setVisible(true);
+        return;
+    }
+    int ktera = 0;
+    if (sady.size() > 1) {
+        QStringList popisy;
+        for (const TSadaArchivu& s : sady)
+            popisy << PopisSady(s);
+        ktera = VyberSady(popisy);
+        if (ktera < 0 || ktera >= int(sady.size())) return;
+    }
+    QStringList soubory;
+    for (const std::string& c : sady[size_t(ktera)].Soubory)
+        soubory << Q(c);
+    OtevriNaPozadi(soubory);
 }

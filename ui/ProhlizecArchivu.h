@@ -6,10 +6,12 @@
 
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "archive/Cteni.h"
+#include "archive/Sada.h"
 #include "task/Regional.h"
 
 class Graf;
@@ -17,6 +19,10 @@ class QCheckBox;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
+class QProgressBar;
+class QPushButton;
+class QThread;
+class QTimer;
 
 class ProhlizecArchivu : public QWidget {
     Q_OBJECT
@@ -32,6 +38,23 @@ class ProhlizecArchivu : public QWidget {
     // False when nothing could be read.
     bool Otevri(const QStringList& soubory, const std::vector<int>& kanaly = {},
                 const TNapovedaArchivu* napoveda = nullptr);
+    // The same for the user: an archive larger than PrahPozadi_B is read on
+    // a thread of its own while the window stays usable, with its progress
+    // and "Zrušit" in the window; what is shown stays until it is read.
+    // Nacteno tells the end (also of a small one, read at once).
+    void OtevriNaPozadi(const QStringList& soubory, const std::vector<int>& kanaly = {},
+                        const TNapovedaArchivu* napoveda = nullptr);
+    bool Nacita() const { return m_vlakno != nullptr; }
+    void ZrusNacitani();
+    uint64_t PrahPozadi_B = uint64_t(8) << 20;
+
+    // "Otevřít složku…": the archives of a folder; one is opened at once,
+    // of several the user picks one.
+    void OtevriSlozku(const QString& slozka);
+    // The dialogs; tests replace them. VyberSlozky gives an empty text when
+    // cancelled, VyberSady the set's place in the list or -1.
+    std::function<QString()> VyberSlozky;
+    std::function<int(const QStringList& sady)> VyberSady;
 
     // The chart in view into a PNG or PDF file (by the extension), w x h
     // pixels; the window need not be shown.
@@ -44,7 +67,13 @@ class ProhlizecArchivu : public QWidget {
     // What reading skipped, one sentence per line; empty when nothing.
     QString TextVynechani() const;
 
+  signals:
+    void Nacteno(bool data);
+
   private:
+    std::vector<std::string> Cesty(const QStringList& soubory) const;
+    bool Zobraz(std::shared_ptr<TDataArchivu> data, const std::vector<int>& kanaly);
+    void NacitaniSkoncilo();
     void NaplnSeznam();
     void ExportObrazku();
     void ExportCsv();
@@ -59,7 +88,18 @@ class ProhlizecArchivu : public QWidget {
     QLabel* m_vynechano = nullptr;
     QLabel* m_soubory = nullptr;
     bool m_plneni = false;
+    // The reading in the background, while it runs.
+    QThread* m_vlakno = nullptr;
+    std::shared_ptr<TPostupCteni> m_postup;
+    std::shared_ptr<TDataArchivu> m_nacitane;
+    std::vector<int> m_nacitaneKanaly;
+    QProgressBar* m_prubeh = nullptr;
+    QPushButton* m_zrusit = nullptr;
+    QTimer* m_casovacPrubehu = nullptr;
 };
+
+// An archive set as the folder's list names it.
+QString PopisSady(const TSadaArchivu& s);
 
 // One sentence for the user about what reading left out.
 QString TextVynechani(const TVynechano& v);

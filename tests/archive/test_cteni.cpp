@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
@@ -105,6 +106,55 @@ TEST(CteniPole, RealNumbersInEveryFormTheLoggerWrites) {
     EXPECT_EQ(v, -INFINITY);
     ASSERT_TRUE(CtiRealne("NAN", v));
     EXPECT_TRUE(std::isnan(v));
+}
+
+// A table field is first read against the shape of the value before it in
+// the same field; whatever way it takes, it must give what the general
+// right-aligned parser gives, and a field of another shape must not pass.
+TEST(CteniPole, FixedWidthFieldsReadAsTheGeneralParserReadsThem) {
+    const char* texty[] = {"12.345", "-12.345",  "98.765",    "-0.001",   "0.5",    "-.5",
+                           "7",      "99999999", "12345678",  "-1234567", "1234.5", "4321.0",
+                           "0",      "1.",       "123456789", "1,5",      "1E5",    "-9999.99"};
+    for (size_t sirka : {8u, 10u, 14u, 16u}) {
+        auto pole = [&](const char* t) {
+            std::string f(sirka, ' ');
+            const size_t n = std::strlen(t);
+            return n > sirka ? std::string() : f.replace(sirka - n, n, t);
+        };
+        for (const char* a : texty) {
+            const std::string fa = pole(a);
+            if (fa.empty()) continue;
+            double va = 0;
+            int desetinA = 0;
+            const TvarPole ta = CisloVPoli(fa.data(), sirka, va, desetinA);
+            double obecne = 0;
+            ASSERT_EQ(ta == TvarPole::Cislo, CtiRealneVpravo(fa, obecne) &&
+                                                 std::strchr(a, ',') == nullptr &&
+                                                 std::strchr(a, 'E') == nullptr)
+                << a;
+            if (ta != TvarPole::Cislo) continue;
+            EXPECT_EQ(va, obecne) << a;
+            const TTvarCisla tvar = TvarCisla(fa.data(), sirka);
+            for (const char* b : texty) {
+                const std::string fb = pole(b);
+                if (fb.empty()) continue;
+                uint64_t m = 0;
+                const bool podle = tvar.platny && CisliceTvaru(fb.data(), sirka, tvar, m);
+                const bool stejnyTvar =
+                    tvar.platny && std::strlen(a) == std::strlen(b) &&
+                    std::strcspn(a, "-.") == std::strcspn(b, "-.") &&
+                    (std::strchr(a, '-') != nullptr) == (std::strchr(b, '-') != nullptr) &&
+                    (std::strchr(a, '.') != nullptr) == (std::strchr(b, '.') != nullptr) &&
+                    std::strchr(b, ',') == nullptr && std::strchr(b, 'E') == nullptr;
+                EXPECT_EQ(podle, stejnyTvar) << a << " then " << b << " in " << sirka;
+                if (!podle) continue;
+                double vb = 0;
+                ASSERT_TRUE(CtiRealneVpravo(fb, vb)) << b;
+                const double a2 = double(m) / kMocninyDeseti[tvar.desetin];
+                EXPECT_EQ(tvar.zaporne ? -a2 : a2, vb) << a << " then " << b << " in " << sirka;
+            }
+        }
+    }
 }
 
 TEST(CteniPole, TimesOfDayWithAnySeparator) {
@@ -515,6 +565,61 @@ TEST(SadaArchivu, ASingleFileIsASetOfOne) {
     EXPECT_EQ(s.Schema, SchemaSady::JedenSoubor);
     EXPECT_EQ(s.Soubory, std::vector<std::string>{d.Path("mereni.csv")});
     EXPECT_TRUE(NajdiSadu(d.Path("nic.csv")).Soubory.empty());
+}
+
+TEST(SadaArchivu, AFolderListsEachArchiveOnce) {
+    ScratchDir d;
+    for (const char* j :
+         {"QX_000.csv", "QX_001.csv", "QX_002.csv", "Kotel_170331_000000.dbf",
+          "Kotel_170401_000000.dbf", "mereni.txt", "QX_003.txt", "poznamky.md", "QX_.csv"})
+        Zapis(d.Path(j), "A\r\n1\r\n");
+    ::mkdir(d.Path("slozka.csv").c_str(), 0700);
+    struct Ocekavano {
+        const char* prefix;
+        const char* pripona;
+        SchemaSady schema;
+        size_t souboru;
+    } ocekavano[] = {
+        {"Kotel_", ".dbf", SchemaSady::PodleCasu, 2},   {"QX_", ".csv", SchemaSady::JedenSoubor, 1},
+        {"QX_", ".csv", SchemaSady::Cyklus, 3},         {"QX_", ".txt", SchemaSady::Cyklus, 1},
+        {"mereni", ".txt", SchemaSady::JedenSoubor, 1},
+    };
+    const std::vector<TSadaArchivu> sady = SadyVAdresari(d.Folder());
+    ASSERT_EQ(sady.size(), std::size(ocekavano));
+    for (size_t i = 0; i < sady.size(); ++i) {
+        EXPECT_EQ(sady[i].Prefix, ocekavano[i].prefix) << i;
+        EXPECT_EQ(sady[i].Pripona, ocekavano[i].pripona) << i;
+        EXPECT_EQ(sady[i].Schema, ocekavano[i].schema) << i;
+        EXPECT_EQ(sady[i].Soubory.size(), ocekavano[i].souboru) << i;
+    }
+    // What a set of the folder lists is what any one of its files finds.
+    EXPECT_EQ(sady[2].Soubory, NajdiSadu(d.Path("QX_001.csv")).Soubory);
+}
+
+// A window reading in the background watches the bytes and may stop it.
+TEST(SadaArchivu, ReadingTellsHowFarItCameAndStopsWhenAsked) {
+    ScratchDir d;
+    std::string velky = "Index;A\r\n";
+    for (int i = 1; i <= 20000; ++i)
+        velky += std::to_string(i) + ";1,5\r\n";
+    Zapis(d.Path("QX_000.csv"), velky);
+    Zapis(d.Path("QX_001.csv"), "Index;A\r\n20001;2\r\n");
+    const std::vector<std::string> sada = NajdiSadu(d.Path("QX_000.csv")).Soubory;
+    ASSERT_EQ(sada.size(), 2u);
+    const uint64_t celkem = velky.size() + std::string("Index;A\r\n20001;2\r\n").size();
+
+    TPostupCteni postup;
+    EXPECT_EQ(CtiArchivy(sada, RegionalSettings::Czech(), nullptr, &postup).PocetRadku(), 20001u);
+    EXPECT_EQ(postup.Celkem_B.load(), celkem);
+    EXPECT_GT(postup.Precteno_B.load(), uint64_t(velky.size() / 2));
+    EXPECT_LE(postup.Precteno_B.load(), celkem);
+
+    // Asked to stop: a set reads no further file, a long file stops inside.
+    TPostupCteni zrusene;
+    zrusene.Zrusit = true;
+    EXPECT_EQ(CtiArchivy(sada, RegionalSettings::Czech(), nullptr, &zrusene).PocetRadku(), 0u);
+    EXPECT_LT(CtiArchiv(sada[0], RegionalSettings::Czech(), nullptr, &zrusene).PocetRadku(),
+              20000u);
 }
 
 // ---------------------------------------------------------------------------

@@ -687,7 +687,8 @@ TEST_F(HlavniTest, TabFollowsTheScreenColumnByColumn) {
                                    "ComboBox6", "Edit10", "Button8", "Edit11", "ComboBox7",
                                    "Edit12", "Edit13", "ButtonMqtt", "CheckBox1", "CheckBox2",
                                    "CheckBox3", "CheckBox4", "CheckBox5", "StringGrid1",
-                                   "ButtonDiagnostika", "Button2", "Button3",
+                                   "ButtonTrend", "ButtonProhlizec", "ButtonDiagnostika",
+                                   "Button2", "Button3",
                                    // and round again
                                    "Button5"};
     Tlacitko(w(), "Button5")->setFocus(Qt::TabFocusReason);

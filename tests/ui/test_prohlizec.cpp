@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>
@@ -23,6 +24,7 @@
 #include "ui/Graf.h"
 #include "ui/Hlavni.h"
 #include "ui/ProhlizecArchivu.h"
+#include "ui/SkupinaHodnoty.h"
 #include "ui/ZivyGraf.h"
 
 #ifndef QX_DATALOGGER
@@ -91,6 +93,60 @@ TEST(Prohlizec, GridClickOpensTheBuiltInViewerOnTheClickedChannelForEveryFileTyp
         EXPECT_EQ(seznam->item(2)->checkState(), Qt::Checked);
         EXPECT_EQ(seznam->item(0)->checkState(), Qt::Unchecked);
     }
+}
+
+// The tool buttons beside the grid open the live chart and the archive; the
+// grid's context menu opens them on the row's channel.
+TEST(Prohlizec, ToolButtonsAndTheGridMenuOpenTheLiveChartAndTheArchive) {
+    QTemporaryDir dir;
+    Hlavni okno(kCz, dir.path().toStdString());
+    okno.Archiv() = ZapisArchiv(dir.path(), "b.csv", VolbaZahlavi | VolbaDatum | VolbaCas);
+    okno.Uloha().PocetKanalu = 3;
+    auto* skupina = Najdi<SkupinaHodnoty>(&okno, "GroupBox3");
+    ASSERT_NE(skupina, nullptr);
+    ASSERT_NE(Najdi<QPushButton>(skupina, "ButtonTrend"), nullptr) << "beside the grid";
+    ASSERT_NE(Najdi<QPushButton>(skupina, "ButtonProhlizec"), nullptr);
+
+    Tlacitko(&okno, "ButtonProhlizec")->click();
+    ASSERT_NE(okno.Prohlizec(), nullptr);
+    EXPECT_TRUE(okno.Prohlizec()->isVisible());
+    ASSERT_NE(okno.Prohlizec()->Data(), nullptr);
+    EXPECT_EQ(okno.Prohlizec()->Data()->PocetRadku(), 6u);
+    Tlacitko(&okno, "ButtonTrend")->click();
+    ASSERT_NE(okno.Trend(), nullptr);
+    EXPECT_TRUE(okno.Trend()->isVisible());
+
+    QMenu* menu = skupina->NabidkaKanalu(2);
+    auto akce = [&](const char* jmeno) { return menu->findChild<QAction*>(jmeno); };
+    ASSERT_NE(akce("AkceTrendKanalu"), nullptr);
+    EXPECT_EQ(akce("AkceTrendKanalu")->text(), QString("Trend kanálu"));
+    ASSERT_NE(akce("AkceArchivKanalu"), nullptr);
+    EXPECT_EQ(akce("AkceArchivKanalu")->text(), QString("Otevřít archiv kanálu"));
+    akce("AkceTrendKanalu")->trigger();
+    const std::vector<int> trendu = okno.Trend()->ZobrazeneKanaly();
+    EXPECT_NE(std::find(trendu.begin(), trendu.end(), 2), trendu.end());
+    akce("AkceArchivKanalu")->trigger();
+    EXPECT_EQ(okno.Prohlizec()->Grafu().ZobrazeneKanaly(), std::vector<int>{2});
+}
+
+// Before any run, "Archiv" opens what the task in the window names: here
+// the numbered files of a cycle in the program folder (an empty folder).
+TEST(Prohlizec, WithoutARunTheArchiveButtonOpensTheArchiveOfTheWindowsTask) {
+    QTemporaryDir dir;
+    Hlavni okno(kCz, dir.path().toStdString());
+    ZapisArchiv(dir.path(), "QX_000.csv", VolbaZahlavi | VolbaIndex, 4);
+    ZapisArchiv(dir.path(), "QX_001.csv", VolbaZahlavi | VolbaIndex, 5);
+    TCFG c = VychoziCFG();
+    c.TypArchivu = 1;
+    c.AdresarArchivu = "";
+    c.PrefixSouboru = "QX_";
+    c.TypSouboru = 1;
+    okno.ZapisOkno(c);
+    Tlacitko(&okno, "ButtonProhlizec")->click();
+    ASSERT_NE(okno.Prohlizec(), nullptr);
+    ASSERT_NE(okno.Prohlizec()->Data(), nullptr);
+    EXPECT_EQ(okno.Prohlizec()->Data()->Soubory.size(), 2u);
+    EXPECT_EQ(okno.Prohlizec()->Data()->PocetRadku(), 9u);
 }
 
 TEST(Prohlizec, AConfiguredExternalViewerIsStartedWithItsArgumentsAndNoShell) {
@@ -192,6 +248,79 @@ TEST(Prohlizec, ADamagedFileOpensWhatItCanAndSaysWhatItSkipped) {
     EXPECT_FALSE(v.Otevri({dir.filePath("b.dbf")}));
     EXPECT_EQ(v.TextVynechani(),
               "Soubor b.dbf není archiv tohoto programu; nic z něj nebylo načteno.");
+}
+
+// A big archive is read on a thread of its own: the window shows how far,
+// takes the data at the end, and "Zrušit" keeps what was shown before.
+TEST(Prohlizec, ABigArchiveLoadsInTheBackgroundAndCanBeCancelled) {
+    QTemporaryDir dir;
+    ZapisArchiv(dir.path(), "a.csv", VolbaZahlavi | VolbaDatum | VolbaCas, 6);
+    ZapisArchiv(dir.path(), "b.dbf", VolbaZahlavi | VolbaDatum | VolbaCas, 9);
+    ProhlizecArchivu v(kCz);
+    v.show();
+    v.PrahPozadi_B = 0; // every archive counts as big here
+    int konce = 0;
+    bool sData = false;
+    QObject::connect(&v, &ProhlizecArchivu::Nacteno, [&](bool d) { ++konce, sData = d; });
+    auto* panel = Najdi<QWidget>(&v, "PanelNacitani");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->isVisible());
+
+    v.OtevriNaPozadi({dir.filePath("a.csv")}, {1});
+    EXPECT_TRUE(v.Nacita());
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(v.Data(), nullptr) << "nothing taken before the end";
+    ASSERT_TRUE(CekejNa([&] { return konce == 1; }, 60000));
+    EXPECT_TRUE(sData);
+    EXPECT_FALSE(v.Nacita());
+    EXPECT_FALSE(panel->isVisible());
+    ASSERT_NE(v.Data(), nullptr);
+    EXPECT_EQ(v.Data()->PocetRadku(), 6u);
+    EXPECT_EQ(v.Grafu().ZobrazeneKanaly(), std::vector<int>{1});
+
+    // Cancelled: the shown archive stays, the window says so.
+    v.OtevriNaPozadi({dir.filePath("b.dbf")});
+    ASSERT_TRUE(v.Nacita());
+    Tlacitko(&v, "ButtonZrusit")->click();
+    EXPECT_FALSE(v.Nacita());
+    EXPECT_EQ(konce, 2);
+    EXPECT_FALSE(sData);
+    EXPECT_EQ(v.Data()->PocetRadku(), 6u);
+    EXPECT_EQ(Najdi<QLabel>(&v, "LabelVynechano")->text(), "Načítání archivu bylo zrušeno.");
+    QTest::qWait(50); // the thread's own end, queued, changes nothing
+    EXPECT_EQ(konce, 2);
+    EXPECT_EQ(v.Data()->PocetRadku(), 6u);
+}
+
+// "Otevřít složku…": one archive opens at once, of several the user picks.
+TEST(Prohlizec, AFolderOpensItsArchiveOrTheOneTheUserPicks) {
+    QTemporaryDir dir;
+    ProhlizecArchivu v(kCz);
+    QStringList nabidnuto;
+    int volba = -1;
+    v.VyberSady = [&](const QStringList& sady) {
+        nabidnuto = sady;
+        return volba;
+    };
+    v.OtevriSlozku(dir.path());
+    EXPECT_EQ(v.Data(), nullptr);
+    EXPECT_EQ(Najdi<QLabel>(&v, "LabelVynechano")->text(),
+              QString("Ve složce %1 není žádný archiv.").arg(dir.path()));
+
+    ZapisArchiv(dir.path(), "QX_000.csv", VolbaZahlavi | VolbaIndex, 4);
+    ZapisArchiv(dir.path(), "QX_001.csv", VolbaZahlavi | VolbaIndex, 5);
+    v.OtevriSlozku(dir.path());
+    EXPECT_TRUE(nabidnuto.isEmpty()) << "one archive: no question";
+    ASSERT_NE(v.Data(), nullptr);
+    EXPECT_EQ(v.Data()->Soubory.size(), 2u);
+
+    ZapisArchiv(dir.path(), "mereni.dbf", VolbaZahlavi | VolbaIndex, 3);
+    v.OtevriSlozku(dir.path());
+    EXPECT_EQ(nabidnuto, (QStringList{"QX_nnn.csv – cyklické soubory (2)", "mereni.dbf"}));
+    EXPECT_EQ(v.Data()->Soubory.size(), 2u) << "cancelled: what was shown stays";
+    volba = 1;
+    v.OtevriSlozku(dir.path());
+    EXPECT_EQ(v.Data()->PocetRadku(), 3u);
 }
 
 TEST(Prohlizec, PngFromTheCommandLineWithoutADisplay) {

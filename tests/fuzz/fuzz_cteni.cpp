@@ -1,0 +1,35 @@
+// Whatever a file holds, the archive reader returns a sound record: every
+// channel as long as the time axis, the axis rising, and what it skipped
+// named. The first input byte picks the file type and the hint for files
+// without a header.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+#include "archive/Cteni.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    static const char* const pripony[] = {".dbf", ".csv", ".txt", ".dat"};
+    const std::string path = [&] {
+        const char* tmp = std::getenv("TMPDIR");
+        return std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz_cteni_" + std::to_string(::getpid()) +
+               pripony[data[0] & 3];
+    }();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) std::abort();
+    if (size > 1 && ::write(fd, data + 1, size - 1) != ssize_t(size - 1)) std::abort();
+    ::close(fd);
+    const TNapovedaArchivu napoveda{uint32_t(data[0] >> 2) & 0x1E, 1 + (data[0] >> 7)};
+    const TDataArchivu d =
+        CtiArchiv(path, RegionalSettings::Czech(), (data[0] & 4) ? &napoveda : nullptr);
+    for (const TKanalArchivu& k : d.Kanaly)
+        if (k.Hodnoty.size() != d.X.size()) std::abort();
+    if (!std::is_sorted(d.X.begin(), d.X.end())) std::abort();
+    ::unlink(path.c_str());
+    return 0;
+}
