@@ -8,9 +8,12 @@
 // Figures per program: the CPU time of the measuring window (after a
 // warm-up, from /proc, so that the start of Qt does not count), the reads
 // the simulator answered in that window, and the CPU time of the child's
-// whole life (getrusage of the child, start and warm-up included).
+// whole life (getrusage of the child, start and warm-up included). The
+// two programs take turns, three times each (once in the short run).
 //
-//   bench_cpu_okna [seconds]      (QX_BENCH_SHORT=1: a few seconds)
+//   bench_cpu_okna [seconds [desktop program]]   (QX_BENCH_SHORT=1: a few seconds)
+//
+// Another build of the desktop program may be named to compare builds.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -156,7 +159,7 @@ Vysledek Mer(const std::vector<std::string>& argv, const fs::path& slozka,
 
 void Tiskni(const char* nazev, const Vysledek& v) {
     std::printf("  %-28s %7.3f s CPU in %5.1f s = %5.2f %% of a core, %6llu reads, %6.2f us/read;"
-                " whole life %6.3f s CPU\n",
+                " whole lives %6.3f s CPU\n",
                 nazev, v.cpuOkna_s, v.okno_s, 100.0 * v.cpuOkna_s / v.okno_s,
                 static_cast<unsigned long long>(v.cteni),
                 v.cteni ? 1e6 * v.cpuOkna_s / double(v.cteni) : 0.0, v.cpuCelkem_s);
@@ -165,8 +168,9 @@ void Tiskni(const char* nazev, const Vysledek& v) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const double okno_s = argc > 1 ? std::max(1.0, std::atof(argv[1])) : PodleBehu(20.0, 3.0);
+    const double okno_s = argc > 1 ? std::max(1.0, std::atof(argv[1])) : PodleBehu(30.0, 3.0);
     const double zahrati_s = PodleBehu(3.0, 1.5);
+    const std::string desktop = argc > 2 ? argv[2] : QX_DESKTOP_PATH;
 
     qxsim::Simulator sim;
     std::string chyba;
@@ -186,17 +190,28 @@ int main(int argc, char** argv) {
     PripravSlozku(qxlogSlozka, pty.Path());
     PripravSlozku(oknoSlozka, pty.Path());
 
+    // The two programs take turns, so that a change of the machine's load
+    // falls on both alike.
+    const int kol = PodleBehu(3, 1);
     const std::string sekund = std::to_string(int(zahrati_s + okno_s + 30));
-    const Vysledek qxlog =
-        Mer({QX_QXLOG_PATH, "run", (qxlogSlozka / "bench.qx").string(), "--seconds", sekund}, qxlogSlozka,
-            {}, sim, zahrati_s, okno_s);
-    const Vysledek okno = Mer({QX_DESKTOP_PATH, "--home", oknoSlozka.string(), "--start"}, oknoSlozka,
-                              {"QT_QPA_PLATFORM=offscreen"}, sim, zahrati_s, okno_s);
+    Vysledek qxlog, okno;
+    auto pricti = [](Vysledek& v, const Vysledek& k) {
+        v.cpuOkna_s += k.cpuOkna_s;
+        v.okno_s += k.okno_s;
+        v.cteni += k.cteni;
+        v.cpuCelkem_s += k.cpuCelkem_s;
+    };
+    for (int i = 0; i < kol; ++i) {
+        pricti(qxlog, Mer({QX_QXLOG_PATH, "run", (qxlogSlozka / "bench.qx").string(), "--seconds", sekund},
+                          qxlogSlozka, {}, sim, zahrati_s, okno_s / kol));
+        pricti(okno, Mer({desktop, "--home", oknoSlozka.string(), "--start"}, oknoSlozka,
+                         {"QT_QPA_PLATFORM=offscreen"}, sim, zahrati_s, okno_s / kol));
+    }
     pty.Stop();
 
     std::printf("bench_cpu_okna: 256 channels, 115200 Bd on the simulator's pseudo-terminal,"
-                " %.1f s warm-up, %.1f s measured\n",
-                zahrati_s, okno_s);
+                " %d turns of %.1f s warm-up and %.1f s measured each\n",
+                kol, zahrati_s, okno_s / kol);
     Tiskni("qxlog run", qxlog);
     Tiskni("qx-datalogger (offscreen)", okno);
     const double pomer = qxlog.cpuOkna_s > 0 ? okno.cpuOkna_s / qxlog.cpuOkna_s : 0;
@@ -208,7 +223,7 @@ int main(int argc, char** argv) {
                                     : 0;
     std::printf("  ratio desktop / qxlog, CPU in the window:   %.2f\n", pomer);
     std::printf("  ratio desktop / qxlog, CPU per read:        %.2f\n", pomerNaCteni);
-    std::printf("  ratio desktop / qxlog, whole life:          %.2f\n",
+    std::printf("  ratio desktop / qxlog, whole lives:         %.2f\n",
                 qxlog.cpuCelkem_s > 0 ? okno.cpuCelkem_s / qxlog.cpuCelkem_s : 0);
     std::printf("  target: at most 1.3 times qxlog -> %s\n", pomer <= 1.3 ? "met" : "NOT met");
     if (qxlog.cteni == 0 || okno.cteni == 0) Selhani("a program read nothing; see " + koren.string());

@@ -1,6 +1,7 @@
 #include "ui/ModelHodnot.h"
 
 #include <QBrush>
+#include <algorithm>
 
 #include "ui/Texty.h"
 
@@ -10,6 +11,7 @@ void ModelHodnot::Init(const TPoleKanal& kanaly, int32_t pocet) {
     pocet = std::clamp<int32_t>(pocet, 0, MaxKanalu);
     beginResetModel();
     m_radky.assign(size_t(pocet), Radek{});
+    m_zmenaDo = -1;
     for (int32_t k = 0; k < pocet; ++k) {
         m_radky[size_t(k)].nazev = Q(kanaly[size_t(k)].Nazev);
     }
@@ -30,8 +32,22 @@ bool ModelHodnot::Obnov(const TPoleKanal& kanaly, int32_t pocet) {
         }
     }
     if (posledni < 0) return false;
-    emit dataChanged(index(prvni, SloupecHodnota), index(posledni, SloupecChyba),
-                     {Qt::DisplayRole});
+    if (m_zmenaDo < 0) {
+        m_zmenaOd = prvni;
+        m_zmenaDo = posledni;
+    } else {
+        m_zmenaOd = std::min(m_zmenaOd, prvni);
+        m_zmenaDo = std::max(m_zmenaDo, posledni);
+    }
+    return true;
+}
+
+bool ModelHodnot::VydejZmeny(int prvni, int posledni) {
+    const int od = std::max(m_zmenaOd, prvni);
+    const int po = std::min({m_zmenaDo, posledni, int(m_radky.size()) - 1});
+    m_zmenaDo = -1;
+    if (od > po) return false;
+    emit dataChanged(index(od, SloupecHodnota), index(po, SloupecChyba), {Qt::DisplayRole});
     return true;
 }
 
