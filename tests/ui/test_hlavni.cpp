@@ -51,6 +51,7 @@ class HlavniTest : public ::testing::Test {
             otazky << a + " | " + b;
             return odpoved;
         };
+        PrepisujJakoPotvrd(*okno);
         d.OtevritUlohu = [this](const QString& navrh) {
             navrhy << navrh;
             return vyber;
