@@ -170,4 +170,6 @@ std::string Zapis(TArchivDat& a, const CivilTime& dnes) {
 
 } // namespace
 
-bool JmenoTabulkyDBF(std::string_view jmeno) { return PriponaJmena(jmeno) == ".dbf"; }
+bool JmenoTabulkyDBF(std::string_view jmeno) {
+    return PriponaJmena(jmeno) == ".dbf";
+}

@@ -6,8 +6,9 @@
 // Texts inside the program are UTF-8; the text and CSV writers store them in
 // the task's archive code page (Windows-1250, or UTF-8 with a byte-order mark
 // at the start of a CSV file), the DBF writer stores one byte per character
-// in Windows-1250 always. Every writer opens and closes its file for each record, and a failed
-// append leaves the file exactly as it was before the call.
+// in Windows-1250 always. Every writer opens and closes its file for each
+// record, and a failed append leaves the file exactly as it was before the
+// call.
 
 #include <array>
 #include <cstdint>

@@ -288,15 +288,17 @@ bool PoleDBFOdpovidaji(const std::string& path, const TArchivDat& a) {
     if (fd < 0) return false;
     std::string hlavicka(vzor.size(), '\0');
     struct stat st;
-    const bool precteno = ::fstat(fd, &st) == 0 && st.st_size > static_cast<off_t>(vzor.size()) &&
-                          CtiVse(fd, reinterpret_cast<unsigned char*>(hlavicka.data()), hlavicka.size(), 0);
+    const bool precteno =
+        ::fstat(fd, &st) == 0 && st.st_size > static_cast<off_t>(vzor.size()) &&
+        CtiVse(fd, reinterpret_cast<unsigned char*>(hlavicka.data()), hlavicka.size(), 0);
     ::close(fd);
     if (!precteno) return false;
     // The update date and the record count (bytes 1 to 7) and each field's
     // decimals belong to the file's history, not to its layout.
     for (size_t i = 0; i < vzor.size(); ++i) {
         const bool datumAPocet = i >= 1 && i <= 7;
-        const bool desetiny = i >= DelkaHlavy && i + 1 < vzor.size() && (i - DelkaHlavy) % DelkaPopisu == 17;
+        const bool desetiny =
+            i >= DelkaHlavy && i + 1 < vzor.size() && (i - DelkaHlavy) % DelkaPopisu == 17;
         if (!datumAPocet && !desetiny && hlavicka[i] != vzor[i]) return false;
     }
     return true;

@@ -18,7 +18,9 @@ namespace {
 
 int Kanalu(const TArchivDat& a) { return std::clamp(a.PocetKanalu, 0, MaxKanalu); }
 
-bool Utf8(const TArchivDat& a) { return a.KodovaniArchivu == KodovaniArchivuUtf8; }
+bool Utf8(const TArchivDat& a) {
+    return a.KodovaniArchivu == KodovaniArchivuUtf8;
+}
 
 // A text as the file stores it.
 std::string DoArchivu(const TArchivDat& a, std::string_view utf8) {
@@ -61,8 +63,10 @@ std::string RadekVzorkuTXTUtf8(const TArchivDat& a) {
     if (a.Volby & VolbaDatum) pole(v.Datum);
     if (a.Volby & VolbaCas) pole(v.Cas);
     if (a.Volby & VolbaChyba)
-        for (int b = 0; b < n; b += 32) pole(std::to_string(ChyboveSlovo(a, b)));
-    for (int k = 0; k < n; ++k) pole(v.HodnotaS[static_cast<size_t>(k)]);
+        for (int b = 0; b < n; b += 32)
+            pole(std::to_string(ChyboveSlovo(a, b)));
+    for (int k = 0; k < n; ++k)
+        pole(v.HodnotaS[static_cast<size_t>(k)]);
     return s;
 }
 
@@ -241,6 +245,7 @@ std::string ZapisTXT(const TArchivDat& a) {
 
 std::string ZapisCSV(const TArchivDat& a) {
     // The byte-order mark tells spreadsheets that the file is UTF-8.
-    return ZapisRadek(a, RadekVzorkuCSV(a) + "\r\n", [&] { return RadekZahlaviCSV(a); },
-                      Utf8(a) ? std::string_view("\xEF\xBB\xBF") : std::string_view());
+    return ZapisRadek(
+        a, RadekVzorkuCSV(a) + "\r\n", [&] { return RadekZahlaviCSV(a); },
+        Utf8(a) ? std::string_view("\xEF\xBB\xBF") : std::string_view());
 }

@@ -68,7 +68,9 @@ double CpuProcesu(pid_t pid) {
     return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
-double Sekundy(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
+double Sekundy(const timeval& t) {
+    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+}
 
 struct Vysledek {
     double cpuOkna_s = 0;   // CPU seconds in the measuring window
@@ -112,11 +114,14 @@ pid_t Spust(const std::vector<std::string>& argv, const fs::path& log,
     posix_spawn_file_actions_addopen(&akce, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&akce, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<std::string> env = prostredi;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
     std::vector<char*> a, p;
-    for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+    for (const std::string& s : argv)
+        a.push_back(const_cast<char*>(s.c_str()));
     a.push_back(nullptr);
-    for (const std::string& s : env) p.push_back(const_cast<char*>(s.c_str()));
+    for (const std::string& s : env)
+        p.push_back(const_cast<char*>(s.c_str()));
     p.push_back(nullptr);
     pid_t pid = -1;
     const int e = posix_spawn(&pid, a[0], &akce, nullptr, a.data(), p.data());
@@ -126,8 +131,8 @@ pid_t Spust(const std::vector<std::string>& argv, const fs::path& log,
 }
 
 Vysledek Mer(const std::vector<std::string>& argv, const fs::path& slozka,
-             const std::vector<std::string>& prostredi, const qxsim::Simulator& sim, double zahrati_s,
-             double okno_s) {
+             const std::vector<std::string>& prostredi, const qxsim::Simulator& sim,
+             double zahrati_s, double okno_s) {
     const pid_t pid = Spust(argv, slozka / "stderr.txt", prostredi);
     Vysledek v;
     std::this_thread::sleep_for(std::chrono::duration<double>(zahrati_s));
@@ -139,7 +144,8 @@ Vysledek Mer(const std::vector<std::string>& argv, const fs::path& slozka,
     v.cteni = sim.Requests() - r0;
     v.okno_s = std::chrono::duration<double>(Clock::now() - t0).count();
     v.cpuOkna_s = c1 - c0;
-    if (c0 < 0 || c1 < 0) Selhani(argv[0] + " ended early; see " + (slozka / "stderr.txt").string());
+    if (c0 < 0 || c1 < 0)
+        Selhani(argv[0] + " ended early; see " + (slozka / "stderr.txt").string());
     // qxlog stops its run in order on SIGTERM; the desktop program ends.
     ::kill(pid, SIGTERM);
     int st = 0;
@@ -174,11 +180,12 @@ int main(int argc, char** argv) {
 
     qxsim::Simulator sim;
     std::string chyba;
-    if (!sim.Configure("line=115200 "
-                       "module=1,format=float32,source=sine,value=182.5,amp=12,period=40,decimals=2 "
-                       "module=2,format=uint32,source=counter,value=1000,step=1 "
-                       "module=3,format=bool32,source=bits,value=0x0F,rotate=1",
-                       &chyba))
+    if (!sim.Configure(
+            "line=115200 "
+            "module=1,format=float32,source=sine,value=182.5,amp=12,period=40,decimals=2 "
+            "module=2,format=uint32,source=counter,value=1000,step=1 "
+            "module=3,format=bool32,source=bits,value=0x0F,rotate=1",
+            &chyba))
         Selhani("simulator: " + chyba);
     qxsim::PtyServer pty(sim);
     if (!pty.Start(&chyba)) Selhani("pseudo-terminal: " + chyba);
@@ -202,8 +209,9 @@ int main(int argc, char** argv) {
         v.cpuCelkem_s += k.cpuCelkem_s;
     };
     for (int i = 0; i < kol; ++i) {
-        pricti(qxlog, Mer({QX_QXLOG_PATH, "run", (qxlogSlozka / "bench.qx").string(), "--seconds", sekund},
-                          qxlogSlozka, {}, sim, zahrati_s, okno_s / kol));
+        pricti(qxlog,
+               Mer({QX_QXLOG_PATH, "run", (qxlogSlozka / "bench.qx").string(), "--seconds", sekund},
+                   qxlogSlozka, {}, sim, zahrati_s, okno_s / kol));
         pricti(okno, Mer({desktop, "--home", oknoSlozka.string(), "--start"}, oknoSlozka,
                          {"QT_QPA_PLATFORM=offscreen"}, sim, zahrati_s, okno_s / kol));
     }
@@ -217,16 +225,17 @@ int main(int argc, char** argv) {
     const double pomer = qxlog.cpuOkna_s > 0 ? okno.cpuOkna_s / qxlog.cpuOkna_s : 0;
     // The two runs may see slightly different read rates on a busy machine:
     // the CPU per read compares the work itself.
-    const double pomerNaCteni = (qxlog.cteni && okno.cteni && qxlog.cpuOkna_s > 0)
-                                    ? (okno.cpuOkna_s / double(okno.cteni)) /
-                                          (qxlog.cpuOkna_s / double(qxlog.cteni))
-                                    : 0;
+    const double pomerNaCteni =
+        (qxlog.cteni && okno.cteni && qxlog.cpuOkna_s > 0)
+            ? (okno.cpuOkna_s / double(okno.cteni)) / (qxlog.cpuOkna_s / double(qxlog.cteni))
+            : 0;
     std::printf("  ratio desktop / qxlog, CPU in the window:   %.2f\n", pomer);
     std::printf("  ratio desktop / qxlog, CPU per read:        %.2f\n", pomerNaCteni);
     std::printf("  ratio desktop / qxlog, whole lives:         %.2f\n",
                 qxlog.cpuCelkem_s > 0 ? okno.cpuCelkem_s / qxlog.cpuCelkem_s : 0);
     std::printf("  target: at most 1.3 times qxlog -> %s\n", pomer <= 1.3 ? "met" : "NOT met");
-    if (qxlog.cteni == 0 || okno.cteni == 0) Selhani("a program read nothing; see " + koren.string());
+    if (qxlog.cteni == 0 || okno.cteni == 0)
+        Selhani("a program read nothing; see " + koren.string());
     std::error_code ec;
     fs::remove_all(koren, ec);
     return 0;

@@ -47,7 +47,8 @@ std::string BazovaAdresaText(int32_t v) {
 int32_t KodovaniPodleJmena(std::string_view jmeno) {
     auto stejne = [](std::string_view a, std::string_view b) {
         return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+            return std::tolower(static_cast<unsigned char>(x)) ==
+                   std::tolower(static_cast<unsigned char>(y));
         });
     };
     for (size_t i = 0; i < NazvyKodovani.size(); ++i)
@@ -212,7 +213,8 @@ void ZapisUlohu(Profil& p, const TCFG& c) {
     p.WriteInteger(kKonfigurace, "Počet záznamů na soubor", c.PocetZaznamuS);
     // Written only once a task leaves the old code page, so that a task
     // saved without touching the choice keeps every byte of its file.
-    const int32_t kodovani = std::clamp<int32_t>(c.KodovaniArchivu, 0, int32_t(NazvyKodovani.size()) - 1);
+    const int32_t kodovani =
+        std::clamp<int32_t>(c.KodovaniArchivu, 0, int32_t(NazvyKodovani.size()) - 1);
     if (kodovani != KodovaniArchivuCp1250 || p.HasKey(kKonfigurace, kKodovani))
         p.WriteString(kKonfigurace, kKodovani, NazvyKodovani[size_t(kodovani)]);
 }

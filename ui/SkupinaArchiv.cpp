@@ -23,7 +23,8 @@ SkupinaArchiv::SkupinaArchiv(QWidget* parent) : QGroupBox(tr(" Archivní soubory
     for (auto k : NazvyKodovani)
         kodovani << Q(std::string(k));
     m_kodovani = Seznam("ComboBoxKodovani", kodovani, this);
-    m_kodovani->setToolTip(tr("Kódování textových a CSV souborů; soubory DBF jsou vždy Windows-1250"));
+    m_kodovani->setToolTip(
+        tr("Kódování textových a CSV souborů; soubory DBF jsou vždy Windows-1250"));
     m_edit10 = Pole("Edit10", this);
     m_edit3 = Pole("Edit3", this);
     m_edit11 = Pole("Edit11", this);
@@ -151,7 +152,8 @@ void SkupinaArchiv::Zapis(const TCFG& cf) {
     m_cb7->setCurrentIndex(cf.TypSouboru);
     m_edit12->setText(QString::number(cf.PocetSouboru));
     m_edit13->setText(QString::number(cf.PocetZaznamuS));
-    m_kodovani->setCurrentIndex(std::clamp<int>(cf.KodovaniArchivu, 0, int(NazvyKodovani.size()) - 1));
+    m_kodovani->setCurrentIndex(
+        std::clamp<int>(cf.KodovaniArchivu, 0, int(NazvyKodovani.size()) - 1));
     for (int i = 1; i <= 5; ++i)
         m_check[i]->setChecked((cf.Volby & (1 << (i - 1))) != 0);
 }
@@ -191,7 +193,7 @@ void SkupinaArchiv::PridejTlacitko(QPushButton* b) {
 }
 
 QList<QWidget*> SkupinaArchiv::PoradiTab() const {
-    QList<QWidget*> l = {m_cb6,    m_edit10, m_button8, m_edit3, m_button1,
+    QList<QWidget*> l = {m_cb6,    m_edit10, m_button8, m_edit3,  m_button1,
                          m_edit11, m_cb7,    m_edit12,  m_edit13, m_kodovani};
     l += m_pridana;
     for (int i = 1; i <= 5; ++i)

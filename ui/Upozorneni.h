@@ -28,7 +28,7 @@ class Upozorneni : public QDialog {
     // Adds the button "Připojit" after "Ano" and "Ne".
     void NabidniPripojeni();
 
-    static constexpr int SirkaPanelu = 163;   // two buttons
+    static constexpr int SirkaPanelu = 163; // two buttons
     static constexpr int SirkaTlacitka = 75;
     static constexpr int MezeraTlacitek = 5;
     static constexpr int MinSirka = 210;

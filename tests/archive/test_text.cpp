@@ -202,7 +202,7 @@ TEST(ZapisTextAndCSV, RefusedPathsReportTheErrorText) {
 // width in characters, not bytes.
 TEST(ZapisTextAndCSV, Utf8FilesByteForByte) {
     ScratchDir d;
-    const std::string prutok = "Průtok m³/h";             // ³ has no place in Windows-1250
+    const std::string prutok = "Průtok m³/h";               // ³ has no place in Windows-1250
     const std::string dlouhy = "Teplota vody v kotli č. 2"; // cut at 14 characters
     auto stav = [&](const std::string& soubor) {
         TArchivDat a = StateFor(d.Folder(), soubor, 3, VolbaZahlavi | VolbaIndex | VolbaCas);
@@ -219,19 +219,21 @@ TEST(ZapisTextAndCSV, Utf8FilesByteForByte) {
     ASSERT_EQ(ArchivujVzorek(csv, kToday), "");
     ASSERT_EQ(ArchivujVzorek(csv, kToday), "");
     EXPECT_EQ(ReadAll(d.Path("a.csv")), "\xEF\xBB\xBF"
-                                        "Index;Čas;" + prutok + ";" + dlouhy + ";Ch2\r\n"
-                                        "1;07:08:09.000;12,5;−3,25 °C;7\r\n"
-                                        "2;07:08:09.000;12,5;−3,25 °C;7\r\n");
+                                        "Index;Čas;" +
+                                            prutok + ";" + dlouhy +
+                                            ";Ch2\r\n"
+                                            "1;07:08:09.000;12,5;−3,25 °C;7\r\n"
+                                            "2;07:08:09.000;12,5;−3,25 °C;7\r\n");
 
     TArchivDat txt = stav("a.txt");
     ASSERT_EQ(ArchivujVzorek(txt, kToday), "");
     txt.Vzorek.HodnotaS[1] = "-3,25"; // plain ASCII: the same layout
     ASSERT_EQ(ArchivujVzorek(txt, kToday), "");
     EXPECT_EQ(ReadAll(d.Path("a.txt")),
-              "Index       \tČas         \t" + prutok + "   \tTeplota vody v\t" + Pad("Ch2") + "\r\n" +
-                  Pad("1") + "\t" + Pad("07:08:09.000") + "\t" + Pad("12,5") + "\t−3,25 °C      \t" + Pad("7") +
-                  "\r\n" + Pad("2") + "\t" + Pad("07:08:09.000") + "\t" + Pad("12,5") + "\t" + Pad("-3,25") +
-                  "\t" + Pad("7") + "\r\n");
+              "Index       \tČas         \t" + prutok + "   \tTeplota vody v\t" + Pad("Ch2") +
+                  "\r\n" + Pad("1") + "\t" + Pad("07:08:09.000") + "\t" + Pad("12,5") +
+                  "\t−3,25 °C      \t" + Pad("7") + "\r\n" + Pad("2") + "\t" + Pad("07:08:09.000") +
+                  "\t" + Pad("12,5") + "\t" + Pad("-3,25") + "\t" + Pad("7") + "\r\n");
 
     // Without a header a new CSV file still opens with the mark.
     TArchivDat bez = stav("b.csv");

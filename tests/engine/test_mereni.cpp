@@ -546,21 +546,27 @@ TEST_F(MereniTest, AppendToAnExistingArchiveFile) {
         fe.prepsani = FrontEnd::Odpoved::Pripojit;
         const uint32_t druhy = beh();
         const std::string potom = Precti(cesta);
-        EXPECT_EQ(fe.otazky.back(), std::string("Soubor ") + jmeno + " již existuje.|Opravdu ho chcete přepsat?");
+        EXPECT_EQ(fe.otazky.back(),
+                  std::string("Soubor ") + jmeno + " již existuje.|Opravdu ho chcete přepsat?");
         if (fs::path(jmeno).extension() == ".dbf") {
             ExpectSoundTable(potom);
             bool ok = false;
             const std::vector<std::string> radky = ReaderDump("dbf", cesta.string(), &ok);
             ASSERT_TRUE(ok);
-            EXPECT_NE(std::find(radky.begin(), radky.end(), "rows " + std::to_string(prvni + druhy)), radky.end());
+            EXPECT_NE(
+                std::find(radky.begin(), radky.end(), "rows " + std::to_string(prvni + druhy)),
+                radky.end());
             // The records before the append are there as they were.
-            const size_t h = static_cast<unsigned char>(predtim[8]) | (static_cast<unsigned char>(predtim[9]) << 8);
-            EXPECT_EQ(potom.substr(h, predtim.size() - h - 1), predtim.substr(h, predtim.size() - h - 1));
+            const size_t h = static_cast<unsigned char>(predtim[8]) |
+                             (static_cast<unsigned char>(predtim[9]) << 8);
+            EXPECT_EQ(potom.substr(h, predtim.size() - h - 1),
+                      predtim.substr(h, predtim.size() - h - 1));
 
             // Fields that are not the task's: refused as a file that cannot
             // be created, and the table stays as it was.
             cfg.PocetKanalu = 1;
-            EXPECT_EQ(m.Start(cfg, kanaly, archiv, zarizeni, slozka.string()), VysledekStartu::Chyba);
+            EXPECT_EQ(m.Start(cfg, kanaly, archiv, zarizeni, slozka.string()),
+                      VysledekStartu::Chyba);
             EXPECT_EQ(fe.posledniStav, "Nelze vytvořit soubor \"" + cesta.string() + "\"");
             EXPECT_FALSE(m.Bezi());
             EXPECT_EQ(Precti(cesta), potom);

@@ -560,8 +560,8 @@ TEST(CtiUlohu, ArchiveCodePageByNameAndWindows1250Otherwise) {
     for (const auto& c : cases) {
         TCFG cfg = VychoziCFG();
         cfg.KodovaniArchivu = KodovaniArchivuUtf8; // a missing key does not keep it
-        ASSERT_TRUE(CtiUlohu(FromText(std::string("[Připojení]\nRozhraní=COMx\n[Konfigurace]\n") + c.radek),
-                             cfg));
+        ASSERT_TRUE(CtiUlohu(
+            FromText(std::string("[Připojení]\nRozhraní=COMx\n[Konfigurace]\n") + c.radek), cfg));
         EXPECT_EQ(cfg.KodovaniArchivu, c.kodovani) << c.radek;
     }
 }
@@ -585,7 +585,8 @@ TEST_F(TaskFile, ArchiveCodePageKeyIsWrittenOnlyOnceATaskLeavesWindows1250) {
     nacteno.JmenoUlohy = "Pec.qx";
     ASSERT_TRUE(NactiUlohu(dir.path(), nacteno, cz));
     EXPECT_EQ(nacteno.KodovaniArchivu, KodovaniArchivuUtf8);
-    EXPECT_NE(dir.read("Pec.qx").find("\r\nK\xF3\x64ov\xE1n\xED archivu=UTF-8\r\n"), std::string::npos)
+    EXPECT_NE(dir.read("Pec.qx").find("\r\nK\xF3\x64ov\xE1n\xED archivu=UTF-8\r\n"),
+              std::string::npos)
         << "in the file's own code page";
 
     // Back to Windows-1250: the key now present says so.

@@ -201,7 +201,9 @@ int main(int argc, char** argv) {
     if (okno != "hlavni") return SnimekDialogu(okno, out);
     Hlavni hlavni(RegionalSettings::Czech(), home);
     hlavni.Dotazy().Potvrd = [](const QString&, const QString&) { return true; };
-    hlavni.Dotazy().PrepsatSoubor = [](const QString&, const QString&) { return FrontEnd::Odpoved::Prepsat; };
+    hlavni.Dotazy().PrepsatSoubor = [](const QString&, const QString&) {
+        return FrontEnd::Odpoved::Prepsat;
+    };
     if (sirka > 0 && vyska > 0) hlavni.resize(sirka, vyska);
     hlavni.show();
     QApplication::processEvents();

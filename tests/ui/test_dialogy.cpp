@@ -114,8 +114,9 @@ TEST(Upozorneni, OverwriteQuestionOffersAppend) {
         const char* akce;
         FrontEnd::Odpoved odpoved;
     };
-    for (Case c : {Case{"Button1", FrontEnd::Odpoved::Prepsat}, Case{"Button3", FrontEnd::Odpoved::Pripojit},
-                   Case{"Button2", FrontEnd::Odpoved::Ne}, Case{"close", FrontEnd::Odpoved::Ne}}) {
+    for (Case c :
+         {Case{"Button1", FrontEnd::Odpoved::Prepsat}, Case{"Button3", FrontEnd::Odpoved::Pripojit},
+          Case{"Button2", FrontEnd::Odpoved::Ne}, Case{"close", FrontEnd::Odpoved::Ne}}) {
         KdyzSeUkaze<Upozorneni>([c](Upozorneni* d) {
             auto* pripojit = Tlacitko(d, "Button3");
             ASSERT_NE(pripojit, nullptr);
@@ -125,13 +126,15 @@ TEST(Upozorneni, OverwriteQuestionOffersAppend) {
                                  pripojit->mapTo(d, QPoint(pripojit->width(), pripojit->height())));
             EXPECT_TRUE(okno.contains(tlacitka));
             EXPECT_LE(std::abs(tlacitka.center().x() - okno.center().x()), 1);
-            EXPECT_GE(pripojit->width(), pripojit->fontMetrics().horizontalAdvance(pripojit->text()));
+            EXPECT_GE(pripojit->width(),
+                      pripojit->fontMetrics().horizontalAdvance(pripojit->text()));
             if (QString(c.akce) == "close")
                 d->close();
             else
                 Tlacitko(d, c.akce)->click();
         });
-        EXPECT_EQ(PrepsatNeboPripojit(nullptr, "Soubor a.txt již existuje.", "Opravdu ho chcete přepsat?"),
+        EXPECT_EQ(PrepsatNeboPripojit(nullptr, "Soubor a.txt již existuje.",
+                                      "Opravdu ho chcete přepsat?"),
                   c.odpoved)
             << c.akce;
     }

@@ -3,13 +3,13 @@
 // external viewer.
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QElapsedTimer>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -684,10 +684,9 @@ TEST_F(HlavniTest, TabFollowsTheScreenColumnByColumn) {
         "Button5", "Button6", "Button7", "ComboBox3", "Edit1", "Edit2", "Edit6", "ComboBox2",
         "Edit8", "Edit9", "Button4", "ComboBox1", "ComboBox4", "ComboBox5", "Edit4",
         // right column: archive files, values, the end
-        "ComboBox6", "Edit10", "Button8", "Edit11", "ComboBox7", "Edit12", "Edit13", "ComboBoxKodovani",
-        "ButtonMqtt",
-        "CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "StringGrid1", "Button2",
-        "Button3",
+        "ComboBox6", "Edit10", "Button8", "Edit11", "ComboBox7", "Edit12", "Edit13",
+        "ComboBoxKodovani", "ButtonMqtt", "CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4",
+        "CheckBox5", "StringGrid1", "Button2", "Button3",
         // and round again
         "Button5"};
     Tlacitko(w(), "Button5")->setFocus(Qt::TabFocusReason);
@@ -793,7 +792,8 @@ TEST_F(HlavniTest, ArchiveCodePageGoesBetweenTheListAndTheTask) {
     EXPECT_EQ(kodovani->itemText(0), "Windows-1250");
     EXPECT_EQ(kodovani->itemText(1), "UTF-8");
     EXPECT_EQ(kodovani->currentText(), "Windows-1250") << "a task without the key";
-    EXPECT_NE(w()->findChild<QWidget*>("GroupBox7")->findChild<QComboBox*>("ComboBoxKodovani"), nullptr);
+    EXPECT_NE(w()->findChild<QWidget*>("GroupBox7")->findChild<QComboBox*>("ComboBoxKodovani"),
+              nullptr);
 
     TCFG c = okno->Uloha();
     c.KodovaniArchivu = KodovaniArchivuUtf8;
