@@ -1,6 +1,7 @@
 #include "task/SouborUlohy.h"
 
 #include "task/Cisla.h"
+#include "task/Mqtt.h"
 #include "task/Slozka.h"
 
 #include <algorithm>
@@ -269,4 +270,13 @@ std::string UlozUlohu(const std::string& slozka, const TCFG& cfg, const Regional
 std::string UlozKanaly(const std::string& slozka, const TCFG& cfg, const TPoleKanal& kanaly,
                        const RegionalSettings& rs) {
     return Uloz(CestaUlohy(slozka, cfg), [&](Profil& p) { ZapisKanaly(p, cfg, kanaly, rs); });
+}
+
+std::string UlozUlohuAKanaly(const std::string& slozka, const TCFG& cfg, const TPoleKanal& kanaly,
+                             const RegionalSettings& rs, const TMqtt* mqtt) {
+    return Uloz(CestaUlohy(slozka, cfg), [&](Profil& p) {
+        ZapisUlohu(p, cfg);
+        ZapisKanaly(p, cfg, kanaly, rs);
+        if (mqtt) ZapisMqtt(p, *mqtt);
+    });
 }
