@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -173,15 +174,10 @@ std::string ZapisDBF(const TArchivDat& a, const CivilTime& dnes) {
 
 bool PoleDBFOdpovidaji(const std::string& path, const TArchivDat& a) {
     const std::string vzor = HlavickaDBF(a, CivilTime{}, 0);
-    const int fd = OtevriSoubor(path, O_RDONLY);
-    if (fd < 0) return false;
-    std::string hlavicka(vzor.size(), '\0');
-    struct stat st;
-    const bool precteno =
-        ::fstat(fd, &st) == 0 && st.st_size > static_cast<off_t>(vzor.size()) &&
-        CtiVse(fd, reinterpret_cast<unsigned char*>(hlavicka.data()), hlavicka.size(), 0);
-    ::close(fd);
-    if (!precteno) return false;
+    // The header and at least the end mark after it.
+    std::ifstream f(path, std::ios::binary);
+    std::string hlavicka(vzor.size() + 1, '\0');
+    if (!f.read(hlavicka.data(), static_cast<std::streamsize>(hlavicka.size()))) return false;
     // The update date and the record count (bytes 1 to 7) and each field's
     // decimals belong to the file's history, not to its layout.
     for (size_t i = 0; i < vzor.size(); ++i) {
