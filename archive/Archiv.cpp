@@ -68,6 +68,7 @@ void PripravArchiv(TArchivDat& a, const TCFG& cfg) {
     a.PocetZaznamuS = cfg.PocetZaznamuS;
     a.Volby = static_cast<uint32_t>(cfg.Volby);
     a.PocetKanalu = cfg.PocetKanalu;
+    a.KodovaniArchivu = cfg.KodovaniArchivu;
     a.JmenoAktualni = cfg.JmenoSouboru;
     // A number no file, hour, day or month can have, so the first sample
     // always begins a new file; kept inside int32 for any task value.
@@ -178,3 +179,7 @@ std::string Zapis(TArchivDat& a, const CivilTime& dnes) {
 }
 
 } // namespace
+
+bool JmenoTabulkyDBF(std::string_view jmeno) {
+    return PriponaJmena(jmeno) == ".dbf";
+}

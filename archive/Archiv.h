@@ -4,9 +4,11 @@
 // the three writers (fixed-width text, CSV, dBASE III).
 //
 // Texts inside the program are UTF-8; the text and CSV writers store them in
-// Windows-1250, the DBF writer stores one byte per character in the same code
-// page. Every writer opens and closes its file for each record, and a failed
-// append leaves the file exactly as it was before the call.
+// the task's archive code page (Windows-1250, or UTF-8 with a byte-order mark
+// at the start of a CSV file), the DBF writer stores one byte per character
+// in Windows-1250 always. Every writer opens and closes its file for each
+// record, and a failed append leaves the file exactly as it was before the
+// call.
 
 #include <array>
 #include <cstdint>
@@ -65,6 +67,7 @@ struct TArchivDat {
     int32_t ZaznamAktualni = 0;   // scheme 1: records already in the file in use
     uint32_t Volby = 0;           // archive contents bits (VolbaZahlavi ...)
     int32_t PocetKanalu = 0;      // channels in each sample
+    int32_t KodovaniArchivu = 0;  // text and CSV files: KodovaniArchivuCp1250 or ...Utf8
     uint32_t Ulozeno = 0;         // samples handed over in this run, the current one included
     TVzorek Vzorek;               // the sample being written
     // After a failed write: the file and the cause ("path: reason"), for a
@@ -102,7 +105,7 @@ std::string ZapisCSV(const TArchivDat& a);
 std::string ZapisDBF(const TArchivDat& a);
 std::string ZapisDBF(const TArchivDat& a, const CivilTime& dnes);
 
-// The line layouts, without the CR LF, in Windows-1250; used by the writers
+// The line layouts, without the CR LF, in the archive code page; used by the writers
 // and by the benchmark that compares them with a plain append.
 std::string RadekZahlaviTXT(const TArchivDat& a);
 std::string RadekVzorkuTXT(const TArchivDat& a);
@@ -112,6 +115,15 @@ std::string RadekVzorkuCSV(const TArchivDat& a);
 // Error word of the group of 32 channels starting at channel b: bit j is set
 // when channel b+j exists and its Status is nonzero.
 uint32_t ChyboveSlovo(const TArchivDat& a, int b);
+
+// The single file of scheme 0 goes to the DBF writer: its name ends with
+// ".dbf" in any case.
+bool JmenoTabulkyDBF(std::string_view jmeno);
+// An existing DBF table that a run of the task may append to: a dBASE III
+// table whose fields are those the task gives (names, types, lengths and
+// places; the decimals of a channel may differ, the values read the same).
+// False for anything else, an unreadable file included.
+bool PoleDBFOdpovidaji(const std::string& path, const TArchivDat& a);
 
 // The DBF table of the current task: the header with its field descriptors
 // and the 0x0D end mark (no records), and one record with its deletion flag.

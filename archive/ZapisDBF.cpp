@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -169,4 +170,21 @@ std::string ZapisDBF(const TArchivDat& a, const CivilTime& dnes) {
                a, zaznam, [&] { return HlavickaDBF(a, dnes, 1); }, dnes)
                ? std::string()
                : std::string(ChybaZapisu);
+}
+
+bool PoleDBFOdpovidaji(const std::string& path, const TArchivDat& a) {
+    const std::string vzor = HlavickaDBF(a, CivilTime{}, 0);
+    // The header and at least the end mark after it.
+    std::ifstream f(path, std::ios::binary);
+    std::string hlavicka(vzor.size() + 1, '\0');
+    if (!f.read(hlavicka.data(), static_cast<std::streamsize>(hlavicka.size()))) return false;
+    // The update date and the record count (bytes 1 to 7) and each field's
+    // decimals belong to the file's history, not to its layout.
+    for (size_t i = 0; i < vzor.size(); ++i) {
+        const bool datumAPocet = i >= 1 && i <= 7;
+        const bool desetiny =
+            i >= DelkaHlavy && i + 1 < vzor.size() && (i - DelkaHlavy) % DelkaPopisu == 17;
+        if (!datumAPocet && !desetiny && hlavicka[i] != vzor[i]) return false;
+    }
+    return true;
 }

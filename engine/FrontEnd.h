@@ -66,6 +66,14 @@ public:
     // only on an explicit yes.
     virtual bool Otazka(const std::string& prvniRadka, const std::string& druhaRadka) = 0;
 
+    // The same question about an existing single archive file, where the
+    // user may also choose to append to it. A front end that offers no
+    // append answers by Otazka.
+    enum class Odpoved { Ne, Prepsat, Pripojit };
+    virtual Odpoved OtazkaPrepsani(const std::string& prvniRadka, const std::string& druhaRadka) {
+        return Otazka(prvniRadka, druhaRadka) ? Odpoved::Prepsat : Odpoved::Ne;
+    }
+
     // Prepare the value grid for a run (InitOknoMereni): header row, one row
     // per channel with its number from 0, its name and "0" in both value
     // columns.

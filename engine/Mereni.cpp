@@ -59,6 +59,13 @@ bool ZkusVytvoritSoubor(const std::string& cesta) {
 
 std::string Uvozovky(const std::string& s) { return "\"" + s + "\""; }
 
+// The archive state a run of the task starts from, for a look at its files.
+TArchivDat ArchivUlohy(const TCFG& cfg) {
+    TArchivDat a;
+    PripravArchiv(a, cfg);
+    return a;
+}
+
 } // namespace
 
 std::string TextChybyZapisu(const std::string& chyba, const std::string& pricina) {
@@ -112,25 +119,31 @@ VysledekStartu Mereni::Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv, 
 
     // The single archive file that the user agreed to overwrite goes once
     // the interface is open and set, so that a start that fails leaves every
-    // file as it was.
+    // file as it was. One the user appends to stays as it is.
     std::string prepsat;
     if (cfg.TypArchivu == 0) {
         cfg.JmenoSouboru = JmenoBezSlozky(cfg.JmenoSouboru);
         const std::string cesta = cfg.AdresarArchivu + cfg.JmenoSouboru;
         std::error_code ec;
         const bool existuje = std::filesystem::exists(std::filesystem::symlink_status(cesta, ec));
-        if (existuje && !m_frontEnd.Otazka("Soubor " + cfg.JmenoSouboru + " již existuje.",
-                                           "Opravdu ho chcete přepsat?"))
-            return VysledekStartu::Zruseno;
+        auto odpoved = FrontEnd::Odpoved::Prepsat;
+        if (existuje) {
+            odpoved = m_frontEnd.OtazkaPrepsani("Soubor " + cfg.JmenoSouboru + " již existuje.",
+                                                "Opravdu ho chcete přepsat?");
+            if (odpoved == FrontEnd::Odpoved::Ne) return VysledekStartu::Zruseno;
+        }
         // An empty name part ("dir/"), a folder, a named pipe or a device of
-        // that name cannot be an archive file; a link to a file can.
+        // that name cannot be an archive file; a link to a file can. A DBF
+        // table takes records only of the layout its header gives.
         if (cfg.JmenoSouboru.empty() ||
             (existuje && !std::filesystem::is_regular_file(cesta, ec)) ||
-            !ZkusVytvoritSoubor(cesta)) {
+            !ZkusVytvoritSoubor(cesta) ||
+            (odpoved == FrontEnd::Odpoved::Pripojit && JmenoTabulkyDBF(cfg.JmenoSouboru) &&
+             !PoleDBFOdpovidaji(cesta, ArchivUlohy(cfg)))) {
             m_frontEnd.ZobrazStav("Nelze vytvořit soubor " + Uvozovky(cesta));
             return VysledekStartu::Chyba;
         }
-        if (existuje) prepsat = cesta;
+        if (existuje && odpoved == FrontEnd::Odpoved::Prepsat) prepsat = cesta;
     }
 
     m_stav.NovyCyklus.store(false);

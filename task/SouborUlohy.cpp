@@ -5,6 +5,7 @@
 #include "task/Slozka.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <iterator>
 
@@ -14,6 +15,7 @@ constexpr std::string_view kPripojeni = "Připojení";
 constexpr std::string_view kKonfigurace = "Konfigurace";
 // A value no one types, so that a found key is told from a missing one.
 constexpr std::string_view kChybi = "jkl";
+constexpr std::string_view kKodovani = "Kódování archivu";
 
 std::string SekceKanalu(int k) {
     return "Ch" + std::to_string(k);
@@ -39,6 +41,20 @@ std::string BazovaAdresaText(int32_t v) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%04Xh", static_cast<unsigned>(v));
     return buf;
+}
+
+// The archive code page by its name, letters in any case; anything else is
+// the code page every task had before the choice existed.
+int32_t KodovaniPodleJmena(std::string_view jmeno) {
+    auto stejne = [](std::string_view a, std::string_view b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return std::tolower(static_cast<unsigned char>(x)) ==
+                   std::tolower(static_cast<unsigned char>(y));
+        });
+    };
+    for (size_t i = 0; i < NazvyKodovani.size(); ++i)
+        if (stejne(jmeno, NazvyKodovani[i])) return static_cast<int32_t>(i);
+    return KodovaniArchivuCp1250;
 }
 
 bool JeLan(const std::string& r) {
@@ -88,6 +104,7 @@ bool CtiUlohu(const Profil& p, TCFG& cfg) {
     cislo(kKonfigurace, "Typ souboru", c.TypSouboru);
     cislo(kKonfigurace, "Počet souborů", c.PocetSouboru);
     cislo(kKonfigurace, "Počet záznamů na soubor", c.PocetZaznamuS);
+    c.KodovaniArchivu = KodovaniPodleJmena(p.ReadString(kKonfigurace, kKodovani, ""));
 
     // Repairs, in this order.
     if (std::find(JmenaRozhrani.begin(), JmenaRozhrani.end(), c.Rozhrani) == JmenaRozhrani.end())
@@ -195,6 +212,12 @@ void ZapisUlohu(Profil& p, const TCFG& c) {
     p.WriteInteger(kKonfigurace, "Typ souboru", c.TypSouboru);
     p.WriteInteger(kKonfigurace, "Počet souborů", c.PocetSouboru);
     p.WriteInteger(kKonfigurace, "Počet záznamů na soubor", c.PocetZaznamuS);
+    // Written only once a task leaves the old code page, so that a task
+    // saved without touching the choice keeps every byte of its file.
+    const int32_t kodovani =
+        std::clamp<int32_t>(c.KodovaniArchivu, 0, int32_t(NazvyKodovani.size()) - 1);
+    if (kodovani != KodovaniArchivuCp1250 || p.HasKey(kKonfigurace, kKodovani))
+        p.WriteString(kKonfigurace, kKodovani, NazvyKodovani[size_t(kodovani)]);
 }
 
 void ZapisKanaly(Profil& p, const TCFG& cfg, const TPoleKanal& kanaly, const RegionalSettings& rs) {

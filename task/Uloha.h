@@ -36,6 +36,9 @@ struct TCFG {
     int32_t PocetSouboru = 10;
     int32_t PocetZaznamuS = 100;
     int32_t Volby = 0;
+    // Code page of the text and CSV archives (KodovaniArchivu...); DBF
+    // tables are Windows-1250 whatever it says.
+    int32_t KodovaniArchivu = 0;
 
     bool operator==(const TCFG&) const = default;
 };
@@ -107,6 +110,15 @@ inline constexpr std::array<std::string_view, 5> TypyArchivu = {
     "měsíční soubory"};
 
 inline constexpr std::array<std::string_view, 3> PriponySouboru = {".txt", ".csv", ".dbf"};
+
+// Archive code pages (KodovaniArchivu), by the names the window's list and
+// the task file use. A UTF-8 CSV file starts with a byte-order mark so that
+// spreadsheets recognise it; a UTF-8 text file has none.
+enum : int32_t {
+    KodovaniArchivuCp1250 = 0,
+    KodovaniArchivuUtf8 = 1,
+};
+inline constexpr std::array<std::string_view, 2> NazvyKodovani = {"Windows-1250", "UTF-8"};
 
 inline constexpr std::array<std::string_view, 3> FormatyDat = {"uint32", "float32", "bool32"};
 

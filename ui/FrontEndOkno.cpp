@@ -40,6 +40,11 @@ bool FrontEndOkno::Otazka(const std::string& prvniRadka, const std::string& druh
     return m_okno.Dotazy().Potvrd(PrelozJadro(prvniRadka), PrelozJadro(druhaRadka));
 }
 
+FrontEnd::Odpoved FrontEndOkno::OtazkaPrepsani(const std::string& prvniRadka,
+                                               const std::string& druhaRadka) {
+    return m_okno.Dotazy().PrepsatSoubor(PrelozJadro(prvniRadka), PrelozJadro(druhaRadka));
+}
+
 void FrontEndOkno::InitOknoMereni(const TPoleKanal& kanaly, int32_t pocetKanalu) {
     m_okno.InitOknoMereni(kanaly, pocetKanalu);
 }

@@ -18,6 +18,7 @@ class FrontEndOkno : public FrontEnd {
     void ZobrazPocetCyklu(uint32_t pocetCyklu) override;
     void ZobrazStav(const std::string& text) override;
     bool Otazka(const std::string& prvniRadka, const std::string& druhaRadka) override;
+    Odpoved OtazkaPrepsani(const std::string& prvniRadka, const std::string& druhaRadka) override;
     void InitOknoMereni(const TPoleKanal& kanaly, int32_t pocetKanalu) override;
     void NastavBeh(bool bezi) override;
     void ProcessEvents() override;

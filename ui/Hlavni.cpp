@@ -131,6 +131,9 @@ Hlavni::Hlavni(const RegionalSettings& rs, std::string slozkaProgramu, QWidget* 
     m_mereni->PridejOdber(m_publikace.get());
 
     m_dotazy.Potvrd = [this](const QString& a, const QString& b) { return ::Potvrd(this, a, b); };
+    m_dotazy.PrepsatSoubor = [this](const QString& a, const QString& b) {
+        return PrepsatNeboPripojit(this, a, b);
+    };
     const QString filtrUloh =
         tr("Měřicí úlohy (*.qx)") + QStringLiteral(";;") + tr("Všechny soubory (*)");
     m_dotazy.OtevritUlohu = [this, filtrUloh](const QString& navrh) {

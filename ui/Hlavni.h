@@ -14,6 +14,7 @@
 
 #include "archive/Archiv.h"
 #include "bus/Skenovani.h"
+#include "engine/FrontEnd.h"
 #include "task/Mqtt.h"
 #include "task/Regional.h"
 #include "task/Uloha.h"
@@ -46,6 +47,8 @@ class SkupinaUloha;
 struct DotazyOkna {
     // Two lines, true only on an explicit yes.
     std::function<bool(const QString& prvni, const QString& druha)> Potvrd;
+    // An existing single archive file at a start: overwrite, append or not start.
+    std::function<FrontEnd::Odpoved(const QString& prvni, const QString& druha)> PrepsatSoubor;
     // Task file to open or to save (empty when cancelled); `navrh` is the proposed name.
     std::function<QString(const QString& navrh)> OtevritUlohu;
     std::function<QString(const QString& navrh)> UlozitUlohu;

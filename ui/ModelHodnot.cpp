@@ -1,6 +1,7 @@
 #include "ui/ModelHodnot.h"
 
 #include <QBrush>
+#include <algorithm>
 
 #include "bus/Rozhrani.h"
 #include "ui/Texty.h"
@@ -16,6 +17,7 @@ void ModelHodnot::Init(const TPoleKanal& kanaly, int32_t pocet) {
     pocet = std::clamp<int32_t>(pocet, 0, MaxKanalu);
     beginResetModel();
     m_radky.assign(size_t(pocet), Radek{});
+    m_zmena.po = m_barva.po = -1;
     for (int32_t k = 0; k < pocet; ++k) {
         m_radky[size_t(k)].nazev = Q(kanaly[size_t(k)].Nazev);
     }
@@ -42,11 +44,35 @@ bool ModelHodnot::Obnov(const TPoleKanal& kanaly, int32_t pocet) {
         }
     }
     if (posledni < 0) return false;
-    emit dataChanged(index(prvni, SloupecHodnota), index(posledni, SloupecChyba),
-                     {Qt::DisplayRole, Qt::ToolTipRole});
-    if (posledniRadek >= 0)
-        emit dataChanged(index(prvniRadek, SloupecKanal), index(posledniRadek, SloupecChyba),
-                         {Qt::BackgroundRole});
+    Pridej(m_zmena, prvni, posledni);
+    if (posledniRadek >= 0) Pridej(m_barva, prvniRadek, posledniRadek);
+    return true;
+}
+
+void ModelHodnot::Pridej(Rozsah& r, int prvni, int posledni) {
+    if (r.po < 0) {
+        r = {prvni, posledni};
+    } else {
+        r.od = std::min(r.od, prvni);
+        r.po = std::max(r.po, posledni);
+    }
+}
+
+bool ModelHodnot::VydejZmeny(int prvni, int posledni) {
+    const int konec = std::min(posledni, int(m_radky.size()) - 1);
+    const Rozsah z = m_zmena, b = m_barva;
+    m_zmena.po = m_barva.po = -1;
+    bool reklo = false;
+    if (const int od = std::max(z.od, prvni), po = std::min(z.po, konec); od <= po) {
+        emit dataChanged(index(od, SloupecHodnota), index(po, SloupecChyba),
+                         {Qt::DisplayRole, Qt::ToolTipRole});
+        reklo = true;
+    }
+    if (const int od = std::max(b.od, prvni), po = std::min(b.po, konec); od <= po) {
+        emit dataChanged(index(od, SloupecKanal), index(po, SloupecChyba), {Qt::BackgroundRole});
+        reklo = true;
+    }
+    return reklo;
     return true;
 }
 

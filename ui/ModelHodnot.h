@@ -3,9 +3,11 @@
 // text and error code. The polling thread refreshes it after every channel
 // read while it waits for the window, so the refresh copies the live texts
 // into the model's own rows (painting happens later, when the thread may be
-// writing the table again) and tells the view which cells changed. A channel
-// whose last read failed has its row marked; its "Chyba" cell keeps the
-// status byte and tells the full code and its text as a tooltip.
+// writing the table again). The refresh only notes which rows changed; the
+// view is told once a screen frame (VydejZmeny), and only of the rows it
+// shows: a read costs no paint of its own. A channel whose last read failed
+// has its row marked; its "Chyba" cell keeps the status byte and tells the
+// full code and its text as a tooltip.
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -23,7 +25,8 @@ class ModelHodnot : public QAbstractTableModel {
 
     // A new set of rows: numbers from 0, names, "0" in both value columns.
     void Init(const TPoleKanal& kanaly, int32_t pocet);
-    // Value texts and statuses of every channel; returns true when a cell changed.
+    // Value texts and statuses of every channel; returns true when a cell
+    // changed. The changed rows wait for VydejZmeny.
     bool Obnov(const TPoleKanal& kanaly, int32_t pocet);
     // The interface kind whose codes the tooltips name (set at a run's start).
     void NastavDruhRozhrani(uint8_t druh) { m_druh = druh; }
@@ -31,6 +34,12 @@ class ModelHodnot : public QAbstractTableModel {
     // found"; empty for a channel whose last read succeeded.
     QString TextChyby(int row) const;
     bool Selhava(int row) const;
+    // Tells the view of the rows changed since the last call that lie in
+    // rows prvni..posledni (those on screen), as one range; the others are
+    // read afresh when they are scrolled into view. False when nothing was
+    // told.
+    bool VydejZmeny(int prvni, int posledni);
+    bool MaZmeny() const { return m_zmena.po >= 0 || m_barva.po >= 0; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -50,4 +59,12 @@ class ModelHodnot : public QAbstractTableModel {
     };
     std::vector<Radek> m_radky;
     uint8_t m_druh = 0xFF;
+    // Rows changed (values; failing state) and not yet told to the view;
+    // po < 0 when none.
+    struct Rozsah {
+        int od = 0;
+        int po = -1;
+    };
+    static void Pridej(Rozsah& r, int prvni, int posledni);
+    Rozsah m_zmena, m_barva;
 };

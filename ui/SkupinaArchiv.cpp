@@ -19,6 +19,12 @@ SkupinaArchiv::SkupinaArchiv(QWidget* parent) : QGroupBox(tr(" Archivní soubory
     for (auto t : TypyArchivu)
         typy << PrelozJadro(std::string(t));
     m_cb6 = Seznam("ComboBox6", typy, this);
+    QStringList kodovani;
+    for (auto k : NazvyKodovani)
+        kodovani << Q(std::string(k));
+    m_kodovani = Seznam("ComboBoxKodovani", kodovani, this);
+    m_kodovani->setToolTip(
+        tr("Kódování textových a CSV souborů; soubory DBF jsou vždy Windows-1250"));
     m_edit10 = Pole("Edit10", this);
     m_edit3 = Pole("Edit3", this);
     m_edit11 = Pole("Edit11", this);
@@ -93,8 +99,10 @@ SkupinaArchiv::SkupinaArchiv(QWidget* parent) : QGroupBox(tr(" Archivní soubory
     l->addWidget(m_button8, 1, 2);
     l->addWidget(m_panel7, 2, 0, 1, 3);
     l->addWidget(m_panel8, 2, 0, 1, 3);
-    l->addLayout(m_moznosti, 3, 0, 1, 3);
-    l->addWidget(gb4, 0, 3, 4, 1);
+    l->addWidget(Popisek(tr("Kódování archivu"), this), 3, 0);
+    l->addWidget(m_kodovani, 3, 1, 1, 2, Qt::AlignLeft);
+    l->addLayout(m_moznosti, 4, 0, 1, 3);
+    l->addWidget(gb4, 0, 3, 5, 1);
     l->setColumnStretch(1, 1);
 
     connect(m_cb6, &QComboBox::activated, this, &SkupinaArchiv::ComboBox6Change);
@@ -144,6 +152,8 @@ void SkupinaArchiv::Zapis(const TCFG& cf) {
     m_cb7->setCurrentIndex(cf.TypSouboru);
     m_edit12->setText(QString::number(cf.PocetSouboru));
     m_edit13->setText(QString::number(cf.PocetZaznamuS));
+    m_kodovani->setCurrentIndex(
+        std::clamp<int>(cf.KodovaniArchivu, 0, int(NazvyKodovani.size()) - 1));
     for (int i = 1; i <= 5; ++i)
         m_check[i]->setChecked((cf.Volby & (1 << (i - 1))) != 0);
 }
@@ -156,6 +166,7 @@ void SkupinaArchiv::Precti(TCFG& cf, std::vector<PoleUlohy>& nerozebrana) const 
     cf.TypSouboru = m_cb7->currentIndex();
     CtiCislo(m_edit12, cf.PocetSouboru, PoleUlohy::PocetSouboru, nerozebrana);
     CtiCislo(m_edit13, cf.PocetZaznamuS, PoleUlohy::PocetZaznamuS, nerozebrana);
+    cf.KodovaniArchivu = m_kodovani->currentIndex();
     int32_t volby = 0;
     for (int i = 1; i <= 5; ++i)
         if (m_check[i]->isChecked()) volby |= 1 << (i - 1);
@@ -182,8 +193,8 @@ void SkupinaArchiv::PridejTlacitko(QPushButton* b) {
 }
 
 QList<QWidget*> SkupinaArchiv::PoradiTab() const {
-    QList<QWidget*> l = {m_cb6,    m_edit10, m_button8, m_edit3, m_button1,
-                         m_edit11, m_cb7,    m_edit12,  m_edit13};
+    QList<QWidget*> l = {m_cb6,    m_edit10, m_button8, m_edit3,  m_button1,
+                         m_edit11, m_cb7,    m_edit12,  m_edit13, m_kodovani};
     l += m_pridana;
     for (int i = 1; i <= 5; ++i)
         l << m_check[i];

@@ -1,6 +1,7 @@
 #pragma once
 // " Archivní soubory ": the archive scheme with the panel of its names, the
-// archive folder and what each record holds.
+// archive folder, the code page of text and CSV files and what each record
+// holds.
 
 #include <QGroupBox>
 #include <QList>
@@ -48,6 +49,7 @@ class SkupinaArchiv : public QGroupBox {
   private:
     QComboBox* m_cb6;
     QComboBox* m_cb7;
+    QComboBox* m_kodovani; // ComboBoxKodovani, "Kódování archivu"
     QLineEdit* m_edit3;
     QLineEdit* m_edit10;
     QLineEdit* m_edit11;

@@ -7,7 +7,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "ui/ModelHodnot.h"
@@ -74,6 +76,15 @@ SkupinaHodnoty::SkupinaHodnoty(QWidget* parent) : QGroupBox(tr(" Naměřené hod
         if (!i.isValid() || m_nabidka.empty()) return;
         NabidkaKanalu(i.row())->popup(m_grid->viewport()->mapToGlobal(p));
     });
+    // A read comes every few milliseconds at high baud rates; the grid is
+    // repainted once a frame of the screen at most, not after every read.
+    // The repaint rides on the hand-over of a read that comes a frame or more
+    // after the last one; the timer only brings the last changes of a burst,
+    // so that it wakes the window no more often than the reads do.
+    m_snimek = new QTimer(this);
+    m_snimek->setSingleShot(true);
+    connect(m_snimek, &QTimer::timeout, this, &SkupinaHodnoty::VydejZmeny);
+    m_odVydani.start();
 
     m_panel6 = Popisek(tr("Měření zastaveno"), this, "Panel6");
     m_panel6->setAlignment(Qt::AlignCenter);
@@ -127,15 +138,37 @@ SkupinaHodnoty::SkupinaHodnoty(QWidget* parent) : QGroupBox(tr(" Naměřené hod
 }
 
 void SkupinaHodnoty::Init(const TPoleKanal& kanaly, int32_t pocet) {
+    // The frame of the screen the window is on when the run starts.
+    const QScreen* s = screen();
+    const qreal hz = s && s->refreshRate() >= 10 ? s->refreshRate() : 60.0;
+    m_snimek_ms = std::max(1, int(1000.0 / hz));
     m_model->Init(kanaly, pocet);
     m_grid->setCurrentIndex(QModelIndex());
     m_grid->viewport()->update();
 }
 
 void SkupinaHodnoty::Obnov(const TPoleKanal& kanaly, int32_t pocet, const QString& panel) {
-    m_model->Obnov(kanaly, pocet);
+    if (m_model->Obnov(kanaly, pocet)) {
+        if (m_odVydani.elapsed() >= m_snimek_ms)
+            VydejZmeny();
+        else if (!m_snimek->isActive())
+            m_snimek->start(2 * m_snimek_ms);
+    }
     // Setting a label's text costs a relayout: most refreshes repeat it.
     if (m_panel6->text() != panel) m_panel6->setText(panel);
+}
+
+void SkupinaHodnoty::VydejZmeny() {
+    m_snimek->stop();
+    m_odVydani.start();
+    if (!m_grid->isVisible()) {
+        m_model->VydejZmeny(0, -1);
+        return;
+    }
+    const int prvni = m_grid->rowAt(0);
+    int posledni = m_grid->rowAt(m_grid->viewport()->height() - 1);
+    if (posledni < 0) posledni = m_model->rowCount() - 1;
+    m_model->VydejZmeny(prvni < 0 ? 0 : prvni, prvni < 0 ? -1 : posledni);
 }
 
 void SkupinaHodnoty::NastavBeh(bool bezi) {

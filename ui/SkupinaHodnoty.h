@@ -2,6 +2,7 @@
 // " Naměřené hodnoty ": the live value grid, the run state, the counters of
 // poll cycles and samples, room for tool buttons, and the start/stop button.
 
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QList>
 #include <functional>
@@ -13,6 +14,7 @@
 class QLabel;
 class QMenu;
 class QPushButton;
+class QTimer;
 class QVBoxLayout;
 class ModelHodnot;
 class MrizkaHodnot;
@@ -53,7 +55,13 @@ class SkupinaHodnoty : public QGroupBox {
     void KlikNaMrizku(int R, int C);
 
   private:
+    // Once a screen frame: the changed rows on screen are repainted.
+    void VydejZmeny();
+
     ModelHodnot* m_model;
+    QTimer* m_snimek;
+    QElapsedTimer m_odVydani; // since the view was last told of changes
+    int m_snimek_ms = 16;     // one frame of the screen
     MrizkaHodnot* m_grid;
     QLabel* m_panel6;
     QLabel* m_label22;

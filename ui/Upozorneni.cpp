@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <algorithm>
 
 Upozorneni::Upozorneni(QWidget* parent) : QDialog(parent) {
     setObjectName("FormUpozorneni");
@@ -52,10 +53,22 @@ void Upozorneni::PripravZobrazeni() {
     // two lines of equal length can differ much in width, and neither may be cut.
     const QFontMetrics fm(font());
     const int text = std::max(fm.horizontalAdvance(PrvniRadka), fm.horizontalAdvance(DruhaRadka));
-    const int sirka = std::max(MinSirka, text + PridavekSirky);
+    // The margins beside the buttons stay those of the two-button dialog.
+    const int sirka = std::max({MinSirka - SirkaPanelu + m_panel->width(), text + PridavekSirky});
     const int spodek = m_radka2->y() + m_radka2->height() + 10;
     resize(sirka, std::max(103, spodek + m_panel->height() + 8));
-    m_panel->move((sirka - SirkaPanelu) / 2, height() - m_panel->height() - 8);
+    m_panel->move((sirka - m_panel->width()) / 2, height() - m_panel->height() - 8);
+}
+
+void Upozorneni::NabidniPripojeni() {
+    if (m_panel->findChild<QPushButton*>("Button3")) return;
+    auto* pripojit = new QPushButton(tr("Připojit"), m_panel);
+    pripojit->setObjectName("Button3");
+    const int x = 4 + 2 * (SirkaTlacitka + MezeraTlacitek);
+    const int sirka = std::max(SirkaTlacitka, pripojit->sizeHint().width());
+    pripojit->setGeometry(x, 2, sirka, m_panel->height() - 4);
+    m_panel->resize(x + sirka + 4, m_panel->height());
+    connect(pripojit, &QPushButton::clicked, this, [this] { done(Pripojit); });
 }
 
 void Upozorneni::showEvent(QShowEvent* e) {
@@ -68,4 +81,19 @@ bool Potvrd(QWidget* owner, const QString& prvni, const QString& druha) {
     dlg.PrvniRadka = prvni;
     dlg.DruhaRadka = druha;
     return dlg.exec() == Upozorneni::Ano;
+}
+
+FrontEnd::Odpoved PrepsatNeboPripojit(QWidget* owner, const QString& prvni, const QString& druha) {
+    Upozorneni dlg(owner);
+    dlg.PrvniRadka = prvni;
+    dlg.DruhaRadka = druha;
+    dlg.NabidniPripojeni();
+    switch (dlg.exec()) {
+    case Upozorneni::Ano:
+        return FrontEnd::Odpoved::Prepsat;
+    case Upozorneni::Pripojit:
+        return FrontEnd::Odpoved::Pripojit;
+    default:
+        return FrontEnd::Odpoved::Ne;
+    }
 }

@@ -1,8 +1,11 @@
 #pragma once
-// The yes/no confirmation: two lines of text, sized to the longer one.
+// The yes/no confirmation: two lines of text, sized to the longer one. The
+// question about an existing archive file offers a third answer, "Připojit".
 
 #include <QDialog>
 #include <QString>
+
+#include "engine/FrontEnd.h"
 
 class QLabel;
 class QPushButton;
@@ -12,7 +15,7 @@ class Upozorneni : public QDialog {
     Q_OBJECT
   public:
     // Only Ano counts as consent; Ne and the close button both refuse.
-    enum Vysledek { Zruseno = QDialog::Rejected, Ano = QDialog::Accepted, Ne = 2 };
+    enum Vysledek { Zruseno = QDialog::Rejected, Ano = QDialog::Accepted, Ne = 2, Pripojit = 3 };
 
     explicit Upozorneni(QWidget* parent = nullptr);
 
@@ -22,8 +25,12 @@ class Upozorneni : public QDialog {
     // Puts the lines into the labels and sizes the window to the longer one;
     // called when the dialog is shown, public so its geometry can be checked.
     void PripravZobrazeni();
+    // Adds the button "Připojit" after "Ano" and "Ne".
+    void NabidniPripojeni();
 
-    static constexpr int SirkaPanelu = 163;
+    static constexpr int SirkaPanelu = 163; // two buttons
+    static constexpr int SirkaTlacitka = 75;
+    static constexpr int MezeraTlacitek = 5;
     static constexpr int MinSirka = 210;
     static constexpr int PridavekSirky = 110;
 
@@ -36,6 +43,10 @@ class Upozorneni : public QDialog {
     QLabel* m_radka2;
     QWidget* m_panel;
 };
+
+// The overwrite question with the answers "Ano" (overwrite), "Ne" and
+// "Připojit" (append); the close button refuses like "Ne".
+FrontEnd::Odpoved PrepsatNeboPripojit(QWidget* owner, const QString& prvni, const QString& druha);
 
 // Shows the confirmation modally; true only when the user answered Ano.
 bool Potvrd(QWidget* owner, const QString& prvni, const QString& druha);

@@ -196,3 +196,64 @@ TEST(ZapisTextAndCSV, RefusedPathsReportTheErrorText) {
         EXPECT_EQ(ArchivujVzorek(a, kToday), "Chyba zápisu do souboru");
     }
 }
+
+// UTF-8 archives: the same columns, the texts in UTF-8, a byte-order mark
+// only at the start of a CSV file; a column of the text file keeps its
+// width in characters, not bytes.
+TEST(ZapisTextAndCSV, Utf8FilesByteForByte) {
+    ScratchDir d;
+    const std::string prutok = "Průtok m³/h";               // ³ has no place in Windows-1250
+    const std::string dlouhy = "Teplota vody v kotli č. 2"; // cut at 14 characters
+    auto stav = [&](const std::string& soubor) {
+        TArchivDat a = StateFor(d.Folder(), soubor, 3, VolbaZahlavi | VolbaIndex | VolbaCas);
+        a.KodovaniArchivu = KodovaniArchivuUtf8;
+        a.Vzorek.Nazev[0] = prutok;
+        a.Vzorek.Nazev[1] = dlouhy;
+        a.Vzorek.Nazev[2] = "";
+        a.Vzorek.HodnotaS[0] = "12,5";
+        a.Vzorek.HodnotaS[1] = "−3,25 °C"; // a value text that is not ASCII
+        a.Vzorek.HodnotaS[2] = "7";
+        return a;
+    };
+    TArchivDat csv = stav("a.csv");
+    ASSERT_EQ(ArchivujVzorek(csv, kToday), "");
+    ASSERT_EQ(ArchivujVzorek(csv, kToday), "");
+    EXPECT_EQ(ReadAll(d.Path("a.csv")), "\xEF\xBB\xBF"
+                                        "Index;Čas;" +
+                                            prutok + ";" + dlouhy +
+                                            ";Ch2\r\n"
+                                            "1;07:08:09.000;12,5;−3,25 °C;7\r\n"
+                                            "2;07:08:09.000;12,5;−3,25 °C;7\r\n");
+
+    TArchivDat txt = stav("a.txt");
+    ASSERT_EQ(ArchivujVzorek(txt, kToday), "");
+    txt.Vzorek.HodnotaS[1] = "-3,25"; // plain ASCII: the same layout
+    ASSERT_EQ(ArchivujVzorek(txt, kToday), "");
+    EXPECT_EQ(ReadAll(d.Path("a.txt")),
+              "Index       \tČas         \t" + prutok + "   \tTeplota vody v\t" + Pad("Ch2") +
+                  "\r\n" + Pad("1") + "\t" + Pad("07:08:09.000") + "\t" + Pad("12,5") +
+                  "\t−3,25 °C      \t" + Pad("7") + "\r\n" + Pad("2") + "\t" + Pad("07:08:09.000") +
+                  "\t" + Pad("12,5") + "\t" + Pad("-3,25") + "\t" + Pad("7") + "\r\n");
+
+    // Without a header a new CSV file still opens with the mark.
+    TArchivDat bez = stav("b.csv");
+    bez.Volby = 0;
+    ASSERT_EQ(ArchivujVzorek(bez, kToday), "");
+    EXPECT_EQ(ReadAll(d.Path("b.csv")), "\xEF\xBB\xBF"
+                                        "12,5;−3,25 °C;7\r\n");
+}
+
+// The code page choice leaves DBF tables in Windows-1250, byte for byte.
+TEST(ZapisDBFUtf8, TableIgnoresTheArchiveCodePage) {
+    ScratchDir d;
+    std::string soubory[2];
+    for (int32_t kodovani : {KodovaniArchivuCp1250, KodovaniArchivuUtf8}) {
+        TArchivDat a = StateFor(d.Folder(), "t" + std::to_string(kodovani) + ".dbf", 2, 31);
+        a.KodovaniArchivu = kodovani;
+        a.Vzorek.HodnotaS[0] = "21,5 °C";
+        ASSERT_EQ(ArchivujVzorek(a, kToday), "");
+        soubory[kodovani] = ReadAll(a.JmenoAktualni);
+    }
+    EXPECT_EQ(soubory[0], soubory[1]);
+    EXPECT_NE(soubory[0].find("21.5 \xB0\x43"), std::string::npos);
+}

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,6 +49,12 @@ public:
         otazky.push_back(prvni + "|" + druha);
         return odpoved;
     }
+    Odpoved OtazkaPrepsani(const std::string& prvni, const std::string& druha) override {
+        if (!prepsani) return FrontEnd::OtazkaPrepsani(prvni, druha);
+        std::lock_guard<std::mutex> l(m_data);
+        otazky.push_back(prvni + "|" + druha);
+        return *prepsani;
+    }
     void InitOknoMereni(const TPoleKanal&, int32_t) override { ++initOkna; }
     void NastavBeh(bool bezi) override { behy.push_back(bezi); }
     void ProcessEvents() override {
@@ -81,6 +88,9 @@ public:
     std::function<void()> priUdalostech, priUkonceni;
     // settings
     bool odpoved = false;
+    // The answer to the question about an existing archive file; unset, the
+    // question is asked as Otazka and answered by `odpoved`.
+    std::optional<Odpoved> prepsani;
     const TArchivDat* archiv = nullptr;
 
 private:

@@ -16,6 +16,7 @@
 
 #include "archive/Archiv.h"
 #include "engine/Mereni.h"
+#include "tests/archive/Ctenar.h"
 #include "tests/engine/ZaznamFrontEnd.h"
 #include "tools/sim/Simulator.h"
 
@@ -512,6 +513,75 @@ TEST_F(MereniTest, FailedStartAfterTheOverwriteQuestionKeepsTheOldFile) {
     ASSERT_TRUE(Pockej([&] { return m.PocetZapsanych() >= 1; }));
     m.Stop();
     EXPECT_TRUE(Precti(slozka / "data.csv").starts_with("1;0;")) << Precti(slozka / "data.csv");
+}
+
+// "Připojit" at a start: the existing single file takes the new run's
+// samples after its own, with no second header; a DBF table only when its
+// fields are those of the task, and it stays whole for a reader.
+TEST_F(MereniTest, AppendToAnExistingArchiveFile) {
+    if (!ReadersAvailable()) GTEST_SKIP() << "python3-dbfread is not installed";
+    cfg.Volby = VolbaZahlavi | VolbaIndex | VolbaChyba;
+    cfg.PocetMereni = 3;
+    Mereni m(fe, kCz);
+    auto beh = [&]() -> uint32_t {
+        EXPECT_EQ(m.Start(cfg, kanaly, archiv, zarizeni, slozka.string()), VysledekStartu::Spusteno)
+            << fe.posledniStav;
+        EXPECT_TRUE(Pockej([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return m.Tik() || !m.Bezi();
+        }));
+        m.Stop();
+        return m.PocetVzorku();
+    };
+    for (const char* jmeno : {"data.txt", "data.csv", "data.dbf"}) {
+        SCOPED_TRACE(jmeno);
+        cfg.JmenoSouboru = jmeno;
+        cfg.PocetKanalu = 2;
+        const fs::path cesta = slozka / jmeno;
+        fe.prepsani.reset();
+        const uint32_t prvni = beh();
+        const std::string predtim = Precti(cesta);
+        ASSERT_GT(prvni, 0u);
+
+        fe.prepsani = FrontEnd::Odpoved::Pripojit;
+        const uint32_t druhy = beh();
+        const std::string potom = Precti(cesta);
+        EXPECT_EQ(fe.otazky.back(),
+                  std::string("Soubor ") + jmeno + " již existuje.|Opravdu ho chcete přepsat?");
+        if (fs::path(jmeno).extension() == ".dbf") {
+            ExpectSoundTable(potom);
+            bool ok = false;
+            const std::vector<std::string> radky = ReaderDump("dbf", cesta.string(), &ok);
+            ASSERT_TRUE(ok);
+            EXPECT_NE(
+                std::find(radky.begin(), radky.end(), "rows " + std::to_string(prvni + druhy)),
+                radky.end());
+            // The records before the append are there as they were.
+            const size_t h = static_cast<unsigned char>(predtim[8]) |
+                             (static_cast<unsigned char>(predtim[9]) << 8);
+            EXPECT_EQ(potom.substr(h, predtim.size() - h - 1),
+                      predtim.substr(h, predtim.size() - h - 1));
+
+            // Fields that are not the task's: refused as a file that cannot
+            // be created, and the table stays as it was.
+            cfg.PocetKanalu = 1;
+            EXPECT_EQ(m.Start(cfg, kanaly, archiv, zarizeni, slozka.string()),
+                      VysledekStartu::Chyba);
+            EXPECT_EQ(fe.posledniStav, "Nelze vytvořit soubor \"" + cesta.string() + "\"");
+            EXPECT_FALSE(m.Bezi());
+            EXPECT_EQ(Precti(cesta), potom);
+        } else {
+            ASSERT_TRUE(potom.starts_with(predtim));
+            // One header line, then the lines of both runs; the index starts
+            // again at 1 in the second run.
+            const std::vector<std::string> radky = Lines(potom);
+            ASSERT_EQ(radky.size(), 1 + prvni + druhy);
+            EXPECT_TRUE(radky[1 + prvni].starts_with("1")) << radky[1 + prvni];
+            EXPECT_EQ(std::count_if(radky.begin(), radky.end(),
+                                    [](const std::string& r) { return r.starts_with("Index"); }),
+                      1);
+        }
+    }
 }
 
 // A task written on Windows: its archive folder relative to the program

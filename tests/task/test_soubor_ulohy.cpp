@@ -543,3 +543,56 @@ TEST_F(TaskFile, FailedSaveKeepsTheOldFileAndReportsIt) {
     ::chmod(dir.path().c_str(), 0755);
     EXPECT_EQ(dir.read("Pec.qx"), original);
 }
+
+TEST(CtiUlohu, ArchiveCodePageByNameAndWindows1250Otherwise) {
+    const struct {
+        const char* radek; // the key's line, or nothing
+        int32_t kodovani;
+    } cases[] = {
+        {"", KodovaniArchivuCp1250},
+        {"Kódování archivu=UTF-8\n", KodovaniArchivuUtf8},
+        {"kódování archivu = utf-8\n", KodovaniArchivuUtf8},
+        {"Kódování archivu=Windows-1250\n", KodovaniArchivuCp1250},
+        {"Kódování archivu=1\n", KodovaniArchivuCp1250},
+        {"Kódování archivu=UTF-16\n", KodovaniArchivuCp1250},
+        {"Kódování archivu=\n", KodovaniArchivuCp1250},
+    };
+    for (const auto& c : cases) {
+        TCFG cfg = VychoziCFG();
+        cfg.KodovaniArchivu = KodovaniArchivuUtf8; // a missing key does not keep it
+        ASSERT_TRUE(CtiUlohu(
+            FromText(std::string("[Připojení]\nRozhraní=COMx\n[Konfigurace]\n") + c.radek), cfg));
+        EXPECT_EQ(cfg.KodovaniArchivu, c.kodovani) << c.radek;
+    }
+}
+
+TEST_F(TaskFile, ArchiveCodePageKeyIsWrittenOnlyOnceATaskLeavesWindows1250) {
+    TCFG cfg = StartCfg();
+    cfg.JmenoUlohy = "Pec.qx";
+    const TPoleKanal table = VychoziKanaly();
+    ASSERT_EQ(UlozUlohu(dir.path(), cfg, cz), "");
+    ASSERT_EQ(UlozKanaly(dir.path(), cfg, table, cz), "");
+    const std::string puvodni = dir.read("Pec.qx");
+    EXPECT_EQ(puvodni.find("archivu=Windows"), std::string::npos);
+
+    // Saved again unchanged: every byte stays.
+    ASSERT_EQ(UlozUlohu(dir.path(), cfg, cz), "");
+    EXPECT_EQ(dir.read("Pec.qx"), puvodni);
+
+    cfg.KodovaniArchivu = KodovaniArchivuUtf8;
+    ASSERT_EQ(UlozUlohu(dir.path(), cfg, cz), "");
+    TCFG nacteno = VychoziCFG();
+    nacteno.JmenoUlohy = "Pec.qx";
+    ASSERT_TRUE(NactiUlohu(dir.path(), nacteno, cz));
+    EXPECT_EQ(nacteno.KodovaniArchivu, KodovaniArchivuUtf8);
+    EXPECT_NE(dir.read("Pec.qx").find("\r\nK\xF3\x64ov\xE1n\xED archivu=UTF-8\r\n"),
+              std::string::npos)
+        << "in the file's own code page";
+
+    // Back to Windows-1250: the key now present says so.
+    cfg.KodovaniArchivu = KodovaniArchivuCp1250;
+    ASSERT_EQ(UlozUlohu(dir.path(), cfg, cz), "");
+    ASSERT_TRUE(NactiUlohu(dir.path(), nacteno, cz));
+    EXPECT_EQ(nacteno.KodovaniArchivu, KodovaniArchivuCp1250);
+    EXPECT_NE(dir.read("Pec.qx").find("archivu=Windows-1250\r\n"), std::string::npos);
+}

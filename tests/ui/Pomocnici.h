@@ -69,3 +69,13 @@ inline bool CekejNa(const std::function<bool()>& podminka, int timeout_ms = 2000
     }
     return true;
 }
+
+#include "ui/Hlavni.h"
+
+// The question about an existing single archive file answers as the
+// window's confirmation does: "Ano" overwrites, anything else refuses.
+inline void PrepisujJakoPotvrd(Hlavni& okno) {
+    okno.Dotazy().PrepsatSoubor = [&okno](const QString& a, const QString& b) {
+        return okno.Dotazy().Potvrd(a, b) ? FrontEnd::Odpoved::Prepsat : FrontEnd::Odpoved::Ne;
+    };
+}

@@ -7,7 +7,7 @@
 //                                     day of demo data
 //             [--diagnostika FILE.png] the diagnostics window beside the run
 //   qx_snimek --home DIR --out FILE.png --size 1100x760     a larger window
-//   qx_snimek --window definice|nastaveni|about|upozorneni|vyhledat|porty --out FILE.png
+//   qx_snimek --window definice|nastaveni|about|upozorneni|vyhledat|porty|prepsani --out FILE.png
 //   qx_snimek --check FILE.png      is it the window during a measurement?
 #include <QApplication>
 #include <QCheckBox>
@@ -158,10 +158,12 @@ int SnimekDialogu(const std::string& jaky, const std::string& out) {
         w = std::move(d);
     } else if (jaky == "about") {
         w = std::make_unique<About>();
-    } else if (jaky == "upozorneni") {
+    } else if (jaky == "upozorneni" || jaky == "prepsani") {
         auto d = std::make_unique<Upozorneni>();
         d->PrvniRadka = QStringLiteral("Soubor demo.csv již existuje.");
         d->DruhaRadka = QStringLiteral("Opravdu ho chcete přepsat?");
+        // The question at a start, with the answer that appends.
+        if (jaky == "prepsani") d->NabidniPripojeni();
         w = std::move(d);
     } else if (jaky == "vyhledat") {
         w = std::make_unique<VyhledatModuly>(VychoziCFG(), TZarizeni{}, rs);
@@ -205,7 +207,7 @@ int main(int argc, char** argv) {
     if (out.empty() || (home.empty() && okno == "hlavni")) {
         std::fputs(
             "usage: qx_snimek --home DIR --out FILE.png [--samples N] [--size WxH]\n"
-            "       qx_snimek --window definice|nastaveni|about|upozorneni|vyhledat|porty --out "
+            "       qx_snimek --window definice|nastaveni|about|upozorneni|vyhledat|porty|prepsani --out "
             "FILE.png\n",
             stderr);
         return 1;
@@ -214,6 +216,9 @@ int main(int argc, char** argv) {
     if (okno != "hlavni") return SnimekDialogu(okno, out);
     Hlavni hlavni(RegionalSettings::Czech(), home);
     hlavni.Dotazy().Potvrd = [](const QString&, const QString&) { return true; };
+    hlavni.Dotazy().PrepsatSoubor = [](const QString&, const QString&) {
+        return FrontEnd::Odpoved::Prepsat;
+    };
     if (sirka > 0 && vyska > 0) hlavni.resize(sirka, vyska);
     hlavni.show();
     QApplication::processEvents();

@@ -106,6 +106,46 @@ TEST(Upozorneni, OnlyAnoConsents) {
     }
 }
 
+// The question at a start about an existing archive file: "Ano" overwrites,
+// "Připojit" appends, "Ne" and the close button refuse; the three buttons
+// stay whole and centred under the lines.
+TEST(Upozorneni, OverwriteQuestionOffersAppend) {
+    struct Case {
+        const char* akce;
+        FrontEnd::Odpoved odpoved;
+    };
+    for (Case c :
+         {Case{"Button1", FrontEnd::Odpoved::Prepsat}, Case{"Button3", FrontEnd::Odpoved::Pripojit},
+          Case{"Button2", FrontEnd::Odpoved::Ne}, Case{"close", FrontEnd::Odpoved::Ne}}) {
+        KdyzSeUkaze<Upozorneni>([c](Upozorneni* d) {
+            auto* pripojit = Tlacitko(d, "Button3");
+            ASSERT_NE(pripojit, nullptr);
+            EXPECT_EQ(pripojit->text(), "Připojit");
+            const QRect okno = d->rect();
+            const QRect tlacitka(Tlacitko(d, "Button1")->mapTo(d, QPoint(0, 0)),
+                                 pripojit->mapTo(d, QPoint(pripojit->width(), pripojit->height())));
+            EXPECT_TRUE(okno.contains(tlacitka));
+            EXPECT_LE(std::abs(tlacitka.center().x() - okno.center().x()), 1);
+            EXPECT_GE(pripojit->width(),
+                      pripojit->fontMetrics().horizontalAdvance(pripojit->text()));
+            if (QString(c.akce) == "close")
+                d->close();
+            else
+                Tlacitko(d, c.akce)->click();
+        });
+        EXPECT_EQ(PrepsatNeboPripojit(nullptr, "Soubor a.txt již existuje.",
+                                      "Opravdu ho chcete přepsat?"),
+                  c.odpoved)
+            << c.akce;
+    }
+    // The other questions keep their two answers.
+    Upozorneni d;
+    d.PrvniRadka = "A";
+    d.DruhaRadka = "B?";
+    d.PripravZobrazeni();
+    EXPECT_EQ(d.findChild<QPushButton*>("Button3"), nullptr);
+}
+
 // --- About -------------------------------------------------------------------
 
 class ZachytUrl : public QObject {

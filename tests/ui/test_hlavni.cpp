@@ -3,12 +3,14 @@
 // external viewer.
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,6 +56,7 @@ class HlavniTest : public ::testing::Test {
             otazky << a + " | " + b;
             return odpoved;
         };
+        PrepisujJakoPotvrd(*okno);
         d.OtevritUlohu = [this](const QString& navrh) {
             navrhy << navrh;
             return vyber;
@@ -685,7 +688,7 @@ TEST_F(HlavniTest, TabFollowsTheScreenColumnByColumn) {
                                    "ButtonVyhledat", "ComboBox1", "ComboBox4", "ComboBox5", "Edit4",
                                    // right column: archive files, values, the end
                                    "ComboBox6", "Edit10", "Button8", "Edit11", "ComboBox7",
-                                   "Edit12", "Edit13", "ButtonMqtt", "CheckBox1", "CheckBox2",
+                                   "Edit12", "Edit13", "ComboBoxKodovani", "ButtonMqtt", "CheckBox1", "CheckBox2",
                                    "CheckBox3", "CheckBox4", "CheckBox5", "StringGrid1",
                                    "ButtonTrend", "ButtonProhlizec", "ButtonDiagnostika",
                                    "Button2", "Button3",
@@ -918,4 +921,63 @@ TEST_F(HlavniTest, PortPanelNamesTheDeviceAndOffersTheChoosers) {
     EXPECT_FALSE(Tlacitko(w(), "ButtonPort")->isVisible());
     Tlacitko(w(), "ButtonPrevodniky")->click();
     EXPECT_EQ(prevodniky, 1);
+}
+
+TEST_F(HlavniTest, ArchiveCodePageGoesBetweenTheListAndTheTask) {
+    auto* kodovani = Combo(w(), "ComboBoxKodovani");
+    ASSERT_NE(kodovani, nullptr);
+    EXPECT_EQ(kodovani->count(), 2);
+    EXPECT_EQ(kodovani->itemText(0), "Windows-1250");
+    EXPECT_EQ(kodovani->itemText(1), "UTF-8");
+    EXPECT_EQ(kodovani->currentText(), "Windows-1250") << "a task without the key";
+    EXPECT_NE(w()->findChild<QWidget*>("GroupBox7")->findChild<QComboBox*>("ComboBoxKodovani"),
+              nullptr);
+
+    TCFG c = okno->Uloha();
+    c.KodovaniArchivu = KodovaniArchivuUtf8;
+    okno->ZapisOkno(c);
+    EXPECT_EQ(kodovani->currentText(), "UTF-8");
+    kodovani->setCurrentIndex(0);
+    TCFG t = okno->Uloha();
+    t.KodovaniArchivu = KodovaniArchivuUtf8;
+    std::string chybne;
+    ASSERT_TRUE(okno->PrectiOkno(t, chybne)) << chybne;
+    EXPECT_EQ(t.KodovaniArchivu, KodovaniArchivuCp1250);
+}
+
+// The grid is told of a read's changes at most once a screen frame, and
+// only of the rows on screen; a row out of view shows its latest value when
+// it is scrolled in.
+TEST_F(HlavniTest, ValueGridRepaintsOnceAFrameAndOnlyRowsInView) {
+    TPoleKanal k = VychoziKanaly();
+    okno->InitOknoMereni(k, 256);
+    okno->show();
+    QApplication::processEvents();
+    auto* g = Najdi<QTableView>(w(), "StringGrid1");
+    const int posledniViditelny = g->rowAt(g->viewport()->height() - 1);
+    ASSERT_GT(posledniViditelny, 0);
+    ASSERT_LT(posledniViditelny, 200);
+    QSignalSpy zmeny(g->model(), &QAbstractItemModel::dataChanged);
+    QElapsedTimer t;
+    t.start();
+    // A burst of reads, one channel each, as fast as the window takes them.
+    for (int i = 0; i < 2000; ++i) {
+        k[size_t(i % 256)].HodnotaS = std::to_string(i);
+        okno->ZobrazMereni(k, 256, "Probíhá měření ...", "Probíhá měření");
+    }
+    const qint64 konec = t.elapsed() + 300;
+    while (t.elapsed() < konec)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    // However long the burst took, the changes came in far fewer calls than
+    // reads, and none of them named a row out of view.
+    EXPECT_GE(zmeny.count(), 1);
+    EXPECT_LE(zmeny.count(), 1 + int(t.elapsed() + 100) / 10);
+    for (const QList<QVariant>& z : zmeny) {
+        EXPECT_GE(z[0].toModelIndex().row(), 0);
+        EXPECT_LE(z[1].toModelIndex().row(), posledniViditelny);
+    }
+    EXPECT_EQ(okno->Model().Text(1, 2), "1793") << "the last read of channel 1";
+    g->scrollToBottom();
+    QApplication::processEvents();
+    EXPECT_EQ(g->model()->data(g->model()->index(255, 2)).toString(), "1791");
 }

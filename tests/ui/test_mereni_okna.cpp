@@ -45,6 +45,7 @@ TEST(MereniOkna, RunAgainstTheSimulatorFillsTheGridAndTheArchive) {
     std::vector<QStringList> spusteno;
     okno.Dotazy().Spust = [&](const QString&, const QStringList& a) { spusteno.push_back(a); };
     okno.Dotazy().Potvrd = [](const QString&, const QString&) { return true; };
+    PrepisujJakoPotvrd(okno);
     okno.show();
 
     TCFG c = VychoziCFG();
@@ -208,6 +209,7 @@ TEST(MereniOkna, NewTaskAndOpenShowTheCycleCountFromZero) {
     ASSERT_EQ(nastaveni.Save(slozka + "/QX_datalogger.ini"), "");
     Hlavni okno(RegionalSettings::Czech(), slozka);
     okno.Dotazy().Potvrd = [](const QString&, const QString&) { return true; };
+    PrepisujJakoPotvrd(okno);
     okno.Dotazy().OtevritUlohu = [](const QString&) { return QStringLiteral("Jina.qx"); };
     okno.show();
 
@@ -274,6 +276,7 @@ TEST(MereniOkna, ClosingWhileAModuleHoldsTheBusAsksAndEndsWithoutWaiting) {
         otazky.push_back(a + "|" + b);
         return true;
     };
+    PrepisujJakoPotvrd(okno);
     int ukonceni = 0;
     okno.Dotazy().UkoncitProces = [&] { ++ukonceni; };
     okno.show();

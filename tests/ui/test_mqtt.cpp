@@ -158,6 +158,7 @@ struct OknoVeSlozce {
         okno = std::make_unique<Hlavni>(RegionalSettings::Czech(), dir.path().toStdString());
         DotazyOkna& d = okno->Dotazy();
         d.Potvrd = [](const QString&, const QString&) { return true; };
+        PrepisujJakoPotvrd(*okno);
         d.OtevritUlohu = [this](const QString&) { return vyber; };
         d.UlozitUlohu = d.OtevritUlohu;
     }
