@@ -90,9 +90,9 @@ About::About(QWidget* parent) : QDialog(parent) {
     web->setStyleSheet("color: blue; text-decoration: underline;");
     web->klik = [this] { OtevriWeb(); };
 
-    auto* napoveda = new QPushButton(QStringLiteral("Nápověda"), this);
+    auto* napoveda = new QPushButton(tr("&Nápověda"), this);
     napoveda->setObjectName("Button2");
-    auto* zavrit = new QPushButton(QStringLiteral("Zavřít"), this);
+    auto* zavrit = new QPushButton(tr("&Zavřít"), this);
     zavrit->setObjectName("Button1");
     zavrit->setDefault(true);
     connect(napoveda, &QPushButton::clicked, this, &About::OtevriNapovedu);

@@ -96,18 +96,18 @@ DefiniceKanalu::DefiniceKanalu(const RegionalSettings& rs, QWidget* parent)
     boxLayout->addWidget(m_grid, 1);
     boxLayout->addLayout(pocetRadek);
 
-    auto tlacitko = [this](const char* name, const char* text) {
-        auto* b = new QPushButton(QString::fromUtf8(text), this);
+    auto tlacitko = [this](const char* name, const QString& text) {
+        auto* b = new QPushButton(text, this);
         b->setObjectName(name);
         b->setAutoDefault(false);
         return b;
     };
-    auto* novy = tlacitko("Button1", "Nový");
-    auto* vlozit = tlacitko("Button6", "Vložit");
-    auto* zmenit = tlacitko("Button3", "Změnit");
-    auto* smazat = tlacitko("Button2", "Smazat");
-    auto* pouzit = tlacitko("Button4", "Použít");
-    auto* zrusit = tlacitko("Button5", "Zrušit");
+    auto* novy = tlacitko("Button1", tr("&Nový"));
+    auto* vlozit = tlacitko("Button6", tr("&Vložit"));
+    auto* zmenit = tlacitko("Button3", tr("Z&měnit"));
+    auto* smazat = tlacitko("Button2", tr("&Smazat"));
+    auto* pouzit = tlacitko("Button4", tr("&Použít"));
+    auto* zrusit = tlacitko("Button5", tr("Z&rušit"));
     connect(novy, &QPushButton::clicked, this, &DefiniceKanalu::Novy);
     connect(vlozit, &QPushButton::clicked, this, &DefiniceKanalu::Vlozit);
     connect(zmenit, &QPushButton::clicked, this, &DefiniceKanalu::Zmenit);

@@ -9,6 +9,8 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProcess>
@@ -43,7 +45,8 @@
 
 namespace {
 
-// Reports a left-button release on the logo's panel.
+// Reports a left-button release on the logo's panel, or Enter or Space
+// while it has the keyboard focus.
 class Klikac : public QObject {
   public:
     Klikac(QObject* parent, std::function<void()> f) : QObject(parent), m_f(std::move(f)) {}
@@ -51,6 +54,13 @@ class Klikac : public QObject {
         if (e->type() == QEvent::MouseButtonRelease &&
             static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
             m_f();
+        if (e->type() == QEvent::KeyPress) {
+            const int k = static_cast<QKeyEvent*>(e)->key();
+            if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space) {
+                m_f();
+                return true;
+            }
+        }
         return false;
     }
 
@@ -202,6 +212,10 @@ void Hlavni::Vytvor() {
     m_panel5->setObjectName("Panel5");
     static_cast<QFrame*>(m_panel5)->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_panel5->setCursor(Qt::PointingHandCursor);
+    // Reached by Tab as well, and shows when it has the focus.
+    m_panel5->setFocusPolicy(Qt::StrongFocus);
+    m_panel5->setToolTip(tr("O programu"));
+    m_panel5->setStyleSheet("#Panel5:focus { border: 2px solid palette(highlight); }");
     auto* image1 = new QLabel(m_panel5);
     image1->setObjectName("Image1");
     image1->setPixmap(KresliLogo(97, 40));
@@ -212,8 +226,9 @@ void Hlavni::Vytvor() {
         l->addWidget(image1);
     }
     m_panel5->installEventFilter(new Klikac(m_panel5, [this] { Panel5Click(); }));
-    m_konec = Tlacitko("Button3", tr("Konec"), central);
+    m_konec = Tlacitko("Button3", tr("&Konec"), central);
     m_konec->setMinimumHeight(40);
+    Zkratka(m_konec, QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     auto* levy = new QVBoxLayout;
     levy->addWidget(m_uloha);
@@ -297,7 +312,7 @@ void Hlavni::NastavPoradiTab() {
     poradi += m_ukladani->PoradiTab();
     poradi += m_archivniSoubory->PoradiTab();
     poradi += m_hodnoty->PoradiTab();
-    poradi << m_konec;
+    poradi << m_panel5 << m_konec;
     for (qsizetype i = 1; i < poradi.size(); ++i)
         setTabOrder(poradi[i - 1], poradi[i]);
 }

@@ -84,10 +84,10 @@ NastaveniKanalu::NastaveniKanalu(const RegionalSettings& rs, QWidget* parent)
     m_lblPosun = radek("Label9", QStringLiteral("Bitový posun [0-31]"), m_posun, "Edit8");
     grid->setColumnMinimumWidth(2, 150);
 
-    auto* pouzit = new QPushButton(QStringLiteral("Použít"), this);
+    auto* pouzit = new QPushButton(tr("&Použít"), this);
     pouzit->setObjectName("Button1");
     pouzit->setDefault(true);
-    auto* zrusit = new QPushButton(QStringLiteral("Zrušit"), this);
+    auto* zrusit = new QPushButton(tr("&Zrušit"), this);
     zrusit->setObjectName("Button2");
     connect(pouzit, &QPushButton::clicked, this, &NastaveniKanalu::Pouzij);
     connect(zrusit, &QPushButton::clicked, this, &QDialog::reject);

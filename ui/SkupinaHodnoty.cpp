@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -76,7 +77,8 @@ SkupinaHodnoty::SkupinaHodnoty(QWidget* parent) : QGroupBox(tr(" Naměřené hod
     m_label7 = ModryPopisek(this, "Label7");
     m_label22->setText(QStringLiteral("0"));
     m_label7->setText(QStringLiteral("0"));
-    m_button2 = Tlacitko("Button2", tr("Start měření"), this);
+    m_button2 = Tlacitko("Button2", tr("&Start měření"), this);
+    Zkratka(m_button2, QKeySequence(Qt::Key_F5));
     connect(m_button2, &QPushButton::clicked, this, &SkupinaHodnoty::StartStop);
     {
         QFont f = m_button2->font();
@@ -129,14 +131,14 @@ void SkupinaHodnoty::Obnov(const TPoleKanal& kanaly, int32_t pocet, const QStrin
 }
 
 void SkupinaHodnoty::NastavBeh(bool bezi) {
-    m_button2->setText(bezi ? tr("Stop měření") : tr("Start měření"));
+    m_button2->setText(bezi ? tr("S&top měření") : tr("&Start měření"));
     m_panel6->setText(bezi ? tr("Probíhá měření") : tr("Měření zastaveno"));
     m_panel6->setStyleSheet(bezi ? "background-color: green; color: yellow;"
                                  : "background-color: silver; color: black;");
 }
 
 bool SkupinaHodnoty::Bezi() const {
-    return m_button2->text() != tr("Start měření");
+    return m_button2->text() != tr("&Start měření");
 }
 
 void SkupinaHodnoty::NastavPocetCyklu(uint32_t n) {

@@ -30,9 +30,9 @@ Upozorneni::Upozorneni(QWidget* parent) : QDialog(parent) {
 
     m_panel = new QWidget(this);
     m_panel->setObjectName("Panel1");
-    auto* ano = new QPushButton(QStringLiteral("Ano"), m_panel);
+    auto* ano = new QPushButton(tr("&Ano"), m_panel);
     ano->setObjectName("Button1");
-    auto* ne = new QPushButton(QStringLiteral("Ne"), m_panel);
+    auto* ne = new QPushButton(tr("&Ne"), m_panel);
     ne->setObjectName("Button2");
     const int vyskaTlacitka = std::max(25, ano->sizeHint().height());
     ano->setGeometry(4, 2, 75, vyskaTlacitka);

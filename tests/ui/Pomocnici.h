@@ -2,6 +2,7 @@
 // Small helpers of the user-interface tests: finding controls by their
 // object names and answering a modal dialog once it is up.
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -68,4 +69,10 @@ inline bool CekejNa(const std::function<bool()>& podminka, int timeout_ms = 2000
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
+}
+
+// A button's caption as the user reads it, without its mnemonic mark.
+inline QString Popis(QAbstractButton* b) {
+    QString t = b->text();
+    return t.remove(u'&');
 }

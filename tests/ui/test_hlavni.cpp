@@ -95,7 +95,7 @@ TEST_F(HlavniTest, StartsWithTheDefaultTaskUnderItsName) {
     EXPECT_EQ(Combo(w(), "ComboBox1")->currentText(), "vše");
     EXPECT_EQ(Edit(w(), "Edit7")->text(), "300h");
     EXPECT_EQ(Najdi<QLabel>(w(), "Label16")->text(), "1");
-    EXPECT_EQ(Tlacitko(w(), "Button2")->text(), "Start měření");
+    EXPECT_EQ(Popis(Tlacitko(w(), "Button2")), "Start měření");
     EXPECT_EQ(Najdi<QLabel>(w(), "Panel6")->text(), "Měření zastaveno");
     EXPECT_EQ(okno->Model().rowCount(), 1);
     EXPECT_EQ(okno->Model().Text(0, 1), "Kanál 0");
@@ -593,7 +593,7 @@ TEST_F(HlavniTest, StartWithAnInvalidFieldNamesIt) {
     okno->Button2Click();
     EXPECT_EQ(okno->Stav(), "Chyba zadaných parametrů (UDP port - rozsah 1 až 65534)");
     EXPECT_FALSE(okno->Beh().Bezi());
-    EXPECT_EQ(Tlacitko(w(), "Button2")->text(), "Start měření");
+    EXPECT_EQ(Popis(Tlacitko(w(), "Button2")), "Start měření");
 }
 
 TEST_F(HlavniTest, ValueGridRefusesSelectionAndScrollsByWheel) {
@@ -630,6 +630,9 @@ TEST_F(HlavniTest, AboutOpensFromTheLogoAndItsPanel) {
     EXPECT_EQ(oProgramu, 1);
     QTest::mouseClick(Najdi<QWidget>(w(), "Panel5"), Qt::LeftButton, {}, QPoint(1, 1));
     EXPECT_EQ(oProgramu, 2);
+    // From the keyboard: Tab to it, then Enter.
+    QTest::keyClick(Najdi<QWidget>(w(), "Panel5"), Qt::Key_Return);
+    EXPECT_EQ(oProgramu, 3);
 }
 
 TEST_F(HlavniTest, TabLeavesTheValueGridAndNoCellIsSelected) {
@@ -669,7 +672,8 @@ TEST_F(HlavniTest, TabFollowsTheScreenColumnByColumn) {
         "Edit8", "Edit9", "Button4", "ComboBox1", "ComboBox4", "ComboBox5", "Edit4",
         // right column: archive files, values, the end
         "ComboBox6", "Edit10", "Button8", "Edit11", "ComboBox7", "Edit12", "Edit13", "CheckBox1",
-        "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "StringGrid1", "Button2", "Button3",
+        "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "StringGrid1", "Button2", "Panel5",
+        "Button3",
         // and round again
         "Button5"};
     Tlacitko(w(), "Button5")->setFocus(Qt::TabFocusReason);
@@ -766,4 +770,49 @@ TEST(PravidlaOkna, WhereTheWindowOpens) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(UmisteniOkna(c.ulozene, min, vychozi, c.obrazovky), c.misto) << c.nazev;
+}
+
+TEST_F(HlavniTest, ShortcutsAndMnemonicsReachTheButtons) {
+    okno->show();
+    okno->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(okno.get()));
+    odpoved = false;
+    struct Case {
+        QKeySequence klavesy;
+        QString ocekavano; // the question asked or the name proposed
+    };
+    const Case cases[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_N),
+         "Bude vytvořena nová měřicí úloha. | Opravdu ji chcete vytvořit?"},
+        {QKeySequence(Qt::ALT | Qt::Key_N),
+         "Bude vytvořena nová měřicí úloha. | Opravdu ji chcete vytvořit?"},
+        {QKeySequence(Qt::CTRL | Qt::Key_O), "navrh NovaUloha.qx"},
+        {QKeySequence(Qt::ALT | Qt::Key_O), "navrh NovaUloha.qx"},
+        {QKeySequence(Qt::CTRL | Qt::Key_S), "navrh NovaUloha.qx"},
+        {QKeySequence(Qt::CTRL | Qt::Key_Q), "Program bude ukončen. | Opravdu ho chcete ukončit?"},
+        {QKeySequence(Qt::ALT | Qt::Key_K), "Program bude ukončen. | Opravdu ho chcete ukončit?"},
+    };
+    for (const Case& c : cases) {
+        otazky.clear();
+        navrhy.clear();
+        QTest::keyClick(okno.get(), Qt::Key(c.klavesy[0].key()), c.klavesy[0].keyboardModifiers());
+        // A mnemonic presses its button visibly: the click comes a moment later.
+        CekejNa([&] { return !otazky.isEmpty() || !navrhy.isEmpty(); }, 2000);
+        const QString stalo = !otazky.isEmpty()   ? otazky.last()
+                              : !navrhy.isEmpty() ? "navrh " + navrhy.last()
+                                                  : QString();
+        EXPECT_EQ(stalo, c.ocekavano) << c.klavesy.toString().toStdString();
+    }
+    // F5 is "Start měření": here the start refuses an invalid field.
+    Edit(w(), "Edit2")->setText("0");
+    QTest::keyClick(okno.get(), Qt::Key_F5);
+    EXPECT_EQ(okno->Stav(), "Chyba zadaných parametrů (UDP port - rozsah 1 až 65534)");
+    // While a run goes, the groups that are disabled take no shortcut.
+    okno->NastavBeh(true);
+    otazky.clear();
+    QTest::keyClick(okno.get(), Qt::Key_N, Qt::ControlModifier);
+    QTest::keyClick(okno.get(), Qt::Key_N, Qt::AltModifier);
+    CekejNa([&] { return !otazky.isEmpty(); }, 300);
+    EXPECT_TRUE(otazky.isEmpty());
+    okno->NastavBeh(false);
 }
