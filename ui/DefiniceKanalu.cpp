@@ -13,6 +13,7 @@
 
 #include "ui/NastaveniKanalu.h"
 #include "ui/Texty.h"
+#include "ui/Upozorneni.h"
 
 namespace {
 constexpr int SloupcuGridu = 10;
@@ -135,6 +136,9 @@ DefiniceKanalu::DefiniceKanalu(const RegionalSettings& rs, QWidget* parent)
     setMinimumSize(minimumSizeHint().expandedTo(QSize(874, 346)));
     resize(sizeHint().expandedTo(minimumSize()));
 
+    ZahoditZmeny = [this](const QString& prvni, const QString& druha) {
+        return Potvrd(this, prvni, druha);
+    };
     UpravKanal = [this](TKanal& k) {
         NastaveniKanalu dlg(m_rs, this);
         dlg.JedenKanal = k;
@@ -152,6 +156,8 @@ void DefiniceKanalu::showEvent(QShowEvent* e) {
 }
 
 void DefiniceKanalu::Zobraz() {
+    m_puvodni = Kanal;
+    m_puvodniPocet = PocetKanalu;
     ZapisOkno();
     PosledniKanal = VzorKanalu();
     if (PocetKanalu > 0) PosledniKanal = Kanal[PocetKanalu - 1];
@@ -203,6 +209,24 @@ void DefiniceKanalu::PrizpusobSloupce() {
         m_grid->resizeColumnToContents(c);
         m_grid->setColumnWidth(c, std::max(SirkySloupcu[c], m_grid->columnWidth(c)));
     }
+}
+
+bool DefiniceKanalu::Zmeneno() const {
+    if (PocetKanalu != m_puvodniPocet) return true;
+    for (uint32_t k = 0; k < PocetKanalu && k < MaxKanalu; ++k) {
+        TKanal a = VzorKanalu(), b = VzorKanalu();
+        PrevezmiDefinici(a, Kanal[k]);
+        PrevezmiDefinici(b, m_puvodni[k]);
+        if (!(a == b)) return true;
+    }
+    return false;
+}
+
+void DefiniceKanalu::reject() {
+    if (Zmeneno() && !ZahoditZmeny(tr("Seznam kanálů obsahuje neuložené změny."),
+                                   tr("Opravdu je chcete zahodit?")))
+        return;
+    QDialog::reject();
 }
 
 int DefiniceKanalu::VybranyRadek() const {

@@ -113,6 +113,7 @@ Hlavni::Hlavni(const RegionalSettings& rs, std::string slozkaProgramu, QWidget* 
     m_mereni = std::make_unique<Mereni>(*m_frontEnd, m_rs);
 
     m_dotazy.Potvrd = [this](const QString& a, const QString& b) { return ::Potvrd(this, a, b); };
+    m_dotazy.Zeptej = [this](const QString& a, const QString& b) { return ::Zeptej(this, a, b); };
     const QString filtrUloh =
         tr("Měřicí úlohy (*.qx)") + QStringLiteral(";;") + tr("Všechny soubory (*)");
     m_dotazy.OtevritUlohu = [this, filtrUloh](const QString& navrh) {
@@ -417,7 +418,30 @@ void Hlavni::NactiUlohuZeSouboru() {
     InitOknoMereni(m_kanaly, m_cfg.PocetKanalu);
 }
 
+bool Hlavni::VyresZmeny() {
+    TCFG okno = m_cfg;
+    std::string ignorovano;
+    PrectiOkno(okno, ignorovano);
+    if (!LisiSeOdSouboru(m_slozka, okno, m_kanaly, m_rs)) return true;
+    const QString jmeno = Q(m_cfg.JmenoUlohy.empty() ? VychoziJmenoUlohy : m_cfg.JmenoUlohy);
+    switch (m_dotazy.Zeptej(tr("Úloha obsahuje neuložené změny."),
+                            tr("Uložit změny v úloze %1?").arg(jmeno))) {
+    case Upozorneni::Ano: {
+        m_cfg = okno;
+        std::string chyba = UlozUlohu(m_slozka, m_cfg, m_rs);
+        if (chyba.empty()) chyba = UlozKanaly(m_slozka, m_cfg, m_kanaly, m_rs);
+        if (!chyba.empty()) ZobrazStav(Q(chyba));
+        return chyba.empty();
+    }
+    case Upozorneni::Ne:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void Hlavni::Button5Click() {
+    if (!VyresZmeny()) return;
     if (!m_dotazy.Potvrd(tr("Bude vytvořena nová měřicí úloha."),
                          tr("Opravdu ji chcete vytvořit?")))
         return;
@@ -429,6 +453,7 @@ void Hlavni::Button5Click() {
 }
 
 void Hlavni::Button6Click() {
+    if (!VyresZmeny()) return;
     const QString vyber = m_dotazy.OtevritUlohu(m_uloha->Jmeno());
     if (vyber.isEmpty()) return;
     m_cfg = VychoziCFG();

@@ -7,7 +7,7 @@
 
 Upozorneni::Upozorneni(QWidget* parent) : QDialog(parent) {
     setObjectName("FormUpozorneni");
-    setWindowTitle(QStringLiteral("  Upozornění"));
+    setWindowTitle(tr("  Upozornění"));
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     resize(336, 103);
 
@@ -37,10 +37,15 @@ Upozorneni::Upozorneni(QWidget* parent) : QDialog(parent) {
     const int vyskaTlacitka = std::max(25, ano->sizeHint().height());
     ano->setGeometry(4, 2, 75, vyskaTlacitka);
     ne->setGeometry(84, 2, 75, vyskaTlacitka);
+    m_zrusit = new QPushButton(tr("&Zrušit"), m_panel);
+    m_zrusit->setObjectName("Button3");
+    m_zrusit->setGeometry(164, 2, 75, vyskaTlacitka);
+    m_zrusit->hide();
     ano->setDefault(true);
     m_panel->resize(SirkaPanelu, vyskaTlacitka + 4);
     connect(ano, &QPushButton::clicked, this, [this] { done(Ano); });
     connect(ne, &QPushButton::clicked, this, [this] { done(Ne); });
+    connect(m_zrusit, &QPushButton::clicked, this, [this] { done(Zruseno); });
 }
 
 void Upozorneni::PripravZobrazeni() {
@@ -48,14 +53,17 @@ void Upozorneni::PripravZobrazeni() {
     m_radka2->setText(DruhaRadka);
     m_radka1->adjustSize();
     m_radka2->adjustSize();
+    m_zrusit->setVisible(SeZrusenim);
+    const int panel = SeZrusenim ? SirkaPaneluSeZrusenim : SirkaPanelu;
+    m_panel->resize(panel, m_panel->height());
     // Sized to the wider line in pixels, not the one with more characters:
     // two lines of equal length can differ much in width, and neither may be cut.
     const QFontMetrics fm(font());
     const int text = std::max(fm.horizontalAdvance(PrvniRadka), fm.horizontalAdvance(DruhaRadka));
-    const int sirka = std::max(MinSirka, text + PridavekSirky);
+    const int sirka = std::max({MinSirka, text + PridavekSirky, panel + 16});
     const int spodek = m_radka2->y() + m_radka2->height() + 10;
     resize(sirka, std::max(103, spodek + m_panel->height() + 8));
-    m_panel->move((sirka - SirkaPanelu) / 2, height() - m_panel->height() - 8);
+    m_panel->move((sirka - panel) / 2, height() - m_panel->height() - 8);
 }
 
 void Upozorneni::showEvent(QShowEvent* e) {
@@ -68,4 +76,15 @@ bool Potvrd(QWidget* owner, const QString& prvni, const QString& druha) {
     dlg.PrvniRadka = prvni;
     dlg.DruhaRadka = druha;
     return dlg.exec() == Upozorneni::Ano;
+}
+
+Upozorneni::Vysledek Zeptej(QWidget* owner, const QString& prvni, const QString& druha) {
+    Upozorneni dlg(owner);
+    dlg.PrvniRadka = prvni;
+    dlg.DruhaRadka = druha;
+    dlg.SeZrusenim = true;
+    const int v = dlg.exec();
+    return v == Upozorneni::Ano  ? Upozorneni::Ano
+           : v == Upozorneni::Ne ? Upozorneni::Ne
+                                 : Upozorneni::Zruseno;
 }

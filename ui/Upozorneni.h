@@ -18,12 +18,16 @@ class Upozorneni : public QDialog {
 
     QString PrvniRadka;
     QString DruhaRadka;
+    // A third button "Zrušit" beside "Ano" and "Ne", for questions whose
+    // "Ne" goes on (without saving, say) and "Zrušit" goes back.
+    bool SeZrusenim = false;
 
     // Puts the lines into the labels and sizes the window to the longer one;
     // called when the dialog is shown, public so its geometry can be checked.
     void PripravZobrazeni();
 
     static constexpr int SirkaPanelu = 163;
+    static constexpr int SirkaPaneluSeZrusenim = 243;
     static constexpr int MinSirka = 210;
     static constexpr int PridavekSirky = 110;
 
@@ -35,7 +39,10 @@ class Upozorneni : public QDialog {
     QLabel* m_radka1;
     QLabel* m_radka2;
     QWidget* m_panel;
+    QPushButton* m_zrusit;
 };
 
 // Shows the confirmation modally; true only when the user answered Ano.
 bool Potvrd(QWidget* owner, const QString& prvni, const QString& druha);
+// Asks with "Ano", "Ne" and "Zrušit"; the close button counts as "Zrušit".
+Upozorneni::Vysledek Zeptej(QWidget* owner, const QString& prvni, const QString& druha);

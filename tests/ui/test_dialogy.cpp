@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTest>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -537,6 +538,51 @@ TEST(DefiniceKanalu, TheListGrowsWithTheDialog) {
     QApplication::processEvents();
     EXPECT_GE(s.grid()->width(), pred.width() + 250);
     EXPECT_GE(s.grid()->height(), pred.height() + 200);
+}
+
+TEST(DefiniceKanalu, ChangesAreDroppedOnlyAfterAsking) {
+    struct Case {
+        const char* nazev;
+        bool zmena;
+        const char* jak; // "Zrušit", Escape or the close button
+        bool zahodit;    // the answer to the question
+        bool zavreno;
+    };
+    const Case cases[] = {
+        {"no change, Zrušit", false, "zrusit", false, true},
+        {"no change, Escape", false, "escape", false, true},
+        {"change, Zrušit, keep", true, "zrusit", false, false},
+        {"change, Zrušit, drop", true, "zrusit", true, true},
+        {"change, Escape, keep", true, "escape", false, false},
+        {"change, close button, drop", true, "close", true, true},
+    };
+    for (const Case& c : cases) {
+        Seznam s(3);
+        QStringList otazky;
+        s.d.ZahoditZmeny = [&](const QString& a, const QString& b) {
+            otazky << a + " | " + b;
+            return c.zahodit;
+        };
+        s.d.show();
+        QApplication::processEvents();
+        if (c.zmena) {
+            s.grid()->selectRow(0);
+            s.d.Smazat();
+        }
+        const QString jak = c.jak;
+        if (jak == "zrusit")
+            Tlacitko(&s.d, "Button5")->click();
+        else if (jak == "escape")
+            QTest::keyClick(&s.d, Qt::Key_Escape);
+        else
+            s.d.close();
+        QApplication::processEvents();
+        EXPECT_EQ(otazky.size(), c.zmena ? 1 : 0) << c.nazev;
+        if (c.zmena && !otazky.isEmpty())
+            EXPECT_EQ(otazky[0],
+                      "Seznam kanálů obsahuje neuložené změny. | Opravdu je chcete zahodit?");
+        EXPECT_EQ(!s.d.isVisible(), c.zavreno) << c.nazev;
+    }
 }
 
 TEST(DefiniceKanalu, RealSettingsDialogEditsAChannel) {

@@ -48,6 +48,10 @@ class HlavniTest : public ::testing::Test {
             otazky << a + " | " + b;
             return odpoved;
         };
+        d.Zeptej = [this](const QString& a, const QString& b) {
+            otazky << a + " | " + b;
+            return odpoved3;
+        };
         d.OtevritUlohu = [this](const QString& navrh) {
             navrhy << navrh;
             return vyber;
@@ -79,6 +83,7 @@ class HlavniTest : public ::testing::Test {
     std::unique_ptr<Hlavni> okno;
     QStringList otazky, navrhy;
     bool odpoved = true;
+    Upozorneni::Vysledek odpoved3 = Upozorneni::Ne;
     QString vyber;
     int filtr = 1;
     std::vector<Spusteni> spusteno;
@@ -540,6 +545,7 @@ TEST_F(HlavniTest, ChannelListAppliesOnlyOnUse) {
             };
             d->Novy();
             d->Novy();
+            d->ZahoditZmeny = [](const QString&, const QString&) { return true; };
             Tlacitko(d, pouzit ? "Button4" : "Button5")->click();
         });
         Edit(w(), "Edit5")->setText("12"); // survives the refresh after the dialog
@@ -815,4 +821,61 @@ TEST_F(HlavniTest, ShortcutsAndMnemonicsReachTheButtons) {
     CekejNa([&] { return !otazky.isEmpty(); }, 300);
     EXPECT_TRUE(otazky.isEmpty());
     okno->NastavBeh(false);
+}
+
+TEST_F(HlavniTest, UnsavedEditsAreOfferedForSavingBeforeTheTaskIsReplaced) {
+    const QString otazka = "Úloha obsahuje neuložené změny. | Uložit změny v úloze Pec.qx?";
+    struct Case {
+        const char* nazev;
+        bool nova;  // "Nová úloha", else "Otevřít"
+        bool zmena; // an edit the file does not hold
+        Upozorneni::Vysledek odpoved;
+        bool nahrazena; // the task was replaced
+        bool ulozena;   // the edit reached the file
+    };
+    const Case cases[] = {
+        {"new, no edit: no question", true, false, Upozorneni::Zruseno, true, false},
+        {"new, edit, Ano saves first", true, true, Upozorneni::Ano, true, true},
+        {"new, edit, Ne drops it", true, true, Upozorneni::Ne, true, false},
+        {"new, edit, Zrušit goes back", true, true, Upozorneni::Zruseno, false, false},
+        {"open, no edit: no question", false, false, Upozorneni::Zruseno, true, false},
+        {"open, edit, Ano saves first", false, true, Upozorneni::Ano, true, true},
+        {"open, edit, Ne drops it", false, true, Upozorneni::Ne, true, false},
+        {"open, edit, Zrušit goes back", false, true, Upozorneni::Zruseno, false, false},
+    };
+    for (const Case& c : cases) {
+        // A saved task "Pec.qx" in the window, then maybe an edit.
+        QFile::remove(dir.filePath("Pec.qx"));
+        okno->Uloha() = VychoziCFG();
+        okno->Kanaly() = VychoziKanaly();
+        okno->ZapisOkno(okno->Uloha());
+        vyber = "Pec.qx";
+        okno->Button7Click();
+        ASSERT_EQ(okno->Stav(), "") << c.nazev;
+        if (c.zmena) Edit(w(), "Edit5")->setText("7");
+        otazky.clear();
+        odpoved3 = c.odpoved;
+        odpoved = true;
+        vyber = "Jina.qx";
+        if (c.nova)
+            okno->Button5Click();
+        else
+            okno->Button6Click();
+        EXPECT_EQ(otazky.contains(otazka), c.zmena)
+            << c.nazev << ": " << otazky.join(" / ").toStdString();
+        EXPECT_EQ(Najdi<QLabel>(w(), "Label18")->text(),
+                  c.nahrazena ? (c.nova ? "NovaUloha.qx" : "Jina.qx") : "Pec.qx")
+            << c.nazev;
+        if (!c.nahrazena)
+            EXPECT_EQ(Edit(w(), "Edit5")->text(), "7") << c.nazev << ": the edit stays";
+        TCFG ulozena = VychoziCFG();
+        ulozena.JmenoUlohy = "Pec.qx";
+        NactiUlohu(slozka, ulozena, kCz);
+        EXPECT_EQ(ulozena.COMx_Port, c.ulozena ? 7 : 1) << c.nazev;
+        // The task's own question still comes for a new task.
+        if (c.nova && c.nahrazena)
+            EXPECT_TRUE(
+                otazky.contains("Bude vytvořena nová měřicí úloha. | Opravdu ji chcete vytvořit?"))
+                << c.nazev;
+    }
 }

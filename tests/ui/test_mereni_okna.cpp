@@ -195,6 +195,7 @@ TEST(MereniOkna, NewTaskAndOpenShowTheCycleCountFromZero) {
     Hlavni okno(RegionalSettings::Czech(), slozka);
     okno.Dotazy().Potvrd = [](const QString&, const QString&) { return true; };
     okno.Dotazy().OtevritUlohu = [](const QString&) { return QStringLiteral("Jina.qx"); };
+    okno.Dotazy().Zeptej = [](const QString&, const QString&) { return Upozorneni::Ne; };
     okno.show();
 
     for (const char* akce : {"Nová úloha", "Otevřít"}) {
