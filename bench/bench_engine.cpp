@@ -14,76 +14,18 @@
 #include "bench/Kratce.h"
 #include "engine/Hodnoty.h"
 #include "engine/Vlakna.h"
-#include "tools/sim/Simulator.h"
+#include "bench/CteniSimulatoru.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-qxsim::Simulator* g_sim = nullptr;
-
-// The dispatcher's one-channel read with the simulator as the device that
-// runs the line: request bytes in, status and data bytes out, no waiting.
-void CtiZeSimulatoru(uint8_t, HNDL, uint8_t adresa, uint8_t funkce, uint8_t perif, uint8_t& parametr,
-                     uint8_t& d0, uint8_t& d1, uint8_t& d2, uint8_t& d3, uint8_t& status, uint8_t* reply) {
-    const uint8_t request[8] = {adresa, funkce, perif, parametr, d0, d1, d2, d3};
-    const qxsim::Delegated o = g_sim->Transact(request, 115200, 100, 0);
-    status = uint8_t(o.code);
-    if (o.code == 0) {
-        parametr = o.status;
-        d0 = o.data[0], d1 = o.data[1], d2 = o.data[2], d3 = o.data[3];
-        std::copy(o.data.begin(), o.data.begin() + 4, reply);
-    } else {
-        parametr = d0 = d1 = d2 = d3 = 0;
-    }
-}
-
-// A front end that runs procedures in place; the refresh either only takes
-// the status (qxlog) or also rewrites both value columns of every row, as the
-// desktop's grid does (512 cell writes at 256 channels).
-class BenchFrontEnd : public FrontEnd {
-public:
-    explicit BenchFrontEnd(bool mrizka) : m_mrizka(mrizka), m_bunky(2 * MaxKanalu) {}
-    void RunOnFrontEndThread(const std::function<void()>& p) override { p(); }
-    void ZobrazMereni(const TPoleKanal& k, int32_t n, const std::string& stav, const std::string&) override {
-        m_stav = stav;
-        if (!m_mrizka) return;
-        for (int32_t i = 0; i < n; ++i) {
-            m_bunky[size_t(2 * i)] = k[size_t(i)].HodnotaS;
-            m_bunky[size_t(2 * i + 1)] = std::to_string(k[size_t(i)].Status);
-        }
-    }
-    void ZobrazPocetVzorku(uint32_t) override {}
-    void ZobrazPocetCyklu(uint32_t) override {}
-    void ZobrazStav(const std::string&) override {}
-    bool Otazka(const std::string&, const std::string&) override { return false; }
-    void InitOknoMereni(const TPoleKanal&, int32_t) override {}
-    void NastavBeh(bool) override {}
-    void ProcessEvents() override {}
-    void UkonciBezCekani() override { std::_Exit(130); }
-
-  private:
-    bool m_mrizka;
-    std::vector<std::string> m_bunky;
-    std::string m_stav;
-};
+using namespace bench;
 
 constexpr int kKanalu = 256;
 const int kCyklu = PodleBehu(4, 1);
 
-TPoleKanal Kanaly() {
-    TPoleKanal k = VychoziKanaly();
-    const char* formaty[] = {"float32", "uint32", "bool32"};
-    for (int i = 0; i < kKanalu; ++i) {
-        k[size_t(i)].Adresa = uint8_t(1 + i % 3);
-        k[size_t(i)].Format = formaty[i % 3];
-        k[size_t(i)].Desetiny = 3;
-        k[size_t(i)].KonstK = 1.25;
-        k[size_t(i)].KonstQ = -3.5;
-    }
-    return k;
-}
 
 // Per read over whole cycles after the first, timed from this thread the
 // same way for both loops: us per read.
@@ -99,7 +41,7 @@ double Zmer(const std::atomic<uint32_t>& cykly) {
 // The bare loop on a thread of its own: the polling thread's pauses and
 // reads and nothing else.
 double ZakladniSmycka() {
-    TPoleKanal k = Kanaly();
+    TPoleKanal k = Kanaly256();
     std::atomic<uint32_t> cykly{0};
     std::atomic<bool> konec{false};
     std::thread t([&] {
@@ -126,7 +68,7 @@ double ZakladniSmycka() {
 double PollingThread(bool mrizka) {
     TCFG cfg = VychoziCFG();
     cfg.PocetKanalu = kKanalu;
-    TPoleKanal k = Kanaly();
+    TPoleKanal k = Kanaly256();
     TStavMereni stav;
     BenchFrontEnd fe(mrizka);
     int handle = 0;
@@ -141,7 +83,7 @@ double PollingThread(bool mrizka) {
 // The loop's own work for one read without any pause: decode, scale, value
 // text, the lock, the refresh; us per read.
 double VlastniPraceBezPauz(bool mrizka) {
-    TPoleKanal k = Kanaly();
+    TPoleKanal k = Kanaly256();
     TStavMereni stav;
     BenchFrontEnd fe(mrizka);
     const RegionalSettings rs = RegionalSettings::Czech();

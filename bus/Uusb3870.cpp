@@ -138,7 +138,7 @@ constexpr TRozsahKodu kRozsah{kBaze, kVlastniTexty};
 
 constexpr uint32_t kVerze = 300;
 constexpr uint32_t kTimeoutZarizeni_ms = 1000;
-constexpr uint32_t kPurgeRxTx = 3;
+constexpr uint32_t kPurgeRxTx = FtPurgeRx | FtPurgeTx;
 const FtHandle kNeplatnyHandle = reinterpret_cast<FtHandle>(~uintptr_t{0});
 
 // Runs a call into the library; any exception it lets out is that call's
@@ -164,20 +164,24 @@ uint32_t NactiKnihovnu(TDataUSB& d) {
     d.FT = TFunkceFT{};
     TFunkceFT& f = d.FT;
     // Every name is looked up, also the two the driver never calls.
-    return OtevriSVstupy(d.FT_LibHandle, d.Par.Zarizeni.FTD2XX, UsbKnihovnaNenalezena,
-                          UsbChybaKnihovny,
-                          Vstup("FT_CreateDeviceInfoList", f.CreateDeviceInfoList),
-                          Vstup("FT_GetDeviceInfoList", f.GetDeviceInfoList),
-                          Vstup("FT_GetDeviceInfoDetail", f.GetDeviceInfoDetail),
-                          Vstup("FT_ListDevices", f.ListDevices),
-                          Vstup("FT_Open", f.Open),
-                          Vstup("FT_Close", f.Close),
-                          Vstup("FT_Read", f.Read),
-                          Vstup("FT_Write", f.Write),
-                          Vstup("FT_ResetDevice", f.ResetDevice),
-                          Vstup("FT_Purge", f.Purge),
-                          Vstup("FT_SetTimeouts", f.SetTimeouts),
-                          Vstup("FT_GetQueueStatus", f.GetQueueStatus));
+    auto nacti = [&](const std::string& soubor) {
+        return OtevriSVstupy(d.FT_LibHandle, soubor, UsbKnihovnaNenalezena, UsbChybaKnihovny,
+                             Vstup("FT_CreateDeviceInfoList", f.CreateDeviceInfoList),
+                             Vstup("FT_GetDeviceInfoList", f.GetDeviceInfoList),
+                             Vstup("FT_GetDeviceInfoDetail", f.GetDeviceInfoDetail),
+                             Vstup("FT_ListDevices", f.ListDevices), Vstup("FT_Open", f.Open),
+                             Vstup("FT_Close", f.Close), Vstup("FT_Read", f.Read),
+                             Vstup("FT_Write", f.Write), Vstup("FT_ResetDevice", f.ResetDevice),
+                             Vstup("FT_Purge", f.Purge), Vstup("FT_SetTimeouts", f.SetTimeouts),
+                             Vstup("FT_GetQueueStatus", f.GetQueueStatus));
+    };
+    uint32_t k = nacti(d.Par.Zarizeni.FTD2XX);
+    // Without the vendor's library the converter is reached through the
+    // kernel's own FTDI driver. A vendor library that loads but lacks a
+    // function is reported as such, not passed over.
+    if (k == UsbKnihovnaNenalezena && !d.Par.Zarizeni.FTD2XXJadro.empty())
+        k = nacti(d.Par.Zarizeni.FTD2XXJadro);
+    return k;
 }
 
 // ---------------------------------------------------------------------------
@@ -283,7 +287,7 @@ uint32_t Vyhledej(TDataUSB& d, int& nalezeno) {
         // missing terminator from running on.
         serial[16] = 0;
         popis[64] = 0;
-        if (std::strcmp(popis, "USB-3870") != 0 || (flags & 1u) != 0) continue;
+        if (std::strcmp(popis, "USB-3870") != 0 || (flags & FtFlagOpened) != 0) continue;
         if (d.Par_Detekce == 0) {
             d.VyrCislo = PrazdnyText16();
             for (size_t k = 0; k < 8 && serial[k] != 0; ++k)

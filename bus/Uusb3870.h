@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "bus/Ftd2xx.h"
 #include "bus/Rozhrani.h"
 
 extern const TOvladac OvladacUusb3870;
@@ -89,27 +90,20 @@ uint32_t UsbRozeberOdpoved(const uint8_t* answer, size_t length, uint16_t number
 // 4 version characters.
 void UsbTextIdentifikace(const uint8_t* payload, uint8_t text[16]);
 
-// --- the D2XX library as the driver sees it ---
-// On 64-bit Linux the library's DWORD and ULONG are 32 bits, its handle a
-// pointer and FT_Open's device number an int.
-using FtHandle = void*;
-using FtStatus = uint32_t;
-
+// --- the D2XX library as the driver sees it (types from bus/Ftd2xx.h) ---
 struct TFunkceFT {
-    FtStatus (*CreateDeviceInfoList)(uint32_t* count) = nullptr;
+    decltype(&FT_CreateDeviceInfoList) CreateDeviceInfoList = nullptr;
     void* GetDeviceInfoList = nullptr; // looked up only
-    FtStatus (*GetDeviceInfoDetail)(uint32_t index, uint32_t* flags, uint32_t* type, uint32_t* id,
-                                    uint32_t* loc_id, char* serial /*16*/, char* description /*64*/,
-                                    FtHandle* handle) = nullptr;
+    decltype(&FT_GetDeviceInfoDetail) GetDeviceInfoDetail = nullptr;
     void* ListDevices = nullptr; // looked up only
-    FtStatus (*Open)(int index, FtHandle* handle) = nullptr;
-    FtStatus (*Close)(FtHandle handle) = nullptr;
-    FtStatus (*Read)(FtHandle handle, void* buffer, uint32_t count, uint32_t* done) = nullptr;
-    FtStatus (*Write)(FtHandle handle, void* buffer, uint32_t count, uint32_t* done) = nullptr;
-    FtStatus (*ResetDevice)(FtHandle handle) = nullptr;
-    FtStatus (*Purge)(FtHandle handle, uint32_t mask) = nullptr;
-    FtStatus (*SetTimeouts)(FtHandle handle, uint32_t read_ms, uint32_t write_ms) = nullptr;
-    FtStatus (*GetQueueStatus)(FtHandle handle, uint32_t* count) = nullptr;
+    decltype(&FT_Open) Open = nullptr;
+    decltype(&FT_Close) Close = nullptr;
+    decltype(&FT_Read) Read = nullptr;
+    decltype(&FT_Write) Write = nullptr;
+    decltype(&FT_ResetDevice) ResetDevice = nullptr;
+    decltype(&FT_Purge) Purge = nullptr;
+    decltype(&FT_SetTimeouts) SetTimeouts = nullptr;
+    decltype(&FT_GetQueueStatus) GetQueueStatus = nullptr;
 };
 
 // The driver's state.

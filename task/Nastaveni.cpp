@@ -9,6 +9,8 @@ constexpr std::string_view kUloha = "Měřicí úloha";
 constexpr std::string_view kJmeno = "Jméno";
 constexpr std::string_view kPorty = "Sériové porty";
 constexpr std::string_view kKnihovny = "Knihovny";
+constexpr std::string_view kProgramy = "Programy";
+constexpr std::string_view kProhlizec = "Prohlížeč";
 constexpr std::string_view kOkno = "Okno";
 constexpr std::string_view kMaximalizovano = "Maximalizováno";
 // A value no one types, so that a found key is told from a missing one.
@@ -39,7 +41,7 @@ std::string UlozNastaveni(const std::string& slozka, const TCFG& cfg) {
     return p.Save(cesta);
 }
 
-TZarizeni CtiZarizeni(const Profil& p) {
+TZarizeni CtiZarizeni(const Profil& p, const std::string& slozka_knihoven) {
     TZarizeni z;
     for (int n = 1; n <= 255; ++n) {
         std::string cesta = p.ReadString(kPorty, "COM" + std::to_string(n), "");
@@ -47,9 +49,13 @@ TZarizeni CtiZarizeni(const Profil& p) {
     }
     auto knihovna = [&](std::string_view klic, std::string& pole) {
         std::string v = p.ReadString(kKnihovny, klic, "");
-        if (!v.empty()) pole = std::move(v);
+        if (v.empty()) return false;
+        pole = std::move(v);
+        return true;
     };
-    knihovna("FTD2XX", z.FTD2XX);
+    // A file the user names is the one wanted: no second try behind it.
+    if (!knihovna("FTD2XX", z.FTD2XX) && !slozka_knihoven.empty())
+        z.FTD2XXJadro = CestaVeSlozce(slozka_knihoven, KnihovnaFtdiJadra);
     knihovna("OX9162", z.OX9162);
     knihovna("OX952", z.OX952);
     return z;
@@ -58,7 +64,15 @@ TZarizeni CtiZarizeni(const Profil& p) {
 TZarizeni NactiZarizeni(const std::string& slozka) {
     Profil p;
     p.Load(CestaNastaveni(slozka));
-    return CtiZarizeni(p);
+    return CtiZarizeni(p, SlozkaKnihovenProgramu());
+}
+
+std::string NactiProhlizec(const std::string& slozka) {
+    Profil p;
+    p.Load(CestaNastaveni(slozka));
+    const std::string program = p.ReadString(kProgramy, kProhlizec, "");
+    if (program.empty() || program.front() == '/') return program;
+    return CestaVeSlozce(slozka, program);
 }
 
 std::optional<TOkno> NactiOkno(const std::string& slozka) {

@@ -25,9 +25,17 @@ std::string UlozNastaveni(const std::string& slozka, const TCFG& cfg);
 
 // Device paths of the serial ports and the library files, with the defaults
 // of TZarizeni for whatever the file does not say. A missing or unreadable
-// file gives the defaults.
+// file gives the defaults. When "FTD2XX" names no file, FTD2XXJadro is the
+// library on the kernel's FTDI driver in slozka_knihoven (none when empty);
+// NactiZarizeni takes the programs' library folder for it.
 TZarizeni NactiZarizeni(const std::string& slozka);
-TZarizeni CtiZarizeni(const Profil& p);
+TZarizeni CtiZarizeni(const Profil& p, const std::string& slozka_knihoven = {});
+
+// The external archive viewer that a click in the value grid starts: key
+// "Prohlížeč" of section "Programy", a program file. A path that is not
+// absolute is taken inside the program folder, never in the working folder
+// or along PATH. Empty when the key is missing or empty.
+std::string NactiProhlizec(const std::string& slozka);
 
 // The main window's last place: the position of its frame and the size of
 // its inside, in the desktop's logical pixels, and whether it was maximized.

@@ -26,6 +26,11 @@ std::string SlozkaSpustitelneho() {
     return StripSlash(exe.parent_path().string());
 }
 
+std::string SlozkaKnihovenProgramu() {
+    const fs::path slozka = fs::path(SlozkaSpustitelneho()) / QX_KNIHOVNY_Z_PROGRAMU;
+    return StripSlash(slozka.lexically_normal().string());
+}
+
 std::string SlozkaSouboru(const std::string& cesta) {
     fs::path p(Absolute(cesta));
     return StripSlash(p.parent_path().string());

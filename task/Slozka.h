@@ -13,6 +13,11 @@
 // Folder of the running executable (from /proc/self/exe); the current folder
 // when that cannot be read.
 std::string SlozkaSpustitelneho();
+// The programs' library folder, where the libraries installed with them
+// live: the same way from the executable's folder both when installed
+// (bin/ to lib/ or lib/<multiarch>/) and in the build tree, which keeps that
+// layout.
+std::string SlozkaKnihovenProgramu();
 // Folder of a file path, made absolute against the current folder.
 std::string SlozkaSouboru(const std::string& cesta);
 // The program folder: home (made absolute) when given, else the fallback.

@@ -7,6 +7,10 @@
 #include <map>
 #include <string>
 
+// File name of the library on the kernel's own FTDI driver, installed in the
+// programs' library folder.
+inline constexpr const char* KnihovnaFtdiJadra = "libqx-ftd2xx-kernel.so";
+
 struct TZarizeni {
     // "Sériové porty": COM<n> = device path of serial port n (1..255)
     std::map<int, std::string> ComPorty;
@@ -15,6 +19,10 @@ struct TZarizeni {
     std::string FTD2XX = "libftd2xx.so";
     std::string OX9162 = "libORBEX_OX9162.so";
     std::string OX952 = "libORBEX_OX952.so";
+    // The library on the kernel's own FTDI driver, loaded when FTD2XX cannot
+    // be: set (in the programs' library folder) only when "Knihovny" names
+    // no FTD2XX file; empty, no second try.
+    std::string FTD2XXJadro;
 
     // Device path of serial port n: the configured one, else /dev/ttyS<n-1>.
     std::string CestaPortu(int n) const {

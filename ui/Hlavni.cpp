@@ -22,6 +22,7 @@
 
 #include "engine/Kontrola.h"
 #include "engine/Mereni.h"
+#include "engine/Trend.h"
 #include "task/Nastaveni.h"
 #include "task/Slozka.h"
 #include "task/SouborUlohy.h"
@@ -31,6 +32,7 @@
 #include "ui/ModelHodnot.h"
 #include "ui/MrizkaHodnot.h"
 #include "ui/Ovladace.h"
+#include "ui/ProhlizecArchivu.h"
 #include "ui/SkupinaArchiv.h"
 #include "ui/SkupinaCas.h"
 #include "ui/SkupinaHodnoty.h"
@@ -42,6 +44,7 @@
 #include "ui/TextyJadra.h"
 #include "ui/UmisteniOkna.h"
 #include "ui/Upozorneni.h"
+#include "ui/ZivyGraf.h"
 
 namespace {
 
@@ -111,6 +114,8 @@ Hlavni::Hlavni(const RegionalSettings& rs, std::string slozkaProgramu, QWidget* 
       m_archiv(std::make_unique<TArchivDat>()) {
     m_frontEnd = std::make_unique<FrontEndOkno>(*this);
     m_mereni = std::make_unique<Mereni>(*m_frontEnd, m_rs);
+    m_trend = std::make_unique<TTrend>(10);
+    m_mereni->PridejOdber(m_trend.get());
 
     m_dotazy.Potvrd = [this](const QString& a, const QString& b) { return ::Potvrd(this, a, b); };
     m_dotazy.Zeptej = [this](const QString& a, const QString& b) { return ::Zeptej(this, a, b); };
@@ -190,6 +195,9 @@ Hlavni::Hlavni(const RegionalSettings& rs, std::string slozkaProgramu, QWidget* 
 Hlavni::~Hlavni() {
     // A run still going ends here, before the window it reports to goes.
     m_mereni.reset();
+    // The chart windows go before the store they read.
+    delete m_zivyGraf;
+    delete m_prohlizec;
 }
 
 ModelHodnot& Hlavni::Model() {
@@ -534,15 +542,42 @@ void Hlavni::Button8Click() {
 }
 
 void Hlavni::StringGrid1MouseUp(int R, int C) {
-    if (m_mereni->MereniBezi()) return;
     if (R < 1 || R > m_archiv->PocetKanalu || C < 0 || C >= ModelHodnot::PocetSloupcu) return;
-    const QString prohlizec = QDir::current().absoluteFilePath(QString::fromLatin1(Prohlizec));
     const QString archiv = Q(m_archiv->JmenoAktualni);
-    if (!QFileInfo(prohlizec).isFile() || archiv.isEmpty() || !QFileInfo(archiv).isFile()) return;
+    if (archiv.isEmpty() || !QFileInfo(archiv).isFile()) return;
+    // The external viewer only where the settings file names it (never one
+    // found in the working folder), only for text archives and only while
+    // no measurement runs; each piece of its command line its own argument.
+    const QString externi = Q(NactiProhlizec(m_slozka));
     const QString jmeno = QFileInfo(archiv).fileName();
     const int tecka = int(jmeno.lastIndexOf(u'.'));
-    if (tecka < 0 || jmeno.mid(tecka) != QLatin1String(".txt")) return;
-    m_dotazy.Spust(prohlizec, ArgumentyProhlizece(*m_archiv, R));
+    const bool text = tecka >= 0 && jmeno.mid(tecka) == QLatin1String(".txt");
+    if (!externi.isEmpty() && text && !m_mereni->MereniBezi() && QFileInfo(externi).isFile()) {
+        m_dotazy.Spust(externi, ArgumentyProhlizece(*m_archiv, R));
+        return;
+    }
+    OtevriProhlizec(R - 1);
+}
+
+void Hlavni::OtevriProhlizec(int kanal) {
+    const QString archiv = Q(m_archiv->JmenoAktualni);
+    if (!m_prohlizec) m_prohlizec = new ProhlizecArchivu(m_rs, this);
+    const TNapovedaArchivu napoveda{m_archiv->Volby, m_archiv->PocetKanalu};
+    std::vector<int> kanaly;
+    if (kanal >= 0) kanaly.push_back(kanal);
+    m_prohlizec->Otevri(QStringList{archiv}, kanaly, &napoveda);
+    m_prohlizec->show();
+    m_prohlizec->raise();
+    m_prohlizec->activateWindow();
+}
+
+void Hlavni::OtevriTrend(int kanal) {
+    if (!m_zivyGraf) m_zivyGraf = new ZivyGraf(*m_trend, m_rs, this);
+    m_zivyGraf->NastavKanaly(m_kanaly, m_cfg.PocetKanalu);
+    if (kanal >= 0) m_zivyGraf->ZobrazKanal(kanal);
+    m_zivyGraf->show();
+    m_zivyGraf->raise();
+    m_zivyGraf->activateWindow();
 }
 
 void Hlavni::Button2Click() {

@@ -24,6 +24,9 @@ class QWidget;
 class Mereni;
 class ModelHodnot;
 class FrontEndOkno;
+class ProhlizecArchivu;
+class TTrend;
+class ZivyGraf;
 class SkupinaArchiv;
 class SkupinaCas;
 class SkupinaHodnoty;
@@ -63,7 +66,6 @@ class Hlavni : public QMainWindow {
     ~Hlavni() override;
 
     static constexpr const char* Verze = "1.10";
-    static constexpr const char* Prohlizec = "Grafon_8ch_txt.exe";
 
     // Window into task, rule by rule; false with the text of the last failing rule.
     bool PrectiOkno(TCFG& CF, std::string& TextChyby);
@@ -86,8 +88,16 @@ class Hlavni : public QMainWindow {
     void ComboBox6Change();
     void Edit3Change();
     void Panel5Click();
-    // Release of a mouse button over grid row R (1 = channel 0) and column C.
+    // Release of a mouse button over grid row R (1 = channel 0) and column C:
+    // the external viewer named in the settings file for a text archive
+    // while idle, otherwise the built-in viewer on the archive and channel.
     void StringGrid1MouseUp(int R, int C);
+    // The built-in archive viewer on the current archive, showing `kanal`
+    // (all when negative); the live chart, adding `kanal` to its channels.
+    void OtevriProhlizec(int kanal);
+    void OtevriTrend(int kanal);
+    ProhlizecArchivu* Prohlizec() const { return m_prohlizec; }
+    ZivyGraf* Trend() const { return m_zivyGraf; }
     void Timer1Timer();
 
     // The engine's refresh after a channel read (runs on this thread).
@@ -145,6 +155,7 @@ class Hlavni : public QMainWindow {
     TPoleKanal m_kanaly;
     std::unique_ptr<TArchivDat> m_archiv;
     std::unique_ptr<FrontEndOkno> m_frontEnd;
+    std::unique_ptr<TTrend> m_trend; // before m_mereni: the run reports to it
     std::unique_ptr<Mereni> m_mereni;
     DotazyOkna m_dotazy;
     bool m_konci = false;
@@ -166,6 +177,8 @@ class Hlavni : public QMainWindow {
     SkupinaCas* m_cas = nullptr;
     QWidget* m_panel5 = nullptr;
     QPushButton* m_konec = nullptr;
+    ProhlizecArchivu* m_prohlizec = nullptr;
+    ZivyGraf* m_zivyGraf = nullptr;
 };
 
 // Pure rules of the window, kept apart so they can be checked by table.

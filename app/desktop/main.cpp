@@ -3,6 +3,7 @@
 // "--home DIR" names another.
 #include <QApplication>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,16 +14,25 @@
 #include "task/Regional.h"
 #include "task/Slozka.h"
 #include "ui/Hlavni.h"
+#include "ui/ProhlizecArchivu.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: qx-datalogger [--home DIR]\n"
+    "Usage: qx-datalogger [--home DIR] [--start]\n"
+    "       qx-datalogger --view FILE... [--channel N]... [--png OUT.png [--size WxH]]\n"
     "\n"
     "  --home DIR   program folder: settings file QX_datalogger.ini, task files and\n"
     "               the default archive folder (default: the executable's folder,\n"
     "               or ~/.local/share/qx-datalogger when that cannot be written)\n"
     "  --start      start a measurement as soon as the window is up\n"
+    "  --view FILE...  open only the archive viewer on the archive FILE belongs to\n"
+    "               (every numbered or time-stamped file of its scheme; several\n"
+    "               files are joined as given; FOLDER/PREFIX names the files that\n"
+    "               begin so); --channel N shows channel N\n"
+    "               (from 0, repeatable); --png OUT.png renders the chart to a\n"
+    "               picture (--size WxH, default 1200x600) and exits, without a\n"
+    "               display\n"
     "  --help       this text\n"
     "  --version    the program version\n";
 
@@ -43,6 +53,53 @@ std::string UzivatelskaSlozka() {
     return std::string(h && *h ? h : ".") + "/.local/share/qx-datalogger";
 }
 
+// The options of --view; `chyba` says what was wrong with them.
+struct VolbyProhlizece {
+    bool zapnuto = false;
+    std::vector<std::string> soubory;
+    std::vector<int> kanaly;
+    std::string png;
+    int sirka = 1200, vyska = 600;
+    std::string chyba;
+};
+
+VolbyProhlizece VyjmiProhlizec(std::vector<std::string>& args) {
+    VolbyProhlizece v;
+    auto it = std::find(args.begin(), args.end(), "--view");
+    if (it == args.end()) return v;
+    v.zapnuto = true;
+    std::vector<std::string> zbytek(args.begin(), it);
+    for (++it; it != args.end(); ++it) {
+        const std::string& a = *it;
+        const bool dalsi = it + 1 != args.end();
+        if (a == "--channel" || a == "--png" || a == "--size") {
+            if (!dalsi) {
+                v.chyba = a + " needs a value";
+                break;
+            }
+            const std::string h = *++it;
+            if (a == "--png") {
+                v.png = h;
+            } else if (a == "--channel") {
+                char* e = nullptr;
+                const long k = std::strtol(h.c_str(), &e, 10);
+                if (h.empty() || *e || k < 0 || k > 1000) v.chyba = "--channel needs a channel number";
+                else v.kanaly.push_back(int(k));
+            } else if (std::sscanf(h.c_str(), "%dx%d", &v.sirka, &v.vyska) != 2 || v.sirka < 16 ||
+                       v.vyska < 16 || v.sirka > 10000 || v.vyska > 10000) {
+                v.chyba = "--size needs WIDTHxHEIGHT, for example 1200x600";
+            }
+        } else if (a.starts_with("-platform") || (a.starts_with("--") && a.size() > 2)) {
+            zbytek.push_back(a);
+        } else {
+            v.soubory.push_back(a);
+        }
+    }
+    if (v.soubory.empty() && v.chyba.empty()) v.chyba = "--view needs an archive file";
+    args = zbytek;
+    return v;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -55,6 +112,11 @@ int main(int argc, char** argv) {
     }
     bool spustit = false;
     std::erase_if(args, [&](const std::string& a) { return a == "--start" && (spustit = true); });
+    const VolbyProhlizece prohlizec = VyjmiProhlizec(args);
+    if (!prohlizec.chyba.empty()) {
+        std::fprintf(stderr, "qx-datalogger: %s; see qx-datalogger --help\n", prohlizec.chyba.c_str());
+        return 1;
+    }
     for (const std::string& a : args) {
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
@@ -70,6 +132,10 @@ int main(int argc, char** argv) {
                      args.front().c_str());
         return 1;
     }
+    if (prohlizec.zapnuto && !prohlizec.png.empty() && !MaDisplej()) {
+        // A picture for a script needs no display.
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
     if (!MaDisplej()) {
         std::fputs(
             "qx-datalogger: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
@@ -77,6 +143,32 @@ int main(int argc, char** argv) {
             stderr);
         return 1;
     }
+    if (prohlizec.zapnuto) {
+        const RegionalSettings rs = RegionalSettings::FromEnvironment();
+        QApplication app(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("qx-datalogger"));
+        QStringList soubory;
+        for (const std::string& s : prohlizec.soubory) soubory << QString::fromLocal8Bit(s.c_str());
+        ProhlizecArchivu okno(rs);
+        const bool data = okno.Otevri(soubory, prohlizec.kanaly);
+        const QString vynechano = okno.TextVynechani();
+        if (!vynechano.isEmpty()) std::fprintf(stderr, "%s\n", vynechano.toLocal8Bit().constData());
+        if (!prohlizec.png.empty()) {
+            if (!data) {
+                std::fputs("qx-datalogger: no samples to draw\n", stderr);
+                return 1;
+            }
+            if (!okno.UlozObrazek(QString::fromLocal8Bit(prohlizec.png.c_str()), prohlizec.sirka,
+                                  prohlizec.vyska)) {
+                std::fprintf(stderr, "qx-datalogger: cannot write \"%s\"\n", prohlizec.png.c_str());
+                return 1;
+            }
+            return 0;
+        }
+        okno.show();
+        return app.exec();
+    }
+
     std::string slozka = SlozkaProgramu(home, SlozkaSpustitelneho());
     if (!home && ::access(slozka.c_str(), W_OK) != 0) {
         // Installed into a system folder: keep tasks and settings where the

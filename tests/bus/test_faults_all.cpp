@@ -3,19 +3,26 @@
 // that runs the line), the channel read must come out the same.
 //
 // Each kind is a rig: it puts the module simulator behind its own front end
-// (pseudo-terminal, stand-in FTD2XX library, UDP converter emulator) and
-// opens a handle on it through the dispatcher.
+// (pseudo-terminal, stand-in FTD2XX library, the converter on a
+// pseudo-terminal reached through the library on the kernel's FTDI driver,
+// UDP converter emulator, stand-in card libraries) and opens a handle on it
+// through the dispatcher.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bus/Rozhrani.h"
+#include "tests/common/Proces.h"
 #include "tools/lan/LanPrevodnik.h"
 #include "tools/sim/Simulator.h"
+#include "tools/usb/UsbPrevodnik.h"
+#include "tools/usb/UsbStrom.h"
 
 namespace {
 
@@ -81,6 +88,43 @@ public:
 
 private:
     void* m_lib = nullptr;
+};
+
+// The converter on a pseudo-terminal as ttyUSB0 of a sysfs and /dev tree of
+// its own, reached through the library on the kernel's FTDI driver.
+class KernelUsbRig : public Rig {
+  public:
+    KernelUsbRig() : m_root(qxtest::CistaSlozkaTestu("faults_usb_kernel_")), m_tree(m_root) {}
+    ~KernelUsbRig() override {
+        unsetenv("QX_SYSFS");
+        unsetenv("QX_DEV");
+        m_conv.Unplug();
+        std::filesystem::remove_all(m_root);
+    }
+    uint8_t Kind() const override { return KodUSB3870; }
+    bool Open(const std::string& modules, HNDL& h) override {
+        std::string error;
+        qxsim::UsbSerialDevice converter;
+        converter.serial = "1";
+        if (!m_sim.Configure(modules, &error) || !m_conv.Plug(&error) ||
+            !m_tree.Plug(0, converter, m_conv.Path(), &error)) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        setenv("QX_SYSFS", m_tree.Sysfs().c_str(), 1);
+        setenv("QX_DEV", m_tree.Dev().c_str(), 1);
+        TPar par;
+        par.Zarizeni.FTD2XX = QX_FTD2XX_KERNEL;
+        uint32_t k = OtevriRozhrani(Kind(), &h, par);
+        EXPECT_EQ(k, 0u);
+        return k == 0;
+    }
+
+  private:
+    std::filesystem::path m_root;
+    qxsim::UsbTree m_tree;
+    qxsim::Simulator m_sim;
+    qxsim::UsbPtyConverter m_conv{m_sim};
 };
 
 class LanRig : public Rig {
@@ -150,6 +194,7 @@ struct RigKind {
 const RigKind kRigs[] = {
     {"serial port", [] { return std::make_unique<SerialRig>(); }},
     {"USB converter", [] { return std::make_unique<UsbRig>(); }},
+    {"USB converter on the kernel driver", [] { return std::make_unique<KernelUsbRig>(); }},
     {"LAN converter", [] { return std::make_unique<LanRig>(); }},
     {"PCI-3870 card", [] { return std::make_unique<CardRig>(KodPCI3870, QX_OX9162_STANDIN); }},
     {"PCI-3890U card", [] { return std::make_unique<CardRig>(KodPCI3890U, QX_OX952_STANDIN); }},

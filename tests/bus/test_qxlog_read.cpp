@@ -1,7 +1,10 @@
 // qxlog read against the qxsim program: both started as child processes, the
-// program settings file mapping COM7 to the simulator's pseudo-terminal.
+// program settings file mapping COM7 to the simulator's pseudo-terminal. And
+// against the qxsim-usb program, through the library on the kernel's FTDI
+// driver.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -117,10 +120,11 @@ protected:
         const char* format;
         int desetiny;
     };
-    void Uloha(const std::vector<Kanal>& k, int timeout_ms, int opakovani) {
+    void Uloha(const std::vector<Kanal>& k, int timeout_ms, int opakovani,
+               const char* rozhrani = "COMx") {
         TCFG cfg = VychoziCFG();
         cfg.JmenoUlohy = "zkouska.qx";
-        cfg.Rozhrani = "COMx";
+        cfg.Rozhrani = rozhrani;
         cfg.COMx_Port = 7;
         cfg.RS485_Baud = 115200;
         cfg.RS485_Timeout = timeout_ms;
@@ -224,6 +228,40 @@ TEST_F(QxlogRead, InterfaceThatCannotBeOpened) {
     bool found = false;
     for (const std::string& l : lines) found = found || l.find("113 - ") != std::string::npos;
     EXPECT_TRUE(found);
+}
+
+TEST_F(QxlogRead, ThroughQxsimUsbOnTheKernelFtdiDriver) {
+    if (void* vendor = dlopen("libftd2xx.so", RTLD_NOW | RTLD_LOCAL)) {
+        dlclose(vendor);
+        GTEST_SKIP() << "libftd2xx.so is installed here and would be taken first";
+    }
+    // The converter is unplugged and plugged in again while it takes the
+    // second bus order: that read fails, the third finds it again on its new
+    // terminal, which qxsim-usb links into its tree.
+    const fs::path tree = m_dir / "usb";
+    m_sim = Spust({QXSIM_USB_PATH, "--tree", tree.string(),
+                   "module=3,format=uint32,source=counter,value=100,step=5",
+                   "usbfault=replug,on=order,after=1,count=1"});
+    ASSERT_GT(m_sim.pid, 0);
+    ASSERT_FALSE(Cti(m_sim.out, true).empty());
+    setenv("QX_SYSFS", (tree / "sys").c_str(), 1);
+    setenv("QX_DEV", (tree / "dev").c_str(), 1);
+    Uloha({{3, "uint32", 0}}, 200, 0, "USB-3870");
+    auto [exit_status, lines] = Read({"--channel", "0", "--repeat", "3"});
+    unsetenv("QX_SYSFS");
+    unsetenv("QX_DEV");
+    EXPECT_EQ(exit_status, 3);
+    ASSERT_EQ(lines.size(), 3u);
+    const char* vysledky[] = {"0 - OK", "Chyba komunikace (", "0 - OK"};
+    // The module counted the lost read too: its answer went down with the
+    // converter.
+    const char* hodnoty[] = {"value 100", "value -", "value 110"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto f = Pole(lines[i]);
+        ASSERT_EQ(f.size(), 7u) << lines[i];
+        EXPECT_TRUE(f[2].starts_with(vysledky[i])) << f[2];
+        EXPECT_EQ(f[5], hodnoty[i]);
+    }
 }
 
 TEST_F(QxlogRead, BadArguments) {

@@ -1,8 +1,12 @@
 // qxlog run end to end through each converter: qxlog started as its own
 // process, reaching the modules through the stand-in FTD2XX library (the
 // settings file's "FTD2XX" key of "Knihovny" points at it, QXSIM_CONFIG
-// gives it its converter and modules) or through the qxsim-lan program on
-// 127.0.0.1. The archive must hold what the modules sent.
+// gives it its converter and modules), through the library on the kernel's
+// FTDI driver (found beside qxlog, the converter emulator on a
+// pseudo-terminal in a sysfs and /dev tree of the test's own), or through
+// the qxsim-lan program on 127.0.0.1. The archive must hold what the modules
+// sent.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -19,6 +23,8 @@
 #include "task/Uloha.h"
 #include "tests/bus/QxlogTriKanaly.h"
 #include "tests/common/Proces.h"
+#include "tools/usb/UsbPrevodnik.h"
+#include "tools/usb/UsbStrom.h"
 
 namespace fs = std::filesystem;
 
@@ -105,13 +111,15 @@ class KonvertorQxlogRun : public ::testing::Test {
 
     void Uloz(const TCFG& cfg) { qxtest::UlozTriKanaly(m_slozka, cfg); }
 
-    Beh Spust(const std::string& konfigurace, const std::vector<std::string>& slova) {
+    Beh Spust(const std::string& konfigurace, const std::vector<std::string>& slova,
+              std::vector<std::pair<std::string, std::string>> prostredi = {}) {
         const fs::path cfgPath = m_slozka / "qxsim.cfg";
         std::ofstream(cfgPath, std::ios::binary) << konfigurace;
         std::vector<std::string> argv = {QXLOG_PATH, "run", (m_slozka / "test.qx").string()};
         argv.insert(argv.end(), slova.begin(), slova.end());
         const std::string errPath = (m_slozka / "stderr.txt").string();
-        const pid_t pid = qxtest::SpustProces(argv, errPath, {}, {{"QXSIM_CONFIG", cfgPath.string()}});
+        prostredi.emplace_back("QXSIM_CONFIG", cfgPath.string());
+        const pid_t pid = qxtest::SpustProces(argv, errPath, {}, prostredi);
         Beh b;
         b.status = qxtest::PockejNaProces(pid);
         b.err = Precti(errPath);
@@ -153,6 +161,41 @@ TEST_F(KonvertorQxlogRun, UsbConverterMissingStopsTheStart) {
     EXPECT_NE(b.status, 0);
     EXPECT_NE(b.err.find("314"), std::string::npos) << b.err;
     EXPECT_FALSE(fs::exists(m_slozka / "data.csv"));
+}
+
+TEST_F(KonvertorQxlogRun, ThroughTheKernelFtdiDriver) {
+    // The vendor's library, where installed, would be taken first.
+    if (void* vendor = dlopen("libftd2xx.so", RTLD_NOW | RTLD_LOCAL)) {
+        dlclose(vendor);
+        GTEST_SKIP() << "libftd2xx.so is installed here";
+    }
+    // No library named: qxlog finds the one on the kernel's FTDI driver in
+    // its own library folder.
+    std::ofstream(m_slozka / "QX_datalogger.ini", std::ios::binary) << "[Knihovny]\r\n";
+    Uloz(Uloha("USB-3870"));
+
+    qxsim::UsbTree tree(m_slozka / "usb");
+    qxsim::Simulator nikdo, moduly;
+    std::string error;
+    ASSERT_TRUE(moduly.Configure(kModuly, &error)) << error;
+    // Another FTDI device (nobody answers on it) before the converter.
+    qxsim::PtyServer jine(nikdo);
+    ASSERT_TRUE(jine.Start(&error)) << error;
+    qxsim::UsbSerialDevice ft232r;
+    ft232r.product = "FT232R USB UART";
+    ASSERT_TRUE(tree.Plug(0, ft232r, jine.Path(), &error)) << error;
+    qxsim::UsbPtyConverter prevodnik(moduly);
+    ASSERT_TRUE(prevodnik.Plug(&error)) << error;
+    qxsim::UsbSerialDevice usb3870;
+    usb3870.serial = "Q1";
+    ASSERT_TRUE(tree.Plug(1, usb3870, prevodnik.Path(), &error)) << error;
+
+    const Beh b = Spust("", {"--samples", "3", "--yes"},
+                        {{"QX_SYSFS", tree.Sysfs()}, {"QX_DEV", tree.Dev()}});
+    ASSERT_EQ(b.status, 0) << b.err;
+    OverArchiv();
+    EXPECT_EQ(Precti(tree.LatencyTimer(1)), "1\n");
+    EXPECT_EQ(Precti(tree.LatencyTimer(0)), "16\n"); // the other device untouched
 }
 
 TEST_F(KonvertorQxlogRun, ThroughTheLanConverter) {

@@ -116,6 +116,10 @@ TEST_F(SettingsFile, EmptyRememberedNameFallsBackToNovaUloha) {
 
 TEST_F(SettingsFile, DevicesAndLibrariesWithTheirDefaults) {
     TZarizeni none = NactiZarizeni(dir.path());
+    // With no FTD2XX named, the library on the kernel's FTDI driver in the
+    // programs' library folder stands behind libftd2xx.so.
+    EXPECT_EQ(none.FTD2XXJadro, SlozkaKnihovenProgramu() + "/libqx-ftd2xx-kernel.so");
+    none.FTD2XXJadro.clear();
     EXPECT_EQ(none, TZarizeni{});
     EXPECT_EQ(none.CestaPortu(1), "/dev/ttyS0");
     EXPECT_EQ(none.CestaPortu(255), "/dev/ttyS254");
@@ -136,8 +140,31 @@ TEST_F(SettingsFile, DevicesAndLibrariesWithTheirDefaults) {
     EXPECT_EQ(z.CestaPortu(3), "/dev/ttyS2");
     EXPECT_EQ(z.ComPorty.size(), 2u);
     EXPECT_EQ(z.FTD2XX, "/opt/ftdi/libftd2xx.so.1.4");
+    EXPECT_EQ(z.FTD2XXJadro, ""); // a named file is the one wanted
     EXPECT_EQ(z.OX9162, "libORBEX_OX9162.so");
     EXPECT_EQ(z.OX952, "libORBEX_OX952.so");
+}
+
+TEST_F(SettingsFile, TheExternalViewerIsFoundOnlyWhereTheSettingsSay) {
+    struct Case {
+        const char* file; // nullptr: no settings file
+        std::string viewer;
+    };
+    const Case cases[] = {
+        {nullptr, ""},
+        {"[Programy]\n", ""},
+        {"[Programy]\nProhlížeč=\n", ""},
+        {"[Programy]\nProhlížeč=/opt/graf/prohlizec\n", "/opt/graf/prohlizec"},
+        // A bare name is the program folder's file, not one of the working
+        // folder or of PATH.
+        {"[Programy]\nProhlížeč=prohlizec.sh\n", dir.path() + "/prohlizec.sh"},
+        {"[Programy]\r\nProhl\xED\x9E\x65\xE8=nastroje/graf\r\n", dir.path() + "/nastroje/graf"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(CestaNastaveni(dir.path()));
+        if (c.file) dir.write("QX_datalogger.ini", c.file);
+        EXPECT_EQ(NactiProhlizec(dir.path()), c.viewer) << (c.file ? c.file : "no file");
+    }
 }
 
 TEST(ProgramFolder, HomeIsTakenOutAnywhereOnTheLine) {

@@ -19,7 +19,10 @@
 #include "task/SouborUlohy.h"
 #include "tests/ui/Pomocnici.h"
 #include "ui/DefiniceKanalu.h"
+#include "task/Profil.h"
+#include "ui/Graf.h"
 #include "ui/Hlavni.h"
+#include "ui/ProhlizecArchivu.h"
 #include "ui/ModelHodnot.h"
 #include "ui/UmisteniOkna.h"
 
@@ -434,7 +437,7 @@ TEST(PravidlaOkna, ViewerColumnAndArguments) {
     EXPECT_EQ(ArgumentyProhlizece(a, 1), (QStringList{"/data/my archive.txt", "1", "1", "1", "1"}));
 }
 
-TEST_F(HlavniTest, GridClickStartsTheViewerWithAnArgumentList) {
+TEST_F(HlavniTest, GridClickStartsTheConfiguredViewerWithAnArgumentList) {
     const QString stary = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
     TArchivDat& a = okno->Archiv();
@@ -443,31 +446,41 @@ TEST_F(HlavniTest, GridClickStartsTheViewerWithAnArgumentList) {
     // A name that a shell would split and run: it must reach the viewer whole.
     a.JmenoAktualni = (dir.path() + "/a; touch pwned.txt").toStdString();
     okno->StringGrid1MouseUp(1, 2);
-    EXPECT_TRUE(spusteno.empty()) << "no viewer yet";
-    QFile v(dir.filePath(Hlavni::Prohlizec));
+    EXPECT_TRUE(spusteno.empty()) << "no archive file yet";
+    EXPECT_EQ(okno->Prohlizec(), nullptr);
+    QFile f(QString::fromStdString(a.JmenoAktualni));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("1\t2\r\n");
+    f.close();
+    // A program lying in the working folder is never run.
+    QFile v(dir.filePath("prohlizec"));
     ASSERT_TRUE(v.open(QIODevice::WriteOnly));
     v.close();
     okno->StringGrid1MouseUp(1, 2);
-    EXPECT_TRUE(spusteno.empty()) << "no archive file yet";
-    QFile f(QString::fromStdString(a.JmenoAktualni));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
+    EXPECT_TRUE(spusteno.empty());
+    ASSERT_NE(okno->Prohlizec(), nullptr) << "the built-in viewer instead";
+    // Named in the settings file, it is.
+    Profil p;
+    p.WriteString("Programy", "Prohlížeč", "prohlizec");
+    ASSERT_EQ(p.Save(slozka + "/QX_datalogger.ini"), "");
     okno->StringGrid1MouseUp(0, 2); // header row
     okno->StringGrid1MouseUp(3, 2); // beyond the archived channels
     okno->StringGrid1MouseUp(2, 4); // no such column
     EXPECT_TRUE(spusteno.empty());
     okno->StringGrid1MouseUp(2, 1);
     ASSERT_EQ(spusteno.size(), 1u);
-    EXPECT_EQ(spusteno[0].program, dir.filePath(Hlavni::Prohlizec));
+    EXPECT_EQ(spusteno[0].program, dir.filePath("prohlizec"));
     EXPECT_EQ(spusteno[0].argumenty,
               (QStringList{QString::fromStdString(a.JmenoAktualni), "1", "0", "2", "1"}));
-    // Only text archives go to the viewer.
+    // Other archives than text go to the built-in viewer.
     a.JmenoAktualni = (dir.path() + "/a.csv").toStdString();
     QFile c(QString::fromStdString(a.JmenoAktualni));
     ASSERT_TRUE(c.open(QIODevice::WriteOnly));
+    c.write("1;2\r\n");
     c.close();
     okno->StringGrid1MouseUp(1, 1);
     EXPECT_EQ(spusteno.size(), 1u);
+    EXPECT_EQ(okno->Prohlizec()->Grafu().ZobrazeneKanaly(), std::vector<int>{0});
     QDir::setCurrent(stary);
 }
 

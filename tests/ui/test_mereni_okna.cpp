@@ -16,6 +16,7 @@
 #include "tests/ui/Pomocnici.h"
 #include "tools/sim/Simulator.h"
 #include "ui/Hlavni.h"
+#include "ui/ProhlizecArchivu.h"
 #include "ui/ModelHodnot.h"
 
 namespace {
@@ -86,9 +87,18 @@ TEST(MereniOkna, RunAgainstTheSimulatorFillsTheGridAndTheArchive) {
     ASSERT_TRUE(CekejNa([&] { return Najdi<QLabel>(&okno, "Label22")->text().toInt() > 0; }));
     ASSERT_TRUE(CekejNa([&] { return Najdi<QLabel>(&okno, "Label7")->text().toInt() > 0; }));
 
-    // No viewer while the polling thread runs, even with a viewer and a text archive.
+    // While the polling thread runs no external viewer starts, even one named
+    // in the settings for a text archive; the built-in viewer shows the
+    // archive as far as it is written.
+    Profil programy;
+    programy.Load(slozka + "/QX_datalogger.ini");
+    programy.WriteString("Programy", "Prohlížeč", "/bin/true");
+    ASSERT_EQ(programy.Save(slozka + "/QX_datalogger.ini"), "");
     okno.StringGrid1MouseUp(1, 2);
     EXPECT_TRUE(spusteno.empty());
+    ASSERT_NE(okno.Prohlizec(), nullptr);
+    EXPECT_GE(okno.Prohlizec()->Data()->PocetRadku(), 2u);
+    EXPECT_EQ(okno.Prohlizec()->Data()->Kanaly[0].Hodnoty.back(), 21.5);
 
     okno.Button2Click();
     EXPECT_FALSE(okno.Beh().Bezi());

@@ -7,14 +7,13 @@
 // output and answers until SIGINT or SIGTERM.
 #include <csignal>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 
 #include <unistd.h>
 
 #include "tools/lan/LanPrevodnik.h"
+#include "tools/sim/Konfigurace.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
@@ -41,15 +40,10 @@ int main(int argc, char** argv) {
                 std::fputs("qxsim-lan: --config needs a file\n", stderr);
                 return 1;
             }
-            std::ifstream in(argv[++i]);
-            if (!in) {
+            if (!qxsim::AppendConfigFile(argv[++i], text)) {
                 std::fprintf(stderr, "qxsim-lan: cannot read %s\n", argv[i]);
                 return 1;
             }
-            std::stringstream s;
-            s << in.rdbuf();
-            text += s.str();
-            text += '\n';
         } else {
             text += a;
             text += '\n';

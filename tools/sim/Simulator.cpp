@@ -488,53 +488,63 @@ bool WaitUntilNs(uint64_t deadline, int stop_fd) {
     }
 }
 
-void WriteAll(int fd, const uint8_t* p, std::size_t n) {
+} // namespace
+
+bool OpenPtyPair(PtyPair& pair, std::string* error) {
+    PtyPair p;
+    auto fail = [&](const char* what) {
+        if (error) *error = std::string(what) + ": " + std::strerror(errno);
+        for (int fd : {p.master, p.slave})
+            if (fd >= 0) ::close(fd);
+        return false;
+    };
+    p.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (p.master < 0) return fail("posix_openpt");
+    if (grantpt(p.master) != 0 || unlockpt(p.master) != 0) return fail("unlockpt");
+    char name[128];
+    if (ptsname_r(p.master, name, sizeof name) != 0) return fail("ptsname");
+    p.path = name;
+    p.slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (p.slave < 0) return fail("open terminal side");
+    termios t{};
+    if (tcgetattr(p.slave, &t) == 0) {
+        cfmakeraw(&t);
+        (void)tcsetattr(p.slave, TCSANOW, &t);
+    }
+    pair = std::move(p);
+    return true;
+}
+
+void WriteToPty(int master, const uint8_t* p, std::size_t n) {
     while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
+        const ssize_t w = ::write(master, p, n);
         if (w > 0) {
             p += w;
             n -= static_cast<std::size_t>(w);
         } else if (w < 0 && errno == EINTR) {
             continue;
         } else if (w < 0 && errno == EAGAIN) {
-            pollfd pf{fd, POLLOUT, 0};
+            pollfd pf{master, POLLOUT, 0};
             (void)poll(&pf, 1, 10);
         } else {
-            return;   // the terminal side is gone; the reply is lost like on a cut line
+            return;
         }
     }
 }
 
-} // namespace
-
 bool PtyServer::Start(std::string* error) {
-    auto fail = [&](const char* what) {
-        if (error) *error = std::string(what) + ": " + std::strerror(errno);
-        if (m_master >= 0) ::close(m_master);
-        m_master = -1;
-        return false;
-    };
     if (m_thread) return true;
-    m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (m_master < 0) return fail("posix_openpt");
-    if (grantpt(m_master) != 0 || unlockpt(m_master) != 0) return fail("unlockpt");
-    char name[128];
-    if (ptsname_r(m_master, name, sizeof name) != 0) return fail("ptsname");
-    m_path = name;
-    // Keep the terminal side open here too: the pair then survives a driver
-    // closing and reopening it, and starts out raw, as a serial line is.
-    const int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slave < 0) return fail("open terminal side");
-    termios t{};
-    if (tcgetattr(slave, &t) == 0) {
-        cfmakeraw(&t);
-        (void)tcsetattr(slave, TCSANOW, &t);
-    }
-    m_slave = slave;
+    PtyPair pair;
+    if (!OpenPtyPair(pair, error)) return false;
     if (::pipe2(m_pipe, O_CLOEXEC) != 0) {
-        ::close(slave);
-        return fail("pipe");
+        if (error) *error = std::string("pipe: ") + std::strerror(errno);
+        ::close(pair.master);
+        ::close(pair.slave);
+        return false;
     }
+    m_master = pair.master;
+    m_slave = pair.slave;
+    m_path = pair.path;
     m_thread = new std::thread([this] { Run(); });
     return true;
 }
@@ -597,7 +607,7 @@ void PtyServer::Run() {
                 stop = true;
                 return;
             }
-            WriteAll(m_master, reply.bytes.data(), reply.bytes.size());
+            WriteToPty(m_master, reply.bytes.data(), reply.bytes.size());
         });
         if (stop) return;
         if (collector.Partial()) first_byte_ns = NowNs();

@@ -172,6 +172,20 @@ private:
     std::vector<uint8_t> m_buf;
 };
 
+// A pseudo-terminal pair for a front end that plays a device on it.
+struct PtyPair {
+    int master = -1;
+    int slave = -1;   // the terminal side, held open as well
+    std::string path; // the terminal side's path, for the program that uses it
+};
+// Opens a pair. Its terminal side is held open too, so that the pair
+// outlives a program closing and reopening it, and starts out raw, as a
+// serial line does. False with a message; nothing is left open then.
+bool OpenPtyPair(PtyPair& pair, std::string* error = nullptr);
+// Writes all bytes to the master side, waiting while it is full; gives up
+// when the terminal side is gone (the bytes are lost, as on a cut line).
+void WriteToPty(int master, const uint8_t* p, std::size_t n);
+
 // The pseudo-terminal front end in process: opens a pseudo-terminal pair and
 // answers on the master side from a thread, until Stop or destruction.
 class PtyServer {

@@ -16,15 +16,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <pthread.h>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include <unistd.h>
 
+#include "tools/sim/Konfigurace.h"
 #include "tools/sim/Simulator.h"
 
 namespace {
@@ -59,15 +58,10 @@ int main(int argc, char** argv) {
                 link = v;
                 continue;
             }
-            std::ifstream f(v);
-            if (!f) {
+            if (!qxsim::AppendConfigFile(v, text)) {
                 std::fprintf(stderr, "qxsim: cannot read %s\n", v.c_str());
                 return 1;
             }
-            std::stringstream ss;
-            ss << f.rdbuf();
-            text += ss.str();
-            text += '\n';
         } else {
             text += a;
             text += '\n';

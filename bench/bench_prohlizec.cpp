@@ -1,0 +1,291 @@
+// Seeing the data, measured in one run against baselines of the same run:
+//   - load of a CSV archive of 1,000,000 rows (index, date, time, one error
+//     word, 8 channels) by our reader against pandas.read_csv of the same
+//     file (Debian's python3-pandas, the baseline only); MB/s beside it;
+//   - the same data as a DBF table against our CSV load;
+//   - memory held after loading against 8 bytes per value;
+//   - a full redraw of the viewer's chart with 1,000,000 points visible
+//     against one with 10,000;
+//   - the live chart: one completed cycle of 256 channels taken in, and the
+//     polling loop's cost per read with the chart open against closed.
+//
+//   bench_prohlizec [folder]      default: $TMPDIR or /tmp
+// QX_BENCH_SHORT=1 runs 100,000 rows and one round of each.
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <malloc.h>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "archive/Archiv.h"
+#include "archive/Cteni.h"
+#include "bench/CteniSimulatoru.h"
+#include "engine/Trend.h"
+#include "engine/Vlakna.h"
+#include "ui/Graf.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+double Sekund(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+bool ZapisSoubor(const std::string& cesta, const std::string& obsah) {
+    const int fd = ::open(cesta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, obsah.data(), obsah.size()) == ssize_t(obsah.size());
+    return ::close(fd) == 0 && ok;
+}
+
+constexpr int kKanalu = 8;
+
+// The rows through the writers' own line and record layouts, one second
+// apart, values with two decimals, every 97th read of a channel failed.
+void ZapisArchivy(size_t radku, const std::string& csv, const std::string& dbf) {
+    TCFG cfg = VychoziCFG();
+    cfg.PocetKanalu = kKanalu;
+    cfg.Volby = VolbaZahlavi | VolbaIndex | VolbaDatum | VolbaCas | VolbaChyba;
+    TArchivDat a;
+    PripravArchiv(a, cfg);
+    for (int k = 0; k < kKanalu; ++k) {
+        a.Vzorek.Nazev[size_t(k)] = "Teplota " + std::to_string(k);
+        a.Vzorek.Desetiny[size_t(k)] = 2;
+    }
+    const RegionalSettings rs = RegionalSettings::Czech();
+    const double start = XZCasu({2017, 3, 5, 0, 0, 0, 0});
+    std::string t = RadekZahlaviCSV(a) + "\r\n";
+    std::string d = HlavickaDBF(a, {2017, 3, 5, 0, 0, 0, 0}, uint32_t(radku));
+    t.reserve(radku * 90);
+    d.reserve(d.size() + radku * (14 * 12 + 1) + 1);
+    char b[32];
+    for (size_t r = 0; r < radku; ++r) {
+        a.Ulozeno = uint32_t(r + 1);
+        OznacVzorek(a.Vzorek, CasZX(start + double(r)), rs);
+        for (int k = 0; k < kKanalu; ++k) {
+            const double v = 20.0 + 10.0 * std::sin(double(r) * 0.001 + k) + double(r % 100) * 0.01;
+            std::snprintf(b, sizeof b, "%.2f", v);
+            for (char* p = b; *p; ++p)
+                if (*p == '.') *p = ',';
+            a.Vzorek.HodnotaS[size_t(k)] = b;
+            a.Vzorek.Status[size_t(k)] = (r + size_t(k)) % 97 == 0 ? 4 : 0;
+        }
+        t += RadekVzorkuCSV(a);
+        t += "\r\n";
+        d += ZaznamDBF(a);
+    }
+    d += '\x1A';
+    if (!ZapisSoubor(csv, t) || !ZapisSoubor(dbf, d)) {
+        std::fprintf(stderr, "bench_prohlizec: cannot write the test files\n");
+        std::exit(1);
+    }
+}
+
+// Seconds of pandas.read_csv, best of `kol`; a negative number when pandas
+// is not there.
+double Pandas(const std::string& csv, int kol) {
+    const std::string skript =
+        "import sys, time\n"
+        "import pandas as pd\n"
+        "best = 1e9\n"
+        "for _ in range(int(sys.argv[2])):\n"
+        "    t = time.perf_counter()\n"
+        "    df = pd.read_csv(sys.argv[1], sep=';', decimal=',', encoding='cp1250')\n"
+        "    best = min(best, time.perf_counter() - t)\n"
+        "    assert len(df) > 0\n"
+        "print(best)\n";
+    const std::string cesta = csv + ".py";
+    if (!ZapisSoubor(cesta, skript)) return -1;
+    const std::string prikaz =
+        "/usr/bin/python3 '" + cesta + "' '" + csv + "' " + std::to_string(kol) + " 2>/dev/null";
+    FILE* p = ::popen(prikaz.c_str(), "r");
+    if (!p) return -1;
+    double s = -1;
+    if (std::fscanf(p, "%lf", &s) != 1) s = -1;
+    ::pclose(p);
+    ::unlink(cesta.c_str());
+    return s;
+}
+
+double NejlepeNacti(const std::string& cesta, int kol, TDataArchivu* vysledek = nullptr) {
+    double nej = 1e300;
+    for (int i = 0; i < kol; ++i) {
+        const auto t0 = Clock::now();
+        TDataArchivu d = CtiArchiv(cesta, RegionalSettings::Czech());
+        nej = std::min(nej, Sekund(t0));
+        if (vysledek && i == kol - 1) *vysledek = std::move(d);
+    }
+    return nej;
+}
+
+size_t Alokovano() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// ---------------------------------------------------------------------------
+// The chart
+
+double Prekresleni(size_t bodu, int kol) {
+    auto d = std::make_shared<TDataArchivu>();
+    d->Osa = OsaArchivu::DatumCas;
+    d->X.resize(bodu);
+    const double start = XZCasu({2017, 3, 5, 0, 0, 0, 0});
+    const double krok = 86400.0 / double(bodu);
+    TKanalArchivu k{"A", std::vector<double>(bodu)};
+    for (size_t i = 0; i < bodu; ++i) {
+        d->X[i] = start + double(i) * krok;
+        k.Hodnoty[i] = 20 + 10 * std::sin(double(i) * 6e-4) + double(i % 100) * 0.05;
+    }
+    d->Kanaly.push_back(std::move(k));
+    Graf g(RegionalSettings::Czech());
+    g.resize(1200, 600);
+    g.NastavData(d, {});
+    QImage obraz(g.size(), QImage::Format_ARGB32_Premultiplied);
+    g.Vykresli(obraz); // the first draw sets up fonts and caches
+    double nej = 1e300;
+    for (int i = 0; i < kol; ++i) {
+        const auto t0 = Clock::now();
+        g.Vykresli(obraz);
+        nej = std::min(nej, Sekund(t0));
+    }
+    return nej;
+}
+
+// ---------------------------------------------------------------------------
+// The live chart
+
+using namespace bench;
+
+constexpr int kKanaluZive = 256;
+
+// One completed cycle of 256 channels handed to the open chart: us per cycle.
+double PridaniCyklu(int opakovani) {
+    TTrend trend(10);
+    TCFG cfg = VychoziCFG();
+    cfg.PocetKanalu = kKanaluZive;
+    TPoleKanal k = Kanaly256();
+    trend.ZacatekBehu(cfg, kKanaluZive);
+    trend.Zapni(true);
+    const auto t0 = Clock::now();
+    for (int i = 0; i < opakovani; ++i) {
+        k[size_t(i % kKanaluZive)].Hodnota_float32 = i;
+        trend.PoCyklu(k, kKanaluZive, uint32_t(i + 1), 300000);
+    }
+    return Sekund(t0) * 1e6 / opakovani;
+}
+
+// The polling thread's time per read over `cyklu` whole cycles after the first.
+double CteniSTrendem(TTrend* trend, int cyklu) {
+    TCFG cfg = VychoziCFG();
+    cfg.PocetKanalu = kKanaluZive;
+    TPoleKanal k = Kanaly256();
+    TStavMereni stav;
+    if (trend) {
+        stav.Odbery.push_back(trend);
+        trend->ZacatekBehu(cfg, kKanaluZive);
+    }
+    BenchFrontEnd fe(false);
+    int handle = 0;
+    TKomThread v(cfg, 0, &handle, k, stav, fe, RegionalSettings::Czech(), CtiZeSimulatoru);
+    v.Start();
+    while (stav.PocetCyklu.load() < 1)
+        std::this_thread::sleep_for(2ms);
+    const uint32_t c0 = stav.PocetCyklu.load();
+    const auto t0 = Clock::now();
+    while (stav.PocetCyklu.load() < c0 + uint32_t(cyklu))
+        std::this_thread::sleep_for(2ms);
+    const double us = Sekund(t0) * 1e6 / (cyklu * kKanaluZive);
+    v.Terminate();
+    v.Join();
+    return us;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const bool kratce = qEnvironmentVariable("QX_BENCH_SHORT") == QLatin1String("1");
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string slozka = argc > 1 ? argv[1] : (tmp && *tmp ? tmp : "/tmp");
+    const size_t radku = kratce ? 100000 : 1000000;
+    const int kol = kratce ? 1 : 3;
+    const std::string csv = slozka + "/bench_prohlizec_" + std::to_string(::getpid()) + ".csv";
+    const std::string dbf = slozka + "/bench_prohlizec_" + std::to_string(::getpid()) + ".dbf";
+
+    std::printf("archive load: %zu rows, index, date, time, one error word, %d channels\n", radku,
+                kKanalu);
+    ZapisArchivy(radku, csv, dbf);
+    struct stat st {};
+    ::stat(csv.c_str(), &st);
+    const double mb = double(st.st_size) / 1e6;
+
+    const size_t pred = Alokovano();
+    TDataArchivu d;
+    const double nasCsv = NejlepeNacti(csv, kol, &d);
+    const size_t po = Alokovano();
+    const double nasDbf = NejlepeNacti(dbf, kol);
+    const double pandas = Pandas(csv, kol);
+    const double hodnot = double(d.PocetRadku()) * double(d.Kanaly.size());
+    std::printf("  CSV %.1f MB: our reader %.3f s (%.0f MB/s)\n", mb, nasCsv, mb / nasCsv);
+    if (pandas > 0)
+        std::printf("  pandas.read_csv %.3f s; ratio ours/pandas %.3f (target at most 0.3)\n",
+                    pandas, nasCsv / pandas);
+    else
+        std::printf("  pandas.read_csv not available (python3-pandas); no ratio\n");
+    std::printf("  DBF: our reader %.3f s; ratio DBF/CSV %.3f (target at most 0.5)\n", nasDbf,
+                nasDbf / nasCsv);
+    std::printf("  memory after loading: columns %.1f MB, heap grew %.1f MB, for %.0f values: %.3f "
+                "and %.3f "
+                "times 8 bytes per value (target at most 1.5)\n",
+                double(PametDat(d)) / 1e6, double(po - pred) / 1e6, hodnot,
+                double(PametDat(d)) / (8 * hodnot), double(po - pred) / (8 * hodnot));
+    ::unlink(csv.c_str());
+    ::unlink(dbf.c_str());
+    d = {};
+
+    std::printf("chart redraw, 1200 x 600 pixels, one channel\n");
+    const double maly = Prekresleni(10000, kratce ? 3 : 20);
+    const double velky = Prekresleni(1000000, kratce ? 3 : 20);
+    std::printf(
+        "  10,000 points %.2f ms, 1,000,000 points %.2f ms; ratio %.2f (target at most 3)\n",
+        maly * 1e3, velky * 1e3, velky / maly);
+
+    std::printf("live chart, %d channels\n", kKanaluZive);
+    const double cyklus = PridaniCyklu(kratce ? 2000 : 20000);
+    std::printf("  one completed cycle taken in: %.2f us (target at most 20)\n", cyklus);
+    qxsim::Simulator sim;
+    sim.Configure(
+        "module=1,format=float32,value=-123.45,decimals=2 module=2,format=uint32,value=123456 "
+        "module=3,format=bool32,value=300");
+    g_sim = &sim;
+    TTrend otevreny(10);
+    otevreny.Zapni(true);
+    TTrend zavreny(10);
+    double bez = 1e300, s = 1e300;
+    // Sleeps jitter with the machine's load: alternate and keep the best.
+    for (int i = 0; i < (kratce ? 1 : 3); ++i) {
+        bez = std::min(bez, CteniSTrendem(&zavreny, kratce ? 2 : 4));
+        s = std::min(s, CteniSTrendem(&otevreny, kratce ? 2 : 4));
+    }
+    std::printf("  polling loop per read: chart closed %.1f us, open %.1f us; ratio %.3f (target "
+                "at most 1.1)\n",
+                bez, s, s / bez);
+    return 0;
+}

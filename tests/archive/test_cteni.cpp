@@ -1,0 +1,564 @@
+// The archive reader against files written by this program's own writers,
+// and against hand-made files for what the writers never make (damage, other
+// code pages, a second header inside a file).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Pomocnik.h"
+#include "archive/Cteni.h"
+#include "archive/CteniPole.h"
+#include "archive/Prubeh.h"
+#include "archive/Sada.h"
+
+using namespace archiv_cteni;
+
+namespace {
+
+// Two decimals with a decimal comma, as the Czech value texts are.
+std::string TextCisla(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.2f", v);
+    std::string t(b);
+    for (char& c : t)
+        if (c == '.') c = ',';
+    return t;
+}
+
+void Zapis(const std::string& cesta, const std::string& obsah) {
+    std::ofstream f(cesta, std::ios::binary);
+    f << obsah;
+}
+
+// The value of channel k in sample s, as the logger would show it with two
+// decimals, and whether that read failed.
+double Hodnota(int s, int k) {
+    return (s + 1) * 1.25 - k * 0.5;
+}
+bool Selhalo(int s, int k) {
+    return (s + k) % 5 == 3;
+}
+
+// Writes `vzorku` samples one second apart through the program's own
+// archive code (scheme, rotation and writer), Czech regional settings.
+void ZapisVzorky(TArchivDat& a, int vzorku, CivilTime start = {2017, 3, 5, 23, 59, 57, 0},
+                 int prvniVzorek = 0) {
+    const RegionalSettings rs = RegionalSettings::Czech();
+    for (int s = prvniVzorek; s < prvniVzorek + vzorku; ++s) {
+        CivilTime t = CasZX(XZCasu(start) + (s - prvniVzorek));
+        OznacVzorek(a.Vzorek, t, rs);
+        for (int k = 0; k < a.PocetKanalu; ++k) {
+            a.Vzorek.HodnotaS[size_t(k)] = TextCisla(Hodnota(s, k));
+            a.Vzorek.Status[size_t(k)] = Selhalo(s, k) ? 4 : 0;
+            a.Vzorek.Desetiny[size_t(k)] = 2;
+        }
+        ASSERT_EQ(ArchivujVzorek(a, kToday), "");
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Field parsers
+
+TEST(CteniPole, RealNumbersInEveryFormTheLoggerWrites) {
+    struct Pripad {
+        const char* text;
+        bool ok;
+        double hodnota;
+    } pripady[] = {
+        {"21,50", true, 21.5},
+        {"-12345.678", true, -12345.678},
+        {"  -12345.678", true, -12345.678},
+        {"3 ", true, 3},
+        {"0,000", true, 0},
+        {"1,5E+17", true, 1.5e17},
+        {"1E-5", true, 1e-5},
+        {"4294967295", true, 4294967295.0},
+        {"0.1", true, 0.1},
+        {"123456789012345678901", true, 123456789012345678901.0},
+        {"0,30000000000000004", true, 0.30000000000000004},
+        {"", false, 0},
+        {"abc", false, 0},
+        {"1,2,3", false, 0},
+        {"12a", false, 0},
+        {"-", false, 0},
+        {",", false, 0},
+        {"1E", false, 0},
+    };
+    for (const Pripad& p : pripady) {
+        double v = -1;
+        EXPECT_EQ(CtiRealne(p.text, v), p.ok) << p.text;
+        if (p.ok) {
+            EXPECT_EQ(v, p.hodnota) << p.text;
+        }
+    }
+    double v;
+    ASSERT_TRUE(CtiRealne("INF", v));
+    EXPECT_EQ(v, INFINITY);
+    ASSERT_TRUE(CtiRealne("-INF", v));
+    EXPECT_EQ(v, -INFINITY);
+    ASSERT_TRUE(CtiRealne("NAN", v));
+    EXPECT_TRUE(std::isnan(v));
+}
+
+TEST(CteniPole, TimesOfDayWithAnySeparator) {
+    struct Pripad {
+        const char* text;
+        bool ok;
+        double s;
+    } pripady[] = {
+        {"07:08:09.000", true, 7 * 3600 + 8 * 60 + 9},
+        {"23:59:59.999", true, 86399.999},
+        {"7.08.09,5", true, 7 * 3600 + 8 * 60 + 9.5},
+        {"07:08:09", true, 25689},
+        {"24:00:00.000", false, 0},
+        {"07:08", false, 0},
+        {"07:08:09.", false, 0},
+        {"7:8:9x", false, 0},
+    };
+    for (const Pripad& p : pripady) {
+        double s = -1;
+        EXPECT_EQ(CtiCasDne(p.text, s), p.ok) << p.text;
+        if (p.ok) {
+            EXPECT_NEAR(s, p.s, 1e-9) << p.text;
+        }
+    }
+}
+
+TEST(CteniPole, DatesInTheUsersFormTheCzechAndEnglishFormsAndIso) {
+    RegionalSettings uk = RegionalSettings::English();
+    uk.shortDateFormat = "%d/%m/%Y";
+    const int64_t brezen5 = DnyOdEpochy(2017, 3, 5);
+    struct Pripad {
+        const char* text;
+        RegionalSettings rs;
+        int64_t dny; // -1: no date
+    } pripady[] = {
+        {"5.3.2017", RegionalSettings::Czech(), brezen5},
+        {"5. 3. 2017", RegionalSettings::Czech(), brezen5},
+        {"05.03.17", RegionalSettings::Czech(), brezen5},
+        {"3/5/2017", RegionalSettings::Czech(), brezen5}, // English form read on a Czech machine
+        {"3/5/2017", RegionalSettings::English(), brezen5},
+        {"5.3.2017", RegionalSettings::English(), brezen5}, // Czech form read on an English machine
+        {"2017-03-05", RegionalSettings::English(), brezen5},
+        {"2017-03-05", RegionalSettings::Czech(), brezen5},
+        {"05/03/2017", uk, brezen5}, // the user's own order wins
+        {"13/3/2017", RegionalSettings::English(), DnyOdEpochy(2017, 3, 13)}, // no 13th month
+        {"29.2.2016", RegionalSettings::Czech(), DnyOdEpochy(2016, 2, 29)},
+        {"29.2.2017", RegionalSettings::Czech(), -1},
+        {"5.3", RegionalSettings::Czech(), -1},
+        {"5.3/2017", RegionalSettings::Czech(), -1},
+        {"21,50", RegionalSettings::Czech(), -1},
+    };
+    for (const Pripad& p : pripady) {
+        int64_t d = -7;
+        const bool ok = CtiDatum(p.text, TvarDatumu(p.rs), d);
+        EXPECT_EQ(ok, p.dny >= 0) << p.text;
+        if (ok) {
+            EXPECT_EQ(d, p.dny) << p.text;
+        }
+    }
+    int r, m, den;
+    DatumZeDnu(brezen5, r, m, den);
+    EXPECT_EQ((std::vector<int>{r, m, den}), (std::vector<int>{2017, 3, 5}));
+}
+
+// ---------------------------------------------------------------------------
+// Every format and every combination of the optional columns
+
+struct TPripadCteni {
+    const char* pripona;
+    uint32_t volby;
+    int kanalu;
+};
+
+class CteniArchivu : public ::testing::TestWithParam<TPripadCteni> {};
+
+TEST_P(CteniArchivu, ReadsBackWhatTheWriterWrote) {
+    const TPripadCteni p = GetParam();
+    ScratchDir d;
+    TArchivDat a = StateFor(d.Folder(), std::string("a") + p.pripona, p.kanalu, p.volby);
+    a.Vzorek.Nazev[0] = "Teplota vody v kotli";
+    if (p.kanalu > 2) a.Vzorek.Nazev[2] = "";
+    constexpr int kVzorku = 5;
+    ZapisVzorky(a, kVzorku);
+
+    const bool dbf = std::string(p.pripona) == ".dbf";
+    const bool hlavicka = dbf || (p.volby & VolbaZahlavi);
+    const TNapovedaArchivu napoveda{p.volby, p.kanalu};
+    const TDataArchivu r = CtiArchiv(d.Path(std::string("a") + p.pripona),
+                                     RegionalSettings::Czech(), hlavicka ? nullptr : &napoveda);
+    EXPECT_TRUE(r.Vynechano.empty());
+    ASSERT_EQ(r.PocetRadku(), size_t(kVzorku));
+    ASSERT_EQ(r.Kanaly.size(), size_t(p.kanalu));
+
+    // Names: the header's (cut to 14 in a text file), "CH<k>" in a DBF
+    // table, "Ch<k>" without a header.
+    if (dbf) {
+        EXPECT_EQ(r.Kanaly[0].Nazev, "CH0");
+    } else if (hlavicka) {
+        EXPECT_EQ(r.Kanaly[0].Nazev,
+                  std::string(p.pripona) == ".txt" ? "Teplota vody v" : "Teplota vody v kotli");
+        if (p.kanalu > 2) {
+            EXPECT_EQ(r.Kanaly[2].Nazev, "Ch2");
+        }
+        if (p.kanalu > 1) {
+            EXPECT_EQ(r.Kanaly[1].Nazev, "K1");
+        }
+    } else {
+        EXPECT_EQ(r.Kanaly[0].Nazev, "Ch0");
+    }
+
+    const OsaArchivu osa = (p.volby & VolbaDatum) && (p.volby & VolbaCas) ? OsaArchivu::DatumCas
+                           : (p.volby & VolbaIndex)                       ? OsaArchivu::Index
+                                                                          : OsaArchivu::Radek;
+    EXPECT_EQ(r.Osa, osa);
+    const double start = XZCasu({2017, 3, 5, 23, 59, 57, 0});
+    for (int s = 0; s < kVzorku; ++s) {
+        // Across midnight the date column carries the day on.
+        EXPECT_DOUBLE_EQ(r.X[size_t(s)], osa == OsaArchivu::DatumCas ? start + s : s + 1) << s;
+        for (int k = 0; k < p.kanalu; ++k) {
+            const double v = r.Kanaly[size_t(k)].Hodnoty[size_t(s)];
+            if ((p.volby & VolbaChyba) && Selhalo(s, k))
+                EXPECT_TRUE(std::isnan(v)) << "sample " << s << " channel " << k;
+            else
+                EXPECT_DOUBLE_EQ(v, Hodnota(s, k)) << "sample " << s << " channel " << k;
+        }
+    }
+}
+
+std::vector<TPripadCteni> VsechnyPripady() {
+    std::vector<TPripadCteni> v;
+    for (const char* pripona : {".txt", ".csv", ".dbf"})
+        for (uint32_t volby = 0; volby < 32; ++volby)
+            for (int kanalu : {1, 33})
+                v.push_back({pripona, volby, kanalu});
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(FormatyAVolby, CteniArchivu, ::testing::ValuesIn(VsechnyPripady()),
+                         [](const ::testing::TestParamInfo<TPripadCteni>& i) {
+                             return std::string(i.param.pripona + 1) + "_volby" +
+                                    std::to_string(i.param.volby) + "_" +
+                                    std::to_string(i.param.kanalu) + "kanalu";
+                         });
+
+// ---------------------------------------------------------------------------
+// Files the writers do not make in one go
+
+TEST(CteniArchivu, WithoutHeaderOrHintTheIndexDateAndTimeAreKnownByTheirShape) {
+    for (const char* pripona : {".txt", ".csv"}) {
+        ScratchDir d;
+        TArchivDat a =
+            StateFor(d.Folder(), std::string("a") + pripona, 3, VolbaIndex | VolbaDatum | VolbaCas);
+        ZapisVzorky(a, 3);
+        const TDataArchivu r =
+            CtiArchiv(d.Path(std::string("a") + pripona), RegionalSettings::Czech());
+        EXPECT_EQ(r.Osa, OsaArchivu::DatumCas) << pripona;
+        ASSERT_EQ(r.Kanaly.size(), 3u) << pripona;
+        EXPECT_DOUBLE_EQ(r.Kanaly[2].Hodnoty[1], Hodnota(1, 2));
+        ASSERT_EQ(r.Vynechano.size(), 1u);
+        EXPECT_EQ(r.Vynechano[0].Druh, DruhVynechani::OdhadnuteSloupce);
+    }
+}
+
+TEST(CteniArchivu, TwoRunsAppendedToOneFileKeepTheIndexAxisRising) {
+    for (const char* pripona : {".txt", ".csv", ".dbf"}) {
+        ScratchDir d;
+        const std::string jmeno = std::string("a") + pripona;
+        TArchivDat a = StateFor(d.Folder(), jmeno, 2, VolbaZahlavi | VolbaIndex);
+        ZapisVzorky(a, 3);
+        // The second run appends without a header; its index starts at 1 again.
+        TCFG cfg = VychoziCFG();
+        cfg.AdresarArchivu = d.Folder();
+        cfg.JmenoSouboru = jmeno;
+        cfg.PocetKanalu = 2;
+        cfg.Volby = VolbaZahlavi | VolbaIndex;
+        PripravArchiv(a, cfg);
+        ZapisVzorky(a, 2, {2017, 3, 5, 10, 0, 0, 0}, 10);
+        const TDataArchivu r = CtiArchiv(d.Path(jmeno), RegionalSettings::Czech());
+        EXPECT_TRUE(r.Vynechano.empty()) << pripona;
+        EXPECT_EQ(r.Osa, OsaArchivu::Index);
+        EXPECT_EQ(r.X, (std::vector<double>{1, 2, 3, 4, 5})) << pripona;
+        EXPECT_DOUBLE_EQ(r.Kanaly[1].Hodnoty[3], Hodnota(10, 1));
+    }
+}
+
+TEST(CteniArchivu, ASecondHeaderInsideAFileStartsItsOwnChannels) {
+    ScratchDir d;
+    Zapis(d.Path("a.csv"), "Index;Datum;\xC8"
+                           "as;Teplota;Tlak\r\n"
+                           "1;5.3.2017;10:00:00.000;21,50;1,013\r\n"
+                           "2;5.3.2017;10:00:01.000;21,60;1,014\r\n"
+                           "Index;Datum;\xC8"
+                           "as;Tlak;Vlhkost;Teplota\r\n"
+                           "1;5.3.2017;11:00:00.000;1,020;55;22,00\r\n");
+    const TDataArchivu r = CtiArchiv(d.Path("a.csv"), RegionalSettings::Czech());
+    EXPECT_TRUE(r.Vynechano.empty());
+    EXPECT_EQ(r.Osa, OsaArchivu::DatumCas);
+    ASSERT_EQ(r.Kanaly.size(), 3u);
+    EXPECT_EQ(r.Kanaly[0].Nazev, "Teplota");
+    EXPECT_EQ(r.Kanaly[2].Nazev, "Vlhkost");
+    EXPECT_EQ(r.Kanaly[0].Hodnoty, (std::vector<double>{21.5, 21.6, 22.0}));
+    EXPECT_DOUBLE_EQ(r.Kanaly[1].Hodnoty[2], 1.02);
+    EXPECT_TRUE(std::isnan(r.Kanaly[2].Hodnoty[0]));
+    EXPECT_EQ(r.Kanaly[2].Hodnoty[2], 55);
+}
+
+TEST(CteniArchivu, NamesInWindows1250AndInUtf8WithAByteOrderMark) {
+    struct Pripad {
+        std::string obsah;
+        const char* jmeno;
+    } pripady[] = {
+        {"\xC8"
+         "as;Teplota \xE8"
+         "erpadla;\x8Atoudev\r\n07:00:00.000;1;2\r\n",
+         "Teplota čerpadla"},
+        {"\xEF\xBB\xBF"
+         "Čas;Teplota čerpadla;Štoudev\r\n07:00:00.000;1;2\r\n",
+         "Teplota čerpadla"},
+        {"Čas;Teplota čerpadla;Štoudev\n07:00:00.000;1;2\n", "Teplota čerpadla"},
+    };
+    for (const Pripad& p : pripady) {
+        ScratchDir d;
+        Zapis(d.Path("a.csv"), p.obsah);
+        const TDataArchivu r = CtiArchiv(d.Path("a.csv"), RegionalSettings::Czech());
+        ASSERT_EQ(r.Kanaly.size(), 2u);
+        EXPECT_EQ(r.Kanaly[0].Nazev, p.jmeno);
+        EXPECT_EQ(r.Kanaly[1].Nazev, "Štoudev");
+        EXPECT_EQ(r.Kanaly[1].Hodnoty, std::vector<double>{2});
+    }
+}
+
+TEST(CteniArchivu, DatesInTheEnglishFormAndIsoDates) {
+    for (const char* datum : {"3/5/2017", "2017-03-05", "5.3.2017"}) {
+        ScratchDir d;
+        Zapis(d.Path("a.csv"), std::string("Datum;\xC8"
+                                           "as;A\r\n") +
+                                   datum + ";07:00:00.000;1\r\n");
+        for (const RegionalSettings& rs :
+             {RegionalSettings::Czech(), RegionalSettings::English()}) {
+            const TDataArchivu r = CtiArchiv(d.Path("a.csv"), rs);
+            ASSERT_EQ(r.PocetRadku(), 1u) << datum;
+            EXPECT_DOUBLE_EQ(r.X[0], XZCasu({2017, 3, 5, 7, 0, 0, 0})) << datum;
+        }
+    }
+}
+
+TEST(CteniArchivu, DamageIsSkippedAndSaid) {
+    ScratchDir d;
+    struct Pripad {
+        const char* jmeno;
+        std::string obsah;
+        size_t radku;
+        std::vector<DruhVynechani> druhy;
+    } pripady[] = {
+        {"torn.csv", "A;B\r\n1;2\r\n3;4\r\n5;", 2, {DruhVynechani::NeuplnyRadek}},
+        {"torn.txt",
+         "1             \t2             \r\n3             \t4   ",
+         1,
+         {DruhVynechani::NeuplnyRadek}},
+        {"short.csv", "A;B\r\n1;2\r\n3\r\n5;6\r\n", 2, {DruhVynechani::ChybnyRadek}},
+        {"stray.csv", "A;B\r\n1;2\r\nsome words\r\n5;6\r\n", 2, {DruhVynechani::ChybnyRadek}},
+        {"binary.csv",
+         std::string("\x00\x01\x02\xFF\xFE\r\n\x7F\x80", 10),
+         0,
+         {DruhVynechani::NeniArchiv}},
+        {"empty.csv", "", 0, {}},
+        {"missing.csv", "", 0, {DruhVynechani::NelzeOtevrit}},
+        {"fake.dbf",
+         "not a table at all, just a long line of text\r\n",
+         0,
+         {DruhVynechani::NeniArchiv}},
+    };
+    for (const Pripad& p : pripady) {
+        if (std::string(p.jmeno) != "missing.csv") Zapis(d.Path(p.jmeno), p.obsah);
+        const TDataArchivu r = CtiArchiv(d.Path(p.jmeno), RegionalSettings::Czech());
+        EXPECT_EQ(r.PocetRadku(), p.radku) << p.jmeno;
+        std::vector<DruhVynechani> druhy;
+        for (const TVynechano& v : r.Vynechano)
+            if (v.Druh != DruhVynechani::OdhadnuteSloupce) druhy.push_back(v.Druh);
+        EXPECT_EQ(druhy, p.druhy) << p.jmeno;
+    }
+}
+
+TEST(CteniArchivu, ACutTableGivesItsWholeRecords) {
+    ScratchDir d;
+    TArchivDat a = StateFor(d.Folder(), "a.dbf", 3, VolbaIndex | VolbaChyba);
+    ZapisVzorky(a, 4);
+    const std::string cele = ReadAll(d.Path("a.dbf"));
+    const size_t zaznam = 14 * 5 + 1;
+    // Cut inside the last record: three whole records, the header still
+    // counting four.
+    Zapis(d.Path("b.dbf"), cele.substr(0, cele.size() - 1 - zaznam / 2));
+    TDataArchivu r = CtiArchiv(d.Path("b.dbf"), RegionalSettings::Czech());
+    EXPECT_EQ(r.X, (std::vector<double>{1, 2, 3}));
+    ASSERT_EQ(r.Vynechano.size(), 2u);
+    EXPECT_EQ(r.Vynechano[0].Druh, DruhVynechani::NeuplnyZaznam);
+    EXPECT_EQ(r.Vynechano[0].Radek, 4u);
+    EXPECT_EQ(r.Vynechano[1].Druh, DruhVynechani::PocetZaznamu);
+    EXPECT_EQ(r.Vynechano[1].Udaj, 4u);
+    // Cut right after a record: the end mark is missing, nothing else.
+    Zapis(d.Path("c.dbf"), cele.substr(0, cele.size() - 1));
+    r = CtiArchiv(d.Path("c.dbf"), RegionalSettings::Czech());
+    EXPECT_EQ(r.PocetRadku(), 4u);
+    EXPECT_TRUE(r.Vynechano.empty());
+    // Cut inside the header: not a table.
+    Zapis(d.Path("e.dbf"), cele.substr(0, 40));
+    r = CtiArchiv(d.Path("e.dbf"), RegionalSettings::Czech());
+    EXPECT_EQ(r.PocetRadku(), 0u);
+    ASSERT_EQ(r.Vynechano.size(), 1u);
+    EXPECT_EQ(r.Vynechano[0].Druh, DruhVynechani::NeniArchiv);
+}
+
+// ---------------------------------------------------------------------------
+// File sets
+
+TEST(SadaArchivu, ACycleThatHasWrappedIsReadInTimeOrder) {
+    for (const char* typ : {"txt", "csv", "dbf"}) {
+        ScratchDir d;
+        TCFG cfg = VychoziCFG();
+        cfg.TypArchivu = 1;
+        cfg.AdresarArchivu = d.Folder();
+        cfg.PrefixSouboru = "QX_";
+        cfg.TypSouboru = std::string(typ) == "txt" ? 0 : std::string(typ) == "csv" ? 1 : 2;
+        cfg.PocetSouboru = 3;
+        cfg.PocetZaznamuS = 2;
+        cfg.PocetKanalu = 2;
+        cfg.Volby = VolbaZahlavi | VolbaIndex | VolbaDatum | VolbaCas;
+        TArchivDat a;
+        PripravArchiv(a, cfg);
+        a.Vzorek.Nazev[0] = "A";
+        a.Vzorek.Nazev[1] = "B";
+        // Samples 0..6: file 000 holds 6 after the wrap, 001 holds 2-3, 002 holds 4-5.
+        ZapisVzorky(a, 7);
+        const std::string pripona = std::string(".") + typ;
+        for (const std::string ktery : {"QX_000", "QX_001", "QX_002"}) {
+            const TSadaArchivu s = NajdiSadu(d.Path(ktery + pripona));
+            EXPECT_EQ(s.Schema, SchemaSady::Cyklus);
+            EXPECT_EQ(s.Prefix, "QX_");
+            ASSERT_EQ(s.Soubory.size(), 3u) << typ;
+            const TDataArchivu r = CtiArchivy(s.Soubory, RegionalSettings::Czech());
+            EXPECT_EQ(r.Soubory, (std::vector<std::string>{d.Path("QX_001" + pripona),
+                                                           d.Path("QX_002" + pripona),
+                                                           d.Path("QX_000" + pripona)}));
+            ASSERT_EQ(r.PocetRadku(), 5u) << typ;
+            const double start = XZCasu({2017, 3, 5, 23, 59, 57, 0});
+            for (int i = 0; i < 5; ++i) {
+                EXPECT_DOUBLE_EQ(r.X[size_t(i)], start + 2 + i) << typ;
+                if (!Selhalo(2 + i, 0)) {
+                    EXPECT_DOUBLE_EQ(r.Kanaly[0].Hodnoty[size_t(i)], Hodnota(2 + i, 0));
+                }
+            }
+        }
+    }
+}
+
+TEST(SadaArchivu, WithoutDatesTheCycleIsOrderedByWhenEachFileWasWritten) {
+    ScratchDir d;
+    // Written 001, 002, 000: the index continues the run's count across them.
+    const char* soubory[] = {"QX_001.csv", "QX_002.csv", "QX_000.csv"};
+    for (int i = 0; i < 3; ++i) {
+        Zapis(d.Path(soubory[i]), "Index;A\r\n" + std::to_string(3 + 2 * i) + ";" +
+                                      std::to_string(i) + "\r\n" + std::to_string(4 + 2 * i) + ";" +
+                                      std::to_string(i) + "\r\n");
+        struct timespec t[2] = {{1000000 + i * 10, 0}, {1000000 + i * 10, 0}};
+        ::utimensat(AT_FDCWD, d.Path(soubory[i]).c_str(), t, 0);
+    }
+    const TDataArchivu r =
+        CtiArchivy(NajdiSadu(d.Path("QX_002.csv")).Soubory, RegionalSettings::Czech());
+    EXPECT_EQ(r.Osa, OsaArchivu::Index);
+    EXPECT_EQ(r.X, (std::vector<double>{3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(r.Kanaly[0].Hodnoty, (std::vector<double>{0, 0, 1, 1, 2, 2}));
+}
+
+TEST(SadaArchivu, HourlyDailyAndMonthlyFilesAreFoundFromAnyOneAndJoined) {
+    for (int schema : {2, 3, 4}) {
+        ScratchDir d;
+        TCFG cfg = VychoziCFG();
+        cfg.TypArchivu = schema;
+        cfg.AdresarArchivu = d.Folder();
+        cfg.PrefixSouboru = "Kotel_";
+        cfg.TypSouboru = 1;
+        cfg.PocetKanalu = 1;
+        cfg.Volby = VolbaZahlavi | VolbaDatum | VolbaCas;
+        TArchivDat a;
+        PripravArchiv(a, cfg);
+        a.Vzorek.Nazev[0] = "T";
+        // Three samples each side of the turn of a month (and so of day and hour).
+        ZapisVzorky(a, 6, {2017, 3, 31, 23, 59, 57, 0});
+        // A file of another prefix and a stray name are left out.
+        Zapis(d.Path("Jiny_170401_000000.csv"), "T\r\n1\r\n");
+        Zapis(d.Path("Kotel_poznamky.csv"), "T\r\n1\r\n");
+        const TSadaArchivu s = NajdiSadu(d.Path("Kotel_170331_235957.csv"));
+        EXPECT_EQ(s.Schema, SchemaSady::PodleCasu);
+        EXPECT_EQ(s.Soubory, (std::vector<std::string>{d.Path("Kotel_170331_235957.csv"),
+                                                       d.Path("Kotel_170401_000000.csv")}));
+        EXPECT_EQ(NajdiSadu(d.Folder(), "Kotel_", ".csv").Soubory, s.Soubory);
+        const TDataArchivu r = CtiArchivy(s.Soubory, RegionalSettings::Czech());
+        ASSERT_EQ(r.PocetRadku(), 6u);
+        EXPECT_DOUBLE_EQ(r.X[5] - r.X[0], 5.0);
+    }
+}
+
+TEST(SadaArchivu, ASingleFileIsASetOfOne) {
+    ScratchDir d;
+    Zapis(d.Path("mereni.csv"), "A\r\n1\r\n");
+    Zapis(d.Path("mereni2.csv"), "A\r\n1\r\n");
+    const TSadaArchivu s = NajdiSadu(d.Path("mereni.csv"));
+    EXPECT_EQ(s.Schema, SchemaSady::JedenSoubor);
+    EXPECT_EQ(s.Soubory, std::vector<std::string>{d.Path("mereni.csv")});
+    EXPECT_TRUE(NajdiSadu(d.Path("nic.csv")).Soubory.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Drawing by pixel column
+
+TEST(BodyProSloupce, KeepTheExtremesOfEveryColumnAndBreakAtGaps) {
+    // 100 points in 10 columns: a spike in column 3, a gap in column 6.
+    std::vector<double> x(100), y(100);
+    for (int i = 0; i < 100; ++i)
+        x[size_t(i)] = i, y[size_t(i)] = i % 10;
+    y[35] = 1000;
+    y[64] = NAN;
+    std::vector<double> vx, vy;
+    BodyProSloupce(x.data(), y.data(), x.size(), 0, 100, 10, vx, vy);
+    ASSERT_EQ(vx.size(), vy.size());
+    EXPECT_LE(vx.size(), 4u * 11 + 2);
+    EXPECT_NE(std::find(vy.begin(), vy.end(), 1000.0), vy.end());
+    EXPECT_TRUE(std::is_sorted(vx.begin(), vx.end()));
+    const size_t mezer =
+        size_t(std::count_if(vy.begin(), vy.end(), [](double v) { return std::isnan(v); }));
+    EXPECT_EQ(mezer, 1u);
+    // Column by column the lowest and highest values are there.
+    for (int c = 0; c < 10; ++c) {
+        double lo = INFINITY, hi = -INFINITY;
+        for (size_t i = 0; i < vx.size(); ++i)
+            if (vx[i] >= c * 10 && vx[i] < c * 10 + 10 && !std::isnan(vy[i]))
+                lo = std::min(lo, vy[i]), hi = std::max(hi, vy[i]);
+        EXPECT_EQ(lo, 0) << c;
+        EXPECT_EQ(hi, c == 3 ? 1000 : 9) << c;
+    }
+}
+
+TEST(BodyProSloupce, TheOutputFollowsTheWidthNotTheNumberOfPoints) {
+    for (size_t n : {size_t(10), size_t(1000), size_t(1000000)}) {
+        std::vector<double> x(n), y(n);
+        for (size_t i = 0; i < n; ++i)
+            x[i] = double(i), y[i] = std::sin(double(i));
+        std::vector<double> vx, vy;
+        BodyProSloupce(x.data(), y.data(), n, 0, double(n), 500, vx, vy);
+        EXPECT_LE(vx.size(), std::min(n, size_t(4 * 501 + 2))) << n;
+        // A zoom into the middle takes one point beyond each edge.
+        BodyProSloupce(x.data(), y.data(), n, double(n) / 2 + 0.5, double(n) / 2 + 2.5, 500, vx,
+                       vy);
+        const double m = double(n / 2);
+        EXPECT_EQ(vx, (std::vector<double>{m, m + 1, m + 2, m + 3})) << n;
+    }
+}

@@ -1,0 +1,284 @@
+// The archive viewer, the live chart and the grid click that opens them, on
+// the offscreen platform; "--view ... --png" as its own process.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+
+#include "archive/Archiv.h"
+#include "engine/Trend.h"
+#include "task/Profil.h"
+#include "tests/common/Proces.h"
+#include "tests/ui/Pomocnici.h"
+#include "ui/Graf.h"
+#include "ui/Hlavni.h"
+#include "ui/ProhlizecArchivu.h"
+#include "ui/ZivyGraf.h"
+
+#ifndef QX_DATALOGGER
+#error "QX_DATALOGGER must name the desktop program"
+#endif
+
+namespace {
+
+const RegionalSettings kCz = RegionalSettings::Czech();
+
+// An archive of `n` samples of three channels through the program's own
+// archive code; channel 1 fails in sample 2.
+TArchivDat ZapisArchiv(const QString& slozka, const std::string& jmeno, uint32_t volby, int n = 6) {
+    TCFG cfg = VychoziCFG();
+    cfg.AdresarArchivu = slozka.toStdString() + "/";
+    cfg.JmenoSouboru = jmeno;
+    cfg.PocetKanalu = 3;
+    cfg.Volby = int32_t(volby);
+    TArchivDat a;
+    PripravArchiv(a, cfg);
+    const char* jmena[] = {"Teplota", "Tlak", "Průtok"};
+    for (int s = 0; s < n; ++s) {
+        OznacVzorek(a.Vzorek, CivilTime{2017, 3, 5, 7, 0, s, 0}, kCz);
+        for (int k = 0; k < 3; ++k) {
+            a.Vzorek.Nazev[size_t(k)] = jmena[k];
+            a.Vzorek.HodnotaS[size_t(k)] = std::to_string(10 * k + s) + ",50";
+            a.Vzorek.Status[size_t(k)] = (s == 2 && k == 1) ? 4 : 0;
+            a.Vzorek.Desetiny[size_t(k)] = 2;
+        }
+        EXPECT_EQ(ArchivujVzorek(a, CivilTime{2017, 3, 5, 12, 0, 0, 0}), "");
+    }
+    return a;
+}
+
+// Colours in the picture: a blank one has one or two.
+int Barev(const QImage& obraz) {
+    QSet<QRgb> barvy;
+    for (int y = 0; y < obraz.height(); y += 3)
+        for (int x = 0; x < obraz.width(); x += 3)
+            barvy.insert(obraz.pixel(x, y));
+    return int(barvy.size());
+}
+
+} // namespace
+
+TEST(Prohlizec, GridClickOpensTheBuiltInViewerOnTheClickedChannelForEveryFileType) {
+    for (const char* jmeno : {"a.txt", "a.csv", "a.dbf"}) {
+        QTemporaryDir dir;
+        Hlavni okno(kCz, dir.path().toStdString());
+        std::vector<QStringList> spusteno;
+        okno.Dotazy().Spust = [&](const QString&, const QStringList& a) { spusteno.push_back(a); };
+        // The archive state as the last run left it: no header line, so the
+        // viewer needs the run's options to tell the columns.
+        okno.Archiv() = ZapisArchiv(dir.path(), jmeno, VolbaIndex | VolbaCas | VolbaChyba);
+        okno.StringGrid1MouseUp(3, 2);
+        ASSERT_NE(okno.Prohlizec(), nullptr) << jmeno;
+        EXPECT_TRUE(okno.Prohlizec()->isVisible());
+        EXPECT_TRUE(spusteno.empty());
+        Graf& g = okno.Prohlizec()->Grafu();
+        EXPECT_EQ(g.ZobrazeneKanaly(), std::vector<int>{2}) << jmeno;
+        ASSERT_EQ(g.Data()->PocetRadku(), 6u) << jmeno;
+        EXPECT_EQ(g.Data()->Kanaly[2].Hodnoty[5], 25.5);
+        EXPECT_TRUE(std::isnan(g.Data()->Kanaly[1].Hodnoty[2])) << "a failed read is a gap";
+        // The list shows the channel checked.
+        auto* seznam = Najdi<QListWidget>(okno.Prohlizec(), "SeznamKanalu");
+        EXPECT_EQ(seznam->item(2)->checkState(), Qt::Checked);
+        EXPECT_EQ(seznam->item(0)->checkState(), Qt::Unchecked);
+    }
+}
+
+TEST(Prohlizec, AConfiguredExternalViewerIsStartedWithItsArgumentsAndNoShell) {
+    QTemporaryDir dir;
+    // The external viewer: a script that writes its arguments, one a line.
+    const QString skript = dir.filePath("zaznam.sh");
+    QFile f(skript);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname "
+            "\"$0\")/argv.txt\"\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    Profil p;
+    p.WriteString("Programy", "Prohlížeč", "zaznam.sh");
+    ASSERT_EQ(p.Save(dir.filePath("QX_datalogger.ini").toStdString()), "");
+
+    Hlavni okno(kCz, dir.path().toStdString());
+    okno.Archiv() = ZapisArchiv(dir.path(), "data $(touch x).txt", VolbaZahlavi | VolbaCas);
+    okno.StringGrid1MouseUp(2, 0);
+    EXPECT_EQ(okno.Prohlizec(), nullptr) << "the external viewer takes precedence";
+    ASSERT_TRUE(CekejNa([&] { return QFile::exists(dir.filePath("argv.txt")); }, 30000));
+    QFile argv(dir.filePath("argv.txt"));
+    ASSERT_TRUE(CekejNa([&] { return argv.size() > 0; }, 30000));
+    QTest::qWait(100);
+    ASSERT_TRUE(argv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(argv.readAll()),
+              dir.filePath("data $(touch x).txt") + "\n1\n1\n3\n1\n");
+    EXPECT_FALSE(QFile::exists(dir.filePath("x")));
+}
+
+TEST(Prohlizec, ChannelsShowAndHideAxesSplitAndTheVisibleRangeExports) {
+    QTemporaryDir dir;
+    ZapisArchiv(dir.path(), "a.csv", VolbaZahlavi | VolbaDatum | VolbaCas | VolbaChyba, 10);
+    ProhlizecArchivu v(kCz);
+    v.resize(900, 500);
+    v.show();
+    ASSERT_TRUE(v.Otevri({dir.filePath("a.csv")}));
+    Graf& g = v.Grafu();
+    EXPECT_EQ(g.ZobrazeneKanaly(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(g.graphCount(), 3);
+    auto* seznam = Najdi<QListWidget>(&v, "SeznamKanalu");
+    seznam->item(1)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(g.ZobrazeneKanaly(), (std::vector<int>{0, 2}));
+    EXPECT_EQ(g.graph(1)->name(), "Průtok");
+    Najdi<QCheckBox>(&v, "CheckBoxVlastniOsy")->setChecked(true);
+    EXPECT_EQ(g.axisRect()->axes(QCPAxis::atLeft).size(), 2);
+    EXPECT_NE(g.graph(0)->valueAxis(), g.graph(1)->valueAxis());
+
+    // A read-out at the cursor, with the channel's decimals.
+    const double t3 = XZCasu({2017, 3, 5, 7, 0, 3, 0});
+    EXPECT_EQ(g.TextKurzoru(t3 + 0.2), "5.3.2017 07:00:03.000   Teplota: 3,50   Průtok: 23,50");
+
+    // Zoom to seconds 2 to 5: the CSV holds those rows, a gap empty.
+    seznam->item(1)->setCheckState(Qt::Checked);
+    g.NastavRozsah(XZCasu({2017, 3, 5, 7, 0, 2, 0}), XZCasu({2017, 3, 5, 7, 0, 5, 0}));
+    ASSERT_TRUE(v.UlozCsv(dir.filePath("vyber.csv")));
+    QFile c(dir.filePath("vyber.csv"));
+    ASSERT_TRUE(c.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(c.readAll()),
+              QString::fromUtf8("\xEF\xBB\xBF"
+                                "Datum;Čas;Teplota;Tlak;Průtok\r\n"
+                                "5.3.2017;07:00:02.000;2,50;;22,50\r\n"
+                                "5.3.2017;07:00:03.000;3,50;13,50;23,50\r\n"
+                                "5.3.2017;07:00:04.000;4,50;14,50;24,50\r\n"
+                                "5.3.2017;07:00:05.000;5,50;15,50;25,50\r\n"));
+    // Pictures of the view.
+    ASSERT_TRUE(v.UlozObrazek(dir.filePath("v.png"), 600, 300));
+    QImage obraz(dir.filePath("v.png"));
+    EXPECT_EQ(obraz.size(), QSize(600, 300));
+    EXPECT_GT(Barev(obraz), 10);
+    ASSERT_TRUE(v.UlozObrazek(dir.filePath("v.pdf"), 600, 300));
+    QFile pdf(dir.filePath("v.pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+    // The reset button brings the whole time range back.
+    Tlacitko(&v, "ButtonCelyRozsah")->click();
+    EXPECT_DOUBLE_EQ(g.X0(), XZCasu({2017, 3, 5, 7, 0, 0, 0}));
+    EXPECT_DOUBLE_EQ(g.X1(), XZCasu({2017, 3, 5, 7, 0, 9, 0}));
+}
+
+TEST(Prohlizec, ADamagedFileOpensWhatItCanAndSaysWhatItSkipped) {
+    QTemporaryDir dir;
+    QFile f(dir.filePath("a.csv"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("A;B\r\n1;2\r\n3\r\n5;6\r\n7;");
+    f.close();
+    ProhlizecArchivu v(kCz);
+    EXPECT_TRUE(v.Otevri({dir.filePath("a.csv")}));
+    EXPECT_EQ(v.Data()->PocetRadku(), 2u);
+    EXPECT_EQ(v.TextVynechani(),
+              "a.csv: neúplný poslední řádek 5 byl vynechán.\n"
+              "a.csv: vynecháno řádků, které neodpovídají sloupcům: 1 (první je řádek 3).");
+    EXPECT_EQ(Najdi<QLabel>(&v, "LabelVynechano")->text(), v.TextVynechani());
+    // Not an archive at all.
+    QFile b(dir.filePath("b.dbf"));
+    ASSERT_TRUE(b.open(QIODevice::WriteOnly));
+    b.write(QByteArray(100, '\x03'));
+    b.close();
+    EXPECT_FALSE(v.Otevri({dir.filePath("b.dbf")}));
+    EXPECT_EQ(v.TextVynechani(),
+              "Soubor b.dbf není archiv tohoto programu; nic z něj nebylo načteno.");
+}
+
+TEST(Prohlizec, PngFromTheCommandLineWithoutADisplay) {
+    QTemporaryDir dir;
+    ZapisArchiv(dir.path(), "QX_000.csv", VolbaZahlavi | VolbaIndex | VolbaDatum | VolbaCas, 50);
+    const std::string png = dir.filePath("graf.png").toStdString();
+    const std::string err = dir.filePath("err.txt").toStdString();
+    std::vector<std::pair<std::string, std::string>> prostredi = {
+        {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}};
+    const pid_t pid =
+        qxtest::SpustProces({QX_DATALOGGER, "--view", dir.filePath("QX_000.csv").toStdString(),
+                             "--channel", "1", "--png", png, "--size", "640x360"},
+                            err, {}, prostredi);
+    ASSERT_EQ(qxtest::PockejNaProces(pid), 0) << qxtest::Precti(err);
+    QImage obraz(QString::fromStdString(png));
+    ASSERT_FALSE(obraz.isNull());
+    EXPECT_EQ(obraz.size(), QSize(640, 360));
+    EXPECT_GT(Barev(obraz), 10) << "a blank picture";
+    // The chosen channel's line is drawn in the first colour of the chart.
+    int modrych = 0;
+    for (int y = 0; y < obraz.height(); ++y)
+        for (int x = 0; x < obraz.width(); ++x)
+            modrych += obraz.pixelColor(x, y).blue() > 150 && obraz.pixelColor(x, y).red() < 100;
+    EXPECT_GT(modrych, 100);
+
+    // The folder and the prefix name the same archive.
+    const pid_t pid3 = qxtest::SpustProces(
+        {QX_DATALOGGER, "--view", dir.filePath("QX_").toStdString(), "--png", png + "3"}, err, {},
+        prostredi);
+    ASSERT_EQ(qxtest::PockejNaProces(pid3), 0) << qxtest::Precti(err);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(png + "3")));
+
+    // A file that is no archive: a message and a failure, no picture.
+    const pid_t pid2 = qxtest::SpustProces({QX_DATALOGGER, "--view", err, "--png", png + "2"},
+                                           err + "2", {}, prostredi);
+    EXPECT_EQ(qxtest::PockejNaProces(pid2), 1);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(png + "2")));
+}
+
+TEST(ZivyGrafTest, CyclesScrollByFailedReadsAreGapsAndAZoomPausesTheScroll) {
+    TTrend trend(10);
+    ZivyGraf okno(trend, kCz);
+    TCFG cfg = VychoziCFG();
+    cfg.PocetKanalu = 2;
+    TPoleKanal k = VychoziKanaly();
+    k[0].Nazev = "Teplota";
+    k[0].Desetiny = 2;
+    k[1].Nazev = "Kusy";
+    k[1].Format = "uint32";
+    trend.ZacatekBehu(cfg, 2);
+    okno.NastavKanaly(k, 2);
+    EXPECT_FALSE(trend.Zapnuto()) << "closed, it collects nothing";
+    trend.PoCyklu(k, 2, 1, 1000);
+    EXPECT_EQ(trend.Prijato(), 0u);
+
+    okno.show();
+    EXPECT_TRUE(trend.Zapnuto());
+    okno.ZobrazKanal(1);
+    for (int c = 0; c < 5; ++c) {
+        k[0].Hodnota_float32 = 20.0 + c;
+        k[1].Hodnota_uint32 = uint32_t(c);
+        k[1].Status = c == 2 ? 4 : 0;
+        trend.PoCyklu(k, 2, uint32_t(c + 1), 1000);
+    }
+    okno.Obnov();
+    Graf& g = okno.Grafu();
+    ASSERT_EQ(g.Data()->PocetRadku(), 5u);
+    EXPECT_EQ(g.Data()->Kanaly[0].Hodnoty, (std::vector<double>{20, 21, 22, 23, 24}));
+    EXPECT_TRUE(std::isnan(g.Data()->Kanaly[1].Hodnoty[2]));
+    // The axis keeps the value texts' decimals: two for the float channel.
+    EXPECT_EQ(g.Desetiny(0), 2);
+    EXPECT_EQ(g.Desetiny(1), 0);
+    // The last ten minutes up to the newest cycle.
+    EXPECT_NEAR(g.X1() - g.X0(), 600.0, 1e-6);
+    EXPECT_DOUBLE_EQ(g.X1(), g.Data()->X.back());
+
+    // A zoom by the user holds the view; "Sledovat" lets it scroll again.
+    const double x0 = g.Data()->X.front(), x1 = g.Data()->X.back();
+    g.xAxis->setRange(x0 - 1, x1 + 1);
+    EXPECT_TRUE(okno.Pozastaveno());
+    trend.PoCyklu(k, 2, 6, 1000);
+    okno.Obnov();
+    EXPECT_DOUBLE_EQ(g.X1(), x1 + 1);
+    Tlacitko(&okno, "ButtonSledovat")->click();
+    EXPECT_FALSE(okno.Pozastaveno());
+    EXPECT_DOUBLE_EQ(g.X1(), g.Data()->X.back());
+
+    okno.hide();
+    EXPECT_FALSE(trend.Zapnuto());
+}

@@ -1,0 +1,344 @@
+#include "ui/Graf.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "archive/Prubeh.h"
+#include "engine/Hodnoty.h"
+
+namespace {
+
+QString Q(const std::string& s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+constexpr int kNejvyseKanalu = 8;
+
+// Digits after the decimal separator of a value text; -1 when none was seen.
+int Mist(const TDataArchivu& d, int k) {
+    if (k < 0 || size_t(k) >= d.Kanaly.size()) return -1;
+    return d.Kanaly[size_t(k)].Desetiny;
+}
+
+} // namespace
+
+QString FormatDataQt(const RegionalSettings& rs) {
+    QString f;
+    const std::string& s = rs.shortDateFormat;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '%' || i + 1 >= s.size()) {
+            if (s[i] == '\'')
+                f += QStringLiteral("''");
+            else if (QChar(s[i]).isLetter())
+                f += u'\'' + QString(QChar(s[i])) + u'\'';
+            else
+                f += QChar(s[i]);
+            continue;
+        }
+        bool bezNuly = false;
+        char c = s[++i];
+        if ((c == '-' || c == 'E' || c == 'O') && i + 1 < s.size()) {
+            bezNuly = c == '-';
+            c = s[++i];
+        }
+        switch (c) {
+        case 'd':
+            f += bezNuly ? QStringLiteral("d") : QStringLiteral("dd");
+            break;
+        case 'e':
+            f += QStringLiteral("d");
+            break;
+        case 'm':
+            f += bezNuly ? QStringLiteral("M") : QStringLiteral("MM");
+            break;
+        case 'Y':
+            f += QStringLiteral("yyyy");
+            break;
+        case 'y':
+            f += QStringLiteral("yy");
+            break;
+        case 'D':
+            f += QStringLiteral("MM/dd/yy");
+            break;
+        case 'F':
+            f += QStringLiteral("yyyy-MM-dd");
+            break;
+        default:
+            break;
+        }
+    }
+    return f.isEmpty() ? QStringLiteral("d.M.yyyy") : f;
+}
+
+Graf::Graf(const RegionalSettings& rs, QWidget* parent) : QCustomPlot(parent), m_rs(rs) {
+    setLocale(rs.decimalSeparator == ',' ? QLocale(QLocale::Czech) : QLocale::c());
+    setNoAntialiasingOnDrag(true);
+    setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    axisRect()->setRangeDrag(Qt::Horizontal);
+    axisRect()->setRangeZoom(Qt::Horizontal);
+    m_tickerCas.reset(new QCPAxisTickerDateTime);
+    // The axis holds the logger's wall clock counted as if it were UTC, so
+    // no time zone or daylight saving shifts it.
+    m_tickerCas->setDateTimeSpec(Qt::UTC);
+    m_tickerCas->setDateTimeFormat(FormatDataQt(rs) + QStringLiteral("\nHH:mm:ss"));
+    m_tickerCisla.reset(new QCPAxisTicker);
+    xAxis->setTicker(m_tickerCisla);
+    legend->setVisible(true);
+    legend->setBrush(QColor(255, 255, 255, 210));
+    axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
+    m_cara = new QCPItemStraightLine(this);
+    m_cara->setPen(QPen(QColor(120, 120, 120), 1, Qt::DashLine));
+    m_cara->setVisible(false);
+    setMouseTracking(true);
+    connect(xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+            [this](const QCPRange& r) {
+                if (m_prepocet) return;
+                Prepocitej();
+                emit RozsahZmenen(r.lower, r.upper);
+            });
+}
+
+QColor Graf::Barva(int i) const {
+    static const QColor barvy[] = {
+        QColor(31, 119, 180),  QColor(214, 39, 40), QColor(44, 160, 44),   QColor(255, 127, 14),
+        QColor(148, 103, 189), QColor(140, 86, 75), QColor(227, 119, 194), QColor(23, 190, 207)};
+    return barvy[i % 8];
+}
+
+void Graf::NastavData(std::shared_ptr<const TDataArchivu> data, const std::vector<int>& zobrazene,
+                      bool zachovatRozsah) {
+    const double x0 = X0(), x1 = X1();
+    bool stejneKanaly = m_data && data && zobrazene == m_zobrazene &&
+                        data->Kanaly.size() == m_data->Kanaly.size() && data->Osa == m_data->Osa;
+    for (size_t k = 0; stejneKanaly && k < data->Kanaly.size(); ++k)
+        stejneKanaly = data->Kanaly[k].Nazev == m_data->Kanaly[k].Nazev;
+    m_data = std::move(data);
+    const int kanalu = m_data ? int(m_data->Kanaly.size()) : 0;
+    m_desetiny.resize(size_t(kanalu), -1);
+    m_zobrazene.clear();
+    for (int k : zobrazene)
+        if (k >= 0 && k < kanalu && int(m_zobrazene.size()) < kNejvyseKanalu)
+            m_zobrazene.push_back(k);
+    if (zobrazene.empty())
+        for (int k = 0; k < std::min(kanalu, kNejvyseKanalu); ++k)
+            m_zobrazene.push_back(k);
+    const bool cas = m_data && m_data->Osa == OsaArchivu::DatumCas;
+    xAxis->setTicker(cas ? QSharedPointer<QCPAxisTicker>(m_tickerCas) : m_tickerCisla);
+    if (!stejneKanaly || !zachovatRozsah) Prestav();
+    if (zachovatRozsah) {
+        NastavRozsah(x0, x1);
+    } else {
+        Obnov();
+    }
+}
+
+void Graf::ZobrazKanal(int k, bool zobrazit) {
+    auto it = std::find(m_zobrazene.begin(), m_zobrazene.end(), k);
+    if (zobrazit == (it != m_zobrazene.end()) || !m_data || k < 0 ||
+        size_t(k) >= m_data->Kanaly.size())
+        return;
+    if (zobrazit) {
+        m_zobrazene.push_back(k);
+        std::sort(m_zobrazene.begin(), m_zobrazene.end());
+    } else {
+        m_zobrazene.erase(it);
+    }
+    Prestav();
+    Prepocitej();
+    PrizpusobOsy();
+    replot();
+}
+
+bool Graf::Zobrazen(int k) const {
+    return std::find(m_zobrazene.begin(), m_zobrazene.end(), k) != m_zobrazene.end();
+}
+
+void Graf::VlastniOsy(bool vlastni) {
+    if (m_vlastniOsy == vlastni) return;
+    m_vlastniOsy = vlastni;
+    Prestav();
+    Prepocitej();
+    PrizpusobOsy();
+    replot();
+}
+
+void Graf::NastavDesetiny(int k, int desetiny) {
+    if (k < 0) return;
+    if (size_t(k) >= m_desetiny.size()) m_desetiny.resize(size_t(k) + 1, -1);
+    m_desetiny[size_t(k)] = desetiny;
+}
+
+int Graf::Desetiny(int k) const {
+    if (k >= 0 && size_t(k) < m_desetiny.size() && m_desetiny[size_t(k)] >= 0)
+        return m_desetiny[size_t(k)];
+    return m_data ? Mist(*m_data, k) : -1;
+}
+
+void Graf::Prestav() {
+    clearGraphs();
+    for (QCPAxis* a : axisRect()->axes(QCPAxis::atLeft))
+        if (a != yAxis) axisRect()->removeAxis(a);
+    m_osy.clear();
+    if (!m_data) return;
+    for (size_t i = 0; i < m_zobrazene.size(); ++i) {
+        const int k = m_zobrazene[i];
+        QCPAxis* osa = yAxis;
+        if (m_vlastniOsy && i > 0) osa = axisRect()->addAxis(QCPAxis::atLeft);
+        const int mist = Desetiny(k);
+        osa->setNumberFormat(QStringLiteral("f"));
+        osa->setNumberPrecision(std::max(mist, 0));
+        if (m_vlastniOsy) {
+            osa->setTickLabelColor(Barva(int(i)));
+            osa->setBasePen(QPen(Barva(int(i))));
+        } else {
+            osa->setTickLabelColor(Qt::black);
+            osa->setBasePen(QPen(Qt::black));
+        }
+        QCPGraph* g = addGraph(xAxis, osa);
+        g->setName(Q(m_data->Kanaly[size_t(k)].Nazev));
+        g->setPen(QPen(Barva(int(i)), 1.3));
+        g->setAdaptiveSampling(false); // the points are already one handful per pixel column
+        m_osy.push_back(osa);
+    }
+    // With one shared axis the precision is the largest of the channels'.
+    if (!m_vlastniOsy) {
+        int mist = 0;
+        for (int k : m_zobrazene)
+            mist = std::max(mist, Desetiny(k));
+        yAxis->setNumberPrecision(mist);
+    }
+    legend->setVisible(!m_zobrazene.empty());
+}
+
+void Graf::Prepocitej() {
+    if (!m_data) return;
+    const QCPRange r = xAxis->range();
+    const int sirka = std::max(1, axisRect()->width());
+    const double* x = m_data->X.data();
+    const size_t n = m_data->X.size();
+    for (size_t i = 0; i < m_zobrazene.size() && int(i) < graphCount(); ++i) {
+        const std::vector<double>& y = m_data->Kanaly[size_t(m_zobrazene[i])].Hodnoty;
+        BodyProSloupce(x, y.data(), std::min(n, y.size()), r.lower, r.upper, sirka, m_vx, m_vy);
+        QVector<QCPGraphData> body(qsizetype(m_vx.size()));
+        for (size_t j = 0; j < m_vx.size(); ++j)
+            body[qsizetype(j)] = QCPGraphData(m_vx[j], m_vy[j]);
+        graph(int(i))->data()->set(body, true);
+    }
+}
+
+void Graf::PrizpusobOsy() {
+    if (!m_data) return;
+    const QCPRange r = xAxis->range();
+    double sMin = INFINITY, sMax = -INFINITY;
+    for (size_t i = 0; i < m_zobrazene.size(); ++i) {
+        const std::vector<double>& y = m_data->Kanaly[size_t(m_zobrazene[i])].Hodnoty;
+        double lo, hi;
+        if (!RozsahHodnot(m_data->X.data(), y.data(), std::min(y.size(), m_data->X.size()), r.lower,
+                          r.upper, lo, hi))
+            continue;
+        if (m_vlastniOsy && i < m_osy.size() && m_osy[i] != yAxis) {
+            const double okraj = hi > lo ? (hi - lo) * 0.05 : std::max(1.0, std::fabs(hi) * 0.05);
+            m_osy[i]->setRange(lo - okraj, hi + okraj);
+        } else {
+            sMin = std::min(sMin, lo);
+            sMax = std::max(sMax, hi);
+        }
+    }
+    if (sMin <= sMax) {
+        const double okraj =
+            sMax > sMin ? (sMax - sMin) * 0.05 : std::max(1.0, std::fabs(sMax) * 0.05);
+        yAxis->setRange(sMin - okraj, sMax + okraj);
+    }
+}
+
+void Graf::Obnov() {
+    double x0 = 0, x1 = 1;
+    if (m_data && !m_data->X.empty()) {
+        x0 = m_data->X.front();
+        x1 = m_data->X.back();
+        if (x1 <= x0) x1 = x0 + 1;
+    }
+    NastavRozsah(x0, x1);
+}
+
+void Graf::NastavRozsah(double x0, double x1) {
+    m_prepocet = true;
+    xAxis->setRange(x0, x1);
+    m_prepocet = false;
+    Prepocitej();
+    PrizpusobOsy();
+    replot(QCustomPlot::rpQueuedReplot);
+    emit RozsahZmenen(x0, x1);
+}
+
+double Graf::X0() const {
+    return xAxis->range().lower;
+}
+double Graf::X1() const {
+    return xAxis->range().upper;
+}
+
+void Graf::ViditelneRadky(size_t& od, size_t& po) const {
+    od = po = 0;
+    if (!m_data) return;
+    const std::vector<double>& x = m_data->X;
+    od = size_t(std::lower_bound(x.begin(), x.end(), X0()) - x.begin());
+    po = size_t(std::upper_bound(x.begin(), x.end(), X1()) - x.begin());
+}
+
+QString Graf::TextX(double x) const {
+    if (!m_data || m_data->Osa != OsaArchivu::DatumCas) return QString::number(std::llround(x));
+    const CivilTime t = CasZX(x);
+    char cas[16];
+    std::snprintf(cas, sizeof cas, "%02d%c%02d%c%02d.%03d", t.hour, m_rs.timeSeparator, t.minute,
+                  m_rs.timeSeparator, t.second, t.millisecond);
+    return Q(FormatShortDate(m_rs, t)) + u' ' + QString::fromLatin1(cas);
+}
+
+QString Graf::TextKurzoru(double x) const {
+    if (!m_data || m_data->X.empty() || std::isnan(x)) return QString();
+    const std::vector<double>& xs = m_data->X;
+    size_t i = size_t(std::lower_bound(xs.begin(), xs.end(), x) - xs.begin());
+    if (i == xs.size() || (i > 0 && x - xs[i - 1] < xs[i] - x)) i = i == 0 ? 0 : i - 1;
+    QString t = TextX(xs[i]);
+    for (int k : m_zobrazene) {
+        const double v = m_data->Kanaly[size_t(k)].Hodnoty[i];
+        t += QStringLiteral("   ") + Q(m_data->Kanaly[size_t(k)].Nazev) + QStringLiteral(": ") +
+             (std::isnan(v) ? QStringLiteral("—")
+                            : Q(TextHodnoty(v, std::max(Desetiny(k), 0), m_rs)));
+    }
+    return t;
+}
+
+void Graf::Vykresli(QImage& obraz) {
+    obraz.fill(Qt::white);
+    QCPPainter p(&obraz);
+    toPainter(&p, obraz.width(), obraz.height());
+}
+
+void Graf::wheelEvent(QWheelEvent* e) {
+    // Shift zooms the value axes, the wheel alone the time axis.
+    axisRect()->setRangeZoom(e->modifiers() & Qt::ShiftModifier ? Qt::Vertical : Qt::Horizontal);
+    QList<QCPAxis*> osy;
+    for (QCPAxis* a : m_osy)
+        if (!osy.contains(a)) osy.append(a);
+    if (osy.isEmpty()) osy.append(yAxis);
+    axisRect()->setRangeZoomAxes(QList<QCPAxis*>{xAxis}, osy);
+    QCustomPlot::wheelEvent(e);
+}
+
+void Graf::mouseMoveEvent(QMouseEvent* e) {
+    QCustomPlot::mouseMoveEvent(e);
+    if (!m_data || !axisRect()->rect().contains(e->pos())) return;
+    m_kurzor = xAxis->pixelToCoord(e->position().x());
+    m_cara->point1->setCoords(m_kurzor, 0);
+    m_cara->point2->setCoords(m_kurzor, 1);
+    m_cara->setVisible(true);
+    replot(QCustomPlot::rpQueuedReplot);
+    emit KurzorPosunut(m_kurzor);
+}
+
+void Graf::resizeEvent(QResizeEvent* e) {
+    QCustomPlot::resizeEvent(e);
+    Prepocitej();
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The chart of the archive viewer and of the live chart: channels over one
+// time axis, drawn by pixel column (archive/Prubeh.h), so a redraw costs the
+// same for ten thousand and for ten million points. Zoom with the wheel
+// (with Shift on the value axis), pan by dragging, a vertical cursor that
+// follows the mouse. Each channel can be shown or hidden, and all share one
+// value axis or each has its own.
+
+#include <memory>
+#include <qcustomplot.h>
+#include <vector>
+
+#include "archive/Cteni.h"
+#include "task/Regional.h"
+
+class Graf : public QCustomPlot {
+    Q_OBJECT
+  public:
+    explicit Graf(const RegionalSettings& rs, QWidget* parent = nullptr);
+
+    // New data; `zobrazene` lists the channels shown (all when empty, at
+    // most the first eight). `zachovatRozsah` keeps the time range (the
+    // live chart's refresh); otherwise the view is reset to everything.
+    void NastavData(std::shared_ptr<const TDataArchivu> data, const std::vector<int>& zobrazene,
+                    bool zachovatRozsah = false);
+    const TDataArchivu* Data() const { return m_data.get(); }
+
+    void ZobrazKanal(int k, bool zobrazit);
+    bool Zobrazen(int k) const;
+    const std::vector<int>& ZobrazeneKanaly() const { return m_zobrazene; }
+    void VlastniOsy(bool vlastni);
+    bool MaVlastniOsy() const { return m_vlastniOsy; }
+    // Decimals of a channel's value axis labels and read-out (-1: as read).
+    void NastavDesetiny(int k, int desetiny);
+    int Desetiny(int k) const;
+
+    // Everything in view: the whole time axis, value axes fitted.
+    void Obnov();
+    // The time range in view; the value axes fitted to it.
+    void NastavRozsah(double x0, double x1);
+    double X0() const;
+    double X1() const;
+    // Rows of the data inside the time range in view: [od, po).
+    void ViditelneRadky(size_t& od, size_t& po) const;
+
+    // Time or index as the axis shows it at x.
+    QString TextX(double x) const;
+    // The read-out at x: the time and every shown channel's value at the
+    // nearest row ("—" for a gap).
+    QString TextKurzoru(double x) const;
+
+    // Draws the chart into an image of its size (benchmarks, --png).
+    void Vykresli(QImage& obraz);
+
+    // The x of the last mouse position over the chart, NaN when none.
+    double Kurzor() const { return m_kurzor; }
+
+  signals:
+    void KurzorPosunut(double x);
+    void RozsahZmenen(double x0, double x1);
+
+  protected:
+    void wheelEvent(QWheelEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+  private:
+    void Prestav();      // graphs and axes for the shown channels
+    void Prepocitej();   // decimated points for the time range in view
+    void PrizpusobOsy(); // value axes fitted to the range in view
+    QColor Barva(int i) const;
+
+    RegionalSettings m_rs;
+    std::shared_ptr<const TDataArchivu> m_data;
+    std::vector<int> m_zobrazene;
+    std::vector<int> m_desetiny;
+    std::vector<QCPAxis*> m_osy; // one per shown channel (the shared axis repeated)
+    bool m_vlastniOsy = false;
+    bool m_prepocet = false;
+    double m_kurzor = std::numeric_limits<double>::quiet_NaN();
+    QCPItemStraightLine* m_cara = nullptr;
+    QSharedPointer<QCPAxisTickerDateTime> m_tickerCas;
+    QSharedPointer<QCPAxisTicker> m_tickerCisla;
+    std::vector<double> m_vx, m_vy;
+};
+
+// The Qt form of the user's short date ("%-d.%-m.%Y" gives "d.M.yyyy").
+QString FormatDataQt(const RegionalSettings& rs);

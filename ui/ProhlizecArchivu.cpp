@@ -1,0 +1,266 @@
+#include "ui/ProhlizecArchivu.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include "archive/Sada.h"
+#include "engine/Vyber.h"
+#include "ui/Graf.h"
+
+namespace {
+
+QString Q(const std::string& s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+std::string Cesta(const QString& s) {
+    return QFile::encodeName(s).toStdString();
+}
+
+} // namespace
+
+QString TextVynechani(const TVynechano& v) {
+    const QString soubor =
+        QFileInfo(QFile::decodeName(QByteArray::fromStdString(v.Soubor))).fileName();
+    const auto tr = [](const char* t) {
+        return QCoreApplication::translate("ProhlizecArchivu", t);
+    };
+    switch (v.Druh) {
+    case DruhVynechani::NelzeOtevrit:
+        return tr("Soubor %1 nelze otevřít.").arg(soubor);
+    case DruhVynechani::NeniArchiv:
+        return tr("Soubor %1 není archiv tohoto programu; nic z něj nebylo načteno.").arg(soubor);
+    case DruhVynechani::NeuplnyRadek:
+        return tr("%1: neúplný poslední řádek %2 byl vynechán.").arg(soubor).arg(v.Radek);
+    case DruhVynechani::ChybnyRadek:
+        return tr("%1: vynecháno řádků, které neodpovídají sloupcům: %2 (první je řádek %3).")
+            .arg(soubor)
+            .arg(v.Pocet)
+            .arg(v.Radek);
+    case DruhVynechani::NeuplnyZaznam:
+        return tr("%1: tabulka končí uprostřed záznamu %2; neúplný záznam byl vynechán.")
+            .arg(soubor)
+            .arg(v.Radek);
+    case DruhVynechani::PocetZaznamu:
+        return tr("%1: hlavička tabulky uvádí %2 záznamů, soubor jich obsahuje %3.")
+            .arg(soubor)
+            .arg(v.Udaj)
+            .arg(v.Pocet);
+    case DruhVynechani::OdhadnuteSloupce:
+        return tr("%1: soubor nemá záhlaví, sloupce byly určeny podle prvního řádku.").arg(soubor);
+    }
+    return QString();
+}
+
+ProhlizecArchivu::ProhlizecArchivu(const RegionalSettings& rs, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_rs(rs) {
+    setObjectName(QStringLiteral("ProhlizecArchivu"));
+    setWindowTitle(tr("Prohlížeč archivu"));
+    resize(1000, 620);
+
+    m_graf = new Graf(rs, this);
+    m_graf->setObjectName(QStringLiteral("GrafArchivu"));
+    m_graf->setMinimumSize(400, 250);
+
+    m_seznam = new QListWidget(this);
+    m_seznam->setObjectName(QStringLiteral("SeznamKanalu"));
+    m_vlastniOsy = new QCheckBox(tr("Vlastní osa každého kanálu"), this);
+    m_vlastniOsy->setObjectName(QStringLiteral("CheckBoxVlastniOsy"));
+    auto* otevrit = new QPushButton(tr("Otevřít…"), this);
+    otevrit->setObjectName(QStringLiteral("ButtonOtevrit"));
+    auto* obnovit = new QPushButton(tr("Celý rozsah"), this);
+    obnovit->setObjectName(QStringLiteral("ButtonCelyRozsah"));
+    auto* obrazek = new QPushButton(tr("Uložit obrázek…"), this);
+    obrazek->setObjectName(QStringLiteral("ButtonObrazek"));
+    auto* csv = new QPushButton(tr("Uložit výběr jako CSV…"), this);
+    csv->setObjectName(QStringLiteral("ButtonCsv"));
+
+    auto* vlevo = new QWidget(this);
+    auto* lv = new QVBoxLayout(vlevo);
+    lv->setContentsMargins(0, 0, 0, 0);
+    lv->addWidget(new QLabel(tr("Kanály:"), vlevo));
+    lv->addWidget(m_seznam, 1);
+    lv->addWidget(m_vlastniOsy);
+    lv->addWidget(otevrit);
+    lv->addWidget(obnovit);
+    lv->addWidget(obrazek);
+    lv->addWidget(csv);
+
+    auto* delic = new QSplitter(this);
+    delic->addWidget(vlevo);
+    delic->addWidget(m_graf);
+    delic->setStretchFactor(1, 1);
+    delic->setSizes({220, 780});
+
+    m_kurzor = new QLabel(this);
+    m_kurzor->setObjectName(QStringLiteral("LabelKurzor"));
+    m_kurzor->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_soubory = new QLabel(this);
+    m_soubory->setObjectName(QStringLiteral("LabelSoubory"));
+    m_soubory->setWordWrap(true);
+    m_vynechano = new QLabel(this);
+    m_vynechano->setObjectName(QStringLiteral("LabelVynechano"));
+    m_vynechano->setWordWrap(true);
+    m_vynechano->setStyleSheet(QStringLiteral("color: #a00000"));
+    m_vynechano->setVisible(false);
+
+    auto* l = new QVBoxLayout(this);
+    l->addWidget(delic, 1);
+    l->addWidget(m_kurzor);
+    l->addWidget(m_soubory);
+    l->addWidget(m_vynechano);
+
+    connect(m_seznam, &QListWidget::itemChanged, this, [this](QListWidgetItem* i) {
+        if (m_plneni) return;
+        m_graf->ZobrazKanal(m_seznam->row(i), i->checkState() == Qt::Checked);
+    });
+    connect(m_vlastniOsy, &QCheckBox::toggled, m_graf, &Graf::VlastniOsy);
+    connect(obnovit, &QPushButton::clicked, m_graf, &Graf::Obnov);
+    connect(obrazek, &QPushButton::clicked, this, &ProhlizecArchivu::ExportObrazku);
+    connect(csv, &QPushButton::clicked, this, &ProhlizecArchivu::ExportCsv);
+    connect(otevrit, &QPushButton::clicked, this, &ProhlizecArchivu::OtevritSoubor);
+    connect(m_graf, &Graf::KurzorPosunut, this,
+            [this](double x) { m_kurzor->setText(m_graf->TextKurzoru(x)); });
+}
+
+ProhlizecArchivu::~ProhlizecArchivu() = default;
+
+const TDataArchivu* ProhlizecArchivu::Data() const {
+    return m_data.get();
+}
+
+bool ProhlizecArchivu::Otevri(const QStringList& soubory, const std::vector<int>& kanaly,
+                              const TNapovedaArchivu* napoveda) {
+    std::vector<std::string> cesty;
+    if (soubory.size() == 1) {
+        const std::string s = Cesta(soubory.front());
+        cesty = NajdiSadu(s).Soubory;
+        // A folder and prefix ("data/QX_") stand for the files they begin.
+        const size_t lomitko = s.rfind('/');
+        for (const char* pripona : {".csv", ".txt", ".dbf"})
+            if (cesty.empty())
+                cesty = NajdiSadu(lomitko == std::string::npos ? std::string()
+                                                               : s.substr(0, lomitko + 1),
+                                  s.substr(lomitko == std::string::npos ? 0 : lomitko + 1), pripona)
+                            .Soubory;
+        if (cesty.empty()) cesty.push_back(s);
+    } else {
+        for (const QString& s : soubory)
+            cesty.push_back(Cesta(s));
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_data = std::make_shared<TDataArchivu>(CtiArchivy(cesty, m_rs, napoveda));
+    QApplication::restoreOverrideCursor();
+
+    NaplnSeznam();
+    m_graf->NastavData(m_data, kanaly);
+    for (int k = 0; k < m_seznam->count(); ++k) {
+        m_plneni = true;
+        m_seznam->item(k)->setCheckState(m_graf->Zobrazen(k) ? Qt::Checked : Qt::Unchecked);
+        m_plneni = false;
+    }
+    m_graf->replot();
+
+    QStringList jmena;
+    for (const std::string& c : m_data->Soubory)
+        jmena << QFileInfo(Q(c)).fileName();
+    m_soubory->setText(
+        tr("Soubory (%1): %2").arg(jmena.size()).arg(jmena.join(QStringLiteral(", "))));
+    const QString vynechano = TextVynechani();
+    m_vynechano->setText(vynechano);
+    m_vynechano->setVisible(!vynechano.isEmpty());
+    if (!jmena.isEmpty())
+        setWindowTitle(tr("Prohlížeč archivu") + QStringLiteral(" – ") + jmena.front() +
+                       (jmena.size() > 1 ? QStringLiteral(" …") : QString()));
+    m_kurzor->setText(tr("Řádků: %1").arg(m_data->PocetRadku()));
+    return m_data->PocetRadku() > 0;
+}
+
+void ProhlizecArchivu::NaplnSeznam() {
+    m_plneni = true;
+    m_seznam->clear();
+    for (size_t k = 0; k < m_data->Kanaly.size(); ++k) {
+        auto* i = new QListWidgetItem(
+            QString::number(k) + QStringLiteral("  ") + Q(m_data->Kanaly[k].Nazev), m_seznam);
+        i->setFlags(i->flags() | Qt::ItemIsUserCheckable);
+        i->setCheckState(Qt::Unchecked);
+    }
+    m_plneni = false;
+}
+
+QString ProhlizecArchivu::TextVynechani() const {
+    if (!m_data) return QString();
+    QStringList t;
+    for (const TVynechano& v : m_data->Vynechano)
+        t << ::TextVynechani(v);
+    return t.join(u'\n');
+}
+
+bool ProhlizecArchivu::UlozObrazek(const QString& cesta, int sirka, int vyska) {
+    if (!isVisible()) {
+        // Lay the chart out at the picture's size, then draw the points of
+        // that width.
+        m_graf->resize(sirka, vyska);
+        m_graf->setViewport(QRect(0, 0, sirka, vyska)); // a hidden widget gets no resize event
+        m_graf->replot();
+        m_graf->NastavRozsah(m_graf->X0(), m_graf->X1());
+    }
+    if (cesta.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        return m_graf->savePdf(cesta, sirka, vyska, QCP::epNoCosmetic);
+    return m_graf->savePng(cesta, sirka, vyska);
+}
+
+bool ProhlizecArchivu::UlozCsv(const QString& cesta) {
+    if (!m_data) return false;
+    size_t od, po;
+    m_graf->ViditelneRadky(od, po);
+    std::vector<int> desetiny;
+    for (int k : m_graf->ZobrazeneKanaly())
+        desetiny.push_back(m_graf->Desetiny(k));
+    const std::string t = TextCsvVyberu(*m_data, od, po, m_graf->ZobrazeneKanaly(), desetiny, m_rs);
+    QSaveFile f(cesta);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    f.write(t.data(), qint64(t.size()));
+    return f.commit();
+}
+
+void ProhlizecArchivu::ExportObrazku() {
+    QString filtr;
+    const QString c =
+        QFileDialog::getSaveFileName(this, tr("Uložit obrázek"), QString(),
+                                     tr("Obrázek PNG (*.png);;Dokument PDF (*.pdf)"), &filtr);
+    if (c.isEmpty()) return;
+    QString cesta = c;
+    if (!cesta.endsWith(QLatin1String(".png"), Qt::CaseInsensitive) &&
+        !cesta.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        cesta +=
+            filtr.contains(QLatin1String("pdf")) ? QStringLiteral(".pdf") : QStringLiteral(".png");
+    if (!UlozObrazek(cesta, m_graf->width(), m_graf->height()))
+        m_vynechano->setText(tr("Obrázek se nepodařilo uložit.")), m_vynechano->setVisible(true);
+}
+
+void ProhlizecArchivu::ExportCsv() {
+    QString cesta = QFileDialog::getSaveFileName(this, tr("Uložit výběr jako CSV"), QString(),
+                                                 tr("Soubor CSV (*.csv)"));
+    if (cesta.isEmpty()) return;
+    if (!cesta.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+        cesta += QStringLiteral(".csv");
+    if (!UlozCsv(cesta))
+        m_vynechano->setText(tr("Soubor CSV se nepodařilo uložit.")), m_vynechano->setVisible(true);
+}
+
+void ProhlizecArchivu::OtevritSoubor() {
+    const QStringList s = QFileDialog::getOpenFileNames(
+        this, tr("Otevřít archiv"), QString(),
+        tr("Archivy (*.txt *.csv *.dbf *.TXT *.CSV *.DBF);;Všechny soubory (*)"));
+    if (!s.isEmpty()) Otevri(s);
+}
