@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "ui/NastaveniKanalu.h"
+#include "ui/RamDialogu.h"
 #include "ui/Texty.h"
 #include "ui/Upozorneni.h"
 
@@ -121,17 +122,7 @@ DefiniceKanalu::DefiniceKanalu(const RegionalSettings& rs, QWidget* parent)
     tlacitka->addSpacing(30);
     tlacitka->addWidget(pouzit);
     tlacitka->addWidget(zrusit);
-    tlacitka->addStretch(1);
-
-    auto* horni = new QHBoxLayout;
-    horni->addWidget(box, 1);
-    horni->addLayout(tlacitka);
-    m_statusBar = new QStatusBar(this);
-    m_statusBar->setObjectName("StatusBar1");
-    auto* vse = new QVBoxLayout(this);
-    vse->setContentsMargins(8, 8, 8, 0);
-    vse->addLayout(horni, 1);
-    vse->addWidget(m_statusBar);
+    m_statusBar = RamDialogu(this, box, tlacitka, true);
     // The design size is the smallest; a larger window gives the list more rows.
     setMinimumSize(minimumSizeHint().expandedTo(QSize(874, 346)));
     resize(sizeHint().expandedTo(minimumSize()));

@@ -22,6 +22,7 @@
 
 #include "engine/Kontrola.h"
 #include "engine/Mereni.h"
+#include "engine/PublikaceMqtt.h"
 #include "engine/Trend.h"
 #include "task/Nastaveni.h"
 #include "task/Slozka.h"
@@ -32,6 +33,8 @@
 #include "ui/ModelHodnot.h"
 #include "ui/MrizkaHodnot.h"
 #include "ui/Ovladace.h"
+#include "ui/PanelMqtt.h"
+#include "ui/PublikovaniMqtt.h"
 #include "ui/ProhlizecArchivu.h"
 #include "ui/SkupinaArchiv.h"
 #include "ui/SkupinaCas.h"
@@ -113,9 +116,12 @@ Hlavni::Hlavni(const RegionalSettings& rs, std::string slozkaProgramu, QWidget* 
     : QMainWindow(parent), m_rs(rs), m_slozka(std::move(slozkaProgramu)),
       m_archiv(std::make_unique<TArchivDat>()) {
     m_frontEnd = std::make_unique<FrontEndOkno>(*this);
+    m_publikace = std::make_unique<TPublikaceMqtt>(m_rs);
     m_mereni = std::make_unique<Mereni>(*m_frontEnd, m_rs);
     m_trend = std::make_unique<TTrend>(10);
     m_mereni->PridejOdber(m_trend.get());
+    // Follows every run; it publishes only while the task asks for it.
+    m_mereni->PridejOdber(m_publikace.get());
 
     m_dotazy.Potvrd = [this](const QString& a, const QString& b) { return ::Potvrd(this, a, b); };
     m_dotazy.Zeptej = [this](const QString& a, const QString& b) { return ::Zeptej(this, a, b); };
@@ -176,6 +182,7 @@ Hlavni::Hlavni(const RegionalSettings& rs, std::string slozkaProgramu, QWidget* 
     NactiNastaveni(m_slozka, m_cfg);
     NactiUlohu(m_slozka, m_cfg, m_rs);
     NactiKanaly(m_slozka, m_cfg, m_kanaly, m_rs);
+    NactiMqtt(m_slozka, m_cfg, m_mqtt);
     setWindowTitle(QStringLiteral(" Vantor datalogger") + QStringLiteral("  (v.") +
                    QString::fromLatin1(Verze) + QStringLiteral(")"));
     ZapisOkno(m_cfg);
@@ -262,7 +269,14 @@ void Hlavni::Vytvor() {
     statusBar->setSizeGripEnabled(false);
     m_stavPanel = Popisek(QString(), statusBar, "StatusPanel");
     statusBar->addWidget(m_stavPanel, 1);
+    m_panelMqtt = new PanelMqtt(statusBar);
+    statusBar->addPermanentWidget(m_panelMqtt);
     setStatusBar(statusBar);
+
+    auto* mqtt = new QPushButton(tr("Publikování MQTT…"), central);
+    mqtt->setObjectName("ButtonMqtt");
+    m_archivniSoubory->PridejTlacitko(mqtt);
+    connect(mqtt, &QPushButton::clicked, this, &Hlavni::ButtonMqttClick);
     NastavBeh(false);
 
     connect(m_uloha, &SkupinaUloha::NovaUloha, this, &Hlavni::Button5Click);
@@ -421,6 +435,8 @@ void Hlavni::NulujPocty() {
 void Hlavni::NactiUlohuZeSouboru() {
     NactiUlohu(m_slozka, m_cfg, m_rs);
     NactiKanaly(m_slozka, m_cfg, m_kanaly, m_rs);
+    m_mqtt = VychoziMqtt();
+    NactiMqtt(m_slozka, m_cfg, m_mqtt);
     ZapisOkno(m_cfg);
     NulujPocty();
     InitOknoMereni(m_kanaly, m_cfg.PocetKanalu);
@@ -455,6 +471,7 @@ void Hlavni::Button5Click() {
         return;
     m_cfg = VychoziCFG();
     m_kanaly = VychoziKanaly();
+    m_mqtt = VychoziMqtt();
     ZapisOkno(m_cfg);
     NulujPocty();
     InitOknoMereni(m_kanaly, m_cfg.PocetKanalu);
@@ -481,6 +498,7 @@ void Hlavni::Button7Click() {
     PrectiOkno(m_cfg, ignorovano);
     std::string chyba = UlozUlohu(m_slozka, m_cfg, m_rs);
     if (chyba.empty()) chyba = UlozKanaly(m_slozka, m_cfg, m_kanaly, m_rs);
+    if (chyba.empty()) chyba = UlozMqtt(m_slozka, m_cfg, m_mqtt);
     ZobrazStav(Q(chyba));
 }
 
@@ -491,6 +509,7 @@ void Hlavni::Button3Click() {
     std::string chyba = UlozNastaveni(m_slozka, m_cfg);
     if (chyba.empty()) chyba = UlozUlohu(m_slozka, m_cfg, m_rs);
     if (chyba.empty()) chyba = UlozKanaly(m_slozka, m_cfg, m_kanaly, m_rs);
+    if (chyba.empty()) chyba = UlozMqtt(m_slozka, m_cfg, m_mqtt);
     if (!chyba.empty()) {
         // The task was not saved: stay open and say why, rather than end
         // the program and lose it. The title-bar button still closes.
@@ -539,6 +558,15 @@ void Hlavni::Button8Click() {
     const QString start = AdresarSOddelovacem(m_archivniSoubory->Adresar(), slozka);
     const QString vyber = m_dotazy.AdresarArchivu(start);
     m_archivniSoubory->NastavAdresar(AdresarSOddelovacem(vyber.isEmpty() ? start : vyber, slozka));
+}
+
+void Hlavni::ButtonMqttClick() {
+    PublikovaniMqtt dlg(this);
+    dlg.Mqtt = m_mqtt;
+    dlg.JmenoUlohy = S(m_uloha->Jmeno());
+    dlg.Slozka = m_slozka;
+    dlg.Zobraz();
+    if (dlg.exec() == QDialog::Accepted) m_mqtt = dlg.Mqtt;
 }
 
 void Hlavni::StringGrid1MouseUp(int R, int C) {
@@ -591,12 +619,23 @@ void Hlavni::Button2Click() {
         ZobrazStav(PrelozJadro(TextChybyParametru(textChyby)));
         return;
     }
+    TNastaveniPublikace publikace;
+    publikace.Mqtt = m_mqtt;
+    // A password file named without a folder lies beside the task.
+    publikace.Slozka = m_slozka;
+    m_publikace->Nastav(std::move(publikace));
     m_mereni->Start(m_cfg, m_kanaly, *m_archiv, NactiZarizeni(m_slozka), m_slozka);
 }
 
 void Hlavni::Timer1Timer() {
     m_hodnoty->NastavPocetCyklu(m_mereni->PocetCyklu());
     m_cas->Zobraz(LocalNow());
+    // The MQTT panel while measuring, and after the stop while the last
+    // samples are still on their way.
+    TStavMqtt mqtt = m_publikace->Stav();
+    if (!m_mereni->Bezi() && mqtt.Spojeni == SpojeniMqtt::Ukonceno)
+        mqtt.Spojeni = SpojeniMqtt::Vypnuto;
+    m_panelMqtt->Zobraz(mqtt);
     if (m_mereni->Bezi()) m_mereni->Tik();
 }
 

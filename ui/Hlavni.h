@@ -12,6 +12,7 @@
 #include <string>
 
 #include "archive/Archiv.h"
+#include "task/Mqtt.h"
 #include "task/Regional.h"
 #include "task/Uloha.h"
 #include "ui/SkupinaPripojeni.h"
@@ -22,6 +23,8 @@ class QPushButton;
 class QTimer;
 class QWidget;
 class Mereni;
+class PanelMqtt;
+class TPublikaceMqtt;
 class ModelHodnot;
 class FrontEndOkno;
 class ProhlizecArchivu;
@@ -83,6 +86,7 @@ class Hlavni : public QMainWindow {
     void Button6Click(); // open task
     void Button7Click(); // save task
     void Button8Click(); // archive folder chooser
+    void ButtonMqttClick(); // "Publikování MQTT…"
     void ComboBox3Change();
     void ComboBox5Change();
     void ComboBox6Change();
@@ -113,6 +117,10 @@ class Hlavni : public QMainWindow {
     TPoleKanal& Kanaly() { return m_kanaly; }
     TArchivDat& Archiv() { return *m_archiv; }
     Mereni& Beh() { return *m_mereni; }
+    // The task's publishing settings ([MQTT] of the task file) and the
+    // publisher that follows the runs.
+    TMqtt& Mqtt() { return m_mqtt; }
+    TPublikaceMqtt& Publikace() { return *m_publikace; }
     ModelHodnot& Model();
     const std::string& SlozkaProgramu() const { return m_slozka; }
     DotazyOkna& Dotazy() { return m_dotazy; }
@@ -155,6 +163,9 @@ class Hlavni : public QMainWindow {
     TPoleKanal m_kanaly;
     std::unique_ptr<TArchivDat> m_archiv;
     std::unique_ptr<FrontEndOkno> m_frontEnd;
+    TMqtt m_mqtt;
+    // Declared before the run control, so it outlives every run it follows.
+    std::unique_ptr<TPublikaceMqtt> m_publikace;
     std::unique_ptr<TTrend> m_trend; // before m_mereni: the run reports to it
     std::unique_ptr<Mereni> m_mereni;
     DotazyOkna m_dotazy;
@@ -168,6 +179,7 @@ class Hlavni : public QMainWindow {
 
     QTimer* m_timer = nullptr;
     QLabel* m_stavPanel = nullptr; // the status bar's one panel
+    PanelMqtt* m_panelMqtt = nullptr;
     SkupinaUloha* m_uloha = nullptr;
     SkupinaPripojeni* m_pripojeni = nullptr;
     SkupinaKanaly* m_skupinaKanalu = nullptr;

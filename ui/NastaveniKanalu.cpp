@@ -11,6 +11,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "ui/RamDialogu.h"
 #include "ui/Texty.h"
 
 QString MaskaText(uint32_t maska) {
@@ -96,18 +97,7 @@ NastaveniKanalu::NastaveniKanalu(const RegionalSettings& rs, QWidget* parent)
     auto* tlacitka = new QVBoxLayout;
     tlacitka->addWidget(pouzit);
     tlacitka->addWidget(zrusit);
-    tlacitka->addStretch(1);
-    auto* horni = new QHBoxLayout;
-    horni->addWidget(box, 1);
-    horni->addLayout(tlacitka);
-
-    m_statusBar = new QStatusBar(this);
-    m_statusBar->setObjectName("StatusBar1");
-    m_statusBar->setSizeGripEnabled(false);
-    auto* vse = new QVBoxLayout(this);
-    vse->addLayout(horni, 1);
-    vse->addWidget(m_statusBar);
-    vse->setContentsMargins(8, 8, 8, 0);
+    m_statusBar = RamDialogu(this, box, tlacitka);
     resize(sizeHint().expandedTo(QSize(383, 287)));
 }
 

@@ -19,9 +19,13 @@
 #include <thread>
 #include <vector>
 
+#include "app/qxlog/MqttBehu.h"
+#include "app/qxlog/Sledovani.h"
+#include "app/qxlog/Systemd.h"
 #include "archive/Archiv.h"
 #include "engine/FrontEnd.h"
 #include "engine/Mereni.h"
+#include "engine/PublikaceMqtt.h"
 #include "task/Nastaveni.h"
 #include "task/Profil.h"
 #include "task/Regional.h"
@@ -42,6 +46,10 @@ void PriSignalu(int) {
 constexpr const char* kDruhySignal =
     "a second Ctrl+C or SIGTERM ends qxlog at once, without waiting for the module";
 constexpr std::string_view kCekani = "Čekání na dokončení přenosu";
+
+// How long the run's last samples may take to reach the broker after the
+// stop; one more signal gives them up.
+constexpr auto kLimitPublikace = std::chrono::seconds(15);
 
 // The headless front end: worker procedures run in place, one at a time, on
 // the worker's own thread; what the window would show is kept for the status
@@ -122,26 +130,18 @@ private:
 // wrote, printed by the main loop between its status lines.
 class HlaseniChyb : public TOdberMereni {
   public:
+    explicit HlaseniChyb(TDenik& denik) : m_denik(denik) {}
     void PoVzorku(const TArchivDat& a, const std::string& chyba) override {
         if (chyba.empty()) return;
         std::string text = TextChybyZapisu(chyba, a.PricinaChyby);
         std::lock_guard<std::mutex> l(m_zamek);
-        if (m_videne.insert(text).second) m_nove.push_back(std::move(text));
-    }
-    void Vypis(bool terminal) {
-        std::vector<std::string> nove;
-        {
-            std::lock_guard<std::mutex> l(m_zamek);
-            nove.swap(m_nove);
-        }
-        for (const std::string& t : nove)
-            std::fprintf(stderr, "%sqxlog: %s\n", terminal ? "\r\033[K" : "", t.c_str());
+        if (m_videne.insert(text).second) m_denik.Pridej(std::move(text));
     }
 
   private:
+    TDenik& m_denik;
     std::mutex m_zamek;
     std::set<std::string> m_videne;
-    std::vector<std::string> m_nove;
 };
 
 bool CeleCislo(const std::string& s, int64_t od, int64_t po, int64_t& out) {
@@ -160,7 +160,16 @@ bool Sekundy(const std::string& s, double& out) {
     return true;
 }
 
-constexpr const char* kPouziti = "Usage: qxlog run TASK [--samples N] [--seconds S] [--yes] [--home DIR]\n";
+constexpr const char* kPouziti =
+    "Usage: qxlog run TASK [--samples N] [--seconds S] [--yes] [--home DIR] [--data DIR]\n"
+    "                [--mqtt mqtt[s]://[user@]host[:port]/prefix] [--mqtt-ca FILE] [--mqtt-queue "
+    "N]\n";
+
+// The publisher's state for the status line.
+std::string TextMqtt(const TStavMqtt& s) {
+    return std::string("MQTT: ") + SlovoStavu(s.Spojeni) + ", queue " + std::to_string(s.Fronta) +
+           ", dropped " + std::to_string(s.Zahozeno);
+}
 
 } // namespace
 
@@ -169,6 +178,8 @@ int CmdRun(const QxlogArgs& args) {
     int64_t vzorku = 0;
     double sekund = 0;
     bool ano = false;
+    TVolbyMqtt volbyMqtt;
+    std::optional<std::string> data;
     for (size_t i = 0; i < args.words.size(); ++i) {
         const std::string& w = args.words[i];
         const bool dalsi = i + 1 < args.words.size();
@@ -184,6 +195,25 @@ int CmdRun(const QxlogArgs& args) {
                 std::fputs("qxlog: --seconds needs a positive number\n", stderr);
                 return ExitUsage;
             }
+        } else if (w == "--data") {
+            if (!dalsi) {
+                std::fputs("qxlog: --data needs a folder\n", stderr);
+                return ExitUsage;
+            }
+            data = args.words[++i];
+        } else if (w == "--mqtt" || w == "--mqtt-ca") {
+            if (!dalsi) {
+                std::fprintf(stderr, "qxlog: %s needs a value\n", w.c_str());
+                return ExitUsage;
+            }
+            (w == "--mqtt" ? volbyMqtt.Adresa : volbyMqtt.CA) = args.words[++i];
+        } else if (w == "--mqtt-queue") {
+            int64_t n = 0;
+            if (!dalsi || !CeleCislo(args.words[++i], 1, 10000000, n)) {
+                std::fputs("qxlog: --mqtt-queue needs a whole number from 1 to 10000000\n", stderr);
+                return ExitUsage;
+            }
+            volbyMqtt.Fronta = size_t(n);
         } else if (cesta.empty() && !w.starts_with("--")) {
             cesta = w;
         } else {
@@ -220,6 +250,11 @@ int CmdRun(const QxlogArgs& args) {
 
     const std::string slozka = SlozkaProgramu(args.home, SlozkaSouboru(cesta));
     const TZarizeni zarizeni = NactiZarizeni(slozka);
+    const auto nastaveniMqtt = NastaveniMqtt(soubor, volbyMqtt, SlozkaSouboru(cesta), &chyba);
+    if (!nastaveniMqtt) {
+        std::fprintf(stderr, "qxlog: --mqtt: %s\n", chyba.c_str());
+        return ExitUsage;
+    }
 
     struct sigaction sa {};
     sa.sa_handler = PriSignalu;
@@ -231,14 +266,29 @@ int CmdRun(const QxlogArgs& args) {
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     QxlogFrontEnd fe(ano, terminal);
     auto archiv = std::make_unique<TArchivDat>();
-    HlaseniChyb chyby;
+    TDenik denik;
+    HlaseniChyb chyby(denik);
+    TSledovaniBehu sledovani(denik);
+    TPublikaceMqtt publikace(rs);
+    const bool mqtt = nastaveniMqtt->Mqtt.Zapnuto;
+    publikace.Nastav(*nastaveniMqtt);
+    publikace.NastavHlaseni([&denik](const TStavMqtt& s) {
+        std::string r = "MQTT: " + s.Text;
+        if (s.Spojeni == SpojeniMqtt::Odpojeno) r += "; trying again";
+        denik.Pridej(std::move(r));
+    });
     Mereni mereni(fe, rs);
     mereni.PridejOdber(&chyby);
+    mereni.PridejOdber(&sledovani);
+    if (mqtt) mereni.PridejOdber(&publikace);
     // Taken, written and failed samples: a run that stored nothing must not
-    // look like one that did.
+    // look like one that did. Before it, the channels that failed; after it,
+    // what reached the broker.
     auto zaverecnyRadek = [&] {
-        chyby.Vypis(terminal);
+        denik.Vypis(terminal);
         if (terminal) std::fputs("\r\033[K", stderr);
+        for (const std::string& r : sledovani.Souhrn())
+            std::fprintf(stderr, "qxlog: %s\n", r.c_str());
         std::string posledni;
         if (mereni.PocetChybZapisu() > 0)
             posledni = ", poslední chyba: " + mereni.PosledniChybaZapisu();
@@ -247,23 +297,40 @@ int CmdRun(const QxlogArgs& args) {
             "qxlog: %s; Odměřeno: %u, Uloženo: %u, zapsáno: %u, chyby zápisu: %u%s, archiv: %s\n",
             fe.Stav().c_str(), mereni.PocetCyklu(), mereni.PocetVzorku(), mereni.PocetZapsanych(),
             mereni.PocetChybZapisu(), posledni.c_str(), cfg.AdresarArchivu.c_str());
+        if (mqtt) {
+            const TStavMqtt s = publikace.Stav();
+            std::string problem;
+            if (s.Chyba != ChybaMqtt::Zadna) problem = "; last problem: " + s.Text;
+            std::fprintf(stderr, "qxlog: MQTT to %s: published %llu, unsent %zu, dropped %llu%s\n",
+                         s.Server.c_str(), static_cast<unsigned long long>(s.Odeslano), s.Fronta,
+                         static_cast<unsigned long long>(s.Zahozeno), problem.c_str());
+        }
     };
     fe.Pripoj(&mereni, [&] {
         fe.ZobrazStav("Ukončeno bez čekání na modul");
         zaverecnyRadek();
     });
-    const VysledekStartu v = mereni.Start(cfg, kanaly, *archiv, zarizeni, slozka);
+    // --data: archives whose task names no folder go there instead of the
+    // program folder (a service keeps its configuration and its data apart).
+    const std::string slozkaDat = data ? SlozkaProgramu(data, slozka) : slozka;
+    const VysledekStartu v = mereni.Start(cfg, kanaly, *archiv, zarizeni, slozkaDat);
     if (v == VysledekStartu::Zruseno) return ExitFailed;
     if (v != VysledekStartu::Spusteno) {
         std::fprintf(stderr, "qxlog: %s\n", fe.Stav().c_str());
         return ExitFailed;
     }
 
+    // Under systemd: ready now, and the watchdog follows the poll cycles.
+    TSystemd systemd;
+    systemd.Pripraveno(
+        std::chrono::milliseconds(10 + int64_t(cfg.PocetKanalu) * (mereni.MaxCekani() + 1)));
     const auto zacatek = std::chrono::steady_clock::now();
     const auto limit = std::chrono::duration<double>(sekund);
+    auto posledniStav = zacatek;
     while (mereni.Bezi()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        chyby.Vypis(terminal);
+        systemd.Tik(sledovani.Cyklu());
+        denik.Vypis(terminal);
         if (mereni.Tik()) break;
         if (g_signalu > 0 || (sekund > 0 && std::chrono::steady_clock::now() - zacatek >= limit)) {
             // A terminal shows it on the status line while the stop waits.
@@ -272,9 +339,27 @@ int CmdRun(const QxlogArgs& args) {
             mereni.Stop();
             break;
         }
-        if (terminal)
-            std::fprintf(stderr, "\r\033[KOdměřeno: %u  Uloženo: %u  %s", mereni.PocetCyklu(),
-                         mereni.PocetVzorku(), fe.Stav().c_str());
+        std::string radek = "Odměřeno: " + std::to_string(mereni.PocetCyklu()) +
+                            "  Uloženo: " + std::to_string(mereni.PocetVzorku()) + "  " + fe.Stav();
+        if (mqtt) radek += "  " + TextMqtt(publikace.Stav());
+        // No status line when standard error is a file or the journal.
+        if (terminal) std::fprintf(stderr, "\r\033[K%s", radek.c_str());
+        if (std::chrono::steady_clock::now() - posledniStav >= std::chrono::seconds(5)) {
+            systemd.Stav(radek);
+            posledniStav = std::chrono::steady_clock::now();
+        }
+    }
+    systemd.Konci();
+
+    // The last samples on their way to the broker; one more signal gives
+    // them up.
+    if (mqtt) {
+        const sig_atomic_t signalu = g_signalu;
+        const auto konec = std::chrono::steady_clock::now() + kLimitPublikace;
+        while (!publikace.PockejNaKonec(std::chrono::milliseconds(100)) && g_signalu == signalu &&
+               std::chrono::steady_clock::now() < konec)
+            denik.Vypis(terminal);
+        publikace.Dokonci(std::chrono::milliseconds(0));
     }
     zaverecnyRadek();
     return mereni.PocetChybZapisu() > 0 ? ExitWritesFailed : ExitOk;

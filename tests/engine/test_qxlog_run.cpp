@@ -16,6 +16,7 @@
 #include "task/SouborUlohy.h"
 #include "task/Uloha.h"
 #include "tests/common/Proces.h"
+#include "tests/common/QxlogNaSimulatoru.h"
 #include "tools/sim/Simulator.h"
 
 namespace fs = std::filesystem;
@@ -38,34 +39,11 @@ struct Beh {
 
 using qxtest::Precti;
 
-class QxlogRun : public ::testing::Test {
+class QxlogRun : public qxtest::QxlogNaSimulatoru {
 protected:
-    void SetUp() override {
-        slozka = qxtest::CistaSlozkaTestu("qxlog_run_");
-        ASSERT_TRUE(sim.Configure(kModuly));
-        std::string chyba;
-        ASSERT_TRUE(pty.Start(&chyba)) << chyba;
-        std::ofstream ini(slozka / "QX_datalogger.ini", std::ios::binary);
-        ini << "[Sériové porty]\r\nCOM3=" << pty.Path() << "\r\n";
-    }
-    void TearDown() override {
-        pty.Stop();
-        if (!HasFailure()) fs::remove_all(slozka);
-    }
+    QxlogRun() : QxlogNaSimulatoru("qxlog_run_", kModuly) {}
 
-    TCFG Uloha() const {
-        TCFG cfg = VychoziCFG();
-        cfg.JmenoUlohy = "test.qx";
-        cfg.Rozhrani = "COMx";
-        cfg.COMx_Port = 3;
-        cfg.RS485_Baud = 115200;
-        cfg.RS485_Timeout = 100;
-        cfg.RS485_Opakovani = 0;
-        cfg.PeriodaMereni = 0;   // every cycle
-        cfg.PocetKanalu = 5;
-        cfg.Volby = VolbaZahlavi | VolbaIndex | VolbaDatum | VolbaCas | VolbaChyba;
-        return cfg;
-    }
+    TCFG Uloha() const { return UlohaNaCom3(5); }
 
     void Uloz(const TCFG& cfg) {
         TPoleKanal k = VychoziKanaly();
@@ -107,9 +85,6 @@ protected:
         return Pockej(Spust(slova));
     }
 
-    fs::path slozka;
-    qxsim::Simulator sim;
-    qxsim::PtyServer pty{sim};
 };
 
 // Data lines of a text or CSV archive: the fields of every line after the

@@ -690,8 +690,9 @@ TEST_F(HlavniTest, TabFollowsTheScreenColumnByColumn) {
         "Button5", "Button6", "Button7", "ComboBox3", "Edit1", "Edit2", "Edit6", "ComboBox2",
         "Edit8", "Edit9", "Button4", "ComboBox1", "ComboBox4", "ComboBox5", "Edit4",
         // right column: archive files, values, the end
-        "ComboBox6", "Edit10", "Button8", "Edit11", "ComboBox7", "Edit12", "Edit13", "CheckBox1",
-        "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "StringGrid1", "Button2", "Panel5",
+        "ComboBox6", "Edit10", "Button8", "Edit11", "ComboBox7", "Edit12", "Edit13", "ButtonMqtt",
+        "CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "StringGrid1", "Button2",
+        "Panel5",
         "Button3",
         // and round again
         "Button5"};

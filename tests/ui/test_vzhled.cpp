@@ -11,6 +11,7 @@
 #include "ui/DefiniceKanalu.h"
 #include "ui/Hlavni.h"
 #include "ui/NastaveniKanalu.h"
+#include "ui/PublikovaniMqtt.h"
 
 namespace {
 
@@ -81,4 +82,11 @@ TEST(Vzhled, Dialogs) {
     a.show();
     KontrolujTexty(&a, "about");
     a.close();
+    PublikovaniMqtt m;
+    m.Mqtt = VychoziMqtt();
+    m.JmenoUlohy = "Kotelna.qx";
+    m.Zobraz();
+    m.show();
+    KontrolujTexty(&m, "MQTT publishing");
+    m.close();
 }

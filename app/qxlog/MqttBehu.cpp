@@ -1,0 +1,38 @@
+#include "app/qxlog/MqttBehu.h"
+
+#include <cstdlib>
+
+std::optional<TNastaveniPublikace> NastaveniMqtt(const Profil& uloha, const TVolbyMqtt& volby,
+                                                 const std::string& slozka, std::string* chyba) {
+    TNastaveniPublikace n;
+    n.Slozka = slozka;
+    if (volby.Adresa) {
+        auto m = AdresaMqtt(*volby.Adresa, chyba);
+        if (!m) return std::nullopt;
+        n.Mqtt = *m;
+        // Only from the environment: a password on the command line would
+        // show in the process list.
+        if (const char* heslo = std::getenv("QX_MQTT_PASSWORD")) n.Heslo = heslo;
+    } else {
+        CtiMqtt(uloha, n.Mqtt);
+    }
+    if (volby.CA) n.Mqtt.CASoubor = *volby.CA;
+    if (volby.Fronta) n.MaxFronta = *volby.Fronta;
+    return n;
+}
+
+const char* SlovoStavu(SpojeniMqtt s) {
+    switch (s) {
+    case SpojeniMqtt::Vypnuto:
+        return "off";
+    case SpojeniMqtt::Pripojovani:
+        return "connecting";
+    case SpojeniMqtt::Pripojeno:
+        return "connected";
+    case SpojeniMqtt::Odpojeno:
+        return "disconnected";
+    case SpojeniMqtt::Ukonceno:
+        return "ended";
+    }
+    return "";
+}

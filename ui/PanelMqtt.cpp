@@ -1,0 +1,64 @@
+#include "ui/PanelMqtt.h"
+
+#include "ui/Texty.h"
+
+PanelMqtt::PanelMqtt(QWidget* parent) : QLabel(parent) {
+    setObjectName("PanelMqtt");
+    setTextFormat(Qt::PlainText);
+    setFrameShape(QFrame::StyledPanel);
+    setFrameShadow(QFrame::Sunken);
+    hide();
+}
+
+QString PanelMqtt::TextSpojeni(SpojeniMqtt s) {
+    switch (s) {
+    case SpojeniMqtt::Vypnuto:
+        return tr("vypnuto");
+    case SpojeniMqtt::Pripojovani:
+        return tr("připojování");
+    case SpojeniMqtt::Pripojeno:
+        return tr("připojeno");
+    case SpojeniMqtt::Odpojeno:
+        return tr("odpojeno");
+    case SpojeniMqtt::Ukonceno:
+        return tr("ukončeno");
+    }
+    return QString();
+}
+
+QString PanelMqtt::TextChyby(ChybaMqtt c) {
+    switch (c) {
+    case ChybaMqtt::Zadna:
+        return QString();
+    case ChybaMqtt::Heslo:
+        return tr("server odmítl jméno nebo heslo");
+    case ChybaMqtt::Odmitnuto:
+        return tr("server odmítl spojení");
+    case ChybaMqtt::NeznamyServer:
+        return tr("neznámý server");
+    case ChybaMqtt::Tls:
+        return tr("chyba TLS nebo certifikátu");
+    case ChybaMqtt::Spojeni:
+        return tr("nelze se spojit se serverem");
+    case ChybaMqtt::SouborHesla:
+        return tr("nelze číst soubor hesla");
+    }
+    return QString();
+}
+
+void PanelMqtt::Zobraz(const TStavMqtt& s) {
+    if (s.Spojeni == SpojeniMqtt::Vypnuto) {
+        hide();
+        return;
+    }
+    QString t = tr("MQTT: %1").arg(TextSpojeni(s.Spojeni));
+    // A failure is told until the next connection succeeds.
+    if (s.Spojeni != SpojeniMqtt::Pripojeno && s.Chyba != ChybaMqtt::Zadna)
+        t += tr(" (%1)").arg(TextChyby(s.Chyba));
+    t += tr(", fronta %1").arg(s.Fronta);
+    if (s.Zahozeno > 0) t += tr(", zahozeno %1").arg(s.Zahozeno);
+    setText(t);
+    // The server and the system's own words for the failure.
+    setToolTip(Q(s.Server) + (s.Text.empty() ? QString() : QStringLiteral("\n") + Q(s.Text)));
+    show();
+}
