@@ -20,7 +20,6 @@ namespace {
 constexpr int SloupcuGridu = 10;
 // The columns' design widths; a column grows past its own to fit its texts.
 constexpr int SirkySloupcu[SloupcuGridu] = {45, 128, 52, 50, 51, 74, 65, 92, 81, 49};
-constexpr const char* LimitKanalu = "Nelze přidat další kanál (max. 256 kanálů)";
 
 // The nine fields the dialogs edit; Funkce and the live value stay behind.
 void PrevezmiDefinici(TKanal& cil, const TKanal& z) {
@@ -54,20 +53,22 @@ TKanal DefiniceKanalu::VzorKanalu() {
 DefiniceKanalu::DefiniceKanalu(const RegionalSettings& rs, QWidget* parent)
     : QDialog(parent), m_rs(rs) {
     setObjectName("FormDefiniceKanalu");
-    setWindowTitle(QStringLiteral(" Definice měřených kanálů"));
+    setWindowTitle(tr(" Definice měřených kanálů"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     PosledniKanal = VzorKanalu();
 
-    auto* box = new QGroupBox(QStringLiteral(" Přehled kanálů "), this);
+    auto* box = new QGroupBox(tr(" Přehled kanálů "), this);
     box->setObjectName("GroupBox1");
     m_grid = new QTableWidget(1, SloupcuGridu, box);
     m_grid->setObjectName("StringGrid1");
     static const char* hlavicky[SloupcuGridu] = {
-        "Kanál",    "Název",    "Adresa",          "Periferie",   "Formát",
-        "Konst. K", "Konst. Q", "Desetinná místa", "Maska [hex]", "Posun"};
+        QT_TR_NOOP("Kanál"),    QT_TR_NOOP("Název"),    QT_TR_NOOP("Adresa"),
+        QT_TR_NOOP("Periferie"), QT_TR_NOOP("Formát"),  QT_TR_NOOP("Konst. K"),
+        QT_TR_NOOP("Konst. Q"), QT_TR_NOOP("Desetinná místa"), QT_TR_NOOP("Maska [hex]"),
+        QT_TR_NOOP("Posun")};
     QStringList h;
     for (const char* t : hlavicky)
-        h << QString::fromUtf8(t);
+        h << tr(t);
     m_grid->setHorizontalHeaderLabels(h);
     PrizpusobSloupce();
     m_grid->verticalHeader()->setVisible(false);
@@ -85,7 +86,7 @@ DefiniceKanalu::DefiniceKanalu(const RegionalSettings& rs, QWidget* parent)
     m_grid->setMinimumWidth(sirkaGridu + m_grid->verticalScrollBar()->sizeHint().width() + 4);
     m_grid->setMinimumHeight(250);
 
-    auto* lblPocet = new QLabel(QStringLiteral("Počet kanálů"), box);
+    auto* lblPocet = new QLabel(tr("Počet kanálů"), box);
     lblPocet->setObjectName("Label1");
     m_pocet = new QLabel(QStringLiteral("0"), box);
     m_pocet->setObjectName("Label2");
@@ -231,7 +232,7 @@ void DefiniceKanalu::VyberRadek(int r) {
 
 void DefiniceKanalu::Novy() {
     if (PocetKanalu >= MaxKanalu) {
-        m_statusBar->showMessage(QString::fromUtf8(LimitKanalu));
+        m_statusBar->showMessage(tr("Nelze přidat další kanál (max. 256 kanálů)"));
         return;
     }
     m_statusBar->clearMessage();
@@ -249,7 +250,7 @@ void DefiniceKanalu::Novy() {
 
 void DefiniceKanalu::Vlozit() {
     if (PocetKanalu >= MaxKanalu) {
-        m_statusBar->showMessage(QString::fromUtf8(LimitKanalu));
+        m_statusBar->showMessage(tr("Nelze přidat další kanál (max. 256 kanálů)"));
         return;
     }
     m_statusBar->clearMessage();
@@ -269,7 +270,7 @@ void DefiniceKanalu::Vlozit() {
 
 void DefiniceKanalu::Zmenit() {
     if (PocetKanalu == 0) {
-        m_statusBar->showMessage(QStringLiteral("Není zadán žádný kanál"));
+        m_statusBar->showMessage(tr("Není zadán žádný kanál"));
         return;
     }
     m_statusBar->clearMessage();
