@@ -30,6 +30,7 @@
 #include "ui/About.h"
 #include "ui/DefiniceKanalu.h"
 #include "ui/FrontEndOkno.h"
+#include "ui/Jazyk.h"
 #include "ui/ModelHodnot.h"
 #include "ui/MrizkaHodnot.h"
 #include "ui/Ovladace.h"
@@ -168,7 +169,7 @@ Hlavni::Hlavni(const RegionalSettings& rs, std::string slozkaProgramu, QWidget* 
         QProcess::startDetached(program, argumenty);
     };
     m_dotazy.OProgramu = [this] {
-        About dlg(this);
+        About dlg(this, Q(CestaVeSlozce(m_slozka, JmenoNapovedy(AktualniJazyk()))));
         dlg.exec();
     };
     m_dotazy.UkoncitProces = [] { std::_Exit(0); };

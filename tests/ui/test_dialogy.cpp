@@ -1,6 +1,9 @@
 // The confirmation, About, channel settings and channel list dialogs.
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -117,8 +120,15 @@ class ZachytUrl : public QObject {
     void otevri(const QUrl& u) { urls << u; }
 };
 
-TEST(About, ShowsNameAndVersionAndOpensHelpAndWeb) {
-    About d;
+TEST(About, ShowsNameAndVersionAndOpensHelpAndTheLink) {
+    // The help document of the program folder, wherever the program was started from.
+    QTemporaryDir slozka;
+    const QString pdf = slozka.filePath("QX_datalogger_Napoveda.pdf");
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("%PDF-1.4\n");
+    f.close();
+    About d(nullptr, pdf);
     EXPECT_EQ(d.windowTitle(), " O programu");
     EXPECT_EQ(Najdi<QLabel>(&d, "Label1")->text(), "QX_datalogger");
     EXPECT_EQ(Najdi<QLabel>(&d, "Label2")->text(), "Verze  1.10");
@@ -127,12 +137,25 @@ TEST(About, ShowsNameAndVersionAndOpensHelpAndWeb) {
     QDesktopServices::setUrlHandler("https", &z, "otevri");
     Tlacitko(&d, "Button2")->click();
     d.OtevriWeb();
+    // A guide that is not there is told, not handed to a viewer.
+    QFile::remove(pdf);
+    QString zprava;
+    KdyzSeUkaze<QMessageBox>([&](QMessageBox* m) {
+        zprava = m->text();
+        m->accept();
+    });
+    Tlacitko(&d, "Button2")->click();
     QDesktopServices::unsetUrlHandler("file");
     QDesktopServices::unsetUrlHandler("https");
     ASSERT_EQ(z.urls.size(), 2);
-    EXPECT_EQ(z.urls[0],
-              QUrl::fromLocalFile(QDir::current().absoluteFilePath("QX_datalogger_Napoveda.pdf")));
-    EXPECT_EQ(z.urls[1].toString(), Najdi<QLabel>(&d, "Label5")->text());
+    EXPECT_EQ(z.urls[0], QUrl::fromLocalFile(pdf));
+    EXPECT_TRUE(zprava.contains(QDir::toNativeSeparators(pdf))) << zprava.toStdString();
+    // Without a web address in the build, the link is the installed guide.
+    EXPECT_EQ(z.urls[1], About::Odkaz());
+    if (z.urls[1].isLocalFile()) {
+        EXPECT_TRUE(z.urls[1].toLocalFile().endsWith("share/qx-datalogger/QX_datalogger_Napoveda.pdf"))
+            << z.urls[1].toString().toStdString();
+    }
 }
 
 // --- channel settings ---------------------------------------------------------
