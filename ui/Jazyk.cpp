@@ -46,7 +46,7 @@ Jazyk JazykProstredi(const std::optional<Jazyk>& volba) {
                       std::getenv("LANG"));
 }
 
-bool NactiPreklady(QCoreApplication& app, Jazyk jazyk, QString* chyba) {
+QTranslator* NactiPreklady(QCoreApplication& app, Jazyk jazyk, QString* chyba) {
     g_jazyk = jazyk;
     auto* t = new QTranslator(&app);
     bool ok;
@@ -56,17 +56,19 @@ bool NactiPreklady(QCoreApplication& app, Jazyk jazyk, QString* chyba) {
         const QString slozka = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
         ok = t->load(QStringLiteral("qtbase_cs"), slozka);
         if (!ok && chyba)
-            *chyba = QStringLiteral("Qt's Czech translation (qtbase_cs.qm) is not in %1; install qt6-translations-l10n")
+            *chyba = QStringLiteral("Qt's Czech translation (qtbase_cs.qm) is not in %1; install "
+                                    "qt6-translations-l10n")
                          .arg(slozka);
     } else {
         ok = t->load(QStringLiteral(":/i18n/qx-datalogger_en.qm"));
         if (!ok && chyba) *chyba = QStringLiteral("the program's English translation is missing");
     }
-    if (ok)
-        app.installTranslator(t);
-    else
+    if (!ok) {
         delete t;
-    return ok;
+        return nullptr;
+    }
+    app.installTranslator(t);
+    return t;
 }
 
 const char* JmenoNapovedy(Jazyk jazyk) {

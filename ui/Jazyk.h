@@ -9,6 +9,7 @@
 #include <string>
 
 class QCoreApplication;
+class QTranslator;
 
 enum class Jazyk { Cestina, Anglictina };
 
@@ -23,10 +24,10 @@ Jazyk VyberJazyk(const std::optional<Jazyk>& volba, const char* language, const 
 Jazyk JazykProstredi(const std::optional<Jazyk>& volba);
 
 // Installs the translations of the language: Qt's own Czech texts (stock
-// dialogs and prompts) for Czech, the program's English for English.
-// False with a message when a translation cannot be loaded; the interface
-// then shows what it has.
-bool NactiPreklady(QCoreApplication& app, Jazyk jazyk, QString* chyba = nullptr);
+// dialogs and prompts) for Czech, the program's English for English. The
+// translator installed (owned by `app`), or null with a message when a
+// translation cannot be loaded; the interface then shows what it has.
+QTranslator* NactiPreklady(QCoreApplication& app, Jazyk jazyk, QString* chyba = nullptr);
 
 // The help document of the language, as installed and in the program folder.
 const char* JmenoNapovedy(Jazyk jazyk);
