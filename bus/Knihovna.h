@@ -8,9 +8,12 @@
 #include <type_traits>
 
 // Opens the file (every symbol bound now, none shared with other
-// libraries); nullptr when it cannot be loaded.
+// libraries); nullptr when it cannot be loaded. Each file is loaded once and
+// stays mapped for the life of the process: a vendor library may run threads
+// of its own that outlive any call into it. Safe from any thread.
 void* OtevriKnihovnu(const std::string& soubor);
-// Closes an open library and leaves the handle empty; an empty one is left as is.
+// The caller is done with the library: the handle is left empty, the
+// library itself stays loaded.
 void ZavriKnihovnu(void*& knihovna);
 // Address of one entry point; nullptr when the library does not have it.
 void* AdresaVKnihovne(void* knihovna, const char* jmeno);
@@ -38,7 +41,7 @@ template <class... F> const char* NajdiVstupy(void* knihovna, TVstup<F>... vstup
 
 // Opens `soubor` into `knihovna` and fills every entry. Returns 0 when all
 // is there, `kod_nenalezena` when the file cannot be loaded and `kod_neuplna`
-// when an entry is missing; in both failures the library is closed again and
+// when an entry is missing; in both failures the handle is left empty and
 // every entry is null.
 template <class... F>
 uint32_t OtevriSVstupy(void*& knihovna, const std::string& soubor, uint32_t kod_nenalezena,

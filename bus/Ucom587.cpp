@@ -97,21 +97,35 @@ uint32_t OtevriPort(TDataCom& d) {
     return kod;
 }
 
+// Gives the terminal's exclusive mode back and closes the port: the mode
+// outlives this descriptor while anyone else holds the terminal open.
+void ZavriZarizeni(int fd) {
+    (void)ioctl(fd, TIOCNXCL);
+    ::close(fd);
+}
+
 // Opens d.Cesta and sets it up with d.Baud. 0, 113 or a set-up code.
 uint32_t OtevriZarizeni(TDataCom& d) {
     // No controlling terminal; non-blocking so that an open of a modem line
     // without carrier does not hang; closed on exec.
     int fd = ::open(d.Cesta.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return ComChybaPristupu;
-    // No sharing: refuse a port another program holds, and keep others out.
-    if (!isatty(fd) || ioctl(fd, TIOCEXCL) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // No sharing: refuse a port another program holds (its lock), and only
+    // then keep others out. Exclusive mode belongs to the terminal, not to
+    // this descriptor: taken before the lock, a refused open would leave
+    // the other program's port exclusive.
+    if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
+        return ComChybaPristupu;
+    }
+    if (ioctl(fd, TIOCEXCL) != 0) {
+        ZavriZarizeni(fd);
         return ComChybaPristupu;
     }
     d.Fd = fd;
     const uint32_t kod = NastavPort(d, d.Baud);
     if (kod != KodOK) {
-        ::close(fd);
+        ZavriZarizeni(fd);
         d.Fd = -1;
         return kod;
     }
@@ -126,7 +140,44 @@ uint32_t OtevriZarizeni(TDataCom& d) {
     return KodOK;
 }
 
-// One attempt's sending: clear both directions, write the whole frame.
+// Waits until the frame has left the port. A write returns once the bytes
+// are in the kernel's buffer; the reply timeout must count from the end of
+// the request, and the next attempt's clearing must not cut a long frame's
+// tail. Bounded like the write: an output queue that does not shrink for a
+// whole second counts as a short write.
+uint32_t CekejNaOdeslani(TDataCom& d) {
+    uint64_t posledni_pokrok = MonotonniMs();
+    int predtim = -1;
+    for (;;) {
+        int zbyva = 0;
+        // A device that cannot tell leaves it to tcdrain alone.
+        if (ioctl(d.Fd, TIOCOUTQ, &zbyva) != 0 || zbyva <= 0) break;
+        if (zbyva != predtim) {
+            predtim = zbyva;
+            posledni_pokrok = MonotonniMs();
+        } else if (MonotonniMs() - posledni_pokrok > 1000) {
+            return KodChybaTX;
+        }
+        Pauza1ms();
+    }
+    // The last characters in the port's own transmitter, which the queue
+    // count does not include: at most a few character times.
+    int r;
+    do {
+        r = tcdrain(d.Fd);
+    } while (r != 0 && errno == EINTR);
+    if (r != 0) {
+        if (ZarizeniZmizelo(errno)) {
+            d.Ztraceno = true;
+            return ComChybaZapisu;
+        }
+        // A device that cannot drain (ENOTTY, EINVAL) has sent what it holds.
+    }
+    return KodOK;
+}
+
+// One attempt's sending: clear both directions, write the whole frame and
+// wait until it has left the port.
 uint32_t PosliRamec(TDataCom& d, const uint8_t* ramec, std::size_t delka) {
     // Both directions in one call: whatever waits to be read or written.
     if (tcflush(d.Fd, TCIOFLUSH) != 0) {
@@ -153,7 +204,8 @@ uint32_t PosliRamec(TDataCom& d, const uint8_t* ramec, std::size_t delka) {
         pollfd p{d.Fd, POLLOUT, 0};
         (void)poll(&p, 1, 1);
     }
-    return odeslano < delka ? KodChybaTX : KodOK;
+    if (odeslano < delka) return KodChybaTX;
+    return CekejNaOdeslani(d);
 }
 
 // One attempt's receiving: hunt for the reply until complete or timed out.
@@ -228,7 +280,7 @@ uint32_t Otevri(HNDL* h, const TPar& par) {
     try {
         kod = OtevriPort(*d);
     } catch (...) {
-        if (d->Fd >= 0) ::close(d->Fd);
+        if (d->Fd >= 0) ZavriZarizeni(d->Fd);
         kod = ComChybaPristupu;
     }
     if (kod != KodOK) {
@@ -262,7 +314,7 @@ uint32_t CasDneOdZnacky(const TDataCom& d) {
 // again): one try to open it per transaction, so a dead port costs no more
 // than a failed open.
 void ZkusZnovuOtevrit(TDataCom& d) {
-    if (d.Fd >= 0) ::close(d.Fd);
+    if (d.Fd >= 0) ZavriZarizeni(d.Fd);
     d.Fd = -1;
     d.Index = 0;
     if (OtevriZarizeni(d) == KodOK) d.Ztraceno = false;
@@ -326,7 +378,7 @@ uint32_t Prenos(HNDL h, const uint8_t* request, uint8_t* reply, uint32_t* status
 uint32_t Zavri(HNDL* h) {
     if (h == nullptr || *h == nullptr) return ComBaze + PosunHandle;
     TDataCom* d = Stav(*h);
-    if (d->Otevreno == 1 && d->Fd >= 0) ::close(d->Fd);
+    if (d->Otevreno == 1 && d->Fd >= 0) ZavriZarizeni(d->Fd);
     d->Fd = -1;
     d->Index = 0;
     d->TypFW = PrazdnyText16();

@@ -276,22 +276,43 @@ uint32_t LimitPrikazuPci3870(uint32_t baud, uint32_t timeout_ms, uint32_t opakov
 
 uint32_t OtevriPci3870(HNDL* h, const TPar& par) {
     if (h == nullptr) return KodPci3870Handle;
-    auto* d = new (std::nothrow) TDataPci3870;
-    if (d == nullptr) {
+    // The state's own members allocate too (the journal's texts): a
+    // failure there is the same as no memory for the state.
+    TDataPci3870* d = nullptr;
+    try {
+        d = new TDataPci3870;
+    } catch (...) {
         *h = nullptr;
         return KodPci3870Pamet;
     }
-    d->VerzeDLL = kVerze;
-    *h = d;
-    d->Par = par;
-    d->Par_Detekce = par.Slot[0];
-    d->Par_BUS = par.Slot[1];
-    d->Par_SLOT = par.Slot[2];
-
-    uint32_t kod = NactiKnihovnu(*d);
-    if (kod == KodOK) kod = OtevriKartu(*d);
+    // The state is made whole before the handle is handed out; a fault on
+    // the way (an allocation, a library call) releases everything and
+    // leaves the handle nil.
+    uint32_t kod = KodOK;
+    try {
+        d->VerzeDLL = kVerze;
+        d->Par = par;
+        d->Par_Detekce = par.Slot[0];
+        d->Par_BUS = par.Slot[1];
+        d->Par_SLOT = par.Slot[2];
+        kod = NactiKnihovnu(*d);
+        if (kod == KodOK) kod = OtevriKartu(*d);
+    } catch (...) {
+        if (d->Baze != 0) {
+            try {
+                d->OX9162_Close(d->Index);
+            } catch (...) {
+            }
+        }
+        ZavriKnihovnu(d->OX9162_LibHandle);
+        delete d;
+        *h = nullptr;
+        return KodPci3870Pamet;
+    }
     d->Status = kod;
     if (kod == KodOK) d->Handle = d;
+    // A failed open keeps its state too, for its code; Zavri releases it.
+    *h = d;
     return kod;
 }
 

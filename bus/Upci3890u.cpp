@@ -273,27 +273,45 @@ uint32_t LimitPrenosuPci3890u(uint32_t baud, uint32_t timeout_ms, uint32_t opako
 
 uint32_t OtevriPci3890u(HNDL* h, const TPar& par) {
     if (h == nullptr) return KodPci3890uHandle;
-    auto* d = new (std::nothrow) TDataPci3890u;
-    if (d == nullptr) {
+    // The state's own members allocate too (the journal's texts): a
+    // failure there is the same as no memory for the state.
+    TDataPci3890u* d = nullptr;
+    try {
+        d = new TDataPci3890u;
+    } catch (...) {
         *h = nullptr;
         return KodPci3890uPamet;
     }
-    d->VerzeDLL = kVerze;
-    *h = d;
-    d->Par = par;
-    d->Par_Detekce = par.Slot[0];
-    d->Par_BUS = par.Slot[1];
-    d->Par_SLOT = par.Slot[2];
-    d->Par_UART = par.Slot[3];
-    if (d->Par_UART >= kPocetPortu) {
-        d->Status = KodPci3890uParametry;
-        return KodPci3890uParametry;
+    // The state is made whole before the handle is handed out; a fault on
+    // the way (an allocation, a library call) releases everything and
+    // leaves the handle nil.
+    uint32_t kod = KodOK;
+    try {
+        d->VerzeDLL = kVerze;
+        d->Par = par;
+        d->Par_Detekce = par.Slot[0];
+        d->Par_BUS = par.Slot[1];
+        d->Par_SLOT = par.Slot[2];
+        d->Par_UART = par.Slot[3];
+        if (d->Par_UART >= kPocetPortu) kod = KodPci3890uParametry;
+        if (kod == KodOK) kod = NactiKnihovnu(*d);
+        if (kod == KodOK) kod = OtevriKartu(*d);
+    } catch (...) {
+        if (d->Otevreno == 1) {
+            try {
+                d->OX952_Close(d->Index);
+            } catch (...) {
+            }
+        }
+        ZavriKnihovnu(d->OX952_LibHandle);
+        delete d;
+        *h = nullptr;
+        return KodPci3890uPamet;
     }
-
-    uint32_t kod = NactiKnihovnu(*d);
-    if (kod == KodOK) kod = OtevriKartu(*d);
     d->Status = kod;
     if (kod == KodOK) d->Handle = d;
+    // A failed open keeps its state too, for its code; Zavri releases it.
+    *h = d;
     return kod;
 }
 

@@ -263,27 +263,32 @@ void Odpoj(TDataLAN& d) {
 
 uint32_t Otevri(HNDL* h, const TPar& par) {
     if (!h) return LanChybaHandle;
+    // The address text travels in the block itself (Adresa), so a missing
+    // address and an empty one are the same case.
+    if (par.Adresa.empty()) {
+        *h = nullptr;
+        return LanChybaParametru;
+    }
+    // The state is made whole, connection and identification included,
+    // before the handle is handed out; a fault on the way (an allocation)
+    // releases the socket and the state.
     TDataLAN* d = nullptr;
     try {
         d = new TDataLAN;
         d->VerzeDLL = kVerze;
         d->Par = par;
+        d->Par_IP = par.Adresa;
+        d->Par_Port = par.Slot[1];
+        d->Par_Timeout = par.Slot[2];
+        Pripojeni(*d);
     } catch (...) {
-        delete d;
+        if (d != nullptr) {
+            Odpoj(*d);
+            delete d;
+        }
         *h = nullptr;
         return LanChybaPameti;
     }
-    // The address text travels in the block itself (Adresa), so a missing
-    // address and an empty one are the same case.
-    if (par.Adresa.empty()) {
-        delete d;
-        *h = nullptr;
-        return LanChybaParametru;
-    }
-    d->Par_IP = par.Adresa;
-    d->Par_Port = par.Slot[1];
-    d->Par_Timeout = par.Slot[2];
-    Pripojeni(*d);
     d->Handle = d;
     d->Status = KodOK;
     *h = d;

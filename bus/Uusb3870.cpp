@@ -365,12 +365,18 @@ uint32_t Otevri(HNDL* h, const TPar& par) {
         *h = nullptr;
         return UsbChybaPameti;
     }
-    uint32_t k = NactiKnihovnu(*d);
-    if (k == KodOK) {
-        k = OtevriPrevodnik(*d);
-        if (k != KodOK) UvolniKnihovnu(*d);
+    uint32_t k = KodOK;
+    try {
+        k = NactiKnihovnu(*d);
+        if (k == KodOK) k = OtevriPrevodnik(*d);
+    } catch (...) {
+        // A fault past the library's own calls (an allocation): release what
+        // was opened, like any failed open.
+        if (d->Otevreno == 1) ZavriPrevodnik(*d);
+        k = UsbChybaPameti;
     }
     if (k != KodOK) {
+        UvolniKnihovnu(*d);
         delete d;
         *h = nullptr;
         return k;

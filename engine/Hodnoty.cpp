@@ -132,7 +132,8 @@ void UlozZivouHodnotu(TKanal& k, TZivaHodnota&& h) {
 void DekodujHodnotu(const TKanal& k, const uint8_t data[4], const RegionalSettings& rs, TZivaHodnota& h) {
     if (k.Format == "uint32") {
         const uint32_t r = DekodujUint32(data[0], data[1], data[2], data[3]);
-        // Product and sum each rounded to double, never fused.
+        // Product and sum each rounded to double, never fused: the build
+        // forbids contraction (-ffp-contract=off).
         const double soucin = double(r) * k.KonstK;
         const double x = soucin + k.KonstQ;
         h.Hodnota_uint32 = ZaokrouhliNaUint32(x);

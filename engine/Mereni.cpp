@@ -89,7 +89,14 @@ VysledekStartu Mereni::Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv, 
         return VysledekStartu::Chyba;
     }
 
-    cfg.AdresarArchivu = SlozkaArchivu(slozkaProgramu, cfg);
+    const std::optional<std::string> slozkaArchivu = SlozkaArchivu(slozkaProgramu, cfg);
+    if (!slozkaArchivu) {
+        std::string jmeno = cfg.AdresarArchivu;
+        if (jmeno.back() != '\\' && jmeno.back() != '/') jmeno += '\\';
+        m_frontEnd.ZobrazStav("Nelze vytvořit adresář archivu " + Uvozovky(jmeno));
+        return VysledekStartu::Chyba;
+    }
+    cfg.AdresarArchivu = *slozkaArchivu;
     if (cfg.AdresarArchivu.empty() || cfg.AdresarArchivu.back() != '/') cfg.AdresarArchivu += '/';
 
     {

@@ -95,8 +95,18 @@ std::string CestaVeSlozce(const std::string& slozka, const std::string& jmeno) {
     return slozka + "/" + jmeno;
 }
 
-std::string SlozkaArchivu(const std::string& slozka, const TCFG& cfg) {
-    return cfg.AdresarArchivu.empty() ? slozka : cfg.AdresarArchivu;
+std::optional<std::string> SlozkaArchivu(const std::string& slozka, const TCFG& cfg) {
+    const std::string& a = cfg.AdresarArchivu;
+    if (a.empty()) return slozka;
+    const bool disk = a.size() >= 2 && a[1] == ':' &&
+                      ((a[0] >= 'A' && a[0] <= 'Z') || (a[0] >= 'a' && a[0] <= 'z'));
+    const bool sit = a.starts_with("\\\\");
+    if (disk || sit) return std::nullopt;
+    std::string s = a;
+    for (char& c : s)
+        if (c == '\\') c = '/';
+    if (s.front() == '/') return s;
+    return CestaVeSlozce(slozka, s);
 }
 
 namespace {

@@ -62,5 +62,9 @@ const char* PopisDruhuSlozky(DruhSlozky d);
 
 // A name inside the program folder; the name is appended as it stands.
 std::string CestaVeSlozce(const std::string& slozka, const std::string& jmeno);
-// Folder of the archive files: AdresarArchivu, or the program folder when empty.
-std::string SlozkaArchivu(const std::string& slozka, const TCFG& cfg);
+// Folder of the archive files: AdresarArchivu, or the program folder when
+// empty. Tasks come from Windows too: a relative folder is taken inside the
+// program folder (never the process's working folder) and a backslash is a
+// separator. A folder on a drive ("D:\Měření\") or a network share
+// ("\\server\share") cannot exist here: nullopt.
+std::optional<std::string> SlozkaArchivu(const std::string& slozka, const TCFG& cfg);

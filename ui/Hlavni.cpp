@@ -537,7 +537,8 @@ void Hlavni::Button4Click() {
 QString Hlavni::SlozkaArchivuOkna() const {
     TCFG cf;
     cf.AdresarArchivu = S(m_archivniSoubory->Adresar());
-    return QDir::cleanPath(QDir(Q(m_slozka)).absoluteFilePath(Q(SlozkaArchivu(m_slozka, cf))));
+    return QDir::cleanPath(
+        QDir(Q(m_slozka)).absoluteFilePath(Q(SlozkaArchivu(m_slozka, cf).value_or(m_slozka))));
 }
 
 void Hlavni::Button1Click() {

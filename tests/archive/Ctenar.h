@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <sys/wait.h>
-
 #include "Pomocnik.h"
 
 #ifndef QX_CTI_ARCHIV
@@ -15,25 +12,12 @@
 
 inline constexpr const char* kPython = "/usr/bin/python3";
 
-inline std::string ShellQuote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 // Output lines of the reader, or nothing with *ok false when it failed.
-inline std::vector<std::string> ReaderDump(const std::string& kind, const std::string& path, bool* ok) {
-    std::string cmd = std::string(kPython) + " " + ShellQuote(QX_CTI_ARCHIV) + " " + kind + " " + ShellQuote(path);
+inline std::vector<std::string> ReaderDump(const std::string& kind, const std::string& path,
+                                           bool* ok) {
     std::vector<std::string> lines;
-    *ok = false;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return lines;
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int st = ::pclose(p);
-    *ok = st != -1 && WIFEXITED(st) && WEXITSTATUS(st) == 0;
+    const auto [status, out] = qxtest::VystupProgramu({kPython, QX_CTI_ARCHIV, kind, path});
+    *ok = status == 0;
     size_t b = 0;
     while (b < out.size()) {
         size_t e = out.find('\n', b);
@@ -47,7 +31,7 @@ inline std::vector<std::string> ReaderDump(const std::string& kind, const std::s
 // Whether the Python side is there at all; the readers come from Debian's
 // python3 and python3-dbfread.
 inline bool ReadersAvailable() {
-    return std::system((std::string(kPython) + " -c 'import csv, dbfread' >/dev/null 2>&1").c_str()) == 0;
+    return qxtest::VystupProgramu({kPython, "-c", "import csv, dbfread"}).first == 0;
 }
 
 // A table that readers trusting the header can read: whole records, the end

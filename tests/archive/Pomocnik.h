@@ -10,21 +10,17 @@
 #include <vector>
 
 #include "archive/Archiv.h"
+#include "tests/common/Proces.h"
 
 namespace fs = std::filesystem;
 
 class ScratchDir {
 public:
-    ScratchDir() {
-        const char* base = std::getenv("TMPDIR");
-        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/qx_archiv_XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        if (char* p = ::mkdtemp(buf.data())) m_path = p;
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        if (!m_path.empty()) fs::remove_all(m_path, ec);
+  // Throws (failing the test) when the folder cannot be made.
+  ScratchDir() : m_path(qxtest::NovaDocasnaSlozka("qx_archiv_")) {}
+  ~ScratchDir() {
+      std::error_code ec;
+      if (!m_path.empty()) fs::remove_all(m_path, ec);
     }
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;

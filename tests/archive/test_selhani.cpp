@@ -188,11 +188,11 @@ TEST(DiskFull, SmallFileSystemRunsFull) {
             ::umount2(mnt.c_str(), MNT_DETACH);
             ::_exit(0);
         }
-        int st = 0;
-        ASSERT_EQ(::waitpid(pid, &st, 0), pid);
-        ASSERT_TRUE(WIFEXITED(st));
-        if (WEXITSTATUS(st) == 77) GTEST_SKIP() << "a private tmpfs cannot be mounted here (needs CAP_SYS_ADMIN)";
-        ASSERT_EQ(WEXITSTATUS(st), 0) << "child step failed";
+        const int st = qxtest::PockejNaProces(pid);
+        ASSERT_NE(st, -1);
+        if (st == 77)
+            GTEST_SKIP() << "a private tmpfs cannot be mounted here (needs CAP_SYS_ADMIN)";
+        ASSERT_EQ(st, 0) << "child step failed";
         const long failed = std::stol(ReadAll(failedAt));
         std::vector<long> expected;
         for (long i = 1; i < failed; ++i) expected.push_back(i);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -40,6 +41,30 @@ inline std::vector<std::vector<std::string>> Radky(const std::string& obsah) {
         radky.push_back(pole);
     }
     return radky;
+}
+
+// The archive of a run of the three channels: the index counts from 1, the
+// error word flags channel 2 in every sample. A read that failed (on a loaded
+// machine a good module can miss its timeout, as on the serial line) has its
+// bit in the error word and shows zero; a read that did not fail shows the
+// module's value.
+inline void OverArchivTriKanalu(const std::string& obsah, size_t alespon) {
+    const auto radky = Radky(obsah);
+    ASSERT_GE(radky.size(), alespon);
+    const std::vector<std::string> dobre = {"21.50", "617.0"};
+    const std::vector<std::string> nuly = {"0.00", "0.0"};
+    for (size_t i = 0; i < radky.size(); ++i) {
+        const auto& r = radky[i];
+        ASSERT_EQ(r.size(), 7u) << i;
+        EXPECT_EQ(r[0], std::to_string(i + 1));
+        const int chyby = std::atoi(r[3].c_str());
+        EXPECT_EQ(chyby & 0b100, 0b100) << r[3];
+        EXPECT_EQ(chyby & ~0b111, 0) << r[3];
+        for (size_t j = 0; j < 2; ++j)
+            EXPECT_EQ(r[4 + j], (chyby & (1 << j)) ? nuly[j] : dobre[j])
+                << "channel " << j << ", line " << i;
+        EXPECT_EQ(r[6], "0.0");
+    }
 }
 
 // Saves `cfg` with the three channels as test.qx in `slozka`, from an empty file.

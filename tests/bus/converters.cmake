@@ -35,6 +35,17 @@ target_compile_definitions(test_usb_lan_qxlog_run PRIVATE
 add_dependencies(test_usb_lan_qxlog_run qxlog qxsim-lan qxsim_ftd2xx qx-ftd2xx-kernel)
 gtest_discover_tests(test_usb_lan_qxlog_run DISCOVERY_TIMEOUT 30 PROPERTIES LABELS tsan TIMEOUT 300)
 
+# Every kind's open with each of its allocations failing in turn.
+add_executable(test_otevreni_pameti test_otevreni_pameti.cpp)
+target_link_libraries(test_otevreni_pameti PRIVATE qx_bus qx_sim qx_simlan qx_simusb GTest::gtest_main)
+target_compile_definitions(test_otevreni_pameti PRIVATE
+  QX_FTD2XX_STANDIN="$<TARGET_FILE:qxsim_ftd2xx>"
+  QX_FTD2XX_KERNEL="$<TARGET_FILE:qx-ftd2xx-kernel>"
+  QX_OX9162_STANDIN="$<TARGET_FILE:ORBEX_OX9162>"
+  QX_OX952_STANDIN="$<TARGET_FILE:ORBEX_OX952>")
+add_dependencies(test_otevreni_pameti qxsim_ftd2xx qx-ftd2xx-kernel ORBEX_OX9162 ORBEX_OX952)
+gtest_discover_tests(test_otevreni_pameti DISCOVERY_TIMEOUT 30)
+
 # The library on the kernel's FTDI driver against the converter emulator on
 # pseudo-terminals, found through a sysfs and /dev tree of the test's own.
 add_executable(test_ftd2xx_kernel test_ftd2xx_kernel.cpp)

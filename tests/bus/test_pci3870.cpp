@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "bus/Knihovna.h"
 #include "bus/Rozhrani.h"
 #include "bus/Upci3870.h"
 #include "tests/bus/test_pci_standin.h"
@@ -40,6 +41,22 @@ TEST(Pci3870Kody, TextsOfSharedAndOwnCodes) {
         {613, "Unknown error code"},
     };
     for (const auto& [kod, text] : cases) EXPECT_EQ(TextKoduPci3870(kod), text) << kod;
+}
+
+// A vendor library is loaded once per file and never unloaded: a thread of
+// its own may still run in its code after any call.
+TEST(Pci3870Knihovna, EachFileIsLoadedOnceAndStaysLoaded) {
+    void* a = OtevriKnihovnu(QX_OX9162_BEZIRQ);
+    void* b = OtevriKnihovnu(QX_OX9162_BEZIRQ);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a, b);
+    ZavriKnihovnu(a);
+    ZavriKnihovnu(b);
+    EXPECT_EQ(a, nullptr);
+    void* stale = dlopen(QX_OX9162_BEZIRQ, RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(stale, nullptr);
+    if (stale) dlclose(stale);
+    EXPECT_EQ(OtevriKnihovnu("/no/such/libORBEX_OX9162.so"), nullptr);
 }
 
 TEST(Pci3870Limit, CommandLimitAtFullWidth) {

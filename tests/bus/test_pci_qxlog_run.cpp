@@ -101,8 +101,6 @@ const Karta kKarty[] = {
      }},
 };
 
-using qxtest::Radky;
-
 TEST_F(PciQxlogRun, ArchiveHoldsTheModulesValues) {
     for (const Karta& karta : kKarty) {
         SCOPED_TRACE(karta.name);
@@ -110,17 +108,7 @@ TEST_F(PciQxlogRun, ArchiveHoldsTheModulesValues) {
         Uloz(Uloha(karta));
         const Beh b = Spust(std::string(karta.karty) + kModuly, {"--samples", "3", "--yes"});
         ASSERT_EQ(b.status, 0) << b.err;
-        const auto radky = Radky(Precti(m_slozka / "data.csv"));
-        ASSERT_GE(radky.size(), 3u) << b.err;
-        for (size_t i = 0; i < radky.size(); ++i) {
-            const auto& r = radky[i];
-            ASSERT_EQ(r.size(), 7u) << i;
-            EXPECT_EQ(r[0], std::to_string(i + 1));
-            // channel 2 failed in every sample: bit 2 of the error word
-            EXPECT_EQ(r[3], "4");
-            EXPECT_EQ(std::vector<std::string>(r.begin() + 4, r.end()),
-                      (std::vector<std::string>{"21.50", "617.0", "0.0"}));
-        }
+        qxtest::OverArchivTriKanalu(Precti(m_slozka / "data.csv"), 3);
     }
 }
 

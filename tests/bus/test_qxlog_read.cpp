@@ -5,11 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -18,62 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "task/SouborUlohy.h"
 #include "task/Cp1250.h"
-
-extern char** environ;
+#include "task/SouborUlohy.h"
+#include "tests/common/Proces.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Proces {
-    pid_t pid = -1;
-    int out = -1;
-};
-
-// Starts a program with its standard output on a pipe (and standard input
-// from /dev/null).
-Proces Spust(const std::vector<std::string>& argv, bool stderr_to_out = false) {
-    int p[2];
-    if (pipe2(p, O_CLOEXEC) != 0) return {};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&fa, p[1], 1);
-    if (stderr_to_out) posix_spawn_file_actions_adddup2(&fa, p[1], 2);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    Proces pr;
-    if (posix_spawn(&pr.pid, args[0], &fa, nullptr, args.data(), environ) != 0) pr.pid = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    close(p[1]);
-    pr.out = p[0];
-    return pr;
-}
-
-// Reads until end of file or until a line end when one_line is set; gives up
-// after the wait (generous: this is not a timing test).
-std::string Cti(int fd, bool one_line, int wait_ms = 30000) {
-    std::string text;
-    char c[512];
-    for (;;) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, wait_ms) <= 0) break;
-        const ssize_t n = read(fd, c, one_line ? 1 : sizeof c);
-        if (n <= 0) break;
-        text.append(c, static_cast<std::size_t>(n));
-        if (one_line && c[0] == '\n') break;
-    }
-    return text;
-}
-
-int Cekej(pid_t pid) {
-    int st = 0;
-    if (waitpid(pid, &st, 0) != pid) return -1;
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
 
 std::vector<std::string> Radky(const std::string& text) {
     std::vector<std::string> out;
@@ -92,9 +38,8 @@ protected:
     }
     void TearDown() override {
         if (m_sim.pid > 0) {
-            kill(m_sim.pid, SIGTERM);
-            Cekej(m_sim.pid);
-            close(m_sim.out);
+            qxtest::UkonciProces(m_sim.pid);
+            close(m_sim.vystup);
         }
         fs::remove_all(m_dir);
     }
@@ -103,9 +48,9 @@ protected:
     void Simulator(const std::vector<std::string>& items) {
         std::vector<std::string> argv = {QXSIM_PATH};
         argv.insert(argv.end(), items.begin(), items.end());
-        m_sim = Spust(argv);
+        m_sim = qxtest::SpustSVystupem(argv);
         ASSERT_GT(m_sim.pid, 0);
-        std::string path = Cti(m_sim.out, true);
+        std::string path = qxtest::CtiVystup(m_sim.vystup, true);
         ASSERT_FALSE(path.empty());
         path.pop_back();
         NastavCom7(path);
@@ -145,14 +90,15 @@ protected:
     std::pair<int, std::vector<std::string>> Read(std::vector<std::string> extra = {}, bool with_stderr = false) {
         std::vector<std::string> argv = {QXLOG_PATH, "read", (m_dir / "zkouska.qx").string()};
         argv.insert(argv.end(), extra.begin(), extra.end());
-        Proces p = Spust(argv, with_stderr);
-        const std::string out = Cti(p.out, false);
-        close(p.out);
-        return {Cekej(p.pid), Radky(out)};
+        const qxtest::ProcesSVystupem p =
+            qxtest::SpustSVystupem(argv, with_stderr ? "" : "/dev/null");
+        const std::string out = qxtest::CtiVystup(p.vystup);
+        close(p.vystup);
+        return {qxtest::PockejNaProces(p.pid), Radky(out)};
     }
 
     fs::path m_dir;
-    Proces m_sim;
+    qxtest::ProcesSVystupem m_sim;
 };
 
 std::vector<std::string> Pole(const std::string& line) {
@@ -230,6 +176,22 @@ TEST_F(QxlogRead, InterfaceThatCannotBeOpened) {
     EXPECT_TRUE(found);
 }
 
+// A card library whose refused open leaves a thread of its own running in
+// the library's code: qxlog reports the refusal and ends normally.
+TEST_F(QxlogRead, CardLibraryWithAThreadOfItsOwn) {
+    {
+        std::ofstream ini(m_dir / "QX_datalogger.ini", std::ios::binary);
+        ini << "[Knihovny]\r\nOX9162=" << QX_OX9162_VLAKNO << "\r\n";
+    }
+    Uloha({{1, "uint32", 0}}, 100, 0, "PCI-3870");
+    auto [exit_status, lines] = Read({}, true);
+    EXPECT_EQ(exit_status, 2) << "-1: ended by a signal";
+    bool found = false;
+    for (const std::string& l : lines)
+        found = found || l.find("could not be opened: 5") != std::string::npos;
+    EXPECT_TRUE(found) << (lines.empty() ? "" : lines.back());
+}
+
 TEST_F(QxlogRead, ThroughQxsimUsbOnTheKernelFtdiDriver) {
     if (void* vendor = dlopen("libftd2xx.so", RTLD_NOW | RTLD_LOCAL)) {
         dlclose(vendor);
@@ -239,11 +201,11 @@ TEST_F(QxlogRead, ThroughQxsimUsbOnTheKernelFtdiDriver) {
     // second bus order: that read fails, the third finds it again on its new
     // terminal, which qxsim-usb links into its tree.
     const fs::path tree = m_dir / "usb";
-    m_sim = Spust({QXSIM_USB_PATH, "--tree", tree.string(),
-                   "module=3,format=uint32,source=counter,value=100,step=5",
-                   "usbfault=replug,on=order,after=1,count=1"});
+    m_sim = qxtest::SpustSVystupem({QXSIM_USB_PATH, "--tree", tree.string(),
+                                    "module=3,format=uint32,source=counter,value=100,step=5",
+                                    "usbfault=replug,on=order,after=1,count=1"});
     ASSERT_GT(m_sim.pid, 0);
-    ASSERT_FALSE(Cti(m_sim.out, true).empty());
+    ASSERT_FALSE(qxtest::CtiVystup(m_sim.vystup, true).empty());
     setenv("QX_SYSFS", (tree / "sys").c_str(), 1);
     setenv("QX_DEV", (tree / "dev").c_str(), 1);
     Uloha({{3, "uint32", 0}}, 200, 0, "USB-3870");

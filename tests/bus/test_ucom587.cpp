@@ -3,6 +3,9 @@
 // number mapped to the terminal's path.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -16,63 +19,12 @@
 
 #include "bus/Rozhrani.h"
 #include "bus/Ucom587.h"
+#include "tests/bus/LinkaCom.h"
 #include "tools/sim/Simulator.h"
 
 namespace {
 
 using namespace std::chrono;
-constexpr uint8_t Com = KodCOM;
-
-TPar ParPortu(const std::string& cesta, uint32_t com = 7, uint32_t parita = 0, uint32_t prodleva = 0) {
-    TPar p;
-    p.Slot[0] = com;
-    p.Slot[1] = parita;
-    p.Slot[2] = prodleva;
-    p.Zarizeni.ComPorty[static_cast<int>(com)] = cesta;
-    p.Regional = RegionalSettings::Czech();
-    return p;
-}
-
-TBuffer Pozadavek(uint8_t adresa, uint8_t funkce = 0, uint8_t perif = 0) {
-    TBuffer r{};
-    r[0] = adresa;
-    r[1] = funkce;
-    r[2] = perif;
-    return r;
-}
-
-struct Vysledek {
-    uint32_t vraceno = 0, kod = 0, status = 0;
-    TBuffer reply{};
-};
-
-// A simulator on its own pseudo-terminal and a driver handle on it.
-struct Linka {
-    qxsim::Simulator sim;
-    std::unique_ptr<qxsim::PtyServer> server;
-    HNDL h = nullptr;
-
-    explicit Linka(std::string_view config) {
-        std::string chyba;
-        EXPECT_TRUE(sim.Configure(config, &chyba)) << chyba;
-        server = std::make_unique<qxsim::PtyServer>(sim);
-        EXPECT_TRUE(server->Start(&chyba)) << chyba;
-    }
-    ~Linka() {
-        if (h) ZavriRozhrani(Com, &h);
-        server.reset();
-    }
-    uint32_t Otevri(uint32_t parita = 0, uint32_t prodleva = 0) {
-        return OtevriRozhrani(Com, &h, ParPortu(server->Path(), 7, parita, prodleva));
-    }
-    Vysledek Prenos(const TBuffer& req) {
-        Vysledek v;
-        v.vraceno = PrenosRozhrani(Com, h, req.data(), v.reply.data(), &v.status, &v.kod);
-        return v;
-    }
-    const TDataZaklad& Diag() const { return *DiagnostikaRozhrani(Com, h); }
-    int Fd() const { return static_cast<TDataCom*>(h)->Fd; }
-};
 
 TEST(Ucom587, OpenRejectsPortNumbersAndMissingDevices) {
     struct Case {
@@ -113,6 +65,32 @@ TEST(Ucom587, PortIsHeldExclusively) {
     EXPECT_EQ(l.h, nullptr);
     EXPECT_EQ(OtevriRozhrani(Com, &druhy, ParPortu(l.server->Path())), 0u);
     EXPECT_EQ(ZavriRozhrani(Com, &druhy), 0u);
+}
+
+// Another program holds the port (its lock): our open is refused and must not
+// leave the port in exclusive mode, which would lock that program out of its
+// own port. Our close gives the exclusive mode back too.
+TEST(Ucom587, ExclusiveModeIsTakenOnlyWithTheLockAndGivenBack) {
+    Linka l("module=5");
+    const int jiny = ::open(l.server->Path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(jiny, 0);
+    auto vyhradni = [&] {
+        int v = -1;
+        EXPECT_EQ(::ioctl(jiny, TIOCGEXCL, &v), 0);
+        return v;
+    };
+    ASSERT_EQ(::flock(jiny, LOCK_EX | LOCK_NB), 0);
+    HNDL h = nullptr;
+    EXPECT_EQ(OtevriRozhrani(Com, &h, ParPortu(l.server->Path())), 113u);
+    EXPECT_EQ(h, nullptr);
+    EXPECT_EQ(vyhradni(), 0);
+
+    ASSERT_EQ(::flock(jiny, LOCK_UN), 0);
+    ASSERT_EQ(l.Otevri(), 0u);
+    EXPECT_EQ(vyhradni(), 1);
+    EXPECT_EQ(ZavriRozhrani(Com, &l.h), 0u);
+    EXPECT_EQ(vyhradni(), 0);
+    ::close(jiny);
 }
 
 TEST(Ucom587, NastavChecksItsArguments) {

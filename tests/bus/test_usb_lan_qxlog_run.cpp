@@ -34,43 +34,24 @@ constexpr const char* kModuly = qxtest::kModulyTriKanalu;
 
 using qxtest::Precti;
 
-using qxtest::Radky;
-
 // qxsim-lan as a child process: started with the modules, its port read from
 // its first line, stopped by its own process id.
 class LanEmulator {
   public:
     explicit LanEmulator(const std::string& modules) {
-        int out[2];
-        if (pipe(out) != 0) return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            close(out[1]);
-            std::vector<std::string> words = {QXSIM_LAN_PATH};
-            std::istringstream in(modules);
-            for (std::string w; in >> w;)
-                words.push_back(w);
-            std::vector<char*> a;
-            for (auto& w : words)
-                a.push_back(w.data());
-            a.push_back(nullptr);
-            execv(a[0], a.data());
-            _exit(127);
-        }
-        close(out[1]);
-        FILE* f = fdopen(out[0], "r");
+        std::vector<std::string> words = {QXSIM_LAN_PATH};
+        std::istringstream in(modules);
+        for (std::string w; in >> w;)
+            words.push_back(w);
+        const qxtest::ProcesSVystupem p = qxtest::SpustSVystupem(words);
+        m_pid = p.pid;
+        if (p.vystup < 0) return;
         unsigned port = 0;
-        if (f && std::fscanf(f, "port %u", &port) == 1) m_port = static_cast<uint16_t>(port);
-        if (f) std::fclose(f);
+        if (std::sscanf(qxtest::CtiVystup(p.vystup, true).c_str(), "port %u", &port) == 1)
+            m_port = static_cast<uint16_t>(port);
+        close(p.vystup);
     }
-    ~LanEmulator() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
+    ~LanEmulator() { qxtest::UkonciProces(m_pid); }
     uint16_t Port() const { return m_port; }
 
   private:
@@ -126,19 +107,7 @@ class KonvertorQxlogRun : public ::testing::Test {
         return b;
     }
 
-    void OverArchiv() {
-        const auto radky = Radky(Precti(m_slozka / "data.csv"));
-        ASSERT_GE(radky.size(), 3u);
-        for (size_t i = 0; i < radky.size(); ++i) {
-            const auto& r = radky[i];
-            ASSERT_EQ(r.size(), 7u) << i;
-            EXPECT_EQ(r[0], std::to_string(i + 1));
-            // channel 2 failed in every sample: bit 2 of the error word
-            EXPECT_EQ(r[3], "4");
-            EXPECT_EQ(std::vector<std::string>(r.begin() + 4, r.end()),
-                      (std::vector<std::string>{"21.50", "617.0", "0.0"}));
-        }
-    }
+    void OverArchiv() { qxtest::OverArchivTriKanalu(Precti(m_slozka / "data.csv"), 3); }
 
     fs::path m_slozka;
 };

@@ -37,10 +37,13 @@ TEST(DekodujFloat32, ModuleEncodingsTable) {
 }
 
 TEST(DekodujFloat32, SuccessiveDivisionsNotOnePowerOfTen) {
-    // 7 places: divided seven times in turn, each quotient rounded.
-    double v = 1234567.0;
-    for (int i = 0; i < 7; ++i) v = v / 10.0;
-    EXPECT_EQ(DekodujFloat32(0x87, 0xD6, 0x12, 0x07), v);
+    // Mantissa 15839 with 2 places: divided by ten twice, each quotient
+    // rounded, gives 158.39000000000001; one division by 100 would give
+    // 158.39, another double.
+    EXPECT_EQ(DekodujFloat32(0xDF, 0x3D, 0x00, 0x02), 158.39000000000001);
+    EXPECT_NE(158.39000000000001, 15839.0 / 100.0);
+    // Negative the same way.
+    EXPECT_EQ(DekodujFloat32(0xDF, 0x3D, 0x80, 0x02), -158.39000000000001);
     // The full count of 127 places still gives a finite, tiny number.
     EXPECT_GT(DekodujFloat32(0xFF, 0xFF, 0x7F, 0x7F), 0.0);
 }

@@ -513,3 +513,32 @@ TEST_F(MereniTest, FailedStartAfterTheOverwriteQuestionKeepsTheOldFile) {
     m.Stop();
     EXPECT_TRUE(Precti(slozka / "data.csv").starts_with("1;0;")) << Precti(slozka / "data.csv");
 }
+
+// A task written on Windows: its archive folder relative to the program
+// folder with backslashes, or on a drive that cannot exist here.
+TEST_F(MereniTest, ArchiveFoldersOfWindowsTasks) {
+    // The process works in another folder, as a desktop started from a menu does.
+    const fs::path jinde = slozka / "jinde";
+    fs::create_directories(jinde);
+    const fs::path cwd = fs::current_path();
+    fs::current_path(jinde);
+    Mereni m(fe, kCz);
+    cfg.AdresarArchivu = "archiv\\den";
+    const VysledekStartu v = m.Start(cfg, kanaly, archiv, zarizeni, slozka.string());
+    if (v == VysledekStartu::Spusteno) {
+        Pockej([&] { return m.PocetZapsanych() >= 1; });
+        m.Stop();
+    }
+    cfg.AdresarArchivu = "D:\\Měření\\";
+    const VysledekStartu disk = m.Start(cfg, kanaly, archiv, zarizeni, slozka.string());
+    fs::current_path(cwd);
+
+    ASSERT_EQ(v, VysledekStartu::Spusteno) << fe.stavy.back();
+    EXPECT_TRUE(fs::is_regular_file(slozka / "archiv" / "den" / "data.csv"));
+    EXPECT_EQ(disk, VysledekStartu::Chyba);
+    EXPECT_EQ(fe.stavy.back(), "Nelze vytvořit adresář archivu \"D:\\Měření\\\"");
+    // No folder of the drive's literal name anywhere.
+    EXPECT_TRUE(fs::is_empty(jinde));
+    EXPECT_FALSE(fs::exists(slozka / "D:"));
+    EXPECT_FALSE(fs::exists(slozka / "D:\\Měření\\"));
+}

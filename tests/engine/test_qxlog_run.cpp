@@ -141,14 +141,9 @@ void ZkontrolujText(const fs::path& p, size_t alespon) {
 }
 
 void ZkontrolujDbf(const fs::path& p, size_t alespon) {
-    const std::string prikaz = std::string("/usr/bin/python3 ") + KONTROLA_DBF + " '" + p.string() + "' " +
-                               std::to_string(alespon) + " 2>&1";
-    FILE* f = popen(prikaz.c_str(), "r");
-    ASSERT_NE(f, nullptr);
-    std::string vystup;
-    char buf[512];
-    while (fgets(buf, sizeof buf, f)) vystup += buf;
-    EXPECT_EQ(pclose(f), 0) << p << "\n" << vystup;
+    const auto [status, vystup] = qxtest::VystupProgramu(
+        {"/usr/bin/python3", KONTROLA_DBF, p.string(), std::to_string(alespon)}, true);
+    EXPECT_EQ(status, 0) << p << "\n" << vystup;
 }
 
 void Zkontroluj(const fs::path& p, size_t alespon) {
@@ -288,9 +283,11 @@ TEST_F(QxlogRun, FailedStartsExplainThemselves) {
          },
          "Chyba zadaných parametrů (UDP port - rozsah 1 až 65534)"},
         {"unknown interface", [](TCFG& c) { c.Rozhrani = "PCI-587"; }, "Neznámý typ rozhraní"},
-        {"port that does not exist", [](TCFG& c) { c.COMx_Port = 200; }, "113 - neznámý chybový kód"},
+        {"port that does not exist", [](TCFG& c) { c.COMx_Port = 200; },
+         "113 - neznámý chybový kód"},
+        // relative to the program folder (the task's), whatever the current folder
         {"archive folder blocked by a file", [](TCFG& c) { c.AdresarArchivu = "blok/sub"; },
-         "Nelze vytvořit adresář archivu \"blok/sub/\""},
+         "Nelze vytvořit adresář archivu \"" + (slozka / "blok/sub/").string() + "\""},
     };
     std::ofstream(slozka / "blok") << "x";
     for (const Case& c : cases) {
@@ -298,15 +295,7 @@ TEST_F(QxlogRun, FailedStartsExplainThemselves) {
         TCFG cfg = Uloha();
         c.change(cfg);
         Uloz(cfg);
-        pid_t pid;
-        {
-            // relative archive folders are taken from the current folder
-            const fs::path cwd = fs::current_path();
-            fs::current_path(slozka);
-            pid = Spust({"--yes", "--seconds", "5"});
-            fs::current_path(cwd);
-        }
-        const Beh b = Pockej(pid);
+        const Beh b = Pockej(Spust({"--yes", "--seconds", "5"}));
         EXPECT_EQ(b.status, 2);
         EXPECT_NE(b.err.find(c.expected), std::string::npos) << b.err;
     }

@@ -296,7 +296,8 @@ TEST_F(FileFixture, SampleTimesFallOnThePeriodsGridAnchoredAtTheFirstSample) {
         PripravArchiv(archiv, cfg);
         TFileThread v(cfg, kanaly, archiv, s, f, kCz, Hodiny(c.start, c.krok));
         v.Start();
-        ASSERT_TRUE(Pockej([&] { return s.PocetVzorku.load() >= c.expected.size(); }));
+        // The count rises before the sample reaches the front end: wait for what it shows.
+        ASSERT_TRUE(Pockej([&] { return f.S([&] { return f.casy.size(); }) >= c.expected.size(); }));
         v.Terminate();
         v.Join();
         ASSERT_GE(f.casy.size(), c.expected.size());
@@ -322,7 +323,7 @@ TEST_F(FileFixture, EveryCycleTakesOneSampleWithFullMilliseconds) {
     EXPECT_EQ(stav.PocetVzorku.load(), 1u);
     EXPECT_FALSE(stav.NovyCyklus.load());
     stav.NovyCyklus.store(true);
-    ASSERT_TRUE(Pockej([&] { return stav.PocetVzorku.load() >= 2; }));
+    ASSERT_TRUE(Pockej([&] { return fe.S([&] { return fe.textyCasu.size(); }) >= 2; }));
     v.Terminate();
     v.Join();
     ASSERT_GE(fe.textyCasu.size(), 2u);

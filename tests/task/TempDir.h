@@ -10,13 +10,12 @@
 #include <iterator>
 #include <string>
 
+#include "tests/common/Proces.h"
+
 class TempDir {
   public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "qx_task_XXXXXX").string();
-        if (char* p = ::mkdtemp(pattern.data())) m_path = p;
-    }
+    // Throws (failing the test) when the folder cannot be made.
+    TempDir() : m_path(qxtest::NovaDocasnaSlozka("qx_task_")) {}
     ~TempDir() {
         std::error_code ec;
         std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
@@ -53,7 +52,5 @@ inline bool RunWithoutRoot(const std::function<bool()>& check) {
         if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(2);
         ::_exit(check() ? 0 : 1);
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return qxtest::PockejNaProces(pid) == 0;
 }

@@ -203,10 +203,6 @@ TEST(ProgramFolder, FolderOfAFileAndNamesInsideIt) {
     EXPECT_EQ(CestaVeSlozce("/opt/qx", "QX_datalogger.ini"), "/opt/qx/QX_datalogger.ini");
     EXPECT_EQ(CestaVeSlozce("/", "a.qx"), "/a.qx");
     EXPECT_EQ(CestaNastaveni("/opt/qx"), "/opt/qx/QX_datalogger.ini");
-    TCFG cfg = VychoziCFG();
-    EXPECT_EQ(SlozkaArchivu("/opt/qx", cfg), "/opt/qx");
-    cfg.AdresarArchivu = "/var/archiv";
-    EXPECT_EQ(SlozkaArchivu("/opt/qx", cfg), "/var/archiv");
     EXPECT_FALSE(SlozkaSpustitelneho().empty());
 }
 
@@ -266,4 +262,31 @@ TEST(ProgramFolder, TheHelpDocumentsCopyIsKeptUpToDate) {
     std::filesystem::create_directory(cil);
     EXPECT_FALSE(ObnovKopii(zdroj, cil));
     EXPECT_TRUE(std::filesystem::is_directory(cil));
+}
+
+// Archive folders as tasks written on Windows hold them: relative to the
+// program folder (never to the process's working folder), backslashes as
+// separators, and no drive letters or network shares, which cannot exist here.
+TEST(ProgramFolder, ArchiveFolderOfTheTask) {
+    const struct {
+        const char* adresar;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"", "/opt/qx"},
+        {"/var/archiv", "/var/archiv"},
+        {"/var/archiv/", "/var/archiv/"},
+        {"archiv", "/opt/qx/archiv"},
+        {"archiv\\den\\", "/opt/qx/archiv/den/"},
+        {"..\\data", "/opt/qx/../data"},
+        {"\\data\\qx", "/data/qx"},
+        {"D:\\Měření\\", std::nullopt},
+        {"d:/mereni", std::nullopt},
+        {"C:", std::nullopt},
+        {"\\\\server\\share\\", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        TCFG cfg = VychoziCFG();
+        cfg.AdresarArchivu = c.adresar;
+        EXPECT_EQ(SlozkaArchivu("/opt/qx", cfg), c.expected) << c.adresar;
+    }
 }

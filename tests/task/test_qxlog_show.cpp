@@ -3,9 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "tests/common/Proces.h"
 
 namespace {
 
@@ -16,25 +14,10 @@ struct Result {
 
 Result RunQxlog(const std::vector<std::string>& args, const TempDir& dir) {
     Result r;
-    const std::string outPath = dir.file("stdout.txt"), errPath = dir.file("stderr.txt");
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(QXLOG_PATH));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        char lcAll[] = "LC_ALL=C";
-        char* env[] = {lcAll, nullptr};
-        ::execve(QXLOG_PATH, argv.data(), env);
-        ::_exit(127);
-    }
-    int st = 0;
-    ::waitpid(pid, &st, 0);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    std::vector<std::string> argv = {QXLOG_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    r.status = qxtest::PockejNaProces(
+        qxtest::SpustProces(argv, dir.file("stderr.txt"), dir.file("stdout.txt")));
     r.out = dir.read("stdout.txt");
     r.err = dir.read("stderr.txt");
     return r;

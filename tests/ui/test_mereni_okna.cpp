@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <dlfcn.h>
+
 #include <condition_variable>
 #include <mutex>
 
@@ -308,4 +310,42 @@ TEST(MereniOkna, ClosingWhileAModuleHoldsTheBusAsksAndEndsWithoutWaiting) {
     EXPECT_FALSE(okno.Beh().Bezi());
     EXPECT_EQ(ukonceni, 1);
     pty.Stop();
+}
+
+// A card library whose refused open leaves a thread of its own running in
+// the library's code: the start is refused, and the program lives on while
+// that thread works, so the library was not unloaded under it.
+TEST(MereniOkna, StartRefusedByACardLibraryWithAThreadOfItsOwn) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Profil nastaveni;
+    nastaveni.WriteString("Knihovny", "OX9162", QX_OX9162_VLAKNO);
+    ASSERT_EQ(nastaveni.Save(dir.path().toStdString() + "/QX_datalogger.ini"), "");
+    Hlavni okno(RegionalSettings::Czech(), dir.path().toStdString());
+    okno.show();
+    TCFG c = VychoziCFG();
+    c.Rozhrani = "PCI-3870";
+    okno.ZapisOkno(c);
+    okno.Button2Click();
+    EXPECT_FALSE(okno.Beh().Bezi());
+    EXPECT_TRUE(okno.Stav().startsWith("5")) << okno.Stav().toStdString();
+
+    // Still loaded (RTLD_NOLOAD finds only a loaded library, and loads none).
+    void* knihovna = dlopen(QX_OX9162_VLAKNO, RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(knihovna, nullptr) << "the card library was unloaded after the refused start";
+    if (knihovna == nullptr) {
+        // Its thread now runs in unmapped code: the process dies here.
+        CekejNa([] { return false; }, 2000);
+        return;
+    }
+    auto spustena = reinterpret_cast<int (*)()>(dlsym(knihovna, "qxsim_vlakna_spustena"));
+    auto dokoncena = reinterpret_cast<int (*)()>(dlsym(knihovna, "qxsim_vlakna_dokoncena"));
+    ASSERT_TRUE(spustena && dokoncena);
+    EXPECT_GE(spustena(), 1);
+    EXPECT_TRUE(CekejNa([&] { return dokoncena() == spustena(); }));
+    // A second refused start loads nothing new and survives as well.
+    okno.Button2Click();
+    EXPECT_FALSE(okno.Beh().Bezi());
+    EXPECT_TRUE(CekejNa([&] { return dokoncena() == spustena(); }));
+    dlclose(knihovna);
 }
