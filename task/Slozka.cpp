@@ -133,7 +133,8 @@ TSlozkaProgramu SlozkaProgramuDesktopu(const std::optional<std::string>& home,
     std::error_code ec;
     if (fs::exists(CestaVeSlozce(slozkaSpustitelneho, "QX_datalogger.ini"), ec))
         return {slozkaSpustitelneho, DruhSlozky::Prenosna};
-    if (Uvnitr(slozkaSpustitelneho, slozkaSestaveni)) return {slozkaSpustitelneho, DruhSlozky::Sestaveni};
+    if (Uvnitr(slozkaSpustitelneho, slozkaSestaveni))
+        return {slozkaSpustitelneho, DruhSlozky::Sestaveni};
     // The XDG rule: a relative XDG_DATA_HOME is invalid and ignored.
     std::string data;
     if (xdgDataHome && *xdgDataHome == '/')

@@ -135,8 +135,9 @@ About::About(QWidget* parent, const QString& napoveda) : QDialog(parent), m_napo
 
 void About::OtevriNapovedu() {
     if (!QFileInfo(m_napoveda).isFile()) {
-        QMessageBox::warning(this, tr("Nápověda"),
-                             tr("Soubor nápovědy %1 nebyl nalezen.").arg(QDir::toNativeSeparators(m_napoveda)));
+        QMessageBox::warning(
+            this, tr("Nápověda"),
+            tr("Soubor nápovědy %1 nebyl nalezen.").arg(QDir::toNativeSeparators(m_napoveda)));
         return;
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(m_napoveda));

@@ -62,9 +62,9 @@ DefiniceKanalu::DefiniceKanalu(const RegionalSettings& rs, QWidget* parent)
     m_grid = new QTableWidget(1, SloupcuGridu, box);
     m_grid->setObjectName("StringGrid1");
     static const char* hlavicky[SloupcuGridu] = {
-        QT_TR_NOOP("Kanál"),    QT_TR_NOOP("Název"),    QT_TR_NOOP("Adresa"),
-        QT_TR_NOOP("Periferie"), QT_TR_NOOP("Formát"),  QT_TR_NOOP("Konst. K"),
-        QT_TR_NOOP("Konst. Q"), QT_TR_NOOP("Desetinná místa"), QT_TR_NOOP("Maska [hex]"),
+        QT_TR_NOOP("Kanál"),     QT_TR_NOOP("Název"),           QT_TR_NOOP("Adresa"),
+        QT_TR_NOOP("Periferie"), QT_TR_NOOP("Formát"),          QT_TR_NOOP("Konst. K"),
+        QT_TR_NOOP("Konst. Q"),  QT_TR_NOOP("Desetinná místa"), QT_TR_NOOP("Maska [hex]"),
         QT_TR_NOOP("Posun")};
     QStringList h;
     for (const char* t : hlavicky)

@@ -32,7 +32,8 @@ Jazyk VyberJazyk(const std::optional<Jazyk>& volba, const char* language, const 
         size_t od = 0;
         while (od <= seznam.size()) {
             const size_t do_ = seznam.find(':', od);
-            const std::string polozka = seznam.substr(od, do_ == std::string::npos ? std::string::npos : do_ - od);
+            const std::string polozka =
+                seznam.substr(od, do_ == std::string::npos ? std::string::npos : do_ - od);
             if (auto j = JazykZeJmena(polozka)) return *j;
             if (do_ == std::string::npos) break;
             od = do_ + 1;
@@ -42,8 +43,8 @@ Jazyk VyberJazyk(const std::optional<Jazyk>& volba, const char* language, const 
 }
 
 Jazyk JazykProstredi(const std::optional<Jazyk>& volba) {
-    return VyberJazyk(volba, std::getenv("LANGUAGE"), std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
-                      std::getenv("LANG"));
+    return VyberJazyk(volba, std::getenv("LANGUAGE"), std::getenv("LC_ALL"),
+                      std::getenv("LC_MESSAGES"), std::getenv("LANG"));
 }
 
 QTranslator* NactiPreklady(QCoreApplication& app, Jazyk jazyk, QString* chyba) {

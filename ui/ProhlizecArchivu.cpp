@@ -34,27 +34,43 @@ QString TextVynechani(const TVynechano& v) {
     // Spelled out, so that lupdate finds the texts.
     switch (v.Druh) {
     case DruhVynechani::NelzeOtevrit:
-        return QCoreApplication::translate("ProhlizecArchivu", "Soubor %1 nelze otevřít.").arg(soubor);
+        return QCoreApplication::translate("ProhlizecArchivu", "Soubor %1 nelze otevřít.")
+            .arg(soubor);
     case DruhVynechani::NeniArchiv:
-        return QCoreApplication::translate("ProhlizecArchivu", "Soubor %1 není archiv tohoto programu; nic z něj nebylo načteno.").arg(soubor);
+        return QCoreApplication::translate(
+                   "ProhlizecArchivu",
+                   "Soubor %1 není archiv tohoto programu; nic z něj nebylo načteno.")
+            .arg(soubor);
     case DruhVynechani::NeuplnyRadek:
-        return QCoreApplication::translate("ProhlizecArchivu", "%1: neúplný poslední řádek %2 byl vynechán.").arg(soubor).arg(v.Radek);
+        return QCoreApplication::translate("ProhlizecArchivu",
+                                           "%1: neúplný poslední řádek %2 byl vynechán.")
+            .arg(soubor)
+            .arg(v.Radek);
     case DruhVynechani::ChybnyRadek:
-        return QCoreApplication::translate("ProhlizecArchivu", "%1: vynecháno řádků, které neodpovídají sloupcům: %2 (první je řádek %3).")
+        return QCoreApplication::translate(
+                   "ProhlizecArchivu",
+                   "%1: vynecháno řádků, které neodpovídají sloupcům: %2 (první je řádek %3).")
             .arg(soubor)
             .arg(v.Pocet)
             .arg(v.Radek);
     case DruhVynechani::NeuplnyZaznam:
-        return QCoreApplication::translate("ProhlizecArchivu", "%1: tabulka končí uprostřed záznamu %2; neúplný záznam byl vynechán.")
+        return QCoreApplication::translate(
+                   "ProhlizecArchivu",
+                   "%1: tabulka končí uprostřed záznamu %2; neúplný záznam byl vynechán.")
             .arg(soubor)
             .arg(v.Radek);
     case DruhVynechani::PocetZaznamu:
-        return QCoreApplication::translate("ProhlizecArchivu", "%1: hlavička tabulky uvádí %2 záznamů, soubor jich obsahuje %3.")
+        return QCoreApplication::translate(
+                   "ProhlizecArchivu",
+                   "%1: hlavička tabulky uvádí %2 záznamů, soubor jich obsahuje %3.")
             .arg(soubor)
             .arg(v.Udaj)
             .arg(v.Pocet);
     case DruhVynechani::OdhadnuteSloupce:
-        return QCoreApplication::translate("ProhlizecArchivu", "%1: soubor nemá záhlaví, sloupce byly určeny podle prvního řádku.").arg(soubor);
+        return QCoreApplication::translate(
+                   "ProhlizecArchivu",
+                   "%1: soubor nemá záhlaví, sloupce byly určeny podle prvního řádku.")
+            .arg(soubor);
     }
     return QString();
 }

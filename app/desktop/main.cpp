@@ -149,13 +149,16 @@ int main(int argc, char** argv) {
                      args.front().c_str());
         return 1;
     }
-    const TSlozkaProgramu slozka = SlozkaProgramuDesktopu(home, SlozkaSpustitelneho(), QX_SLOZKA_SESTAVENI,
-                                                          std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    const TSlozkaProgramu slozka =
+        SlozkaProgramuDesktopu(home, SlozkaSpustitelneho(), QX_SLOZKA_SESTAVENI,
+                               std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
     const std::string napoveda = CestaVeSlozce(slozka.Slozka, JmenoNapovedy(jazyk));
     if (cesty) {
         // For support: where this start would keep its files; nothing is created.
-        std::printf("program folder: %s (%s)\n", slozka.Slozka.c_str(), PopisDruhuSlozky(slozka.Druh));
-        std::printf("settings file:  %s\n", CestaVeSlozce(slozka.Slozka, "QX_datalogger.ini").c_str());
+        std::printf("program folder: %s (%s)\n", slozka.Slozka.c_str(),
+                    PopisDruhuSlozky(slozka.Druh));
+        std::printf("settings file:  %s\n",
+                    CestaVeSlozce(slozka.Slozka, "QX_datalogger.ini").c_str());
         std::printf("help document:  %s\n", napoveda.c_str());
         return 0;
     }
@@ -209,7 +212,8 @@ int main(int argc, char** argv) {
         const std::string jmeno = JmenoNapovedy(j);
         const std::string zdroj = CestaVeSlozce(SlozkaDatProgramu(), jmeno);
         if (!ObnovKopii(zdroj, CestaVeSlozce(slozka.Slozka, jmeno)))
-            std::fprintf(stderr, "qx-datalogger: cannot copy the help document \"%s\" into \"%s\"\n",
+            std::fprintf(stderr,
+                         "qx-datalogger: cannot copy the help document \"%s\" into \"%s\"\n",
                          zdroj.c_str(), slozka.Slozka.c_str());
     }
 

@@ -225,24 +225,28 @@ TEST(ProgramFolder, TheDesktopsChoice) {
         DruhSlozky druh;
     };
     const Case cases[] = {
-        {"--home wins over all", dir.file("jinde"), prenosna, nullptr, dir.file("jinde"), DruhSlozky::Home},
+        {"--home wins over all", dir.file("jinde"), prenosna, nullptr, dir.file("jinde"),
+         DruhSlozky::Home},
         {"portable copy", std::nullopt, prenosna, nullptr, prenosna, DruhSlozky::Prenosna},
         {"build tree", std::nullopt, vSestaveni, nullptr, vSestaveni, DruhSlozky::Sestaveni},
-        {"installed, XDG_DATA_HOME unset", std::nullopt, bin, nullptr, "/home/u/.local/share/qx-datalogger",
+        {"installed, XDG_DATA_HOME unset", std::nullopt, bin, nullptr,
+         "/home/u/.local/share/qx-datalogger", DruhSlozky::Instalace},
+        {"installed, XDG_DATA_HOME set", std::nullopt, bin, "/data/x/", "/data/x/qx-datalogger",
          DruhSlozky::Instalace},
-        {"installed, XDG_DATA_HOME set", std::nullopt, bin, "/data/x/", "/data/x/qx-datalogger", DruhSlozky::Instalace},
-        {"installed, relative XDG_DATA_HOME ignored", std::nullopt, bin, "rel", "/home/u/.local/share/qx-datalogger",
-         DruhSlozky::Instalace},
+        {"installed, relative XDG_DATA_HOME ignored", std::nullopt, bin, "rel",
+         "/home/u/.local/share/qx-datalogger", DruhSlozky::Instalace},
     };
     for (const Case& c : cases) {
-        const TSlozkaProgramu s = SlozkaProgramuDesktopu(c.home, c.spustitelny, sestaveni, c.xdg, "/home/u");
+        const TSlozkaProgramu s =
+            SlozkaProgramuDesktopu(c.home, c.spustitelny, sestaveni, c.xdg, "/home/u");
         EXPECT_EQ(s.Slozka, c.slozka) << c.nazev;
         EXPECT_EQ(s.Druh, c.druh) << c.nazev;
     }
     // A folder whose name only begins like the build tree's is not inside it.
     fs::create_directories(dir.file("build2/app"));
-    EXPECT_EQ(SlozkaProgramuDesktopu(std::nullopt, dir.file("build2/app"), sestaveni, nullptr, "/h").Druh,
-              DruhSlozky::Instalace);
+    EXPECT_EQ(
+        SlozkaProgramuDesktopu(std::nullopt, dir.file("build2/app"), sestaveni, nullptr, "/h").Druh,
+        DruhSlozky::Instalace);
 }
 
 TEST(ProgramFolder, TheHelpDocumentsCopyIsKeptUpToDate) {

@@ -2,14 +2,14 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QMessageBox>
-#include <QTemporaryDir>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <QWheelEvent>
@@ -153,7 +153,8 @@ TEST(About, ShowsNameAndVersionAndOpensHelpAndTheLink) {
     // Without a web address in the build, the link is the installed guide.
     EXPECT_EQ(z.urls[1], About::Odkaz());
     if (z.urls[1].isLocalFile()) {
-        EXPECT_TRUE(z.urls[1].toLocalFile().endsWith("share/qx-datalogger/QX_datalogger_Napoveda.pdf"))
+        EXPECT_TRUE(
+            z.urls[1].toLocalFile().endsWith("share/qx-datalogger/QX_datalogger_Napoveda.pdf"))
             << z.urls[1].toString().toStdString();
     }
 }

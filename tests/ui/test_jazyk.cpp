@@ -22,32 +22,34 @@ TEST(Jazyk, ChosenFromTheLocaleSettings) {
         Jazyk ocekavany;
     };
     const Case cases[] = {
-        {{}, nullptr, nullptr, nullptr, nullptr, cs},               // nothing set: C
-        {{}, nullptr, nullptr, nullptr, "C", cs},                   // C and POSIX are Czech
+        {{}, nullptr, nullptr, nullptr, nullptr, cs}, // nothing set: C
+        {{}, nullptr, nullptr, nullptr, "C", cs},     // C and POSIX are Czech
         {{}, nullptr, nullptr, nullptr, "POSIX", cs},
         {{}, nullptr, nullptr, nullptr, "C.UTF-8", cs},
         {{}, nullptr, nullptr, nullptr, "cs_CZ.UTF-8", cs},
         {{}, nullptr, nullptr, nullptr, "en_US.UTF-8", en},
         {{}, nullptr, nullptr, nullptr, "en_GB", en},
         {{}, nullptr, nullptr, nullptr, "en", en},
-        {{}, nullptr, nullptr, nullptr, "de_DE.UTF-8", cs},         // any other language
+        {{}, nullptr, nullptr, nullptr, "de_DE.UTF-8", cs}, // any other language
         {{}, nullptr, nullptr, nullptr, "sk_SK.UTF-8", cs},
-        {{}, nullptr, nullptr, nullptr, "english", cs},             // not a locale name
-        {{}, nullptr, nullptr, "en_US.UTF-8", "cs_CZ.UTF-8", en},   // LC_MESSAGES over LANG
+        {{}, nullptr, nullptr, nullptr, "english", cs},           // not a locale name
+        {{}, nullptr, nullptr, "en_US.UTF-8", "cs_CZ.UTF-8", en}, // LC_MESSAGES over LANG
         {{}, nullptr, nullptr, "cs_CZ.UTF-8", "en_US.UTF-8", cs},
-        {{}, nullptr, "en_US.UTF-8", "cs_CZ.UTF-8", "cs_CZ", en},   // LC_ALL over both
-        {{}, nullptr, "", "en_US.UTF-8", nullptr, en},              // empty counts as unset
-        {{}, "en", nullptr, nullptr, "cs_CZ.UTF-8", en},            // LANGUAGE first
-        {{}, "de:en:cs", nullptr, nullptr, "cs_CZ.UTF-8", en},      // first one we have
-        {{}, "de:fr", nullptr, nullptr, "en_US.UTF-8", en},         // none we have: the locale
+        {{}, nullptr, "en_US.UTF-8", "cs_CZ.UTF-8", "cs_CZ", en}, // LC_ALL over both
+        {{}, nullptr, "", "en_US.UTF-8", nullptr, en},            // empty counts as unset
+        {{}, "en", nullptr, nullptr, "cs_CZ.UTF-8", en},          // LANGUAGE first
+        {{}, "de:en:cs", nullptr, nullptr, "cs_CZ.UTF-8", en},    // first one we have
+        {{}, "de:fr", nullptr, nullptr, "en_US.UTF-8", en},       // none we have: the locale
         {{}, "cs:en", nullptr, nullptr, "en_US.UTF-8", cs},
-        {{}, "en", nullptr, nullptr, "C", cs},                      // LANGUAGE is not read under C
+        {{}, "en", nullptr, nullptr, "C", cs}, // LANGUAGE is not read under C
         {{}, "en", "POSIX", nullptr, "en_US.UTF-8", cs},
-        {cs, "en", "en_US.UTF-8", nullptr, "en_US.UTF-8", cs},      // --lang over everything
+        {cs, "en", "en_US.UTF-8", nullptr, "en_US.UTF-8", cs}, // --lang over everything
         {en, nullptr, nullptr, nullptr, "C", en},
     };
     for (const Case& c : cases) {
-        auto popis = [](const char* s) { return s ? std::string("\"") + s + "\"" : std::string("unset"); };
+        auto popis = [](const char* s) {
+            return s ? std::string("\"") + s + "\"" : std::string("unset");
+        };
         EXPECT_EQ(VyberJazyk(c.volba, c.language, c.lcAll, c.lcMessages, c.lang), c.ocekavany)
             << "--lang " << (c.volba ? (*c.volba == cs ? "cs" : "en") : "none") << ", LANGUAGE "
             << popis(c.language) << ", LC_ALL " << popis(c.lcAll) << ", LC_MESSAGES "
@@ -111,13 +113,22 @@ TEST(DesktopProgram, LangAndPathsTellTheFilesOfTheStart) {
     };
     const std::string jinde = (slozka / "jinde").string();
     const Case cases[] = {
-        {{"--paths"}, {{"LC_ALL", ""}, {"LANG", "cs_CZ.UTF-8"}}, vBuildu + " (build tree)",
+        {{"--paths"},
+         {{"LC_ALL", ""}, {"LANG", "cs_CZ.UTF-8"}},
+         vBuildu + " (build tree)",
          "QX_datalogger_Napoveda.pdf"},
-        {{"--paths"}, {{"LC_ALL", ""}, {"LANG", "en_US.UTF-8"}}, vBuildu + " (build tree)",
+        {{"--paths"},
+         {{"LC_ALL", ""}, {"LANG", "en_US.UTF-8"}},
+         vBuildu + " (build tree)",
          "QX_datalogger_Help.pdf"},
-        {{"--lang", "cs", "--paths"}, {{"LC_ALL", "en_US.UTF-8"}}, vBuildu + " (build tree)",
+        {{"--lang", "cs", "--paths"},
+         {{"LC_ALL", "en_US.UTF-8"}},
+         vBuildu + " (build tree)",
          "QX_datalogger_Napoveda.pdf"},
-        {{"--paths", "--lang=en", "--home", jinde}, {}, jinde + " (--home)", "QX_datalogger_Help.pdf"},
+        {{"--paths", "--lang=en", "--home", jinde},
+         {},
+         jinde + " (--home)",
+         "QX_datalogger_Help.pdf"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv{program};
@@ -135,6 +146,7 @@ TEST(DesktopProgram, LangAndPathsTellTheFilesOfTheStart) {
     EXPECT_FALSE(fs::exists(jinde)) << "--paths creates nothing";
     // A language the program does not have is refused, not guessed.
     const std::string err = (slozka / "err").string();
-    EXPECT_EQ(qxtest::PockejNaProces(qxtest::SpustProces({program, "--lang", "de", "--paths"}, err)), 1);
+    EXPECT_EQ(
+        qxtest::PockejNaProces(qxtest::SpustProces({program, "--lang", "de", "--paths"}, err)), 1);
     EXPECT_NE(qxtest::Precti(err).find("--lang needs cs or en"), std::string::npos);
 }
