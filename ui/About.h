@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QUrl>
 
 class About : public QDialog {
     Q_OBJECT
@@ -27,5 +28,4 @@ class About : public QDialog {
 
 // The program's logo, drawn rather than shipped, at the given size.
 class QPixmap;
-class QUrl;
 QPixmap KresliLogo(int w, int h);
