@@ -6,6 +6,7 @@
 
 #include "archive/Pole.h"
 #include "archive/Soubor.h"
+#include "archive/Synchronizace.h"
 #include "task/Cp1250.h"
 
 namespace archiv_detail {
@@ -121,6 +122,15 @@ std::string ArchivujVzorek(TArchivDat& a, const CivilTime& dnes) {
         a.PricinaChyby.clear();
     else
         a.PricinaChyby = archiv_detail::PopisChyby(a.JmenoAktualni);
+    if (a.Synchronizace && chyba.empty()) {
+        // Data of earlier samples that did not reach the disk: as lost as a
+        // failed write, until the next round gets them there.
+        const std::vector<std::string> synchronizace = a.Synchronizace->VezmiChyby();
+        if (!synchronizace.empty()) {
+            chyba = ChybaZapisu;
+            a.PricinaChyby = synchronizace.back();
+        }
+    }
     return chyba;
 }
 
@@ -139,7 +149,7 @@ std::string Zapis(TArchivDat& a, const CivilTime& dnes) {
             a.JmenoAktualni = a.AdresarArchivu + a.PrefixSouboru + CisloTriMista(a.CisloAktualni) + ext;
             // Every file of the cycle starts empty; a failed delete only
             // means the writer appends to what it finds.
-            ::unlink(a.JmenoAktualni.c_str());
+            archiv_detail::SmazSoubor(a, a.JmenoAktualni);
         }
         if (a.ZaznamAktualni < INT32_MAX) ++a.ZaznamAktualni;
         break;

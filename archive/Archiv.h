@@ -16,6 +16,8 @@
 #include "task/Regional.h"
 #include "task/Uloha.h"
 
+class TSynchronizace;
+
 // The one error text of every archive writer.
 inline constexpr std::string_view ChybaZapisu = "Chyba zápisu do souboru";
 
@@ -68,6 +70,9 @@ struct TArchivDat {
     // After a failed write: the file and the cause ("path: reason"), for a
     // report beside the one error text; empty after a write that succeeded.
     std::string PricinaChyby;
+    // The run's way to the disk (archive/Synchronizace.h), set by the run
+    // control for the run; without it nothing is synced (tests, benchmarks).
+    TSynchronizace* Synchronizace = nullptr;
 };
 
 // Arms the state for a new run from the task's archive fields. The caller has
@@ -77,7 +82,8 @@ void PripravArchiv(TArchivDat& a, const TCFG& cfg);
 // Routes Vzorek to its file (rotating and deleting as the scheme asks) and
 // appends it with the writer chosen by the file's extension. Returns an empty
 // text on success, ChybaZapisu when the writer failed (PricinaChyby then
-// says which file and why). The DBF header's date
+// says which file and why); a sync of the archive that failed since the last
+// sample is reported the same way (it is tried again). The DBF header's date
 // is today's local date; the second form takes it from the caller.
 std::string ArchivujVzorek(TArchivDat& a);
 std::string ArchivujVzorek(TArchivDat& a, const CivilTime& dnes);

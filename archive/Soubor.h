@@ -1,10 +1,26 @@
 #pragma once
-// File steps shared by the archive writers. Each append either lands whole or
-// leaves the file exactly as it was: on a failed write the file is cut back
-// to its old length, and a file this call created is removed again.
+// File steps shared by the archive writers: the one place where archive files
+// are opened, created, appended to, cut and removed. Each append either lands
+// whole or leaves the file exactly as it was: on a failed write the file is
+// cut back to its old length, and a file this call created is removed again.
+//
+// With the run's sync table (TArchivDat::Synchronizace) the steps also take
+// care of power cuts: a new file appears under its name only once its first
+// contents are on the disk, the DBF header's count is left to the sync
+// thread, which writes it only for synced records, and the first append of a
+// run to a file it did not write itself cuts off what a power cut may have
+// left torn at its end. Without the table (tests, the benchmark's baseline)
+// the header is written with each append and nothing is synced.
 
+#include <array>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include "task/Regional.h"
+
+struct TArchivDat;
 
 namespace archiv_detail {
 
@@ -33,16 +49,35 @@ bool ZapisVseNa(int fd, const char* data, size_t size, long long offset);
 // means there is no such file.
 int OtevriSoubor(const std::string& path, int flags);
 
-// Opens path for appending (no create). -1 with errno set when it fails.
-int OtevriProPripojeni(const std::string& path);
-
 // Creates path exclusively and writes content; on any failure the new file is
 // removed. Returns false when creation or the write failed; *existovala tells
 // whether the failure was that the file exists already.
 bool VytvorSObsahem(const std::string& path, std::string_view content, bool* existovala);
 
-// Appends data to the open file; on failure cuts the file back to its length
-// before the call. Closes fd in every case. False on any failure.
-bool PripojAZavri(int fd, std::string_view data);
+// Appends `radek` (with its line end) to the text or CSV file a.JmenoAktualni;
+// a file that does not exist yet is created with `novy`() (the header line,
+// or nothing) before it. A torn last line (no line end) of a file this run
+// has not written is cut off first, and a file cut down to nothing gets
+// `novy`() again. False on any failure.
+bool PripojRadek(const TArchivDat& a, std::string_view radek,
+                 const std::function<std::string()>& novy);
+
+// Appends one DBF record, given with its deletion flag first and the new end
+// mark last, to the table a.JmenoAktualni; a table that does not exist yet is
+// created as `hlavicka`() (the header counting one record) and the record.
+// The records held are counted from the file's length; beyond the header's
+// count (what a power cut may have left unsynced) only records with a
+// deletion flag and no zero byte count, and the append writes over the
+// rest. `dnes` is the date for the header. False on any failure.
+bool PripojZaznamDBF(const TArchivDat& a, const std::string& zaznamSKoncem,
+                     const std::function<std::string()>& hlavicka, const CivilTime& dnes);
+
+// A DBF header's date of the last update (bytes 1..3), and with the record
+// count after it (bytes 1..7).
+std::array<char, 3> DatumDBF(const CivilTime& dnes);
+std::array<char, 7> DatumAPocetDBF(const std::array<char, 3>& datum, uint32_t pocet);
+
+// Removes an archive file (the oldest of a cycle). False when it failed.
+bool SmazSoubor(const TArchivDat& a, const std::string& path);
 
 }  // namespace archiv_detail

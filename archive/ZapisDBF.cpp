@@ -7,17 +7,14 @@
 //      table for any reader;
 //   2. the deletion flag (a space) replaces the old end mark, which makes the
 //      complete record visible;
-//   3. only then does the header's record count (and date) grow.
+//   3. only then does the header's record count (and date) grow: at once
+//      without a sync table, after the record's sync with one.
 // A failure at any step puts back what was there and cuts the file to its
-// old length.
+// old length. The file steps are in archive/Soubor.cpp.
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "archive/Archiv.h"
@@ -84,15 +81,6 @@ void Le32(char* p, uint32_t v) {
     Le16(p, v);
     Le16(p + 2, v >> 16);
 }
-uint32_t CtiLe16(const unsigned char* p) { return p[0] | (uint32_t{p[1]} << 8); }
-
-// Bytes 1..7 of the header: date of the last update and the record count.
-void DatumAPocet(char* p, const CivilTime& dnes, uint32_t pocet) {
-    p[0] = static_cast<char>(((dnes.year % 100) + 100) % 100);
-    p[1] = static_cast<char>(dnes.month);
-    p[2] = static_cast<char>(dnes.day);
-    Le32(p + 3, pocet);
-}
 
 // A channel value: its first 14 characters when it is that long, otherwise
 // right-aligned; a decimal comma becomes the point dBASE numbers need.
@@ -109,88 +97,6 @@ void HodnotaDo(char* dst, std::string_view utf8) {
     }
 }
 
-bool CtiVse(int fd, unsigned char* buf, size_t size, long long offset) {
-    while (size > 0) {
-        ssize_t n = ::pread(fd, buf, size, static_cast<off_t>(offset));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ZapamatujChybu(errno);
-            return false;
-        }
-        if (n == 0) {
-            ZapamatujChybu(ChybaStruktury);
-            return false;
-        }
-        buf += n;
-        size -= static_cast<size_t>(n);
-        offset += n;
-    }
-    return true;
-}
-
-// Appends one record (given with the new end mark after it) to an existing
-// table; the file is left as it was when any step fails.
-bool PripojZaznam(int fd, const std::string& zaznamSKoncem, const CivilTime& dnes) {
-    const size_t delka = zaznamSKoncem.size() - 1;
-    unsigned char hlava[DelkaHlavy];
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        ZapamatujChybu(errno);
-        return false;
-    }
-    if (!CtiVse(fd, hlava, sizeof hlava, 0)) return false;
-    const long long velikost = st.st_size;
-    const long long delkaHlavicky = CtiLe16(hlava + 8);
-    const long long delkaZaznamu = CtiLe16(hlava + 10);
-    // A table of another record layout (made under another task) would be
-    // misread by every reader from this record on: leave it alone.
-    if (delkaZaznamu != static_cast<long long>(delka) || delkaHlavicky < 33 ||
-        velikost < delkaHlavicky) {
-        ZapamatujChybu(ChybaStruktury);
-        return false;
-    }
-    // The records the file really holds; the end mark (or, after an outside
-    // fault, the torn rest of a record) follows them and is written over.
-    const long long zaznamu = (velikost - delkaHlavicky) / delkaZaznamu;
-    if (zaznamu >= UINT32_MAX) {
-        ZapamatujChybu(EFBIG);
-        return false;
-    }
-    const long long poloha = delkaHlavicky + zaznamu * delkaZaznamu;
-    const size_t zbytek = static_cast<size_t>(velikost - poloha);
-    std::string puvodni(zbytek, '\0');
-    if (zbytek > 1 && !CtiVse(fd, reinterpret_cast<unsigned char*>(puvodni.data()), zbytek, poloha))
-        return false;
-    // A one-byte tail is the end mark; it is not read back for every append.
-    // Should it have been anything else, a failed append puts an end mark
-    // there, which is what the table needed anyway.
-    if (zbytek == 1) puvodni[0] = Konec;
-
-    auto vrat = [&] {
-        if (zbytek > 0) ZapisVseNa(fd, puvodni.data(), 1, poloha);
-        while (::ftruncate(fd, static_cast<off_t>(velikost)) != 0 && errno == EINTR) {
-        }
-        if (zbytek > 1) ZapisVseNa(fd, puvodni.data(), zbytek, poloha);
-        ZapisVseNa(fd, reinterpret_cast<const char*>(hlava) + 1, 7, 1);
-    };
-
-    if (!ZapisVseNa(fd, zaznamSKoncem.data() + 1, delka, poloha + 1)) {
-        vrat();
-        return false;
-    }
-    if (!ZapisVseNa(fd, zaznamSKoncem.data(), 1, poloha)) {
-        vrat();
-        return false;
-    }
-    char dp[7];
-    DatumAPocet(dp, dnes, static_cast<uint32_t>(zaznamu + 1));
-    if (!ZapisVseNa(fd, dp, sizeof dp, 1)) {
-        vrat();
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string HlavickaDBF(const TArchivDat& a, const CivilTime& dnes, uint32_t pocetZaznamu) {
@@ -198,7 +104,8 @@ std::string HlavickaDBF(const TArchivDat& a, const CivilTime& dnes, uint32_t poc
     const size_t f = pole.size();
     std::string h(DelkaHlavy + DelkaPopisu * f + 1, '\0');
     h[0] = 3;
-    DatumAPocet(h.data() + 1, dnes, pocetZaznamu);
+    const auto datumAPocet = DatumAPocetDBF(DatumDBF(dnes), pocetZaznamu);
+    std::copy(datumAPocet.begin(), datumAPocet.end(), h.begin() + 1);
     Le16(h.data() + 8, static_cast<uint32_t>(DelkaPopisu * f + 33));
     Le16(h.data() + 10, static_cast<uint32_t>(SirkaPole * f + 1));
     for (size_t i = 0; i < f; ++i) {
@@ -258,26 +165,8 @@ std::string ZapisDBF(const TArchivDat& a) { return ZapisDBF(a, LocalNow()); }
 
 std::string ZapisDBF(const TArchivDat& a, const CivilTime& dnes) {
     const std::string zaznam = ZaznamSKoncem(a);
-    const std::string& path = a.JmenoAktualni;
-    for (int pokus = 0; pokus < 2; ++pokus) {
-        const int fd = OtevriSoubor(path, O_RDWR);
-        if (fd >= 0) {
-            bool ok = PripojZaznam(fd, zaznam, dnes);
-            if (::close(fd) != 0 && ok) {
-                ZapamatujChybu(errno);
-                ok = false;
-            }
-            return ok ? std::string() : std::string(ChybaZapisu);
-        }
-        if (errno != ENOENT) break;
-        // A new table is written whole in one go: header, the first record
-        // and the end mark, byte for byte what creating it empty and then
-        // appending would give.
-        std::string obsah = HlavickaDBF(a, dnes, 1);
-        obsah += zaznam;
-        bool existovala = false;
-        if (VytvorSObsahem(path, obsah, &existovala)) return {};
-        if (!existovala) break;
-    }
-    return std::string(ChybaZapisu);
+    return PripojZaznamDBF(
+               a, zaznam, [&] { return HlavickaDBF(a, dnes, 1); }, dnes)
+               ? std::string()
+               : std::string(ChybaZapisu);
 }

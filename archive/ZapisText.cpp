@@ -27,26 +27,6 @@ std::string JmenoKanaluVZahlavi(const TArchivDat& a, int k, char nahradit) {
     return s;
 }
 
-// Appends one sample (and, for a file this call creates, the header line
-// before it). The header is built only when the file turns out to be new.
-template <typename Zahlavi>
-std::string ZapisRadek(const TArchivDat& a, const std::string& radek, Zahlavi zahlavi) {
-    const std::string& path = a.JmenoAktualni;
-    for (int pokus = 0; pokus < 2; ++pokus) {
-        int fd = OtevriProPripojeni(path);
-        if (fd >= 0) return PripojAZavri(fd, radek) ? std::string() : std::string(ChybaZapisu);
-        if (errno != ENOENT) break;
-        std::string obsah;
-        if (a.Volby & VolbaZahlavi) obsah = zahlavi() + "\r\n";
-        obsah += radek;
-        bool existovala = false;
-        if (VytvorSObsahem(path, obsah, &existovala)) return {};
-        // Someone made the file between the two opens: append to it instead.
-        if (!existovala) break;
-    }
-    return std::string(ChybaZapisu);
-}
-
 }  // namespace
 
 uint32_t ChyboveSlovo(const TArchivDat& a, int b) {
@@ -174,10 +154,22 @@ std::string RadekVzorkuCSV(const TArchivDat& a) {
     return s;
 }
 
+namespace {
+
+// Appends one sample; a file the call creates gets the header line first
+// when the task asks for one. The header is built only for a new file.
+std::string ZapisRadek(const TArchivDat& a, const std::string& radek,
+                       std::string (*zahlavi)(const TArchivDat&)) {
+    auto novy = [&] { return (a.Volby & VolbaZahlavi) ? zahlavi(a) + "\r\n" : std::string(); };
+    return PripojRadek(a, radek, novy) ? std::string() : std::string(ChybaZapisu);
+}
+
+} // namespace
+
 std::string ZapisTXT(const TArchivDat& a) {
-    return ZapisRadek(a, RadekVzorkuTXT(a) + "\r\n", [&] { return RadekZahlaviTXT(a); });
+    return ZapisRadek(a, RadekVzorkuTXT(a) + "\r\n", RadekZahlaviTXT);
 }
 
 std::string ZapisCSV(const TArchivDat& a) {
-    return ZapisRadek(a, RadekVzorkuCSV(a) + "\r\n", [&] { return RadekZahlaviCSV(a); });
+    return ZapisRadek(a, RadekVzorkuCSV(a) + "\r\n", RadekZahlaviCSV);
 }

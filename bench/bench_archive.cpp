@@ -2,6 +2,10 @@
 // (open, write, close for every record, as the writers do), against a
 // baseline that appends the same bytes with a bare open/write/close, measured
 // in the same run and interleaved batch by batch so both see the same disk.
+// The writer appends as in a run: through a sync table, whose interval is
+// set long so that its syncs (bench_synchronizace measures them) stay out of
+// the figures. A file outside a run's table is checked for a torn last line
+// before each append (an fstat and a read more): the "no table" column.
 //
 //   bench_archive [folder]     default: $TMPDIR or /tmp
 //   QX_BENCH_SHORT=1           a few rounds only
@@ -16,7 +20,9 @@
 #include <vector>
 
 #include "archive/Archiv.h"
+#include "archive/Synchronizace.h"
 #include "bench/Kratce.h"
+#include "bench/StavArchivu.h"
 
 namespace {
 
@@ -61,35 +67,19 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
     const char* tmp = std::getenv("TMPDIR");
     std::string base = argc > 1 ? argv[1] : (tmp && *tmp ? tmp : "/tmp");
-    std::string tmpl = base + "/qx_bench_archiv_XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (!::mkdtemp(buf.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const std::string folder = std::string(buf.data()) + "/";
+    const std::string folder = NovaSlozkaProMereni(base, "qx_bench_archiv_");
+    if (folder.empty()) return 1;
     std::printf("archive append, %d channels, every column, folder %s\n", kChannels, folder.c_str());
-    std::printf("%-5s %12s %12s %8s %10s\n", "file", "writer us", "plain us", "ratio", "bytes");
+    std::printf("%-5s %12s %12s %8s %10s %12s %8s\n", "file", "writer us", "plain us", "ratio",
+                "bytes", "no table us", "ratio");
 
     int rc = 0;
     for (const char* ext : {"txt", "csv", "dbf"}) {
-        TCFG cfg = VychoziCFG();
-        cfg.TypArchivu = 0;
-        cfg.AdresarArchivu = folder;
-        cfg.JmenoSouboru = std::string("bench.") + ext;
-        cfg.PocetKanalu = kChannels;
-        cfg.Volby = VolbaZahlavi | VolbaIndex | VolbaDatum | VolbaCas | VolbaChyba;
-        TArchivDat a;
-        PripravArchiv(a, cfg);
-        for (int k = 0; k < kChannels; ++k) {
-            a.Vzorek.Nazev[k] = "Kanál " + std::to_string(k);
-            a.Vzorek.HodnotaS[k] = std::to_string(1000 + k * 37) + ",125";
-            a.Vzorek.Desetiny[k] = 3;
-            a.Vzorek.Status[k] = k % 17 == 0 ? 4 : 0;
-        }
+        TSynchronizace sync(24 * 3600 * 1000);
+        TArchivDat a = StavArchivuProMereni(folder, std::string("bench.") + ext, kChannels);
+        a.Synchronizace = &sync;
+        TArchivDat bez = StavArchivuProMereni(folder, std::string("bez.") + ext, kChannels);
         const CivilTime dnes{2017, 3, 5, 7, 8, 9, 0};
-        OznacVzorek(a.Vzorek, dnes, RegionalSettings::Czech());
         // The bytes one sample adds to the file.
         std::string bytes;
         if (std::string(ext) == "dbf")
@@ -103,18 +93,20 @@ int main(int argc, char** argv) {
             // a copy of the new table to append to the least way
             TArchivDat b = a;
             b.JmenoAktualni = least;
+            b.Synchronizace = nullptr;
             if (!ZapisDBF(b, dnes).empty()) rc = 1;
         }
 
         // Warm-up: creates both files, so the timed part only appends.
-        if (!ArchivujVzorek(a, dnes).empty() || !PlainAppend(plain, bytes)) {
+        if (!ArchivujVzorek(a, dnes).empty() || !ArchivujVzorek(bez, dnes).empty() ||
+            !PlainAppend(plain, bytes)) {
             std::fprintf(stderr, "%s: write failed\n", ext);
             rc = 1;
             continue;
         }
         // One writer append and one plain append in turn, each timed on its
         // own; the medians shrug off the moments another process takes the CPU.
-        std::vector<double> writer, baseline, header;
+        std::vector<double> writer, baseline, header, bezTabulky;
         writer.reserve(kRounds);
         baseline.reserve(kRounds);
         for (int i = 0; i < kRounds; ++i) {
@@ -129,16 +121,25 @@ int main(int argc, char** argv) {
                 if (!HeaderAppend(least, bytes)) rc = 1;
                 header.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t2).count());
             }
+            const auto t3 = Clock::now();
+            if (!ArchivujVzorek(bez, dnes).empty()) rc = 1;
+            bezTabulky.push_back(
+                std::chrono::duration<double, std::micro>(Clock::now() - t3).count());
         }
         const double w = Median(writer), p = Median(baseline);
-        std::printf("%-5s %12.2f %12.2f %8.2f %10zu\n", ext, w, p, w / p, bytes.size());
+        const double bt = Median(bezTabulky);
+        std::printf("%-5s %12.2f %12.2f %8.2f %10zu %12.2f %8.2f\n", ext, w, p, w / p, bytes.size(),
+                    bt, bt / p);
         if (dbf) {
             const double h = Median(header);
             std::printf("      least a dBASE append needs (header read and count write): %.2f us, "
                         "%.2f x plain; writer %.2f x that\n",
                         h, h / p, w / h);
         }
+        if (!sync.Dokonci().empty()) rc = 1;
+        a.Synchronizace = nullptr;
         ::unlink((folder + "bench." + ext).c_str());
+        ::unlink(bez.JmenoAktualni.c_str());
         ::unlink(plain.c_str());
         ::unlink(least.c_str());
     }

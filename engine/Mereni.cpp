@@ -14,10 +14,12 @@
 #include <thread>
 
 #include "archive/Archiv.h"
+#include "archive/Synchronizace.h"
 #include "bus/Parametry.h"
 #include "bus/Rozhrani.h"
 #include "engine/Kontrola.h"
 #include "engine/Vlakna.h"
+#include "task/Nastaveni.h"
 #include "task/Slozka.h"
 
 using namespace std::chrono_literals;
@@ -188,6 +190,11 @@ VysledekStartu Mereni::Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv, 
     }
 
     PripravArchiv(archiv, cfg);
+    // Samples reach the disk in groups, one interval at the latest after
+    // they were written (key "Synchronizace" of the settings file).
+    m_synchronizace = std::make_unique<TSynchronizace>(NactiSynchronizaci(slozkaProgramu));
+    archiv.Synchronizace = m_synchronizace.get();
+    m_archiv = &archiv;
 
     m_stav.PocetVzorku.store(0);
     m_stav.PocetCyklu.store(0);
@@ -238,6 +245,18 @@ void Mereni::Stop() {
 
 void Mereni::NecekejNaModul() {
     if (m_konci) m_necekat = true;
+}
+
+void Mereni::DokonciArchiv() {
+    if (!m_synchronizace) return;
+    for (const std::string& pricina : m_synchronizace->Dokonci()) {
+        std::lock_guard<std::mutex> l(m_stav.ZamekChybyZapisu);
+        m_stav.PosledniChybaZapisu = TextChybyZapisu(std::string(ChybaZapisu), pricina);
+        m_stav.PocetChybZapisu.fetch_add(1);
+    }
+    if (m_archiv) m_archiv->Synchronizace = nullptr;
+    m_synchronizace.reset();
+    m_archiv = nullptr;
 }
 
 bool Mereni::CekaPresLimit() const {
@@ -305,6 +324,7 @@ void Mereni::Ukonci(bool obnovOkno) {
         // process. Should it return, a later stop finishes the run.
         m_necekat = false;
         m_konci = false;
+        DokonciArchiv();
         m_frontEnd.UkonciBezCekani();
         return;
     }
@@ -313,6 +333,7 @@ void Mereni::Ukonci(bool obnovOkno) {
     if (m_fileThread) m_fileThread->Join();
     m_komThread.reset();
     m_fileThread.reset();
+    DokonciArchiv();
 
     timeEndPeriod(1);
 

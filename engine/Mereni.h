@@ -23,6 +23,7 @@
 struct TArchivDat;
 class TKomThread;
 class TFileThread;
+class TSynchronizace;
 
 // State shared by the run control and the two worker threads of one run.
 // Each flag and counter has one writer (see the workers); the others read it
@@ -143,6 +144,8 @@ public:
 
 private:
     void Ukonci(bool obnovOkno);
+    // The archive's last sync of the run; a failure counts as a failed write.
+    void DokonciArchiv();
 
     FrontEnd& m_frontEnd;
     RegionalSettings m_regional;
@@ -159,4 +162,8 @@ private:
     int32_t m_maxCekani = 1000;
     std::unique_ptr<TKomThread> m_komThread;
     std::unique_ptr<TFileThread> m_fileThread;
+    // The run's way of the archive to the disk, and the archive state that
+    // uses it.
+    std::unique_ptr<TSynchronizace> m_synchronizace;
+    TArchivDat* m_archiv = nullptr;
 };

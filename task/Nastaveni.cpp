@@ -13,6 +13,8 @@ constexpr std::string_view kProgramy = "Programy";
 constexpr std::string_view kProhlizec = "Prohlížeč";
 constexpr std::string_view kOkno = "Okno";
 constexpr std::string_view kMaximalizovano = "Maximalizováno";
+constexpr std::string_view kArchiv = "Archiv";
+constexpr std::string_view kSynchronizace = "Synchronizace";
 // A value no one types, so that a found key is told from a missing one.
 constexpr std::string_view kChybi = "j__kkl";
 } // namespace
@@ -28,6 +30,14 @@ int NactiNastaveni(const std::string& slozka, TCFG& cfg) {
     if (jmeno == kChybi) return 0;
     cfg.JmenoUlohy = std::move(jmeno);
     return 1;
+}
+
+int32_t NactiSynchronizaci(const std::string& slozka) {
+    Profil p;
+    if (p.Load(CestaNastaveni(slozka)) != Profil::LoadResult::Loaded)
+        return VychoziSynchronizace_ms;
+    const int32_t v = p.ReadInteger(kArchiv, kSynchronizace, VychoziSynchronizace_ms);
+    return v < 0 ? 0 : v > MaxSynchronizace_ms ? MaxSynchronizace_ms : v;
 }
 
 std::string UlozNastaveni(const std::string& slozka, const TCFG& cfg) {

@@ -37,6 +37,14 @@ TZarizeni CtiZarizeni(const Profil& p, const std::string& slozka_knihoven = {});
 // or along PATH. Empty when the key is missing or empty.
 std::string NactiProhlizec(const std::string& slozka);
 
+// How long a written sample may wait to be synced to the disk during a run:
+// key "Synchronizace" of section "Archiv", milliseconds; 0 syncs after every
+// sample. The default 1000 when the file or the key is missing; a value out
+// of 0..3600000 is brought into that range.
+inline constexpr int32_t VychoziSynchronizace_ms = 1000;
+inline constexpr int32_t MaxSynchronizace_ms = 3600000;
+int32_t NactiSynchronizaci(const std::string& slozka);
+
 // The main window's last place: the position of its frame and the size of
 // its inside, in the desktop's logical pixels, and whether it was maximized.
 struct TOkno {

@@ -2,6 +2,7 @@
 
 #include "task/Cisla.h"
 #include "task/Cp1250.h"
+#include "task/Soubory.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -372,9 +373,8 @@ std::string Profil::Save(const std::string& path) const {
         return "Chyba zápisu do souboru " + path + " (" + what + ": " + ErrnoText(err) + ")";
     };
 
-    int fd = ::mkstemp(tmp.data());
+    int fd = VolaniSouboru().mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) return fail("nový soubor nelze vytvořit", errno);
-    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
 
     // The new file takes the old one's permissions, or the usual ones of a new file.
     struct stat st {};
@@ -391,37 +391,38 @@ std::string Profil::Save(const std::string& path) const {
     std::string bytes = Bytes();
     size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        ssize_t n = VolaniSouboru().write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             int err = errno;
-            ::close(fd);
-            ::unlink(tmp.c_str());
+            VolaniSouboru().close(fd);
+            VolaniSouboru().unlink(tmp.c_str());
             return fail("zápis", err);
         }
         done += static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0 && errno != EINVAL) {
+    if (VolaniSouboru().fsync(fd) != 0 && errno != EINVAL) {
         int err = errno;
-        ::close(fd);
-        ::unlink(tmp.c_str());
+        VolaniSouboru().close(fd);
+        VolaniSouboru().unlink(tmp.c_str());
         return fail("zápis", err);
     }
-    if (::close(fd) != 0) {
+    if (VolaniSouboru().close(fd) != 0) {
         int err = errno;
-        ::unlink(tmp.c_str());
+        VolaniSouboru().unlink(tmp.c_str());
         return fail("zápis", err);
     }
-    if (::rename(tmp.c_str(), target.c_str()) != 0) {
+    if (VolaniSouboru().rename(tmp.c_str(), target.c_str()) != 0) {
         int err = errno;
-        ::unlink(tmp.c_str());
+        VolaniSouboru().unlink(tmp.c_str());
         return fail("přejmenování", err);
     }
     // The rename itself reaches the disk with the folder.
-    int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dirFd = VolaniSouboru().open(folder.empty() ? "." : folder.c_str(),
+                                     O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
+        VolaniSouboru().fsync(dirFd);
+        VolaniSouboru().close(dirFd);
     }
     return {};
 }

@@ -1,6 +1,7 @@
 #include "task/SouborUlohy.h"
 
 #include "task/Cisla.h"
+#include "task/Mqtt.h"
 #include "task/Slozka.h"
 
 #include <algorithm>
@@ -261,4 +262,13 @@ bool LisiSeOdSouboru(const std::string& slozka, const TCFG& cfg, const TPoleKana
     ZapisUlohu(soubor, ulozena);
     ZapisKanaly(soubor, ulozena, ulozene, rs);
     return okno.Bytes() != soubor.Bytes();
+}
+
+std::string UlozUlohuAKanaly(const std::string& slozka, const TCFG& cfg, const TPoleKanal& kanaly,
+                             const RegionalSettings& rs, const TMqtt* mqtt) {
+    return Uloz(CestaUlohy(slozka, cfg), [&](Profil& p) {
+        ZapisUlohu(p, cfg);
+        ZapisKanaly(p, cfg, kanaly, rs);
+        if (mqtt) ZapisMqtt(p, *mqtt);
+    });
 }

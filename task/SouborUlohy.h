@@ -11,6 +11,8 @@
 
 #include <string>
 
+struct TMqtt;
+
 inline constexpr const char* VychoziJmenoUlohy = "NovaUloha.qx";
 
 // Path of the task file of cfg in the program folder.
@@ -32,6 +34,11 @@ bool NactiKanaly(const std::string& slozka, const TCFG& cfg, TPoleKanal& kanaly,
 std::string UlozUlohu(const std::string& slozka, const TCFG& cfg, const RegionalSettings& rs);
 std::string UlozKanaly(const std::string& slozka, const TCFG& cfg, const TPoleKanal& kanaly,
                        const RegionalSettings& rs);
+// Both in one save, as the program saves a task, and with them the task's
+// [MQTT] when `mqtt` is given: a power cut leaves the old file or the new
+// one, never the new fields with the old channels.
+std::string UlozUlohuAKanaly(const std::string& slozka, const TCFG& cfg, const TPoleKanal& kanaly,
+                             const RegionalSettings& rs, const TMqtt* mqtt = nullptr);
 
 // True when saving the task and its channels would write something else
 // than its file holds (compared as the saved form, so live values and

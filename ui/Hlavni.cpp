@@ -497,9 +497,7 @@ void Hlavni::Button7Click() {
     m_uloha->NastavJmeno(Q(m_cfg.JmenoUlohy));
     std::string ignorovano;
     PrectiOkno(m_cfg, ignorovano);
-    std::string chyba = UlozUlohu(m_slozka, m_cfg, m_rs);
-    if (chyba.empty()) chyba = UlozKanaly(m_slozka, m_cfg, m_kanaly, m_rs);
-    if (chyba.empty()) chyba = UlozMqtt(m_slozka, m_cfg, m_mqtt);
+    std::string chyba = UlozUlohuAKanaly(m_slozka, m_cfg, m_kanaly, m_rs, &m_mqtt);
     ZobrazStav(Q(chyba));
 }
 
@@ -508,9 +506,7 @@ void Hlavni::Button3Click() {
     std::string ignorovano;
     PrectiOkno(m_cfg, ignorovano);
     std::string chyba = UlozNastaveni(m_slozka, m_cfg);
-    if (chyba.empty()) chyba = UlozUlohu(m_slozka, m_cfg, m_rs);
-    if (chyba.empty()) chyba = UlozKanaly(m_slozka, m_cfg, m_kanaly, m_rs);
-    if (chyba.empty()) chyba = UlozMqtt(m_slozka, m_cfg, m_mqtt);
+    if (chyba.empty()) chyba = UlozUlohuAKanaly(m_slozka, m_cfg, m_kanaly, m_rs, &m_mqtt);
     if (!chyba.empty()) {
         // The task was not saved: stay open and say why, rather than end
         // the program and lose it. The title-bar button still closes.

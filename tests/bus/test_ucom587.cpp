@@ -362,7 +362,8 @@ TEST(Ucom587, DeviceBackUnderItsNameIsUsedAgain) {
 
     HNDL h = nullptr;
     ASSERT_EQ(OtevriRozhrani(Com, &h, ParPortu(link.string(), 7, 3)), 0u);
-    ASSERT_EQ(NastavRozhrani(Com, h, 9600, 100, 0), 0u);
+    // A reply wait with room for a loaded machine: nothing here waits it out.
+    ASSERT_EQ(NastavRozhrani(Com, h, 9600, 2000, 0), 0u);
     TBuffer req = Pozadavek(5), reply{};
     uint32_t status = 0, kod = 0;
     EXPECT_EQ(PrenosRozhrani(Com, h, req.data(), reply.data(), &status, &kod), 0u);

@@ -182,9 +182,12 @@ TEST_F(PublikaceMqtt, FullQueueDropsTheOldestAndCountsThem) {
     s = p.Stav();
     EXPECT_EQ(s.Odeslano, 6u);
     EXPECT_EQ(s.Zahozeno, 15u);
+    // The broker passes it on after the publisher's acknowledgement: wait for it there.
+    ASSERT_TRUE(odb.Pockej([](const auto& z) {
+        const auto i = Indexy(z, "qx-datalogger/Kotelna/sample");
+        return !i.empty() && i.back() == 21u;
+    })) << broker.Log();
     const auto prislo = Indexy(odb.Zpravy(), "qx-datalogger/Kotelna/sample");
-    ASSERT_FALSE(prislo.empty());
-    EXPECT_EQ(prislo.back(), 21u);
     for (uint32_t i : prislo)
         EXPECT_GE(i, 16u) << "a dropped sample was sent";
 }

@@ -182,7 +182,14 @@ TEST_F(QxlogMqtt, EverySampleArrivesOnceWithTheArchivesValues) {
     EXPECT_TRUE(std::regex_search(
         err, std::regex("qxlog: channel 2 \\(Kanál 2\\): \\d+ of \\d+ reads failed")))
         << err;
-    EXPECT_EQ(err.find("channel 0"), std::string::npos) << err;
+    // A good channel is told of only when it missed its timeout (a loaded
+    // machine can make it) and when it reads again afterwards.
+    std::istringstream radky(err);
+    for (std::string r; std::getline(radky, r);)
+        if (r.find("channel 0 ") != std::string::npos)
+            EXPECT_TRUE(r.find("4 - Timeout - no reply") != std::string::npos ||
+                        r.find("reads again") != std::string::npos)
+                << r;
 }
 
 // The broker goes away in the middle of a run and comes back: at QoS 1

@@ -35,6 +35,8 @@ expect ./usr/share/doc/qx-datalogger/copyright
 expect ./usr/share/doc/qx-datalogger/changelog.gz
 expect ./usr/share/doc/qx-datalogger/README.md
 expect ./usr/share/doc/qx-datalogger/telegraf-mqtt.conf
+# The FTDI library on the kernel's driver, in the programs' private library folder.
+expect './usr/lib/\(.*/\)\{0,1\}qx-datalogger/libqx-ftd2xx-kernel\.so'
 if [ "$gui" = ON ]; then
   expect ./usr/bin/qx-datalogger
   expect ./usr/share/man/man1/qx-datalogger.1.gz

@@ -96,6 +96,8 @@ TEST(MereniOkna, RunAgainstTheSimulatorFillsTheGridAndTheArchive) {
     programy.Load(slozka + "/QX_datalogger.ini");
     programy.WriteString("Programy", "Prohlížeč", "/bin/true");
     ASSERT_EQ(programy.Save(slozka + "/QX_datalogger.ini"), "");
+    // A new archive file is put in place once its first sample is synced.
+    ASSERT_TRUE(CekejNa([&] { return QFile::exists(dir.filePath("demo.txt")); }));
     okno.StringGrid1MouseUp(1, 2);
     EXPECT_TRUE(spusteno.empty());
     ASSERT_NE(okno.Prohlizec(), nullptr);

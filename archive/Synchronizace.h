@@ -1,0 +1,106 @@
+#pragma once
+// The archive's way to the disk during a run: group commit on a sync thread
+// of its own, so that the logging thread never waits for a slow disk (an SD
+// card on a small board); a slow disk delays syncs, never samples.
+//
+// What a power cut may cost, and what it never leaves behind:
+// - A new file appears under its name only with its first sample on the
+//   disk: it is written under a hidden temporary name in the same folder,
+//   synced, renamed into place, and the folder is synced. That round comes
+//   at once, not after the interval, so a reader finds the file moments
+//   after its first sample.
+// - Samples appended to a file reach the disk at the latest one interval
+//   after they were written; several samples share one sync.
+// - A DBF header counts only records that were synced before it was
+//   written: the sync thread writes the count after the sync of the data.
+// The writers' file steps (archive/Soubor.*) hand every file they touch to
+// this table; between runs nothing is left in it.
+//
+// Threads: the logging thread calls the file steps; the sync thread does the
+// syncs, renames and header counts. One lock guards the table and is never
+// held across a sync. Dokonci is for the run control once the logging
+// thread has ended.
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+class TSynchronizace {
+  public:
+    // `interval_ms`: the longest a written sample waits for its sync; 0 syncs
+    // at once after each sample (still several samples per sync when the disk
+    // is slower than the samples). Without `vlastniVlakno` nothing happens on
+    // its own: the owner calls Kolo (tests that need every step in order).
+    explicit TSynchronizace(int32_t interval_ms, bool vlastniVlakno = true);
+    // Syncs what is left (Dokonci) and ends the thread.
+    ~TSynchronizace();
+    TSynchronizace(const TSynchronizace&) = delete;
+    TSynchronizace& operator=(const TSynchronizace&) = delete;
+
+    int32_t Interval_ms() const { return m_interval_ms; }
+
+    // --- the file steps, on the logging thread ----------------------------
+
+    // What this run knows of a file it has written: it needs no check for a
+    // torn end; a DBF table holds `zaznamu` records.
+    struct TZnamy {
+        bool znamy = false;
+        uint32_t zaznamu = 0;
+    };
+    // Opens an archive file for an append: a file of this run that is not
+    // yet in place is opened through its temporary name. -1 with errno as
+    // archiv_detail::OtevriSoubor gives it (ENOENT: no such file).
+    int Otevri(const std::string& cesta, int flags, TZnamy& znamy);
+    // A new file with its first contents, put in place by the sync thread.
+    // False when it could not be written (nothing is left behind then);
+    // *existuje when a file of that name exists already.
+    bool Vytvor(const std::string& cesta, std::string_view obsah, bool dbf, uint32_t zaznamu,
+                const std::array<char, 3>& datum, bool* existuje);
+    // After an append through `fd` (opened by Otevri): the table takes the
+    // descriptor (and closes it when done). For a DBF table the records it
+    // now holds and the date of the append, for its header.
+    void PoZapisu(const std::string& cesta, int fd, bool dbf, uint32_t zaznamu,
+                  const std::array<char, 3>& datum);
+    // Removes a file (the oldest of a cycle), also one not yet in place.
+    // False with errno when the removal failed.
+    bool Smaz(const std::string& cesta);
+    // The syncs that failed since the last look: "path: reason" each. They
+    // are tried again in the next round.
+    std::vector<std::string> VezmiChyby();
+
+    // --- the run control, and tests --------------------------------------
+
+    // One round: every file with unsynced data or an unwritten count.
+    void Kolo();
+    // Rounds until everything is on the disk and in place (or the disk
+    // keeps failing); the failures, as VezmiChyby gives them.
+    std::vector<std::string> Dokonci();
+    // Files in the table (tests).
+    size_t Souboru();
+
+  private:
+    struct TSoubor;
+    void Vlakno();
+    void Chyba(const std::string& cesta, const char* krok, int chyba);
+
+    const int32_t m_interval_ms;
+    std::mutex m_zamek; // the table, the errors and the wake-up
+    std::mutex m_kolo;  // one round at a time
+    std::condition_variable m_probud;
+    std::map<std::string, std::shared_ptr<TSoubor>> m_soubory; // by final path
+    std::vector<std::string> m_chyby;
+    bool m_prace = false; // written since the last round began
+    bool m_novy = false;  // a new file waits to be put in place
+    std::chrono::steady_clock::time_point m_prvniZapis;
+    bool m_konec = false;
+    uint64_t m_poradi = 0; // names of temporary files
+    std::thread m_vlakno;
+};

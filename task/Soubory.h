@@ -1,0 +1,36 @@
+#pragma once
+// The system calls by which the core changes files that must survive: the
+// archive writers, the archive's sync thread, and the saves of the task and
+// settings files. They all go through this one table, so that a test can
+// watch every step on its way to the disk (and, from that, build every state
+// a power cut could leave). In the program the table is the system's own.
+//
+// Each entry has the signature and the errno behaviour of the call it names.
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+struct TVolaniSouboru {
+    int (*open)(const char* path, int flags, mode_t mode);
+    // mkostemp: a new file of a unique name made from the template (its
+    // last six characters "XXXXXX"), opened for reading and writing.
+    int (*mkostemp)(char* vzor, int flags);
+    int (*close)(int fd);
+    ssize_t (*write)(int fd, const void* data, size_t size);
+    ssize_t (*pwrite)(int fd, const void* data, size_t size, off_t offset);
+    ssize_t (*pread)(int fd, void* data, size_t size, off_t offset);
+    int (*ftruncate)(int fd, off_t size);
+    int (*fstat)(int fd, struct stat* st);
+    int (*fsync)(int fd);
+    int (*fdatasync)(int fd);
+    int (*rename)(const char* from, const char* to);
+    int (*unlink)(const char* path);
+};
+
+// The table in use.
+const TVolaniSouboru& VolaniSouboru();
+// Puts another table in place (a test's recorder); nullptr restores the
+// system's. Only while no other thread uses the table.
+void NastavVolaniSouboru(const TVolaniSouboru* volani);
+// The system's own calls.
+const TVolaniSouboru& SystemovaVolaniSouboru();
