@@ -272,6 +272,21 @@ std::string UlozKanaly(const std::string& slozka, const TCFG& cfg, const TPoleKa
     return Uloz(CestaUlohy(slozka, cfg), [&](Profil& p) { ZapisKanaly(p, cfg, kanaly, rs); });
 }
 
+bool LisiSeOdSouboru(const std::string& slozka, const TCFG& cfg, const TPoleKanal& kanaly,
+                     const RegionalSettings& rs) {
+    TCFG ulozena = VychoziCFG();
+    ulozena.JmenoUlohy = cfg.JmenoUlohy;
+    TPoleKanal ulozene = VychoziKanaly();
+    NactiUlohu(slozka, ulozena, rs);
+    NactiKanaly(slozka, ulozena, ulozene, rs);
+    Profil okno, soubor;
+    ZapisUlohu(okno, cfg);
+    ZapisKanaly(okno, cfg, kanaly, rs);
+    ZapisUlohu(soubor, ulozena);
+    ZapisKanaly(soubor, ulozena, ulozene, rs);
+    return okno.Bytes() != soubor.Bytes();
+}
+
 std::string UlozUlohuAKanaly(const std::string& slozka, const TCFG& cfg, const TPoleKanal& kanaly,
                              const RegionalSettings& rs, const TMqtt* mqtt) {
     return Uloz(CestaUlohy(slozka, cfg), [&](Profil& p) {

@@ -40,6 +40,12 @@ std::string UlozKanaly(const std::string& slozka, const TCFG& cfg, const TPoleKa
 std::string UlozUlohuAKanaly(const std::string& slozka, const TCFG& cfg, const TPoleKanal& kanaly,
                              const RegionalSettings& rs, const TMqtt* mqtt = nullptr);
 
+// True when saving the task and its channels would write something else
+// than its file holds (compared as the saved form, so live values and
+// unknown lines of the file play no part). A missing file holds the defaults.
+bool LisiSeOdSouboru(const std::string& slozka, const TCFG& cfg, const TPoleKanal& kanaly,
+                     const RegionalSettings& rs);
+
 // The same reading and writing on a profile already in memory, for callers
 // that load or show a file once (qxlog show).
 bool CtiUlohu(const Profil& p, TCFG& cfg);

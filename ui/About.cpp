@@ -2,16 +2,22 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include "task/Slozka.h"
+#include "ui/Jazyk.h"
+#include "ui/Texty.h"
 
 namespace {
 // A label that reports a left click; used for the web link.
@@ -46,9 +52,9 @@ QPixmap KresliLogo(int w, int h) {
     return pm;
 }
 
-About::About(QWidget* parent) : QDialog(parent) {
+About::About(QWidget* parent, const QString& napoveda) : QDialog(parent), m_napoveda(napoveda) {
     setObjectName("FormAbout");
-    setWindowTitle(QStringLiteral(" O programu"));
+    setWindowTitle(tr(" O programu"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
 
@@ -72,30 +78,32 @@ About::About(QWidget* parent) : QDialog(parent) {
     fn.setBold(true);
     fn.setPointSizeF(fn.pointSizeF() * 1.6);
     nazev->setFont(fn);
-    auto* verze = new QLabel(QStringLiteral("Verze  "), this);
+    auto* verze = new QLabel(tr("Verze  "), this);
     verze->setObjectName("Label2");
     verze->setText(verze->text() + QString::fromLatin1(Verze));
-    auto* vyrobce1 = new QLabel(QStringLiteral("Program pro sběr dat z měřicích modulů"), this);
+    auto* vyrobce1 = new QLabel(tr("Program pro sběr dat z měřicích modulů"), this);
     vyrobce1->setObjectName("Label3");
-    auto* vyrobce2 = new QLabel(QStringLiteral("na lince RS-485"), this);
+    auto* vyrobce2 = new QLabel(tr("na lince RS-485"), this);
     vyrobce2->setObjectName("Label4");
     for (QLabel* l : {vyrobce1, vyrobce2}) {
         QFont f = l->font();
         f.setPointSizeF(f.pointSizeF() * 0.85);
         l->setFont(f);
     }
-    auto* web = new OdkazLabel(QString::fromLatin1(WebAdresa), this);
+    const QString adresa = QString::fromUtf8(QX_WEB_ADRESA);
+    auto* web = new OdkazLabel(adresa.isEmpty() ? tr("Uživatelská příručka") : adresa, this);
+    web->setToolTip(Odkaz().toString());
     web->setObjectName("Label5");
     web->setCursor(Qt::PointingHandCursor);
     web->setStyleSheet("color: blue; text-decoration: underline;");
     web->klik = [this] { OtevriWeb(); };
 
-    auto* napoveda = new QPushButton(QStringLiteral("Nápověda"), this);
-    napoveda->setObjectName("Button2");
-    auto* zavrit = new QPushButton(QStringLiteral("Zavřít"), this);
+    auto* tlacitkoNapovedy = new QPushButton(tr("&Nápověda"), this);
+    tlacitkoNapovedy->setObjectName("Button2");
+    auto* zavrit = new QPushButton(tr("&Zavřít"), this);
     zavrit->setObjectName("Button1");
     zavrit->setDefault(true);
-    connect(napoveda, &QPushButton::clicked, this, &About::OtevriNapovedu);
+    connect(tlacitkoNapovedy, &QPushButton::clicked, this, &About::OtevriNapovedu);
     connect(zavrit, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* texty = new QVBoxLayout;
@@ -115,7 +123,7 @@ About::About(QWidget* parent) : QDialog(parent) {
 
     auto* tlacitka = new QHBoxLayout;
     tlacitka->addStretch(1);
-    tlacitka->addWidget(napoveda);
+    tlacitka->addWidget(tlacitkoNapovedy);
     tlacitka->addWidget(zavrit);
 
     auto* vse = new QVBoxLayout(this);
@@ -126,9 +134,21 @@ About::About(QWidget* parent) : QDialog(parent) {
 }
 
 void About::OtevriNapovedu() {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::current().absoluteFilePath(Napoveda)));
+    if (!QFileInfo(m_napoveda).isFile()) {
+        QMessageBox::warning(
+            this, tr("Nápověda"),
+            tr("Soubor nápovědy %1 nebyl nalezen.").arg(QDir::toNativeSeparators(m_napoveda)));
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(m_napoveda));
+}
+
+QUrl About::Odkaz() {
+    const QString adresa = QString::fromUtf8(QX_WEB_ADRESA);
+    if (!adresa.isEmpty()) return QUrl(adresa);
+    return QUrl::fromLocalFile(Q(SlozkaDatProgramu() + "/" + JmenoNapovedy(AktualniJazyk())));
 }
 
 void About::OtevriWeb() {
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(WebAdresa)));
+    QDesktopServices::openUrl(Odkaz());
 }

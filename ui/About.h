@@ -3,20 +3,27 @@
 
 #include <QDialog>
 #include <QString>
+#include <QUrl>
 
 class About : public QDialog {
     Q_OBJECT
   public:
-    explicit About(QWidget* parent = nullptr);
+    // `napoveda`: the help document in the program folder.
+    explicit About(QWidget* parent = nullptr, const QString& napoveda = QString());
 
     static constexpr const char* Verze = "1.10";
-    static constexpr const char* Napoveda = "QX_datalogger_Napoveda.pdf";
-    static constexpr const char* WebAdresa = "https://example.com/qx-datalogger";
 
-    // The help document is resolved against the current working folder, as a
-    // bare name handed to the desktop's default handler would be.
+    // The help document, with the desktop's viewer for it; never a file of
+    // the working folder.
     void OtevriNapovedu();
+    // The maker's web page, or the installed user guide when the build names
+    // no web address.
     void OtevriWeb();
+    // What the link opens.
+    static QUrl Odkaz();
+
+  private:
+    QString m_napoveda;
 };
 
 // The program's logo, drawn rather than shipped, at the given size.

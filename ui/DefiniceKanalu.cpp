@@ -14,12 +14,12 @@
 #include "ui/NastaveniKanalu.h"
 #include "ui/RamDialogu.h"
 #include "ui/Texty.h"
+#include "ui/Upozorneni.h"
 
 namespace {
 constexpr int SloupcuGridu = 10;
 // The columns' design widths; a column grows past its own to fit its texts.
 constexpr int SirkySloupcu[SloupcuGridu] = {45, 128, 52, 50, 51, 74, 65, 92, 81, 49};
-constexpr const char* LimitKanalu = "Nelze přidat další kanál (max. 256 kanálů)";
 
 // The nine fields the dialogs edit; Funkce and the live value stay behind.
 void PrevezmiDefinici(TKanal& cil, const TKanal& z) {
@@ -53,20 +53,22 @@ TKanal DefiniceKanalu::VzorKanalu() {
 DefiniceKanalu::DefiniceKanalu(const RegionalSettings& rs, QWidget* parent)
     : QDialog(parent), m_rs(rs) {
     setObjectName("FormDefiniceKanalu");
-    setWindowTitle(QStringLiteral(" Definice měřených kanálů"));
+    setWindowTitle(tr(" Definice měřených kanálů"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     PosledniKanal = VzorKanalu();
 
-    auto* box = new QGroupBox(QStringLiteral(" Přehled kanálů "), this);
+    auto* box = new QGroupBox(tr(" Přehled kanálů "), this);
     box->setObjectName("GroupBox1");
     m_grid = new QTableWidget(1, SloupcuGridu, box);
     m_grid->setObjectName("StringGrid1");
     static const char* hlavicky[SloupcuGridu] = {
-        "Kanál",    "Název",    "Adresa",          "Periferie",   "Formát",
-        "Konst. K", "Konst. Q", "Desetinná místa", "Maska [hex]", "Posun"};
+        QT_TR_NOOP("Kanál"),     QT_TR_NOOP("Název"),           QT_TR_NOOP("Adresa"),
+        QT_TR_NOOP("Periferie"), QT_TR_NOOP("Formát"),          QT_TR_NOOP("Konst. K"),
+        QT_TR_NOOP("Konst. Q"),  QT_TR_NOOP("Desetinná místa"), QT_TR_NOOP("Maska [hex]"),
+        QT_TR_NOOP("Posun")};
     QStringList h;
     for (const char* t : hlavicky)
-        h << QString::fromUtf8(t);
+        h << tr(t);
     m_grid->setHorizontalHeaderLabels(h);
     PrizpusobSloupce();
     m_grid->verticalHeader()->setVisible(false);
@@ -84,7 +86,7 @@ DefiniceKanalu::DefiniceKanalu(const RegionalSettings& rs, QWidget* parent)
     m_grid->setMinimumWidth(sirkaGridu + m_grid->verticalScrollBar()->sizeHint().width() + 4);
     m_grid->setMinimumHeight(250);
 
-    auto* lblPocet = new QLabel(QStringLiteral("Počet kanálů"), box);
+    auto* lblPocet = new QLabel(tr("Počet kanálů"), box);
     lblPocet->setObjectName("Label1");
     m_pocet = new QLabel(QStringLiteral("0"), box);
     m_pocet->setObjectName("Label2");
@@ -97,18 +99,18 @@ DefiniceKanalu::DefiniceKanalu(const RegionalSettings& rs, QWidget* parent)
     boxLayout->addWidget(m_grid, 1);
     boxLayout->addLayout(pocetRadek);
 
-    auto tlacitko = [this](const char* name, const char* text) {
-        auto* b = new QPushButton(QString::fromUtf8(text), this);
+    auto tlacitko = [this](const char* name, const QString& text) {
+        auto* b = new QPushButton(text, this);
         b->setObjectName(name);
         b->setAutoDefault(false);
         return b;
     };
-    auto* novy = tlacitko("Button1", "Nový");
-    auto* vlozit = tlacitko("Button6", "Vložit");
-    auto* zmenit = tlacitko("Button3", "Změnit");
-    auto* smazat = tlacitko("Button2", "Smazat");
-    auto* pouzit = tlacitko("Button4", "Použít");
-    auto* zrusit = tlacitko("Button5", "Zrušit");
+    auto* novy = tlacitko("Button1", tr("&Nový"));
+    auto* vlozit = tlacitko("Button6", tr("&Vložit"));
+    auto* zmenit = tlacitko("Button3", tr("Z&měnit"));
+    auto* smazat = tlacitko("Button2", tr("&Smazat"));
+    auto* pouzit = tlacitko("Button4", tr("&Použít"));
+    auto* zrusit = tlacitko("Button5", tr("Z&rušit"));
     connect(novy, &QPushButton::clicked, this, &DefiniceKanalu::Novy);
     connect(vlozit, &QPushButton::clicked, this, &DefiniceKanalu::Vlozit);
     connect(zmenit, &QPushButton::clicked, this, &DefiniceKanalu::Zmenit);
@@ -126,6 +128,9 @@ DefiniceKanalu::DefiniceKanalu(const RegionalSettings& rs, QWidget* parent)
     setMinimumSize(minimumSizeHint().expandedTo(QSize(874, 346)));
     resize(sizeHint().expandedTo(minimumSize()));
 
+    ZahoditZmeny = [this](const QString& prvni, const QString& druha) {
+        return Potvrd(this, prvni, druha);
+    };
     UpravKanal = [this](TKanal& k) {
         NastaveniKanalu dlg(m_rs, this);
         dlg.JedenKanal = k;
@@ -143,6 +148,8 @@ void DefiniceKanalu::showEvent(QShowEvent* e) {
 }
 
 void DefiniceKanalu::Zobraz() {
+    m_puvodni = Kanal;
+    m_puvodniPocet = PocetKanalu;
     ZapisOkno();
     PosledniKanal = VzorKanalu();
     if (PocetKanalu > 0) PosledniKanal = Kanal[PocetKanalu - 1];
@@ -196,6 +203,24 @@ void DefiniceKanalu::PrizpusobSloupce() {
     }
 }
 
+bool DefiniceKanalu::Zmeneno() const {
+    if (PocetKanalu != m_puvodniPocet) return true;
+    for (uint32_t k = 0; k < PocetKanalu && k < MaxKanalu; ++k) {
+        TKanal a = VzorKanalu(), b = VzorKanalu();
+        PrevezmiDefinici(a, Kanal[k]);
+        PrevezmiDefinici(b, m_puvodni[k]);
+        if (!(a == b)) return true;
+    }
+    return false;
+}
+
+void DefiniceKanalu::reject() {
+    if (Zmeneno() && !ZahoditZmeny(tr("Seznam kanálů obsahuje neuložené změny."),
+                                   tr("Opravdu je chcete zahodit?")))
+        return;
+    QDialog::reject();
+}
+
 int DefiniceKanalu::VybranyRadek() const {
     const int r = m_grid->currentRow();
     return r < 0 ? 1 : r + 1;
@@ -207,7 +232,7 @@ void DefiniceKanalu::VyberRadek(int r) {
 
 void DefiniceKanalu::Novy() {
     if (PocetKanalu >= MaxKanalu) {
-        m_statusBar->showMessage(QString::fromUtf8(LimitKanalu));
+        m_statusBar->showMessage(tr("Nelze přidat další kanál (max. 256 kanálů)"));
         return;
     }
     m_statusBar->clearMessage();
@@ -225,7 +250,7 @@ void DefiniceKanalu::Novy() {
 
 void DefiniceKanalu::Vlozit() {
     if (PocetKanalu >= MaxKanalu) {
-        m_statusBar->showMessage(QString::fromUtf8(LimitKanalu));
+        m_statusBar->showMessage(tr("Nelze přidat další kanál (max. 256 kanálů)"));
         return;
     }
     m_statusBar->clearMessage();
@@ -245,7 +270,7 @@ void DefiniceKanalu::Vlozit() {
 
 void DefiniceKanalu::Zmenit() {
     if (PocetKanalu == 0) {
-        m_statusBar->showMessage(QStringLiteral("Není zadán žádný kanál"));
+        m_statusBar->showMessage(tr("Není zadán žádný kanál"));
         return;
     }
     m_statusBar->clearMessage();

@@ -26,6 +26,14 @@ class DefiniceKanalu : public QDialog {
     // Edits one channel; true with the edited record when the user applied.
     // By default the channel settings dialog, shown modally.
     std::function<bool(TKanal&)> UpravKanal;
+    // Asked before changes are dropped ("Zrušit", Escape, the close button);
+    // true lets them go. By default the confirmation dialog.
+    std::function<bool(const QString& prvni, const QString& druha)> ZahoditZmeny;
+
+    // Whether the list differs from the one the dialog was opened with.
+    bool Zmeneno() const;
+    // "Zrušit", Escape and the close button: asks first when there are changes.
+    void reject() override;
 
     // Prepares the grid and the template; runs when the dialog is shown.
     void Zobraz();
@@ -50,6 +58,9 @@ class DefiniceKanalu : public QDialog {
     void PrizpusobSloupce();
 
     RegionalSettings m_rs;
+    // The list as the dialog was opened with it.
+    TPoleKanal m_puvodni;
+    uint32_t m_puvodniPocet = 0;
     QTableWidget* m_grid;
     QLabel* m_pocet;
     QStatusBar* m_statusBar;

@@ -9,6 +9,8 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProcess>
@@ -31,6 +33,7 @@
 #include "ui/DefiniceKanalu.h"
 #include "ui/Diagnostika.h"
 #include "ui/FrontEndOkno.h"
+#include "ui/Jazyk.h"
 #include "ui/ModelHodnot.h"
 #include "ui/MrizkaHodnot.h"
 #include "ui/Ovladace.h"
@@ -55,7 +58,8 @@
 
 namespace {
 
-// Reports a left-button release on the logo's panel.
+// Reports a left-button release on the logo's panel, or Enter or Space
+// while it has the keyboard focus.
 class Klikac : public QObject {
   public:
     Klikac(QObject* parent, std::function<void()> f) : QObject(parent), m_f(std::move(f)) {}
@@ -63,6 +67,13 @@ class Klikac : public QObject {
         if (e->type() == QEvent::MouseButtonRelease &&
             static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
             m_f();
+        if (e->type() == QEvent::KeyPress) {
+            const int k = static_cast<QKeyEvent*>(e)->key();
+            if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space) {
+                m_f();
+                return true;
+            }
+        }
         return false;
     }
 
@@ -134,6 +145,7 @@ Hlavni::Hlavni(const RegionalSettings& rs, std::string slozkaProgramu, QWidget* 
     m_dotazy.PrepsatSoubor = [this](const QString& a, const QString& b) {
         return PrepsatNeboPripojit(this, a, b);
     };
+    m_dotazy.Zeptej = [this](const QString& a, const QString& b) { return ::Zeptej(this, a, b); };
     const QString filtrUloh =
         tr("Měřicí úlohy (*.qx)") + QStringLiteral(";;") + tr("Všechny soubory (*)");
     m_dotazy.OtevritUlohu = [this, filtrUloh](const QString& navrh) {
@@ -177,7 +189,7 @@ Hlavni::Hlavni(const RegionalSettings& rs, std::string slozkaProgramu, QWidget* 
         QProcess::startDetached(program, argumenty);
     };
     m_dotazy.OProgramu = [this] {
-        About dlg(this);
+        About dlg(this, Q(CestaVeSlozce(m_slozka, JmenoNapovedy(AktualniJazyk()))));
         dlg.exec();
     };
     m_dotazy.UkoncitProces = [] { std::_Exit(0); };
@@ -254,6 +266,10 @@ void Hlavni::Vytvor() {
     m_panel5->setObjectName("Panel5");
     static_cast<QFrame*>(m_panel5)->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_panel5->setCursor(Qt::PointingHandCursor);
+    // Reached by Tab as well, and shows when it has the focus.
+    m_panel5->setFocusPolicy(Qt::StrongFocus);
+    m_panel5->setToolTip(tr("O programu"));
+    m_panel5->setStyleSheet("#Panel5:focus { border: 2px solid palette(highlight); }");
     auto* image1 = new QLabel(m_panel5);
     image1->setObjectName("Image1");
     image1->setPixmap(KresliLogo(97, 40));
@@ -264,8 +280,9 @@ void Hlavni::Vytvor() {
         l->addWidget(image1);
     }
     m_panel5->installEventFilter(new Klikac(m_panel5, [this] { Panel5Click(); }));
-    m_konec = Tlacitko("Button3", tr("Konec"), central);
+    m_konec = Tlacitko("Button3", tr("&Konec"), central);
     m_konec->setMinimumHeight(40);
+    Zkratka(m_konec, QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     auto* levy = new QVBoxLayout;
     levy->addWidget(m_uloha);
@@ -382,7 +399,7 @@ void Hlavni::NastavPoradiTab() {
     poradi += m_ukladani->PoradiTab();
     poradi += m_archivniSoubory->PoradiTab();
     poradi += m_hodnoty->PoradiTab();
-    poradi << m_konec;
+    poradi << m_panel5 << m_konec;
     for (qsizetype i = 1; i < poradi.size(); ++i)
         setTabOrder(poradi[i - 1], poradi[i]);
 }
@@ -489,7 +506,30 @@ void Hlavni::NactiUlohuZeSouboru() {
     InitOknoMereni(m_kanaly, m_cfg.PocetKanalu);
 }
 
+bool Hlavni::VyresZmeny() {
+    TCFG okno = m_cfg;
+    std::string ignorovano;
+    PrectiOkno(okno, ignorovano);
+    if (!LisiSeOdSouboru(m_slozka, okno, m_kanaly, m_rs)) return true;
+    const QString jmeno = Q(m_cfg.JmenoUlohy.empty() ? VychoziJmenoUlohy : m_cfg.JmenoUlohy);
+    switch (m_dotazy.Zeptej(tr("Úloha obsahuje neuložené změny."),
+                            tr("Uložit změny v úloze %1?").arg(jmeno))) {
+    case Upozorneni::Ano: {
+        m_cfg = okno;
+        std::string chyba = UlozUlohu(m_slozka, m_cfg, m_rs);
+        if (chyba.empty()) chyba = UlozKanaly(m_slozka, m_cfg, m_kanaly, m_rs);
+        if (!chyba.empty()) ZobrazStav(Q(chyba));
+        return chyba.empty();
+    }
+    case Upozorneni::Ne:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void Hlavni::Button5Click() {
+    if (!VyresZmeny()) return;
     if (!m_dotazy.Potvrd(tr("Bude vytvořena nová měřicí úloha."),
                          tr("Opravdu ji chcete vytvořit?")))
         return;
@@ -502,6 +542,7 @@ void Hlavni::Button5Click() {
 }
 
 void Hlavni::Button6Click() {
+    if (!VyresZmeny()) return;
     const QString vyber = m_dotazy.OtevritUlohu(m_uloha->Jmeno());
     if (vyber.isEmpty()) return;
     m_cfg = VychoziCFG();

@@ -19,6 +19,7 @@
 #include "task/Regional.h"
 #include "task/Uloha.h"
 #include "ui/SkupinaPripojeni.h"
+#include "ui/Upozorneni.h"
 
 class QLabel;
 class QPushButton;
@@ -49,6 +50,8 @@ struct DotazyOkna {
     std::function<bool(const QString& prvni, const QString& druha)> Potvrd;
     // An existing single archive file at a start: overwrite, append or not start.
     std::function<FrontEnd::Odpoved(const QString& prvni, const QString& druha)> PrepsatSoubor;
+    // Two lines answered "Ano", "Ne" or "Zrušit" (also the close button).
+    std::function<Upozorneni::Vysledek(const QString& prvni, const QString& druha)> Zeptej;
     // Task file to open or to save (empty when cancelled); `navrh` is the proposed name.
     std::function<QString(const QString& navrh)> OtevritUlohu;
     std::function<QString(const QString& navrh)> UlozitUlohu;
@@ -169,6 +172,10 @@ class Hlavni : public QMainWindow {
     void Vytvor();
     void NactiUlohuZeSouboru();
     void NulujPocty();
+    // Before the window's task is replaced: when it differs from its file,
+    // asks whether to save it first. False when the user went back, or the
+    // save failed (the status bar says why).
+    bool VyresZmeny();
     // The remembered place (section "Okno" of the settings file), or the
     // centre of the screen at the first start.
     void UmistiOkno();

@@ -130,9 +130,10 @@ QVariant ModelHodnot::data(const QModelIndex& index, int role) const {
 
 QVariant ModelHodnot::headerData(int section, Qt::Orientation o, int role) const {
     if (o != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    static const char* hlavicky[PocetSloupcu] = {"Kanál", "Název", "Hodnota", "Chyba"};
+    static const char* hlavicky[PocetSloupcu] = {QT_TR_NOOP("Kanál"), QT_TR_NOOP("Název"),
+                                                 QT_TR_NOOP("Hodnota"), QT_TR_NOOP("Chyba")};
     if (section < 0 || section >= PocetSloupcu) return {};
-    return QString::fromUtf8(hlavicky[section]);
+    return tr(hlavicky[section]);
 }
 
 Qt::ItemFlags ModelHodnot::flags(const QModelIndex& index) const {

@@ -41,11 +41,11 @@ std::optional<uint32_t> CtiMasku(const QString& text) {
 NastaveniKanalu::NastaveniKanalu(const RegionalSettings& rs, QWidget* parent)
     : QDialog(parent), m_rs(rs) {
     setObjectName("FormNastaveniKanalu");
-    setWindowTitle(QStringLiteral(" Nastavení kanálu"));
+    setWindowTitle(tr(" Nastavení kanálu"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
 
-    auto* box = new QGroupBox(QStringLiteral(" Parametry kanálu "), this);
+    auto* box = new QGroupBox(tr(" Parametry kanálu "), this);
     box->setObjectName("GroupBox1");
     auto* grid = new QGridLayout(box);
     int row = 0;
@@ -74,21 +74,21 @@ NastaveniKanalu::NastaveniKanalu(const RegionalSettings& rs, QWidget* parent)
     m_lbl0x = new QLabel(QStringLiteral("0x"), box);
     m_lbl0x->setObjectName("Label10");
 
-    radek("Label7", QStringLiteral("Název kanálu"), m_nazev, "Edit6");
-    radek("Label1", QStringLiteral("Adresa modulu (0-254)"), m_adresa, "Edit1");
-    radek("Label2", QStringLiteral("Periferie EDx (0-255)"), m_perif, "Edit2");
-    radek("Label3", QStringLiteral("Formát dat"), m_format, "ComboBox1");
-    m_lblK = radek("Label5", QStringLiteral("Přepočtová konst. K"), m_konstK, "Edit4");
-    m_lblQ = radek("Label6", QStringLiteral("Přepočtová konst. Q"), m_konstQ, "Edit5");
-    m_lblDesetiny = radek("Label4", QStringLiteral("Desetinná místa (0-7)"), m_desetiny, "Edit3");
-    m_lblMaska = radek("Label8", QStringLiteral("Bitová maska [hex]"), m_maska, "Edit7", m_lbl0x);
-    m_lblPosun = radek("Label9", QStringLiteral("Bitový posun [0-31]"), m_posun, "Edit8");
+    radek("Label7", tr("Název kanálu"), m_nazev, "Edit6");
+    radek("Label1", tr("Adresa modulu (0-254)"), m_adresa, "Edit1");
+    radek("Label2", tr("Periferie EDx (0-255)"), m_perif, "Edit2");
+    radek("Label3", tr("Formát dat"), m_format, "ComboBox1");
+    m_lblK = radek("Label5", tr("Přepočtová konst. K"), m_konstK, "Edit4");
+    m_lblQ = radek("Label6", tr("Přepočtová konst. Q"), m_konstQ, "Edit5");
+    m_lblDesetiny = radek("Label4", tr("Desetinná místa (0-7)"), m_desetiny, "Edit3");
+    m_lblMaska = radek("Label8", tr("Bitová maska [hex]"), m_maska, "Edit7", m_lbl0x);
+    m_lblPosun = radek("Label9", tr("Bitový posun [0-31]"), m_posun, "Edit8");
     grid->setColumnMinimumWidth(2, 150);
 
-    auto* pouzit = new QPushButton(QStringLiteral("Použít"), this);
+    auto* pouzit = new QPushButton(tr("&Použít"), this);
     pouzit->setObjectName("Button1");
     pouzit->setDefault(true);
-    auto* zrusit = new QPushButton(QStringLiteral("Zrušit"), this);
+    auto* zrusit = new QPushButton(tr("&Zrušit"), this);
     zrusit->setObjectName("Button2");
     connect(pouzit, &QPushButton::clicked, this, &NastaveniKanalu::Pouzij);
     connect(zrusit, &QPushButton::clicked, this, &QDialog::reject);
@@ -154,23 +154,23 @@ bool NastaveniKanalu::Pouzij() {
     const auto maska = q ? CtiMasku(m_maska->text()) : std::nullopt;
     const auto posun = maska ? CtiCele(m_posun->text()) : std::nullopt;
     if (!posun) {
-        m_statusBar->showMessage(QStringLiteral("Chyba zadaných parametrů"));
+        m_statusBar->showMessage(tr("Chyba zadaných parametrů"));
         return false;
     }
     // The labels give ranges from 0; a negative entry is refused with the
     // same message as one above the range, since it could only be stored as
     // a different number than the one typed.
-    const char* chyba = nullptr;
+    QString chyba;
     if (*adresa < 0 || *adresa > 254)
-        chyba = "Chyba zadaných parametrů (Adresa modulu)";
+        chyba = tr("Chyba zadaných parametrů (Adresa modulu)");
     else if (*perif < 0 || *perif > 255)
-        chyba = "Chyba zadaných parametrů (Periferie EDx)";
+        chyba = tr("Chyba zadaných parametrů (Periferie EDx)");
     else if (*desetiny < 0 || *desetiny > 7)
-        chyba = "Chyba zadaných parametrů (Desetinná místa)";
+        chyba = tr("Chyba zadaných parametrů (Desetinná místa)");
     else if (*posun < 0 || *posun > 31)
-        chyba = "Chyba zadaných parametrů (Bitový posun)";
-    if (chyba) {
-        m_statusBar->showMessage(QString::fromUtf8(chyba));
+        chyba = tr("Chyba zadaných parametrů (Bitový posun)");
+    if (!chyba.isEmpty()) {
+        m_statusBar->showMessage(chyba);
         return false;
     }
     JedenKanal.Nazev = S(m_nazev->text());

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QShortcut>
 
 #include "ui/Texty.h"
 
@@ -64,6 +65,14 @@ QLineEdit* CiselnePole(const char* name, QWidget* parent) {
     QLineEdit* e = Pole(name, parent);
     e->setMaximumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00000000000")) + 12);
     return e;
+}
+
+void Zkratka(QPushButton* b, const QKeySequence& klavesy) {
+    auto* z = new QShortcut(klavesy, b);
+    QObject::connect(z, &QShortcut::activated, b, [b] {
+        if (b->isEnabled() && b->isVisible()) b->click();
+    });
+    b->setToolTip(klavesy.toString(QKeySequence::NativeText));
 }
 
 void DrzMisto(QWidget* w) {

@@ -11,6 +11,7 @@
 #include "engine/Kontrola.h"
 
 class QComboBox;
+class QKeySequence;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -34,6 +35,10 @@ QLabel* ZpravaDialogu(QWidget* parent);
 // A widget that keeps its room in the layout while hidden, so showing and
 // hiding a panel never moves the controls around it.
 void DrzMisto(QWidget* w);
+
+// A keyboard shortcut that presses the button, while the button can be
+// pressed; the button's tooltip names it.
+void Zkratka(QPushButton* b, const QKeySequence& klavesy);
 
 // A number field read into a task field: on a parse failure the field keeps
 // its value and the rule's field is noted for the read-back's report.

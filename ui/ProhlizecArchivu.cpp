@@ -35,32 +35,46 @@ std::string Cesta(const QString& s) {
 QString TextVynechani(const TVynechano& v) {
     const QString soubor =
         QFileInfo(QFile::decodeName(QByteArray::fromStdString(v.Soubor))).fileName();
-    const auto tr = [](const char* t) {
-        return QCoreApplication::translate("ProhlizecArchivu", t);
-    };
+    // Spelled out, so that lupdate finds the texts.
     switch (v.Druh) {
     case DruhVynechani::NelzeOtevrit:
-        return tr("Soubor %1 nelze otevřít.").arg(soubor);
+        return QCoreApplication::translate("ProhlizecArchivu", "Soubor %1 nelze otevřít.")
+            .arg(soubor);
     case DruhVynechani::NeniArchiv:
-        return tr("Soubor %1 není archiv tohoto programu; nic z něj nebylo načteno.").arg(soubor);
+        return QCoreApplication::translate(
+                   "ProhlizecArchivu",
+                   "Soubor %1 není archiv tohoto programu; nic z něj nebylo načteno.")
+            .arg(soubor);
     case DruhVynechani::NeuplnyRadek:
-        return tr("%1: neúplný poslední řádek %2 byl vynechán.").arg(soubor).arg(v.Radek);
+        return QCoreApplication::translate("ProhlizecArchivu",
+                                           "%1: neúplný poslední řádek %2 byl vynechán.")
+            .arg(soubor)
+            .arg(v.Radek);
     case DruhVynechani::ChybnyRadek:
-        return tr("%1: vynecháno řádků, které neodpovídají sloupcům: %2 (první je řádek %3).")
+        return QCoreApplication::translate(
+                   "ProhlizecArchivu",
+                   "%1: vynecháno řádků, které neodpovídají sloupcům: %2 (první je řádek %3).")
             .arg(soubor)
             .arg(v.Pocet)
             .arg(v.Radek);
     case DruhVynechani::NeuplnyZaznam:
-        return tr("%1: tabulka končí uprostřed záznamu %2; neúplný záznam byl vynechán.")
+        return QCoreApplication::translate(
+                   "ProhlizecArchivu",
+                   "%1: tabulka končí uprostřed záznamu %2; neúplný záznam byl vynechán.")
             .arg(soubor)
             .arg(v.Radek);
     case DruhVynechani::PocetZaznamu:
-        return tr("%1: hlavička tabulky uvádí %2 záznamů, soubor jich obsahuje %3.")
+        return QCoreApplication::translate(
+                   "ProhlizecArchivu",
+                   "%1: hlavička tabulky uvádí %2 záznamů, soubor jich obsahuje %3.")
             .arg(soubor)
             .arg(v.Udaj)
             .arg(v.Pocet);
     case DruhVynechani::OdhadnuteSloupce:
-        return tr("%1: soubor nemá záhlaví, sloupce byly určeny podle prvního řádku.").arg(soubor);
+        return QCoreApplication::translate(
+                   "ProhlizecArchivu",
+                   "%1: soubor nemá záhlaví, sloupce byly určeny podle prvního řádku.")
+            .arg(soubor);
     }
     return QString();
 }

@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -96,7 +97,8 @@ SkupinaHodnoty::SkupinaHodnoty(QWidget* parent) : QGroupBox(tr(" Naměřené hod
     m_label7->setText(QStringLiteral("0"));
     m_cyklus = Popisek(QString(), this, "LabelCyklus");
     m_cyklus->setWordWrap(true);
-    m_button2 = Tlacitko("Button2", tr("Start měření"), this);
+    m_button2 = Tlacitko("Button2", tr("&Start měření"), this);
+    Zkratka(m_button2, QKeySequence(Qt::Key_F5));
     connect(m_button2, &QPushButton::clicked, this, &SkupinaHodnoty::StartStop);
     {
         QFont f = m_button2->font();
@@ -172,14 +174,14 @@ void SkupinaHodnoty::VydejZmeny() {
 }
 
 void SkupinaHodnoty::NastavBeh(bool bezi) {
-    m_button2->setText(bezi ? tr("Stop měření") : tr("Start měření"));
+    m_button2->setText(bezi ? tr("S&top měření") : tr("&Start měření"));
     m_panel6->setText(bezi ? tr("Probíhá měření") : tr("Měření zastaveno"));
     m_panel6->setStyleSheet(bezi ? "background-color: green; color: yellow;"
                                  : "background-color: silver; color: black;");
 }
 
 bool SkupinaHodnoty::Bezi() const {
-    return m_button2->text() != tr("Start měření");
+    return m_button2->text() != tr("&Start měření");
 }
 
 void SkupinaHodnoty::NastavPocetCyklu(uint32_t n) {

@@ -9,7 +9,7 @@
 SkupinaKanaly::SkupinaKanaly(QWidget* parent) : QGroupBox(tr(" Měřené kanály "), parent) {
     setObjectName("GroupBox6");
     m_pocet = ModryPopisek(this, "Label16");
-    m_definice = Tlacitko("Button4", tr("Definice kanálů"), this);
+    m_definice = Tlacitko("Button4", tr("&Definice kanálů"), this);
     connect(m_definice, &QPushButton::clicked, this, &SkupinaKanaly::DefiniceKanalu);
     m_tlacitka = new QHBoxLayout(this);
     m_tlacitka->addWidget(Popisek(tr("Počet definovaných kanálů"), this));

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 
@@ -18,9 +19,14 @@ SkupinaUloha::SkupinaUloha(QWidget* parent) : QGroupBox(tr(" Měřicí úloha ")
     p4->setContentsMargins(6, 2, 6, 2);
     p4->addWidget(m_jmeno);
 
-    m_nova = Tlacitko("Button5", tr("Nová úloha"), this);
-    m_otevrit = Tlacitko("Button6", tr("Otevřít"), this);
-    m_ulozit = Tlacitko("Button7", tr("Uložit"), this);
+    m_nova = Tlacitko("Button5", tr("&Nová úloha"), this);
+    m_otevrit = Tlacitko("Button6", tr("&Otevřít"), this);
+    m_ulozit = Tlacitko("Button7", tr("&Uložit"), this);
+    // Named keys, not the desktop's standard ones: these are what the guide
+    // and the tooltips promise on every desktop.
+    Zkratka(m_nova, QKeySequence(Qt::CTRL | Qt::Key_N));
+    Zkratka(m_otevrit, QKeySequence(Qt::CTRL | Qt::Key_O));
+    Zkratka(m_ulozit, QKeySequence(Qt::CTRL | Qt::Key_S));
     connect(m_nova, &QPushButton::clicked, this, &SkupinaUloha::NovaUloha);
     connect(m_otevrit, &QPushButton::clicked, this, &SkupinaUloha::Otevrit);
     connect(m_ulozit, &QPushButton::clicked, this, &SkupinaUloha::Ulozit);

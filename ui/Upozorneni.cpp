@@ -8,7 +8,7 @@
 
 Upozorneni::Upozorneni(QWidget* parent) : QDialog(parent) {
     setObjectName("FormUpozorneni");
-    setWindowTitle(QStringLiteral("  Upozornění"));
+    setWindowTitle(tr("  Upozornění"));
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     resize(336, 103);
 
@@ -31,17 +31,22 @@ Upozorneni::Upozorneni(QWidget* parent) : QDialog(parent) {
 
     m_panel = new QWidget(this);
     m_panel->setObjectName("Panel1");
-    auto* ano = new QPushButton(QStringLiteral("Ano"), m_panel);
+    auto* ano = new QPushButton(tr("&Ano"), m_panel);
     ano->setObjectName("Button1");
-    auto* ne = new QPushButton(QStringLiteral("Ne"), m_panel);
+    auto* ne = new QPushButton(tr("&Ne"), m_panel);
     ne->setObjectName("Button2");
     const int vyskaTlacitka = std::max(25, ano->sizeHint().height());
     ano->setGeometry(4, 2, 75, vyskaTlacitka);
     ne->setGeometry(84, 2, 75, vyskaTlacitka);
+    m_zrusit = new QPushButton(tr("&Zrušit"), m_panel);
+    m_zrusit->setObjectName("Button3");
+    m_zrusit->setGeometry(164, 2, 75, vyskaTlacitka);
+    m_zrusit->hide();
     ano->setDefault(true);
     m_panel->resize(SirkaPanelu, vyskaTlacitka + 4);
     connect(ano, &QPushButton::clicked, this, [this] { done(Ano); });
     connect(ne, &QPushButton::clicked, this, [this] { done(Ne); });
+    connect(m_zrusit, &QPushButton::clicked, this, [this] { done(Zruseno); });
 }
 
 void Upozorneni::PripravZobrazeni() {
@@ -49,26 +54,28 @@ void Upozorneni::PripravZobrazeni() {
     m_radka2->setText(DruhaRadka);
     m_radka1->adjustSize();
     m_radka2->adjustSize();
+    const bool treti = SeZrusenim || m_pripojeni;
+    m_zrusit->setVisible(treti);
+    const int panel = treti ? m_zrusit->x() + m_zrusit->width() + 4 : SirkaPanelu;
+    m_panel->resize(panel, m_panel->height());
     // Sized to the wider line in pixels, not the one with more characters:
     // two lines of equal length can differ much in width, and neither may be cut.
     const QFontMetrics fm(font());
     const int text = std::max(fm.horizontalAdvance(PrvniRadka), fm.horizontalAdvance(DruhaRadka));
     // The margins beside the buttons stay those of the two-button dialog.
-    const int sirka = std::max({MinSirka - SirkaPanelu + m_panel->width(), text + PridavekSirky});
+    const int sirka = std::max({MinSirka - SirkaPanelu + panel, text + PridavekSirky});
     const int spodek = m_radka2->y() + m_radka2->height() + 10;
     resize(sirka, std::max(103, spodek + m_panel->height() + 8));
-    m_panel->move((sirka - m_panel->width()) / 2, height() - m_panel->height() - 8);
+    m_panel->move((sirka - panel) / 2, height() - m_panel->height() - 8);
 }
 
 void Upozorneni::NabidniPripojeni() {
-    if (m_panel->findChild<QPushButton*>("Button3")) return;
-    auto* pripojit = new QPushButton(tr("Připojit"), m_panel);
-    pripojit->setObjectName("Button3");
-    const int x = 4 + 2 * (SirkaTlacitka + MezeraTlacitek);
-    const int sirka = std::max(SirkaTlacitka, pripojit->sizeHint().width());
-    pripojit->setGeometry(x, 2, sirka, m_panel->height() - 4);
-    m_panel->resize(x + sirka + 4, m_panel->height());
-    connect(pripojit, &QPushButton::clicked, this, [this] { done(Pripojit); });
+    // The third place holds "Připojit" here; this question has no "Zrušit".
+    m_zrusit->setText(tr("Připojit"));
+    disconnect(m_zrusit, nullptr, this, nullptr);
+    connect(m_zrusit, &QPushButton::clicked, this, [this] { done(Pripojit); });
+    m_zrusit->resize(std::max(m_zrusit->width(), m_zrusit->sizeHint().width()), m_zrusit->height());
+    m_pripojeni = true;
 }
 
 void Upozorneni::showEvent(QShowEvent* e) {
@@ -83,17 +90,18 @@ bool Potvrd(QWidget* owner, const QString& prvni, const QString& druha) {
     return dlg.exec() == Upozorneni::Ano;
 }
 
-FrontEnd::Odpoved PrepsatNeboPripojit(QWidget* owner, const QString& prvni, const QString& druha) {
-    Upozorneni dlg(owner);
-    dlg.PrvniRadka = prvni;
-    dlg.DruhaRadka = druha;
-    dlg.NabidniPripojeni();
-    switch (dlg.exec()) {
-    case Upozorneni::Ano:
-        return FrontEnd::Odpoved::Prepsat;
-    case Upozorneni::Pripojit:
-        return FrontEnd::Odpoved::Pripojit;
-    default:
-        return FrontEnd::Odpoved::Ne;
-    }
+    // The margins beside the buttons stay those of the two-button dialog.
+    const int sirka = std::max({MinSirka - SirkaPanelu + panel, text + PridavekSirky});
+    const int spodek = m_radka2->y() + m_radka2->height() + 10;
+    resize(sirka, std::max(103, spodek + m_panel->height() + 8));
+    m_panel->move((sirka - panel) / 2, height() - m_panel->height() - 8);
+}
+
+void Upozorneni::NabidniPripojeni() {
+    // The third place holds "Připojit" here; this question has no "Zrušit".
+    m_zrusit->setText(tr("Připojit"));
+    disconnect(m_zrusit, nullptr, this, nullptr);
+    connect(m_zrusit, &QPushButton::clicked, this, [this] { done(Pripojit); });
+    m_zrusit->resize(std::max(m_zrusit->width(), m_zrusit->sizeHint().width()), m_zrusit->height());
+    m_pripojeni = true;
 }

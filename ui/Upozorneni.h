@@ -21,6 +21,9 @@ class Upozorneni : public QDialog {
 
     QString PrvniRadka;
     QString DruhaRadka;
+    // A third button "Zrušit" beside "Ano" and "Ne", for questions whose
+    // "Ne" goes on (without saving, say) and "Zrušit" goes back.
+    bool SeZrusenim = false;
 
     // Puts the lines into the labels and sizes the window to the longer one;
     // called when the dialog is shown, public so its geometry can be checked.
@@ -29,8 +32,6 @@ class Upozorneni : public QDialog {
     void NabidniPripojeni();
 
     static constexpr int SirkaPanelu = 163; // two buttons
-    static constexpr int SirkaTlacitka = 75;
-    static constexpr int MezeraTlacitek = 5;
     static constexpr int MinSirka = 210;
     static constexpr int PridavekSirky = 110;
 
@@ -42,6 +43,9 @@ class Upozorneni : public QDialog {
     QLabel* m_radka1;
     QLabel* m_radka2;
     QWidget* m_panel;
+    // The third button: "Zrušit", or "Připojit" for the overwrite question.
+    QPushButton* m_zrusit;
+    bool m_pripojeni = false;
 };
 
 // The overwrite question with the answers "Ano" (overwrite), "Ne" and
@@ -50,3 +54,5 @@ FrontEnd::Odpoved PrepsatNeboPripojit(QWidget* owner, const QString& prvni, cons
 
 // Shows the confirmation modally; true only when the user answered Ano.
 bool Potvrd(QWidget* owner, const QString& prvni, const QString& druha);
+// Asks with "Ano", "Ne" and "Zrušit"; the close button counts as "Zrušit".
+Upozorneni::Vysledek Zeptej(QWidget* owner, const QString& prvni, const QString& druha);

@@ -1,6 +1,7 @@
 // qx-datalogger: the desktop program. The program folder (settings file, task
-// files, default archive folder) is the executable's folder unless
-// "--home DIR" names another.
+// files, default archive folder, a copy of the help document) is chosen by
+// SlozkaProgramuDesktopu: --home, a portable copy's or the build tree's
+// executable folder, else the user's data folder.
 #include <QApplication>
 #include <QTimer>
 #include <algorithm>
@@ -14,17 +15,25 @@
 #include "task/Regional.h"
 #include "task/Slozka.h"
 #include "ui/Hlavni.h"
+#include "ui/Jazyk.h"
 #include "ui/ProhlizecArchivu.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: qx-datalogger [--home DIR] [--start]\n"
+    "Usage: qx-datalogger [--home DIR] [--lang cs|en] [--start]\n"
     "       qx-datalogger --view FILE... [--channel N]... [--png OUT.png [--size WxH]]\n"
+    "       qx-datalogger [--home DIR] [--lang cs|en] --paths\n"
     "\n"
     "  --home DIR   program folder: settings file QX_datalogger.ini, task files and\n"
-    "               the default archive folder (default: the executable's folder,\n"
-    "               or ~/.local/share/qx-datalogger when that cannot be written)\n"
+    "               the default archive folder (default: $XDG_DATA_HOME/qx-datalogger,\n"
+    "               that is ~/.local/share/qx-datalogger, for an installed program;\n"
+    "               the executable's folder for a portable copy, one with a\n"
+    "               QX_datalogger.ini beside it, and in the build tree)\n"
+    "  --lang cs|en the interface language (default: English when LANGUAGE,\n"
+    "               LC_ALL, LC_MESSAGES or LANG ask for it, Czech otherwise)\n"
+    "  --paths      print the program folder, the settings file and the help\n"
+    "               document this start would use, and exit\n"
     "  --start      start a measurement as soon as the window is up\n"
     "  --view FILE...  open only the archive viewer on the archive FILE belongs to\n"
     "               (every numbered or time-stamped file of its scheme; several\n"
@@ -43,14 +52,6 @@ bool MaDisplej() {
         if (s && *s) return true;
     }
     return false;
-}
-
-// $XDG_DATA_HOME/qx-datalogger, or ~/.local/share/qx-datalogger.
-std::string UzivatelskaSlozka() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && *xdg == '/') return std::string(xdg) + "/qx-datalogger";
-    const char* h = std::getenv("HOME");
-    return std::string(h && *h ? h : ".") + "/.local/share/qx-datalogger";
 }
 
 // The options of --view; `chyba` says what was wrong with them.
@@ -100,6 +101,13 @@ VolbyProhlizece VyjmiProhlizec(std::vector<std::string>& args) {
     return v;
 }
 
+// A missing translation is told on stderr; the window then shows what it has.
+void NactiPrekladyNeboRekni(QApplication& app, Jazyk jazyk) {
+    QString chyba;
+    if (!NactiPreklady(app, jazyk, &chyba))
+        std::fprintf(stderr, "qx-datalogger: %s\n", chyba.toLocal8Bit().constData());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -110,8 +118,17 @@ int main(int argc, char** argv) {
         std::fputs("qx-datalogger: --home needs a folder\n", stderr);
         return 1;
     }
-    bool spustit = false;
+    const std::optional<std::string> lang = VyjmiVolbu(args, "--lang", &chybiHodnota);
+    std::optional<Jazyk> volbaJazyka;
+    if (lang) volbaJazyka = JazykZeJmena(*lang);
+    if (chybiHodnota || (lang && !volbaJazyka)) {
+        std::fputs("qx-datalogger: --lang needs cs or en\n", stderr);
+        return 1;
+    }
+    const Jazyk jazyk = JazykProstredi(volbaJazyka);
+    bool spustit = false, cesty = false;
     std::erase_if(args, [&](const std::string& a) { return a == "--start" && (spustit = true); });
+    std::erase_if(args, [&](const std::string& a) { return a == "--paths" && (cesty = true); });
     const VolbyProhlizece prohlizec = VyjmiProhlizec(args);
     if (!prohlizec.chyba.empty()) {
         std::fprintf(stderr, "qx-datalogger: %s; see qx-datalogger --help\n", prohlizec.chyba.c_str());
@@ -132,6 +149,19 @@ int main(int argc, char** argv) {
                      args.front().c_str());
         return 1;
     }
+    const TSlozkaProgramu slozka =
+        SlozkaProgramuDesktopu(home, SlozkaSpustitelneho(), QX_SLOZKA_SESTAVENI,
+                               std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    const std::string napoveda = CestaVeSlozce(slozka.Slozka, JmenoNapovedy(jazyk));
+    if (cesty) {
+        // For support: where this start would keep its files; nothing is created.
+        std::printf("program folder: %s (%s)\n", slozka.Slozka.c_str(),
+                    PopisDruhuSlozky(slozka.Druh));
+        std::printf("settings file:  %s\n",
+                    CestaVeSlozce(slozka.Slozka, "QX_datalogger.ini").c_str());
+        std::printf("help document:  %s\n", napoveda.c_str());
+        return 0;
+    }
     if (prohlizec.zapnuto && !prohlizec.png.empty() && !MaDisplej()) {
         // A picture for a script needs no display.
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -147,6 +177,7 @@ int main(int argc, char** argv) {
         const RegionalSettings rs = RegionalSettings::FromEnvironment();
         QApplication app(argc, argv);
         QApplication::setApplicationName(QStringLiteral("qx-datalogger"));
+        NactiPrekladyNeboRekni(app, jazyk);
         QStringList soubory;
         for (const std::string& s : prohlizec.soubory) soubory << QString::fromLocal8Bit(s.c_str());
         ProhlizecArchivu okno(rs);
@@ -169,18 +200,21 @@ int main(int argc, char** argv) {
         return app.exec();
     }
 
-    std::string slozka = SlozkaProgramu(home, SlozkaSpustitelneho());
-    if (!home && ::access(slozka.c_str(), W_OK) != 0) {
-        // Installed into a system folder: keep tasks and settings where the
-        // user may write, instead of failing every save.
-        slozka = UzivatelskaSlozka();
-    }
     std::error_code ec;
-    std::filesystem::create_directories(slozka, ec);
-    if (!std::filesystem::is_directory(slozka, ec)) {
+    std::filesystem::create_directories(slozka.Slozka, ec);
+    if (!std::filesystem::is_directory(slozka.Slozka, ec)) {
         std::fprintf(stderr, "qx-datalogger: the program folder \"%s\" cannot be created\n",
-                     slozka.c_str());
+                     slozka.Slozka.c_str());
         return 1;
+    }
+    // The help documents as installed, copied for "Nápověda" in the program folder.
+    for (const Jazyk j : {Jazyk::Cestina, Jazyk::Anglictina}) {
+        const std::string jmeno = JmenoNapovedy(j);
+        const std::string zdroj = CestaVeSlozce(SlozkaDatProgramu(), jmeno);
+        if (!ObnovKopii(zdroj, CestaVeSlozce(slozka.Slozka, jmeno)))
+            std::fprintf(stderr,
+                         "qx-datalogger: cannot copy the help document \"%s\" into \"%s\"\n",
+                         zdroj.c_str(), slozka.Slozka.c_str());
     }
 
     // The regional settings are read once here and handed down.
@@ -188,7 +222,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qx-datalogger"));
     QApplication::setApplicationVersion(QString::fromLatin1(Hlavni::Verze));
-    Hlavni okno(rs, slozka);
+    NactiPrekladyNeboRekni(app, jazyk);
+    Hlavni okno(rs, slozka.Slozka);
     okno.Ukaz();
     if (spustit) QTimer::singleShot(0, &okno, [&okno] { okno.Button2Click(); });
     return app.exec();

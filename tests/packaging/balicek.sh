@@ -42,6 +42,8 @@ if [ "$gui" = ON ]; then
   expect ./usr/share/man/man1/qx-datalogger.1.gz
   expect ./usr/share/applications/qx-datalogger.desktop
   expect ./usr/share/icons/hicolor/scalable/apps/qx-datalogger.svg
+  expect ./usr/share/qx-datalogger/QX_datalogger_Napoveda.pdf
+  expect ./usr/share/qx-datalogger/QX_datalogger_Help.pdf
 fi
 
 depends=$(dpkg-deb --field "$deb" Depends)

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+
 class SettingsFile : public ::testing::Test {
   protected:
     TempDir dir;
@@ -240,6 +243,68 @@ TEST(ProgramFolder, FolderOfAFileAndNamesInsideIt) {
     EXPECT_EQ(CestaVeSlozce("/", "a.qx"), "/a.qx");
     EXPECT_EQ(CestaNastaveni("/opt/qx"), "/opt/qx/QX_datalogger.ini");
     EXPECT_FALSE(SlozkaSpustitelneho().empty());
+}
+
+TEST(ProgramFolder, TheDesktopsChoice) {
+    TempDir dir;
+    namespace fs = std::filesystem;
+    const std::string sestaveni = dir.file("build");
+    const std::string vSestaveni = sestaveni + "/app";
+    const std::string prenosna = dir.file("portable");
+    const std::string bin = dir.file("prefix/bin");
+    for (const std::string& s : {vSestaveni, prenosna, bin})
+        fs::create_directories(s);
+    dir.write("portable/QX_datalogger.ini", "[Měřicí úloha]\nJméno=Pec.qx\n");
+    struct Case {
+        const char* nazev;
+        std::optional<std::string> home;
+        std::string spustitelny;
+        const char* xdg;
+        std::string slozka;
+        DruhSlozky druh;
+    };
+    const Case cases[] = {
+        {"--home wins over all", dir.file("jinde"), prenosna, nullptr, dir.file("jinde"),
+         DruhSlozky::Home},
+        {"portable copy", std::nullopt, prenosna, nullptr, prenosna, DruhSlozky::Prenosna},
+        {"build tree", std::nullopt, vSestaveni, nullptr, vSestaveni, DruhSlozky::Sestaveni},
+        {"installed, XDG_DATA_HOME unset", std::nullopt, bin, nullptr,
+         "/home/u/.local/share/qx-datalogger", DruhSlozky::Instalace},
+        {"installed, XDG_DATA_HOME set", std::nullopt, bin, "/data/x/", "/data/x/qx-datalogger",
+         DruhSlozky::Instalace},
+        {"installed, relative XDG_DATA_HOME ignored", std::nullopt, bin, "rel",
+         "/home/u/.local/share/qx-datalogger", DruhSlozky::Instalace},
+    };
+    for (const Case& c : cases) {
+        const TSlozkaProgramu s =
+            SlozkaProgramuDesktopu(c.home, c.spustitelny, sestaveni, c.xdg, "/home/u");
+        EXPECT_EQ(s.Slozka, c.slozka) << c.nazev;
+        EXPECT_EQ(s.Druh, c.druh) << c.nazev;
+    }
+    // A folder whose name only begins like the build tree's is not inside it.
+    fs::create_directories(dir.file("build2/app"));
+    EXPECT_EQ(
+        SlozkaProgramuDesktopu(std::nullopt, dir.file("build2/app"), sestaveni, nullptr, "/h").Druh,
+        DruhSlozky::Instalace);
+}
+
+TEST(ProgramFolder, TheHelpDocumentsCopyIsKeptUpToDate) {
+    TempDir dir;
+    const std::string zdroj = dir.file("share.pdf"), cil = dir.file("home.pdf");
+    EXPECT_TRUE(ObnovKopii(zdroj, cil)) << "nothing installed: nothing to do";
+    EXPECT_FALSE(std::filesystem::exists(cil));
+    dir.write("share.pdf", "%PDF-1 first");
+    EXPECT_TRUE(ObnovKopii(zdroj, cil));
+    EXPECT_EQ(dir.read("home.pdf"), "%PDF-1 first");
+    dir.write("share.pdf", "%PDF-1 second, longer");
+    EXPECT_TRUE(ObnovKopii(zdroj, cil));
+    EXPECT_EQ(dir.read("home.pdf"), "%PDF-1 second, longer");
+    EXPECT_FALSE(std::filesystem::exists(cil + ".novy"));
+    // A folder in the copy's place cannot be replaced: reported, nothing lost.
+    std::filesystem::remove(cil);
+    std::filesystem::create_directory(cil);
+    EXPECT_FALSE(ObnovKopii(zdroj, cil));
+    EXPECT_TRUE(std::filesystem::is_directory(cil));
 }
 
 // Archive folders as tasks written on Windows hold them: relative to the

@@ -3,6 +3,7 @@
 #include "TaskPrint.h"
 #include "TempDir.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -595,4 +596,40 @@ TEST_F(TaskFile, ArchiveCodePageKeyIsWrittenOnlyOnceATaskLeavesWindows1250) {
     ASSERT_TRUE(NactiUlohu(dir.path(), nacteno, cz));
     EXPECT_EQ(nacteno.KodovaniArchivu, KodovaniArchivuCp1250);
     EXPECT_NE(dir.read("Pec.qx").find("archivu=Windows-1250\r\n"), std::string::npos);
+}
+
+TEST_F(TaskFile, WhetherTheTaskDiffersFromItsFile) {
+    const RegionalSettings rs = RegionalSettings::Czech();
+    TCFG cfg = VychoziCFG();
+    cfg.JmenoUlohy = "Pec.qx";
+    TPoleKanal k = VychoziKanaly();
+    EXPECT_FALSE(LisiSeOdSouboru(dir.path(), cfg, k, rs)) << "no file holds the defaults";
+    cfg.COMx_Port = 4;
+    EXPECT_TRUE(LisiSeOdSouboru(dir.path(), cfg, k, rs));
+    k[0].KonstK = 0.1;
+    k[0].Nazev = "Teplota pece";
+    ASSERT_EQ(UlozUlohu(dir.path(), cfg, rs), "");
+    ASSERT_EQ(UlozKanaly(dir.path(), cfg, k, rs), "");
+    EXPECT_FALSE(LisiSeOdSouboru(dir.path(), cfg, k, rs));
+    // Live values are not part of the task.
+    k[0].HodnotaS = "21,5";
+    k[0].Status = 4;
+    EXPECT_FALSE(LisiSeOdSouboru(dir.path(), cfg, k, rs));
+    struct Case {
+        const char* nazev;
+        std::function<void(TCFG&, TPoleKanal&)> zmena;
+    };
+    const Case cases[] = {
+        {"a channel's name", [](TCFG&, TPoleKanal& k) { k[0].Nazev = "Tlak"; }},
+        {"a channel's scaling", [](TCFG&, TPoleKanal& k) { k[0].KonstQ = -1.5; }},
+        {"one channel more", [](TCFG& c, TPoleKanal&) { c.PocetKanalu = 2; }},
+        {"the archive options", [](TCFG& c, TPoleKanal&) { c.Volby = 31; }},
+        {"the record limit", [](TCFG& c, TPoleKanal&) { c.PocetMereni = 10; }},
+    };
+    for (const Case& c : cases) {
+        TCFG cf = cfg;
+        TPoleKanal kk = k;
+        c.zmena(cf, kk);
+        EXPECT_TRUE(LisiSeOdSouboru(dir.path(), cf, kk, rs)) << c.nazev;
+    }
 }

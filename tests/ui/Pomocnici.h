@@ -2,6 +2,7 @@
 // Small helpers of the user-interface tests: finding controls by their
 // object names and answering a modal dialog once it is up.
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -78,4 +79,10 @@ inline void PrepisujJakoPotvrd(Hlavni& okno) {
     okno.Dotazy().PrepsatSoubor = [&okno](const QString& a, const QString& b) {
         return okno.Dotazy().Potvrd(a, b) ? FrontEnd::Odpoved::Prepsat : FrontEnd::Odpoved::Ne;
     };
+}
+
+// A button's caption as the user reads it, without its mnemonic mark.
+inline QString Popis(QAbstractButton* b) {
+    QString t = b->text();
+    return t.remove(u'&');
 }

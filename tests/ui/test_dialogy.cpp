@@ -1,12 +1,16 @@
 // The confirmation, About, channel settings and channel list dialogs.
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -156,8 +160,15 @@ class ZachytUrl : public QObject {
     void otevri(const QUrl& u) { urls << u; }
 };
 
-TEST(About, ShowsNameAndVersionAndOpensHelpAndWeb) {
-    About d;
+TEST(About, ShowsNameAndVersionAndOpensHelpAndTheLink) {
+    // The help document of the program folder, wherever the program was started from.
+    QTemporaryDir slozka;
+    const QString pdf = slozka.filePath("QX_datalogger_Napoveda.pdf");
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("%PDF-1.4\n");
+    f.close();
+    About d(nullptr, pdf);
     EXPECT_EQ(d.windowTitle(), " O programu");
     EXPECT_EQ(Najdi<QLabel>(&d, "Label1")->text(), "QX_datalogger");
     EXPECT_EQ(Najdi<QLabel>(&d, "Label2")->text(), "Verze  1.10");
@@ -166,12 +177,26 @@ TEST(About, ShowsNameAndVersionAndOpensHelpAndWeb) {
     QDesktopServices::setUrlHandler("https", &z, "otevri");
     Tlacitko(&d, "Button2")->click();
     d.OtevriWeb();
+    // A guide that is not there is told, not handed to a viewer.
+    QFile::remove(pdf);
+    QString zprava;
+    KdyzSeUkaze<QMessageBox>([&](QMessageBox* m) {
+        zprava = m->text();
+        m->accept();
+    });
+    Tlacitko(&d, "Button2")->click();
     QDesktopServices::unsetUrlHandler("file");
     QDesktopServices::unsetUrlHandler("https");
     ASSERT_EQ(z.urls.size(), 2);
-    EXPECT_EQ(z.urls[0],
-              QUrl::fromLocalFile(QDir::current().absoluteFilePath("QX_datalogger_Napoveda.pdf")));
-    EXPECT_EQ(z.urls[1].toString(), Najdi<QLabel>(&d, "Label5")->text());
+    EXPECT_EQ(z.urls[0], QUrl::fromLocalFile(pdf));
+    EXPECT_TRUE(zprava.contains(QDir::toNativeSeparators(pdf))) << zprava.toStdString();
+    // Without a web address in the build, the link is the installed guide.
+    EXPECT_EQ(z.urls[1], About::Odkaz());
+    if (z.urls[1].isLocalFile()) {
+        EXPECT_TRUE(
+            z.urls[1].toLocalFile().endsWith("share/qx-datalogger/QX_datalogger_Napoveda.pdf"))
+            << z.urls[1].toString().toStdString();
+    }
 }
 
 // --- channel settings ---------------------------------------------------------
@@ -577,6 +602,51 @@ TEST(DefiniceKanalu, TheListGrowsWithTheDialog) {
     QApplication::processEvents();
     EXPECT_GE(s.grid()->width(), pred.width() + 250);
     EXPECT_GE(s.grid()->height(), pred.height() + 200);
+}
+
+TEST(DefiniceKanalu, ChangesAreDroppedOnlyAfterAsking) {
+    struct Case {
+        const char* nazev;
+        bool zmena;
+        const char* jak; // "Zrušit", Escape or the close button
+        bool zahodit;    // the answer to the question
+        bool zavreno;
+    };
+    const Case cases[] = {
+        {"no change, Zrušit", false, "zrusit", false, true},
+        {"no change, Escape", false, "escape", false, true},
+        {"change, Zrušit, keep", true, "zrusit", false, false},
+        {"change, Zrušit, drop", true, "zrusit", true, true},
+        {"change, Escape, keep", true, "escape", false, false},
+        {"change, close button, drop", true, "close", true, true},
+    };
+    for (const Case& c : cases) {
+        Seznam s(3);
+        QStringList otazky;
+        s.d.ZahoditZmeny = [&](const QString& a, const QString& b) {
+            otazky << a + " | " + b;
+            return c.zahodit;
+        };
+        s.d.show();
+        QApplication::processEvents();
+        if (c.zmena) {
+            s.grid()->selectRow(0);
+            s.d.Smazat();
+        }
+        const QString jak = c.jak;
+        if (jak == "zrusit")
+            Tlacitko(&s.d, "Button5")->click();
+        else if (jak == "escape")
+            QTest::keyClick(&s.d, Qt::Key_Escape);
+        else
+            s.d.close();
+        QApplication::processEvents();
+        EXPECT_EQ(otazky.size(), c.zmena ? 1 : 0) << c.nazev;
+        if (c.zmena && !otazky.isEmpty())
+            EXPECT_EQ(otazky[0],
+                      "Seznam kanálů obsahuje neuložené změny. | Opravdu je chcete zahodit?");
+        EXPECT_EQ(!s.d.isVisible(), c.zavreno) << c.nazev;
+    }
 }
 
 TEST(DefiniceKanalu, RealSettingsDialogEditsAChannel) {

@@ -57,6 +57,10 @@ class HlavniTest : public ::testing::Test {
             return odpoved;
         };
         PrepisujJakoPotvrd(*okno);
+        d.Zeptej = [this](const QString& a, const QString& b) {
+            otazky << a + " | " + b;
+            return odpoved3;
+        };
         d.OtevritUlohu = [this](const QString& navrh) {
             navrhy << navrh;
             return vyber;
@@ -88,6 +92,7 @@ class HlavniTest : public ::testing::Test {
     std::unique_ptr<Hlavni> okno;
     QStringList otazky, navrhy;
     bool odpoved = true;
+    Upozorneni::Vysledek odpoved3 = Upozorneni::Ne;
     QString vyber;
     int filtr = 1;
     std::vector<Spusteni> spusteno;
@@ -104,7 +109,7 @@ TEST_F(HlavniTest, StartsWithTheDefaultTaskUnderItsName) {
     EXPECT_EQ(Combo(w(), "ComboBox1")->currentText(), "vše");
     EXPECT_EQ(Edit(w(), "Edit7")->text(), "300h");
     EXPECT_EQ(Najdi<QLabel>(w(), "Label16")->text(), "1");
-    EXPECT_EQ(Tlacitko(w(), "Button2")->text(), "Start měření");
+    EXPECT_EQ(Popis(Tlacitko(w(), "Button2")), "Start měření");
     EXPECT_EQ(Najdi<QLabel>(w(), "Panel6")->text(), "Měření zastaveno");
     EXPECT_EQ(okno->Model().rowCount(), 1);
     EXPECT_EQ(okno->Model().Text(0, 1), "Kanál 0");
@@ -559,6 +564,7 @@ TEST_F(HlavniTest, ChannelListAppliesOnlyOnUse) {
             };
             d->Novy();
             d->Novy();
+            d->ZahoditZmeny = [](const QString&, const QString&) { return true; };
             Tlacitko(d, pouzit ? "Button4" : "Button5")->click();
         });
         Edit(w(), "Edit5")->setText("12"); // survives the refresh after the dialog
@@ -612,7 +618,7 @@ TEST_F(HlavniTest, StartWithAnInvalidFieldNamesIt) {
     okno->Button2Click();
     EXPECT_EQ(okno->Stav(), "Chyba zadaných parametrů (UDP port - rozsah 1 až 65534)");
     EXPECT_FALSE(okno->Beh().Bezi());
-    EXPECT_EQ(Tlacitko(w(), "Button2")->text(), "Start měření");
+    EXPECT_EQ(Popis(Tlacitko(w(), "Button2")), "Start měření");
 }
 
 TEST_F(HlavniTest, ValueGridRefusesSelectionAndScrollsByWheel) {
@@ -649,6 +655,9 @@ TEST_F(HlavniTest, AboutOpensFromTheLogoAndItsPanel) {
     EXPECT_EQ(oProgramu, 1);
     QTest::mouseClick(Najdi<QWidget>(w(), "Panel5"), Qt::LeftButton, {}, QPoint(1, 1));
     EXPECT_EQ(oProgramu, 2);
+    // From the keyboard: Tab to it, then Enter.
+    QTest::keyClick(Najdi<QWidget>(w(), "Panel5"), Qt::Key_Return);
+    EXPECT_EQ(oProgramu, 3);
 }
 
 TEST_F(HlavniTest, TabLeavesTheValueGridAndNoCellIsSelected) {
@@ -691,7 +700,7 @@ TEST_F(HlavniTest, TabFollowsTheScreenColumnByColumn) {
                                    "Edit12", "Edit13", "ComboBoxKodovani", "ButtonMqtt", "CheckBox1", "CheckBox2",
                                    "CheckBox3", "CheckBox4", "CheckBox5", "StringGrid1",
                                    "ButtonTrend", "ButtonProhlizec", "ButtonDiagnostika",
-                                   "Button2", "Button3",
+                                   "Button2", "Panel5", "Button3",
                                    // and round again
                                    "Button5"};
     Tlacitko(w(), "Button5")->setFocus(Qt::TabFocusReason);
@@ -980,4 +989,106 @@ TEST_F(HlavniTest, ValueGridRepaintsOnceAFrameAndOnlyRowsInView) {
     g->scrollToBottom();
     QApplication::processEvents();
     EXPECT_EQ(g->model()->data(g->model()->index(255, 2)).toString(), "1791");
+}
+
+TEST_F(HlavniTest, ShortcutsAndMnemonicsReachTheButtons) {
+    okno->show();
+    okno->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(okno.get()));
+    odpoved = false;
+    struct Case {
+        QKeySequence klavesy;
+        QString ocekavano; // the question asked or the name proposed
+    };
+    const Case cases[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_N),
+         "Bude vytvořena nová měřicí úloha. | Opravdu ji chcete vytvořit?"},
+        {QKeySequence(Qt::ALT | Qt::Key_N),
+         "Bude vytvořena nová měřicí úloha. | Opravdu ji chcete vytvořit?"},
+        {QKeySequence(Qt::CTRL | Qt::Key_O), "navrh NovaUloha.qx"},
+        {QKeySequence(Qt::ALT | Qt::Key_O), "navrh NovaUloha.qx"},
+        {QKeySequence(Qt::CTRL | Qt::Key_S), "navrh NovaUloha.qx"},
+        {QKeySequence(Qt::CTRL | Qt::Key_Q), "Program bude ukončen. | Opravdu ho chcete ukončit?"},
+        {QKeySequence(Qt::ALT | Qt::Key_K), "Program bude ukončen. | Opravdu ho chcete ukončit?"},
+    };
+    for (const Case& c : cases) {
+        otazky.clear();
+        navrhy.clear();
+        QTest::keyClick(okno.get(), Qt::Key(c.klavesy[0].key()), c.klavesy[0].keyboardModifiers());
+        // A mnemonic presses its button visibly: the click comes a moment later.
+        CekejNa([&] { return !otazky.isEmpty() || !navrhy.isEmpty(); }, 2000);
+        const QString stalo = !otazky.isEmpty()   ? otazky.last()
+                              : !navrhy.isEmpty() ? "navrh " + navrhy.last()
+                                                  : QString();
+        EXPECT_EQ(stalo, c.ocekavano) << c.klavesy.toString().toStdString();
+    }
+    // F5 is "Start měření": here the start refuses an invalid field.
+    Edit(w(), "Edit2")->setText("0");
+    QTest::keyClick(okno.get(), Qt::Key_F5);
+    EXPECT_EQ(okno->Stav(), "Chyba zadaných parametrů (UDP port - rozsah 1 až 65534)");
+    // While a run goes, the groups that are disabled take no shortcut.
+    okno->NastavBeh(true);
+    otazky.clear();
+    QTest::keyClick(okno.get(), Qt::Key_N, Qt::ControlModifier);
+    QTest::keyClick(okno.get(), Qt::Key_N, Qt::AltModifier);
+    CekejNa([&] { return !otazky.isEmpty(); }, 300);
+    EXPECT_TRUE(otazky.isEmpty());
+    okno->NastavBeh(false);
+}
+
+TEST_F(HlavniTest, UnsavedEditsAreOfferedForSavingBeforeTheTaskIsReplaced) {
+    const QString otazka = "Úloha obsahuje neuložené změny. | Uložit změny v úloze Pec.qx?";
+    struct Case {
+        const char* nazev;
+        bool nova;  // "Nová úloha", else "Otevřít"
+        bool zmena; // an edit the file does not hold
+        Upozorneni::Vysledek odpoved;
+        bool nahrazena; // the task was replaced
+        bool ulozena;   // the edit reached the file
+    };
+    const Case cases[] = {
+        {"new, no edit: no question", true, false, Upozorneni::Zruseno, true, false},
+        {"new, edit, Ano saves first", true, true, Upozorneni::Ano, true, true},
+        {"new, edit, Ne drops it", true, true, Upozorneni::Ne, true, false},
+        {"new, edit, Zrušit goes back", true, true, Upozorneni::Zruseno, false, false},
+        {"open, no edit: no question", false, false, Upozorneni::Zruseno, true, false},
+        {"open, edit, Ano saves first", false, true, Upozorneni::Ano, true, true},
+        {"open, edit, Ne drops it", false, true, Upozorneni::Ne, true, false},
+        {"open, edit, Zrušit goes back", false, true, Upozorneni::Zruseno, false, false},
+    };
+    for (const Case& c : cases) {
+        // A saved task "Pec.qx" in the window, then maybe an edit.
+        QFile::remove(dir.filePath("Pec.qx"));
+        okno->Uloha() = VychoziCFG();
+        okno->Kanaly() = VychoziKanaly();
+        okno->ZapisOkno(okno->Uloha());
+        vyber = "Pec.qx";
+        okno->Button7Click();
+        ASSERT_EQ(okno->Stav(), "") << c.nazev;
+        if (c.zmena) Edit(w(), "Edit5")->setText("7");
+        otazky.clear();
+        odpoved3 = c.odpoved;
+        odpoved = true;
+        vyber = "Jina.qx";
+        if (c.nova)
+            okno->Button5Click();
+        else
+            okno->Button6Click();
+        EXPECT_EQ(otazky.contains(otazka), c.zmena)
+            << c.nazev << ": " << otazky.join(" / ").toStdString();
+        EXPECT_EQ(Najdi<QLabel>(w(), "Label18")->text(),
+                  c.nahrazena ? (c.nova ? "NovaUloha.qx" : "Jina.qx") : "Pec.qx")
+            << c.nazev;
+        if (!c.nahrazena)
+            EXPECT_EQ(Edit(w(), "Edit5")->text(), "7") << c.nazev << ": the edit stays";
+        TCFG ulozena = VychoziCFG();
+        ulozena.JmenoUlohy = "Pec.qx";
+        NactiUlohu(slozka, ulozena, kCz);
+        EXPECT_EQ(ulozena.COMx_Port, c.ulozena ? 7 : 1) << c.nazev;
+        // The task's own question still comes for a new task.
+        if (c.nova && c.nahrazena)
+            EXPECT_TRUE(
+                otazky.contains("Bude vytvořena nová měřicí úloha. | Opravdu ji chcete vytvořit?"))
+                << c.nazev;
+    }
 }

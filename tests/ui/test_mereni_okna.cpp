@@ -72,7 +72,7 @@ TEST(MereniOkna, RunAgainstTheSimulatorFillsTheGridAndTheArchive) {
     okno.ZapisOkno(c);
 
     okno.Button2Click();
-    ASSERT_EQ(Tlacitko(&okno, "Button2")->text(), "Stop měření") << okno.Stav().toStdString();
+    ASSERT_EQ(Popis(Tlacitko(&okno, "Button2")), "Stop měření") << okno.Stav().toStdString();
     for (const char* g : kSkupiny)
         EXPECT_FALSE(Najdi<QGroupBox>(&okno, g)->isEnabled()) << g;
 
@@ -108,7 +108,7 @@ TEST(MereniOkna, RunAgainstTheSimulatorFillsTheGridAndTheArchive) {
     okno.Button2Click();
     EXPECT_FALSE(okno.Beh().Bezi());
     EXPECT_FALSE(okno.Beh().MereniBezi());
-    EXPECT_EQ(Tlacitko(&okno, "Button2")->text(), "Start měření");
+    EXPECT_EQ(Popis(Tlacitko(&okno, "Button2")), "Start měření");
     EXPECT_EQ(Najdi<QLabel>(&okno, "Panel6")->text(), "Měření zastaveno");
     EXPECT_EQ(okno.Stav(), "Měření zastaveno");
     for (const char* g : kSkupiny)
@@ -137,7 +137,7 @@ TEST(MereniOkna, OpenFailureLeavesTheWindowIdle) {
     Edit(&okno, "Edit5")->setText("4");
     okno.Button2Click();
     EXPECT_FALSE(okno.Beh().Bezi());
-    EXPECT_EQ(Tlacitko(&okno, "Button2")->text(), "Start měření");
+    EXPECT_EQ(Popis(Tlacitko(&okno, "Button2")), "Start měření");
     EXPECT_FALSE(okno.Stav().isEmpty());
     EXPECT_NE(okno.Stav(), "Probíhá inicializace měření ...");
     for (const char* g : kSkupiny)
@@ -190,7 +190,7 @@ TEST(MereniOkna, RecordLimitStopsTheRunOnTheWindowTimer) {
     // Nothing but the 100 ms timer ends this run.
     ASSERT_TRUE(CekejNa([&] { return !okno.Beh().Bezi(); }));
     EXPECT_GE(okno.Beh().PocetVzorku(), 5u);
-    EXPECT_EQ(Tlacitko(&okno, "Button2")->text(), "Start měření");
+    EXPECT_EQ(Popis(Tlacitko(&okno, "Button2")), "Start měření");
     EXPECT_EQ(okno.Stav(), "Měření zastaveno");
     EXPECT_EQ(Najdi<QLabel>(&okno, "Label7")->text().toUInt(), okno.Beh().PocetVzorku());
     pty.Stop();
@@ -211,6 +211,7 @@ TEST(MereniOkna, NewTaskAndOpenShowTheCycleCountFromZero) {
     okno.Dotazy().Potvrd = [](const QString&, const QString&) { return true; };
     PrepisujJakoPotvrd(okno);
     okno.Dotazy().OtevritUlohu = [](const QString&) { return QStringLiteral("Jina.qx"); };
+    okno.Dotazy().Zeptej = [](const QString&, const QString&) { return Upozorneni::Ne; };
     okno.show();
 
     for (const char* akce : {"Nová úloha", "Otevřít"}) {

@@ -27,7 +27,7 @@ void KontrolujTexty(QWidget* okno, const std::string& kde) {
         if (!b->isVisibleTo(okno) || b->text().isEmpty()) continue;
         // The style's minimum button width is a preference; the text is what must fit.
         const int potreba = qobject_cast<QPushButton*>(b)
-                                ? QFontMetrics(b->font()).horizontalAdvance(b->text()) + 6
+                                ? QFontMetrics(b->font()).horizontalAdvance(Popis(b)) + 6
                                 : b->minimumSizeHint().width();
         EXPECT_GE(b->width(), potreba) << kde << ": " << b->objectName().toStdString() << " \""
                                        << b->text().toStdString() << "\"";

@@ -1,0 +1,1102 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_GB" sourcelanguage="cs_CZ">
+<context>
+    <name>About</name>
+    <message>
+        <source> O programu</source>
+        <translation> About</translation>
+    </message>
+    <message>
+        <source>Verze  </source>
+        <translation>Version  </translation>
+    </message>
+    <message>
+        <source>Program pro sběr dat z měřicích modulů</source>
+        <translation>Data logger for measuring modules</translation>
+    </message>
+    <message>
+        <source>na lince RS-485</source>
+        <translation>on an RS-485 line</translation>
+    </message>
+    <message>
+        <source>&amp;Nápověda</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>&amp;Zavřít</source>
+        <translation>&amp;Close</translation>
+    </message>
+    <message>
+        <source>Uživatelská příručka</source>
+        <translation>User guide</translation>
+    </message>
+    <message>
+        <source>Nápověda</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>Soubor nápovědy %1 nebyl nalezen.</source>
+        <translation>The help document %1 was not found.</translation>
+    </message>
+</context>
+<context>
+    <name>DefiniceKanalu</name>
+    <message>
+        <source> Definice měřených kanálů</source>
+        <translation> Measured channels</translation>
+    </message>
+    <message>
+        <source> Přehled kanálů </source>
+        <translation> Channel list </translation>
+    </message>
+    <message>
+        <source>Kanál</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>Název</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Adresa</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>Periferie</source>
+        <translation>Peripheral</translation>
+    </message>
+    <message>
+        <source>Formát</source>
+        <translation>Format</translation>
+    </message>
+    <message>
+        <source>Konst. K</source>
+        <translation>Const. K</translation>
+    </message>
+    <message>
+        <source>Konst. Q</source>
+        <translation>Const. Q</translation>
+    </message>
+    <message>
+        <source>Desetinná místa</source>
+        <translation>Decimals</translation>
+    </message>
+    <message>
+        <source>Maska [hex]</source>
+        <translation>Mask [hex]</translation>
+    </message>
+    <message>
+        <source>Posun</source>
+        <translation>Shift</translation>
+    </message>
+    <message>
+        <source>Počet kanálů</source>
+        <translation>Channels</translation>
+    </message>
+    <message>
+        <source>&amp;Nový</source>
+        <translation>&amp;New</translation>
+    </message>
+    <message>
+        <source>&amp;Vložit</source>
+        <translation>&amp;Insert</translation>
+    </message>
+    <message>
+        <source>Z&amp;měnit</source>
+        <translation>&amp;Change</translation>
+    </message>
+    <message>
+        <source>&amp;Smazat</source>
+        <translation>&amp;Delete</translation>
+    </message>
+    <message>
+        <source>&amp;Použít</source>
+        <translation>&amp;Apply</translation>
+    </message>
+    <message>
+        <source>Z&amp;rušit</source>
+        <translation>Ca&amp;ncel</translation>
+    </message>
+    <message>
+        <source>Seznam kanálů obsahuje neuložené změny.</source>
+        <translation>The channel list has unsaved changes.</translation>
+    </message>
+    <message>
+        <source>Opravdu je chcete zahodit?</source>
+        <translation>Do you really want to discard them?</translation>
+    </message>
+    <message>
+        <source>Nelze přidat další kanál (max. 256 kanálů)</source>
+        <translation>Cannot add another channel (at most 256 channels)</translation>
+    </message>
+    <message>
+        <source>Není zadán žádný kanál</source>
+        <translation>No channel is defined</translation>
+    </message>
+</context>
+<context>
+    <name>Hlavni</name>
+    <message>
+        <source>Měřicí úlohy (*.qx)</source>
+        <translation>Measuring tasks (*.qx)</translation>
+    </message>
+    <message>
+        <source>Všechny soubory (*)</source>
+        <translation>All files (*)</translation>
+    </message>
+    <message>
+        <source>Datové soubory (*.txt)</source>
+        <translation>Data files (*.txt)</translation>
+    </message>
+    <message>
+        <source>Datové soubory (*.csv)</source>
+        <translation>Data files (*.csv)</translation>
+    </message>
+    <message>
+        <source>Datové soubory (*.dbf)</source>
+        <translation>Data files (*.dbf)</translation>
+    </message>
+    <message>
+        <source>O programu</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>&amp;Konec</source>
+        <translation>&amp;Quit</translation>
+    </message>
+    <message>
+        <source>Úloha obsahuje neuložené změny.</source>
+        <translation>The task has unsaved changes.</translation>
+    </message>
+    <message>
+        <source>Uložit změny v úloze %1?</source>
+        <translation>Save the changes to task %1?</translation>
+    </message>
+    <message>
+        <source>Bude vytvořena nová měřicí úloha.</source>
+        <translation>A new measuring task will be created.</translation>
+    </message>
+    <message>
+        <source>Opravdu ji chcete vytvořit?</source>
+        <translation>Do you really want to create it?</translation>
+    </message>
+    <message>
+        <source>Program bude ukončen.</source>
+        <translation>The program will quit.</translation>
+    </message>
+    <message>
+        <source>Opravdu ho chcete ukončit?</source>
+        <translation>Do you really want to quit?</translation>
+    </message>
+    <message>
+        <source>Měření čeká na odpověď modulu.</source>
+        <translation>The measurement is waiting for a module to answer.</translation>
+    </message>
+    <message>
+        <source>Ukončit bez čekání na modul?</source>
+        <translation>Quit without waiting for the module?</translation>
+    </message>
+    <message>
+        <source>Publikování MQTT…</source>
+        <translation>MQTT publishing…</translation>
+    </message>
+</context>
+<context>
+    <name>Jadro</name>
+    <message>
+        <source>vše</source>
+        <translation>all</translation>
+    </message>
+    <message>
+        <source>0.5 sek</source>
+        <translation>0.5 s</translation>
+    </message>
+    <message>
+        <source>1 sek</source>
+        <translation>1 s</translation>
+    </message>
+    <message>
+        <source>2 sek</source>
+        <translation>2 s</translation>
+    </message>
+    <message>
+        <source>5 sek</source>
+        <translation>5 s</translation>
+    </message>
+    <message>
+        <source>10 sek</source>
+        <translation>10 s</translation>
+    </message>
+    <message>
+        <source>30 sek</source>
+        <translation>30 s</translation>
+    </message>
+    <message>
+        <source>1 min</source>
+        <translation>1 min</translation>
+    </message>
+    <message>
+        <source>2 min</source>
+        <translation>2 min</translation>
+    </message>
+    <message>
+        <source>5 min</source>
+        <translation>5 min</translation>
+    </message>
+    <message>
+        <source>10 min</source>
+        <translation>10 min</translation>
+    </message>
+    <message>
+        <source>30 min</source>
+        <translation>30 min</translation>
+    </message>
+    <message>
+        <source>1 hod</source>
+        <translation>1 h</translation>
+    </message>
+    <message>
+        <source>jeden soubor</source>
+        <translation>one file</translation>
+    </message>
+    <message>
+        <source>více souborů s cyklickým přepisováním</source>
+        <translation>several files, overwritten in turn</translation>
+    </message>
+    <message>
+        <source>hodinové soubory</source>
+        <translation>hourly files</translation>
+    </message>
+    <message>
+        <source>denní soubory</source>
+        <translation>daily files</translation>
+    </message>
+    <message>
+        <source>měsíční soubory</source>
+        <translation>monthly files</translation>
+    </message>
+    <message>
+        <source>Probíhá inicializace měření ...</source>
+        <translation>Starting the measurement ...</translation>
+    </message>
+    <message>
+        <source>Probíhá měření ...</source>
+        <translation>Measuring ...</translation>
+    </message>
+    <message>
+        <source>Probíhá měření</source>
+        <translation>Measuring</translation>
+    </message>
+    <message>
+        <source>CHYBA</source>
+        <translation>ERROR</translation>
+    </message>
+    <message>
+        <source>Probíhá ukončení měření ...</source>
+        <translation>Stopping the measurement ...</translation>
+    </message>
+    <message>
+        <source>Probíhá ukončení programu ...</source>
+        <translation>Quitting ...</translation>
+    </message>
+    <message>
+        <source>Měření zastaveno</source>
+        <translation>Measurement stopped</translation>
+    </message>
+    <message>
+        <source>Neznámý typ rozhraní</source>
+        <translation>Unknown interface type</translation>
+    </message>
+    <message>
+        <source>Chyba zápisu do souboru</source>
+        <translation>Error writing the file</translation>
+    </message>
+    <message>
+        <source>Opravdu ho chcete přepsat?</source>
+        <translation>Do you really want to overwrite it?</translation>
+    </message>
+    <message>
+        <source>Číslo portu COMx</source>
+        <translation>COMx port number</translation>
+    </message>
+    <message>
+        <source>Bázová adresa</source>
+        <translation>Base address</translation>
+    </message>
+    <message>
+        <source>IP adresa</source>
+        <translation>IP address</translation>
+    </message>
+    <message>
+        <source>UDP port</source>
+        <translation>UDP port</translation>
+    </message>
+    <message>
+        <source>UDP port - rozsah 1 až 65534</source>
+        <translation>UDP port - range 1 to 65534</translation>
+    </message>
+    <message>
+        <source>LAN timeout</source>
+        <translation>LAN timeout</translation>
+    </message>
+    <message>
+        <source>LAN timeout - rozsah 1 až 65535</source>
+        <translation>LAN timeout - range 1 to 65535</translation>
+    </message>
+    <message>
+        <source>BUS</source>
+        <translation>BUS</translation>
+    </message>
+    <message>
+        <source>BUS - rozsah 0 až 255</source>
+        <translation>BUS - range 0 to 255</translation>
+    </message>
+    <message>
+        <source>SLOT</source>
+        <translation>SLOT</translation>
+    </message>
+    <message>
+        <source>SLOT - rozsah 0 až 255</source>
+        <translation>SLOT - range 0 to 255</translation>
+    </message>
+    <message>
+        <source>RS-485 timeout</source>
+        <translation>RS-485 timeout</translation>
+    </message>
+    <message>
+        <source>RS-485 timeout - rozsah 1 až 65535</source>
+        <translation>RS-485 timeout - range 1 to 65535</translation>
+    </message>
+    <message>
+        <source>RS-485 opakování</source>
+        <translation>RS-485 repeats</translation>
+    </message>
+    <message>
+        <source>RS-485 opakování - rozsah 0 až 15</source>
+        <translation>RS-485 repeats - range 0 to 15</translation>
+    </message>
+    <message>
+        <source>Počet definovaných kanálů</source>
+        <translation>Defined channels</translation>
+    </message>
+    <message>
+        <source>Počet záznamů</source>
+        <translation>Number of records</translation>
+    </message>
+    <message>
+        <source>Počet záznamů - max. 1000000000</source>
+        <translation>Number of records - at most 1000000000</translation>
+    </message>
+    <message>
+        <source>Jméno souboru</source>
+        <translation>File name</translation>
+    </message>
+    <message>
+        <source>Počet souborů</source>
+        <translation>Number of files</translation>
+    </message>
+    <message>
+        <source>Počet souborů - rozsah 1 až 1000</source>
+        <translation>Number of files - range 1 to 1000</translation>
+    </message>
+    <message>
+        <source>Počet záznamů na soubor</source>
+        <translation>Records per file</translation>
+    </message>
+    <message>
+        <source>Počet záznamů na soubor - rozsah 1 až 100000</source>
+        <translation>Records per file - range 1 to 100000</translation>
+    </message>
+    <message>
+        <source>Nelze vytvořit adresář archivu %1</source>
+        <translation>Cannot create the archive folder %1</translation>
+    </message>
+    <message>
+        <source>Nelze vytvořit soubor %1</source>
+        <translation>Cannot create the file %1</translation>
+    </message>
+    <message>
+        <source>Soubor %1 již existuje.</source>
+        <translation>The file %1 already exists.</translation>
+    </message>
+    <message>
+        <source>Čekání na dokončení přenosu ... %1 s</source>
+        <translation>Waiting for the transfer to end ... %1 s</translation>
+    </message>
+    <message>
+        <source>Chyba komunikace (%1)</source>
+        <translation>Communication error (%1)</translation>
+    </message>
+    <message>
+        <source>Chyba zápisu do souboru (%1)</source>
+        <translation>Error writing the file (%1)</translation>
+    </message>
+    <message>
+        <source>Chyba zadaných parametrů (%1)</source>
+        <translation>Invalid parameter (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>ModelHodnot</name>
+    <message>
+        <source>Kanál</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>Název</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Hodnota</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>Chyba</source>
+        <translation>Error</translation>
+    </message>
+</context>
+<context>
+    <name>NastaveniKanalu</name>
+    <message>
+        <source> Nastavení kanálu</source>
+        <translation> Channel settings</translation>
+    </message>
+    <message>
+        <source> Parametry kanálu </source>
+        <translation> Channel parameters </translation>
+    </message>
+    <message>
+        <source>Název kanálu</source>
+        <translation>Channel name</translation>
+    </message>
+    <message>
+        <source>Adresa modulu (0-254)</source>
+        <translation>Module address (0-254)</translation>
+    </message>
+    <message>
+        <source>Periferie EDx (0-255)</source>
+        <translation>Peripheral EDx (0-255)</translation>
+    </message>
+    <message>
+        <source>Formát dat</source>
+        <translation>Data format</translation>
+    </message>
+    <message>
+        <source>Přepočtová konst. K</source>
+        <translation>Scaling const. K</translation>
+    </message>
+    <message>
+        <source>Přepočtová konst. Q</source>
+        <translation>Scaling const. Q</translation>
+    </message>
+    <message>
+        <source>Desetinná místa (0-7)</source>
+        <translation>Decimals (0-7)</translation>
+    </message>
+    <message>
+        <source>Bitová maska [hex]</source>
+        <translation>Bit mask [hex]</translation>
+    </message>
+    <message>
+        <source>Bitový posun [0-31]</source>
+        <translation>Bit shift [0-31]</translation>
+    </message>
+    <message>
+        <source>&amp;Použít</source>
+        <translation>&amp;Apply</translation>
+    </message>
+    <message>
+        <source>&amp;Zrušit</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>Chyba zadaných parametrů</source>
+        <translation>Invalid parameters</translation>
+    </message>
+    <message>
+        <source>Chyba zadaných parametrů (Adresa modulu)</source>
+        <translation>Invalid parameter (Module address)</translation>
+    </message>
+    <message>
+        <source>Chyba zadaných parametrů (Periferie EDx)</source>
+        <translation>Invalid parameter (Peripheral EDx)</translation>
+    </message>
+    <message>
+        <source>Chyba zadaných parametrů (Desetinná místa)</source>
+        <translation>Invalid parameter (Decimals)</translation>
+    </message>
+    <message>
+        <source>Chyba zadaných parametrů (Bitový posun)</source>
+        <translation>Invalid parameter (Bit shift)</translation>
+    </message>
+</context>
+<context>
+    <name>PanelMqtt</name>
+    <message>
+        <source>vypnuto</source>
+        <translation>off</translation>
+    </message>
+    <message>
+        <source>připojování</source>
+        <translation>connecting</translation>
+    </message>
+    <message>
+        <source>připojeno</source>
+        <translation>connected</translation>
+    </message>
+    <message>
+        <source>odpojeno</source>
+        <translation>disconnected</translation>
+    </message>
+    <message>
+        <source>ukončeno</source>
+        <translation>stopped</translation>
+    </message>
+    <message>
+        <source>server odmítl jméno nebo heslo</source>
+        <translation>the broker refused the user name or password</translation>
+    </message>
+    <message>
+        <source>server odmítl spojení</source>
+        <translation>the broker refused the connection</translation>
+    </message>
+    <message>
+        <source>neznámý server</source>
+        <translation>unknown broker</translation>
+    </message>
+    <message>
+        <source>chyba TLS nebo certifikátu</source>
+        <translation>TLS or certificate error</translation>
+    </message>
+    <message>
+        <source>nelze se spojit se serverem</source>
+        <translation>cannot reach the broker</translation>
+    </message>
+    <message>
+        <source>nelze číst soubor hesla</source>
+        <translation>cannot read the password file</translation>
+    </message>
+    <message>
+        <source>MQTT: %1</source>
+        <translation>MQTT: %1</translation>
+    </message>
+    <message>
+        <source> (%1)</source>
+        <translation> (%1)</translation>
+    </message>
+    <message>
+        <source>, fronta %1</source>
+        <translation>, queue %1</translation>
+    </message>
+    <message>
+        <source>, zahozeno %1</source>
+        <translation>, dropped %1</translation>
+    </message>
+</context>
+<context>
+    <name>ProhlizecArchivu</name>
+    <message>
+        <source>Soubor %1 nelze otevřít.</source>
+        <translation>The file %1 cannot be opened.</translation>
+    </message>
+    <message>
+        <source>Soubor %1 není archiv tohoto programu; nic z něj nebylo načteno.</source>
+        <translation>The file %1 is not an archive of this program; nothing was read from it.</translation>
+    </message>
+    <message>
+        <source>%1: neúplný poslední řádek %2 byl vynechán.</source>
+        <translation>%1: the incomplete last line %2 was left out.</translation>
+    </message>
+    <message>
+        <source>%1: vynecháno řádků, které neodpovídají sloupcům: %2 (první je řádek %3).</source>
+        <translation>%1: lines that do not match the columns were left out: %2 (the first is line %3).</translation>
+    </message>
+    <message>
+        <source>%1: tabulka končí uprostřed záznamu %2; neúplný záznam byl vynechán.</source>
+        <translation>%1: the table ends in the middle of record %2; the incomplete record was left out.</translation>
+    </message>
+    <message>
+        <source>%1: hlavička tabulky uvádí %2 záznamů, soubor jich obsahuje %3.</source>
+        <translation>%1: the table header gives %2 records, the file holds %3.</translation>
+    </message>
+    <message>
+        <source>%1: soubor nemá záhlaví, sloupce byly určeny podle prvního řádku.</source>
+        <translation>%1: the file has no header line; the columns were taken from the first line.</translation>
+    </message>
+    <message>
+        <source>Prohlížeč archivu</source>
+        <translation>Archive viewer</translation>
+    </message>
+    <message>
+        <source>Vlastní osa každého kanálu</source>
+        <translation>An axis for each channel</translation>
+    </message>
+    <message>
+        <source>Otevřít…</source>
+        <translation>Open…</translation>
+    </message>
+    <message>
+        <source>Celý rozsah</source>
+        <translation>Whole range</translation>
+    </message>
+    <message>
+        <source>Uložit obrázek…</source>
+        <translation>Save picture…</translation>
+    </message>
+    <message>
+        <source>Uložit výběr jako CSV…</source>
+        <translation>Save selection as CSV…</translation>
+    </message>
+    <message>
+        <source>Kanály:</source>
+        <translation>Channels:</translation>
+    </message>
+    <message>
+        <source>Soubory (%1): %2</source>
+        <translation>Files (%1): %2</translation>
+    </message>
+    <message>
+        <source>Řádků: %1</source>
+        <translation>Rows: %1</translation>
+    </message>
+    <message>
+        <source>Uložit obrázek</source>
+        <translation>Save picture</translation>
+    </message>
+    <message>
+        <source>Obrázek PNG (*.png);;Dokument PDF (*.pdf)</source>
+        <translation>PNG picture (*.png);;PDF document (*.pdf)</translation>
+    </message>
+    <message>
+        <source>Obrázek se nepodařilo uložit.</source>
+        <translation>The picture could not be saved.</translation>
+    </message>
+    <message>
+        <source>Uložit výběr jako CSV</source>
+        <translation>Save selection as CSV</translation>
+    </message>
+    <message>
+        <source>Soubor CSV (*.csv)</source>
+        <translation>CSV file (*.csv)</translation>
+    </message>
+    <message>
+        <source>Soubor CSV se nepodařilo uložit.</source>
+        <translation>The CSV file could not be saved.</translation>
+    </message>
+    <message>
+        <source>Otevřít archiv</source>
+        <translation>Open archive</translation>
+    </message>
+    <message>
+        <source>Archivy (*.txt *.csv *.dbf *.TXT *.CSV *.DBF);;Všechny soubory (*)</source>
+        <translation>Archives (*.txt *.csv *.dbf *.TXT *.CSV *.DBF);;All files (*)</translation>
+    </message>
+</context>
+<context>
+    <name>PublikovaniMqtt</name>
+    <message>
+        <source>Publikování MQTT</source>
+        <translation>MQTT publishing</translation>
+    </message>
+    <message>
+        <source> Server MQTT </source>
+        <translation> MQTT broker </translation>
+    </message>
+    <message>
+        <source>Vybrat…</source>
+        <translation>Choose…</translation>
+    </message>
+    <message>
+        <source>Publikovat každý uložený vzorek</source>
+        <translation>Publish every stored sample</translation>
+    </message>
+    <message>
+        <source>0 – nejvýše jednou</source>
+        <translation>0 – at most once</translation>
+    </message>
+    <message>
+        <source>1 – alespoň jednou</source>
+        <translation>1 – at least once</translation>
+    </message>
+    <message>
+        <source>bez přihlášení</source>
+        <translation>no login</translation>
+    </message>
+    <message>
+        <source>bez hesla</source>
+        <translation>no password</translation>
+    </message>
+    <message>
+        <source>Šifrovat spojení (TLS)</source>
+        <translation>Encrypt the connection (TLS)</translation>
+    </message>
+    <message>
+        <source>certifikáty systému</source>
+        <translation>system certificates</translation>
+    </message>
+    <message>
+        <source>Server</source>
+        <translation>Broker</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>Téma (předpona)</source>
+        <translation>Topic (prefix)</translation>
+    </message>
+    <message>
+        <source>QoS</source>
+        <translation>QoS</translation>
+    </message>
+    <message>
+        <source>Uživatel</source>
+        <translation>User</translation>
+    </message>
+    <message>
+        <source>Soubor hesla</source>
+        <translation>Password file</translation>
+    </message>
+    <message>
+        <source>CA certifikát</source>
+        <translation>CA certificate</translation>
+    </message>
+    <message>
+        <source>Heslo se do úlohy neukládá: soubor hesla obsahuje na prvním řádku heslo a má být čitelný jen pro vás. Certifikát serveru i jeho jméno se vždy ověřují.</source>
+        <translation>The password is not stored in the task: the password file holds it on its first line and should be readable by you only. The broker&apos;s certificate and name are always verified.</translation>
+    </message>
+    <message>
+        <source>Použít</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>Zrušit</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Chyba zadaných parametrů (Server)</source>
+        <translation>Invalid parameters (Broker)</translation>
+    </message>
+    <message>
+        <source>Chyba zadaných parametrů (Téma)</source>
+        <translation>Invalid parameters (Topic)</translation>
+    </message>
+</context>
+<context>
+    <name>SkupinaArchiv</name>
+    <message>
+        <source> Archivní soubory </source>
+        <translation> Archive files </translation>
+    </message>
+    <message>
+        <source>Vybrat adresář archivu</source>
+        <translation>Choose the archive folder</translation>
+    </message>
+    <message>
+        <source>Vybrat soubor archivu</source>
+        <translation>Choose the archive file</translation>
+    </message>
+    <message>
+        <source>Jméno souboru</source>
+        <translation>File name</translation>
+    </message>
+    <message>
+        <source>Počet souborů</source>
+        <translation>Number of files</translation>
+    </message>
+    <message>
+        <source>Počet záznamů na soubor</source>
+        <translation>Records per file</translation>
+    </message>
+    <message>
+        <source>Prefix souboru</source>
+        <translation>File prefix</translation>
+    </message>
+    <message>
+        <source>Typ souboru</source>
+        <translation>File type</translation>
+    </message>
+    <message>
+        <source> Vložit do souboru </source>
+        <translation> Write into the file </translation>
+    </message>
+    <message>
+        <source>Záhlaví</source>
+        <translation>Header</translation>
+    </message>
+    <message>
+        <source>Index</source>
+        <translation>Index</translation>
+    </message>
+    <message>
+        <source>Datum</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>Čas</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Chyba</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Typ archivu</source>
+        <translation>Archive type</translation>
+    </message>
+    <message>
+        <source>Adresář archivu</source>
+        <translation>Archive folder</translation>
+    </message>
+</context>
+<context>
+    <name>SkupinaCas</name>
+    <message>
+        <source> Aktuální čas </source>
+        <translation> Current time </translation>
+    </message>
+</context>
+<context>
+    <name>SkupinaHodnoty</name>
+    <message>
+        <source> Naměřené hodnoty  </source>
+        <translation> Measured values  </translation>
+    </message>
+    <message>
+        <source>Měření zastaveno</source>
+        <translation>Measurement stopped</translation>
+    </message>
+    <message>
+        <source>&amp;Start měření</source>
+        <translation>&amp;Start measuring</translation>
+    </message>
+    <message>
+        <source>Probíhá měření</source>
+        <translation>Measuring</translation>
+    </message>
+    <message>
+        <source>CHYBA</source>
+        <translation>ERROR</translation>
+    </message>
+    <message>
+        <source>Odměřeno</source>
+        <translation>Cycles</translation>
+    </message>
+    <message>
+        <source>Uloženo</source>
+        <translation>Stored</translation>
+    </message>
+    <message>
+        <source>S&amp;top měření</source>
+        <translation>S&amp;top measuring</translation>
+    </message>
+</context>
+<context>
+    <name>SkupinaKanaly</name>
+    <message>
+        <source> Měřené kanály </source>
+        <translation> Measured channels </translation>
+    </message>
+    <message>
+        <source>&amp;Definice kanálů</source>
+        <translation>&amp;Define channels</translation>
+    </message>
+    <message>
+        <source>Počet definovaných kanálů</source>
+        <translation>Defined channels</translation>
+    </message>
+</context>
+<context>
+    <name>SkupinaPripojeni</name>
+    <message>
+        <source> Připojení modulů </source>
+        <translation> Module connection </translation>
+    </message>
+    <message>
+        <source>Standardní COMx</source>
+        <translation>Standard COMx</translation>
+    </message>
+    <message>
+        <source>USB konvertor USB-3870</source>
+        <translation>USB converter USB-3870</translation>
+    </message>
+    <message>
+        <source>LAN konvertor QX-3870U</source>
+        <translation>LAN converter QX-3870U</translation>
+    </message>
+    <message>
+        <source>PCI karta PCI-3870</source>
+        <translation>PCI card PCI-3870</translation>
+    </message>
+    <message>
+        <source>PCI karta PCI-3890U</source>
+        <translation>PCI card PCI-3890U</translation>
+    </message>
+    <message>
+        <source>Číslo portu COMx</source>
+        <translation>COMx port number</translation>
+    </message>
+    <message>
+        <source>IP adresa</source>
+        <translation>IP address</translation>
+    </message>
+    <message>
+        <source>UDP port</source>
+        <translation>UDP port</translation>
+    </message>
+    <message>
+        <source>LAN timeout [ms]</source>
+        <translation>LAN timeout [ms]</translation>
+    </message>
+    <message>
+        <source>Bázová adresa</source>
+        <translation>Base address</translation>
+    </message>
+    <message>
+        <source>první nalezená karta</source>
+        <translation>first card found</translation>
+    </message>
+    <message>
+        <source>karta podle BUS a SLOT</source>
+        <translation>card by BUS and SLOT</translation>
+    </message>
+    <message>
+        <source>Výběr</source>
+        <translation>Selection</translation>
+    </message>
+    <message>
+        <source>Rozhraní</source>
+        <translation>Interface</translation>
+    </message>
+    <message>
+        <source>Linka RS-485</source>
+        <translation>RS-485 line</translation>
+    </message>
+    <message>
+        <source>Rychlost</source>
+        <translation>Speed</translation>
+    </message>
+    <message>
+        <source>Timeout [ms]</source>
+        <translation>Timeout [ms]</translation>
+    </message>
+    <message>
+        <source>Opakování</source>
+        <translation>Repeats</translation>
+    </message>
+</context>
+<context>
+    <name>SkupinaUkladani</name>
+    <message>
+        <source> Konfigurace ukládání </source>
+        <translation> Logging </translation>
+    </message>
+    <message>
+        <source>nulovat hodnotu</source>
+        <translation>set the value to zero</translation>
+    </message>
+    <message>
+        <source>ponechat předchozí hodnotu</source>
+        <translation>keep the previous value</translation>
+    </message>
+    <message>
+        <source>pouze tlačítkem</source>
+        <translation>by the button only</translation>
+    </message>
+    <message>
+        <source>tlačítkem nebo dosažením počtu záznamů</source>
+        <translation>by the button or after a number of records</translation>
+    </message>
+    <message>
+        <source>Počet záznamů</source>
+        <translation>Number of records</translation>
+    </message>
+    <message>
+        <source>Perioda ukládání</source>
+        <translation>Logging period</translation>
+    </message>
+    <message>
+        <source>Při chybě měření</source>
+        <translation>On a failed read</translation>
+    </message>
+    <message>
+        <source>Konec ukládání</source>
+        <translation>End of logging</translation>
+    </message>
+</context>
+<context>
+    <name>SkupinaUloha</name>
+    <message>
+        <source> Měřicí úloha </source>
+        <translation> Measuring task </translation>
+    </message>
+    <message>
+        <source>&amp;Nová úloha</source>
+        <translation>&amp;New task</translation>
+    </message>
+    <message>
+        <source>&amp;Otevřít</source>
+        <translation>&amp;Open</translation>
+    </message>
+    <message>
+        <source>&amp;Uložit</source>
+        <translation>&amp;Save</translation>
+    </message>
+</context>
+<context>
+    <name>Upozorneni</name>
+    <message>
+        <source>  Upozornění</source>
+        <translation>  Warning</translation>
+    </message>
+    <message>
+        <source>&amp;Ano</source>
+        <translation>&amp;Yes</translation>
+    </message>
+    <message>
+        <source>&amp;Ne</source>
+        <translation>&amp;No</translation>
+    </message>
+    <message>
+        <source>&amp;Zrušit</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>ZivyGraf</name>
+    <message>
+        <source>Průběh měření</source>
+        <translation>Live chart</translation>
+    </message>
+    <message>
+        <source> min</source>
+        <translation> min</translation>
+    </message>
+    <message>
+        <source>Sledovat</source>
+        <translation>Follow</translation>
+    </message>
+    <message>
+        <source>Vlastní osa každého kanálu</source>
+        <translation>An axis for each channel</translation>
+    </message>
+    <message>
+        <source>Kanály:</source>
+        <translation>Channels:</translation>
+    </message>
+    <message>
+        <source>Posledních</source>
+        <translation>Last</translation>
+    </message>
+    <message>
+        <source>Graf se plní během měření.</source>
+        <translation>The chart fills while measuring.</translation>
+    </message>
+    <message>
+        <source>Posun je pozastaven.</source>
+        <translation>Scrolling is paused.</translation>
+    </message>
+</context>
+</TS>
