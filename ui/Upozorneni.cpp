@@ -90,18 +90,28 @@ bool Potvrd(QWidget* owner, const QString& prvni, const QString& druha) {
     return dlg.exec() == Upozorneni::Ano;
 }
 
-    // The margins beside the buttons stay those of the two-button dialog.
-    const int sirka = std::max({MinSirka - SirkaPanelu + panel, text + PridavekSirky});
-    const int spodek = m_radka2->y() + m_radka2->height() + 10;
-    resize(sirka, std::max(103, spodek + m_panel->height() + 8));
-    m_panel->move((sirka - panel) / 2, height() - m_panel->height() - 8);
+FrontEnd::Odpoved PrepsatNeboPripojit(QWidget* owner, const QString& prvni, const QString& druha) {
+    Upozorneni dlg(owner);
+    dlg.PrvniRadka = prvni;
+    dlg.DruhaRadka = druha;
+    dlg.NabidniPripojeni();
+    switch (dlg.exec()) {
+    case Upozorneni::Ano:
+        return FrontEnd::Odpoved::Prepsat;
+    case Upozorneni::Pripojit:
+        return FrontEnd::Odpoved::Pripojit;
+    default:
+        return FrontEnd::Odpoved::Ne;
+    }
 }
 
-void Upozorneni::NabidniPripojeni() {
-    // The third place holds "Připojit" here; this question has no "Zrušit".
-    m_zrusit->setText(tr("Připojit"));
-    disconnect(m_zrusit, nullptr, this, nullptr);
-    connect(m_zrusit, &QPushButton::clicked, this, [this] { done(Pripojit); });
-    m_zrusit->resize(std::max(m_zrusit->width(), m_zrusit->sizeHint().width()), m_zrusit->height());
-    m_pripojeni = true;
+Upozorneni::Vysledek Zeptej(QWidget* owner, const QString& prvni, const QString& druha) {
+    Upozorneni dlg(owner);
+    dlg.PrvniRadka = prvni;
+    dlg.DruhaRadka = druha;
+    dlg.SeZrusenim = true;
+    const int v = dlg.exec();
+    return v == Upozorneni::Ano  ? Upozorneni::Ano
+           : v == Upozorneni::Ne ? Upozorneni::Ne
+                                 : Upozorneni::Zruseno;
 }

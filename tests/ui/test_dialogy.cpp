@@ -147,7 +147,8 @@ TEST(Upozorneni, OverwriteQuestionOffersAppend) {
     d.PrvniRadka = "A";
     d.DruhaRadka = "B?";
     d.PripravZobrazeni();
-    EXPECT_EQ(d.findChild<QPushButton*>("Button3"), nullptr);
+    const auto* treti = d.findChild<QPushButton*>("Button3");
+    EXPECT_TRUE(treti == nullptr || treti->isHidden());
 }
 
 // --- About -------------------------------------------------------------------

@@ -136,6 +136,109 @@
     </message>
 </context>
 <context>
+    <name>Diagnostika</name>
+    <message>
+        <source>Cyklus: %1 (průměr %2)</source>
+        <translation>Cycle: %1 (mean %2)</translation>
+    </message>
+    <message>
+        <source>Odhad cyklu: %1</source>
+        <translation>Estimated cycle: %1</translation>
+    </message>
+    <message>
+        <source>Diagnostika</source>
+        <translation>Diagnostics</translation>
+    </message>
+    <message>
+        <source>Rozhraní</source>
+        <translation>Interface</translation>
+    </message>
+    <message>
+        <source>Kanály</source>
+        <translation>Channels</translation>
+    </message>
+    <message>
+        <source>Posledních 200 přenosů</source>
+        <translation>Last 200 transactions</translation>
+    </message>
+    <message>
+        <source>Chybné přenosy</source>
+        <translation>Failed transactions</translation>
+    </message>
+    <message>
+        <source>Exportovat CSV…</source>
+        <translation>Export CSV…</translation>
+    </message>
+    <message>
+        <source>Zavřít</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Export diagnostiky</source>
+        <translation>Export of the diagnostics</translation>
+    </message>
+    <message>
+        <source>CSV soubory (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>Zatím neproběhlo žádné měření.</source>
+        <translation>No measurement has run yet.</translation>
+    </message>
+    <message>
+        <source>Rozhraní: %1</source>
+        <translation>Interface: %1</translation>
+    </message>
+    <message>
+        <source>Identifikace: %1</source>
+        <translation>Identification: %1</translation>
+    </message>
+    <message>
+        <source>žádná</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>Otevřeno: %1</source>
+        <translation>Opened: %1</translation>
+    </message>
+    <message>
+        <source>Přenosů: %1, chybných: %2, chybovost %3 %</source>
+        <translation>Transactions: %1, failed: %2, error rate %3 %</translation>
+    </message>
+    <message>
+        <source>Cyklů: %1, poslední %2, průměr %3, nejdelší %4</source>
+        <translation>Cycles: %1, last %2, mean %3, longest %4</translation>
+    </message>
+    <message>
+        <source>Odhad cyklu před startem: %1</source>
+        <translation>Cycle estimated before the start: %1</translation>
+    </message>
+    <message>
+        <source>Perioda archivace: %1 ms</source>
+        <translation>Archiving period: %1 ms</translation>
+    </message>
+    <message>
+        <source>Pozor: %1</source>
+        <translation>Warning: %1</translation>
+    </message>
+    <message>
+        <source>Probíhá měření.</source>
+        <translation>Measuring.</translation>
+    </message>
+    <message>
+        <source>Měření skončilo.</source>
+        <translation>The measurement has ended.</translation>
+    </message>
+    <message>
+        <source>Uloženo do %1</source>
+        <translation>Saved to %1</translation>
+    </message>
+    <message>
+        <source>Nelze uložit %1 (%2)</source>
+        <translation>Cannot save %1 (%2)</translation>
+    </message>
+</context>
+<context>
     <name>Hlavni</name>
     <message>
         <source>Měřicí úlohy (*.qx)</source>
@@ -200,6 +303,34 @@
     <message>
         <source>Publikování MQTT…</source>
         <translation>MQTT publishing…</translation>
+    </message>
+    <message>
+        <source>Trend</source>
+        <translation>Trend</translation>
+    </message>
+    <message>
+        <source>Archiv</source>
+        <translation>Archive</translation>
+    </message>
+    <message>
+        <source>Trend kanálu</source>
+        <translation>Channel trend</translation>
+    </message>
+    <message>
+        <source>Otevřít archiv kanálu</source>
+        <translation>Open the channel's archive</translation>
+    </message>
+    <message>
+        <source>Vyhledat moduly</source>
+        <translation>Find modules</translation>
+    </message>
+    <message>
+        <source>Diagnostika</source>
+        <translation>Diagnostics</translation>
+    </message>
+    <message>
+        <source>Statistika kanálu</source>
+        <translation>Channel statistics</translation>
     </message>
 </context>
 <context>
@@ -436,6 +567,14 @@
         <source>Chyba zadaných parametrů (%1)</source>
         <translation>Invalid parameter (%1)</translation>
     </message>
+    <message>
+        <source>Probíhá měření ... (cyklus %1 ms je delší než perioda archivace %2 ms)</source>
+        <translation>Measuring ... (the cycle of %1 ms is longer than the archiving period of %2 ms)</translation>
+    </message>
+    <message>
+        <source>cyklus %1 ms je delší než perioda archivace %2 ms</source>
+        <translation>the cycle of %1 ms is longer than the archiving period of %2 ms</translation>
+    </message>
 </context>
 <context>
     <name>ModelHodnot</name>
@@ -454,6 +593,108 @@
     <message>
         <source>Chyba</source>
         <translation>Error</translation>
+    </message>
+</context>
+<context>
+    <name>ModelKanaluDiag</name>
+    <message>
+        <source>Kanál</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>Název</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Čtení</source>
+        <translation>Reads</translation>
+    </message>
+    <message>
+        <source>Chyby</source>
+        <translation>Failures</translation>
+    </message>
+    <message>
+        <source>Chybovost [%]</source>
+        <translation>Error rate [%]</translation>
+    </message>
+    <message>
+        <source>Chyby podle kódu</source>
+        <translation>Failures by code</translation>
+    </message>
+    <message>
+        <source>Poslední chyba</source>
+        <translation>Last failure</translation>
+    </message>
+    <message>
+        <source>Čas poslední chyby</source>
+        <translation>Time of the last failure</translation>
+    </message>
+    <message>
+        <source>Odezva min</source>
+        <translation>Response min</translation>
+    </message>
+    <message>
+        <source>Odezva průměr</source>
+        <translation>Response mean</translation>
+    </message>
+    <message>
+        <source>Odezva p99</source>
+        <translation>Response p99</translation>
+    </message>
+    <message>
+        <source>Hodnota min</source>
+        <translation>Value min</translation>
+    </message>
+    <message>
+        <source>Hodnota průměr</source>
+        <translation>Value mean</translation>
+    </message>
+    <message>
+        <source>Hodnota max</source>
+        <translation>Value max</translation>
+    </message>
+</context>
+<context>
+    <name>ModelZurnalu</name>
+    <message>
+        <source>Číslo</source>
+        <translation>Number</translation>
+    </message>
+    <message>
+        <source>Kanál</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>Čas</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Požadavek</source>
+        <translation>Request</translation>
+    </message>
+    <message>
+        <source>Odpověď</source>
+        <translation>Reply</translation>
+    </message>
+    <message>
+        <source>Kód a text</source>
+        <translation>Code and text</translation>
+    </message>
+    <message>
+        <source>Status modulu</source>
+        <translation>Module status</translation>
+    </message>
+    <message>
+        <source>Opakování</source>
+        <translation>Repeats</translation>
+    </message>
+    <message>
+        <source>Linka [ms]</source>
+        <translation>Line [ms]</translation>
+    </message>
+    <message>
+        <source>Ovladač [ms]</source>
+        <translation>Driver [ms]</translation>
     </message>
 </context>
 <context>
@@ -595,6 +836,61 @@
     </message>
 </context>
 <context>
+    <name>Prevodniky</name>
+    <message>
+        <source>Převodníky USB-3870</source>
+        <translation>USB-3870 converters</translation>
+    </message>
+    <message>
+        <source>Zařízení FTDI, která vidí knihovna %1:</source>
+        <translation>FTDI devices seen by the library %1:</translation>
+    </message>
+    <message>
+        <source>Číslo</source>
+        <translation>Number</translation>
+    </message>
+    <message>
+        <source>Popis</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>Sériové číslo</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>Stav</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>Obnovit</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>Zavřít</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>používá jiný program</source>
+        <translation>used by another program</translation>
+    </message>
+    <message>
+        <source>volný</source>
+        <translation>free</translation>
+    </message>
+    <message>
+        <source>není USB-3870</source>
+        <translation>not a USB-3870</translation>
+    </message>
+    <message>
+        <source>Žádný převodník USB-3870 nenalezen.</source>
+        <translation>No USB-3870 converter found.</translation>
+    </message>
+    <message>
+        <source>Převodníků USB-3870: %1</source>
+        <translation>USB-3870 converters: %1</translation>
+    </message>
+</context>
+<context>
     <name>ProhlizecArchivu</name>
     <message>
         <source>Soubor %1 nelze otevřít.</source>
@@ -691,6 +987,38 @@
     <message>
         <source>Archivy (*.txt *.csv *.dbf *.TXT *.CSV *.DBF);;Všechny soubory (*)</source>
         <translation>Archives (*.txt *.csv *.dbf *.TXT *.CSV *.DBF);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Otevřít složku…</source>
+        <translation>Open folder…</translation>
+    </message>
+    <message>
+        <source>Načítání archivu: %p %</source>
+        <translation>Loading the archive: %p %</translation>
+    </message>
+    <message>
+        <source>Zrušit</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Otevřít složku s archivy</source>
+        <translation>Open a folder of archives</translation>
+    </message>
+    <message>
+        <source>Ve složce je více archivů. Který otevřít?</source>
+        <translation>The folder holds several archives. Which one to open?</translation>
+    </message>
+    <message>
+        <source>Otevřít</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Načítání archivu bylo zrušeno.</source>
+        <translation>Loading the archive was cancelled.</translation>
+    </message>
+    <message>
+        <source>Ve složce %1 není žádný archiv.</source>
+        <translation>The folder %1 holds no archive.</translation>
     </message>
 </context>
 <context>
@@ -850,6 +1178,14 @@
         <source>Adresář archivu</source>
         <translation>Archive folder</translation>
     </message>
+    <message>
+        <source>Kódování textových a CSV souborů; soubory DBF jsou vždy Windows-1250</source>
+        <translation>Encoding of text and CSV files; DBF files are always Windows-1250</translation>
+    </message>
+    <message>
+        <source>Kódování archivu</source>
+        <translation>Archive encoding</translation>
+    </message>
 </context>
 <context>
     <name>SkupinaCas</name>
@@ -986,6 +1322,14 @@
         <source>Opakování</source>
         <translation>Repeats</translation>
     </message>
+    <message>
+        <source>Vybrat port…</source>
+        <translation>Choose port…</translation>
+    </message>
+    <message>
+        <source>Převodníky…</source>
+        <translation>Converters…</translation>
+    </message>
 </context>
 <context>
     <name>SkupinaUkladani</name>
@@ -1062,6 +1406,184 @@
     <message>
         <source>&amp;Zrušit</source>
         <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>Připojit</source>
+        <translation>Append</translation>
+    </message>
+</context>
+<context>
+    <name>VyberPortu</name>
+    <message>
+        <source>zapnuto</source>
+        <translation>on</translation>
+    </message>
+    <message>
+        <source>k dispozici</source>
+        <translation>available</translation>
+    </message>
+    <message>
+        <source>ne</source>
+        <translation>no</translation>
+    </message>
+    <message>
+        <source>nezjištěno</source>
+        <translation>unknown</translation>
+    </message>
+    <message>
+        <source>%1 ms (nízká)</source>
+        <translation>%1 ms (low)</translation>
+    </message>
+    <message>
+        <source>%1 ms</source>
+        <translation>%1 ms</translation>
+    </message>
+    <message>
+        <source>nízká</source>
+        <translation>low</translation>
+    </message>
+    <message>
+        <source>běžná</source>
+        <translation>normal</translation>
+    </message>
+    <message>
+        <source>Vybrat port COM%1</source>
+        <translation>Choose port COM%1</translation>
+    </message>
+    <message>
+        <source>COM%1 nyní znamená %2. Vyberte zařízení, které má znamenat:</source>
+        <translation>COM%1 now means %2. Choose the device it is to mean:</translation>
+    </message>
+    <message>
+        <source>Zařízení</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>Popis</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>RS-485</source>
+        <translation>RS-485</translation>
+    </message>
+    <message>
+        <source>Latence</source>
+        <translation>Latency</translation>
+    </message>
+    <message>
+        <source>Poznámka</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>Obnovit</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>Použít</source>
+        <translation>Use</translation>
+    </message>
+    <message>
+        <source>Zrušit</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Nenalezeno žádné sériové zařízení.</source>
+        <translation>No serial device found.</translation>
+    </message>
+    <message>
+        <source>Vyberte zařízení ze seznamu.</source>
+        <translation>Choose a device from the list.</translation>
+    </message>
+    <message>
+        <source>Nastavení nelze uložit: %1</source>
+        <translation>The settings cannot be saved: %1</translation>
+    </message>
+</context>
+<context>
+    <name>VyhledatModuly</name>
+    <message>
+        <source>Vyhledat moduly</source>
+        <translation>Find modules</translation>
+    </message>
+    <message>
+        <source>Od adresy</source>
+        <translation>From address</translation>
+    </message>
+    <message>
+        <source>Do adresy</source>
+        <translation>To address</translation>
+    </message>
+    <message>
+        <source>Periferie</source>
+        <translation>Peripheral</translation>
+    </message>
+    <message>
+        <source>Každá adresa se přečte jednou s rozhraním a parametry linky úlohy (%1, %2 Bd, timeout %3 ms).</source>
+        <translation>Each address is read once with the task's interface and line settings (%1, %2 Bd, timeout %3 ms).</translation>
+    </message>
+    <message>
+        <source>Adresa</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>Data</source>
+        <translation>Data</translation>
+    </message>
+    <message>
+        <source>Výsledek</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>Hledat</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>Zrušit</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Přidat jako kanály</source>
+        <translation>Add as channels</translation>
+    </message>
+    <message>
+        <source>Zavřít</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Adresa „od“ je větší než „do“.</source>
+        <translation>The address “from” is greater than “to”.</translation>
+    </message>
+    <message>
+        <source>Probíhá hledání ...</source>
+        <translation>Searching ...</translation>
+    </message>
+    <message>
+        <source>Hledání se ukončuje ...</source>
+        <translation>Ending the search ...</translation>
+    </message>
+    <message>
+        <source>odpověděl</source>
+        <translation>answered</translation>
+    </message>
+    <message>
+        <source>Rozhraní nelze otevřít: %1</source>
+        <translation>The interface cannot be opened: %1</translation>
+    </message>
+    <message>
+        <source>Hledání zrušeno po %1 adresách. </source>
+        <translation>Search cancelled after %1 addresses. </translation>
+    </message>
+    <message>
+        <source>Žádný modul neodpověděl.</source>
+        <translation>No module answered.</translation>
+    </message>
+    <message>
+        <source>Odpovědělo modulů: %1.</source>
+        <translation>Modules that answered: %1.</translation>
     </message>
 </context>
 <context>
