@@ -531,7 +531,8 @@ TEST_F(MereniTest, AppendToAnExistingArchiveFile) {
             return m.Tik() || !m.Bezi();
         }));
         m.Stop();
-        return m.PocetVzorku();
+        // What reached the file: a sample counted as the stop came may not be written.
+        return m.PocetZapsanych();
     };
     for (const char* jmeno : {"data.txt", "data.csv", "data.dbf"}) {
         SCOPED_TRACE(jmeno);
