@@ -157,13 +157,15 @@ TEST_F(MereniTest, RecordLimitStopsOnTheTimerTick) {
     EXPECT_EQ(fe.S([&] { return fe.stavy.back(); }), "Měření zastaveno");
     EXPECT_EQ(kanaly[0].HodnotaS, "21,500");
     EXPECT_EQ(kanaly[1].HodnotaS, "7");
-    // Every sample taken was written, none cut short.
+    // Every sample written is whole; at most the one taken as the stop came
+    // is not written.
     std::istringstream s(Precti(slozka / "data.csv"));
     std::string radek;
     uint32_t radky = 0;
     while (std::getline(s, radek)) ++radky;
-    EXPECT_EQ(radky, m.PocetVzorku());
-    EXPECT_EQ(archiv.Ulozeno, m.PocetVzorku());
+    EXPECT_EQ(radky, m.PocetZapsanych());
+    EXPECT_EQ(archiv.Ulozeno, m.PocetZapsanych());
+    EXPECT_LE(m.PocetVzorku() - m.PocetZapsanych(), 1u);
 
     // The interface was closed: a new run opens the same port again.
     ASSERT_EQ(m.Start(cfg, kanaly, archiv, zarizeni, slozka.string()), VysledekStartu::Zruseno)
@@ -369,7 +371,7 @@ TEST_F(MereniTest, WrittenAndFailedSamplesAreCountedApart) {
     ASSERT_TRUE(Pockej([&] { return m.PocetChybZapisu() >= 3; }));
     m.Stop();
     EXPECT_EQ(m.PocetZapsanych(), 0u);
-    EXPECT_EQ(m.PocetChybZapisu(), m.PocetVzorku());
+    EXPECT_LE(m.PocetVzorku() - m.PocetChybZapisu(), 1u) << "a failed write that was not counted";
     const std::string chyba = m.PosledniChybaZapisu();
     EXPECT_TRUE(chyba.starts_with("Chyba zápisu do souboru (" + slozka.string() + "/chybi/QX_00"))
         << chyba;

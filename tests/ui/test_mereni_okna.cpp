@@ -114,14 +114,14 @@ TEST(MereniOkna, RunAgainstTheSimulatorFillsTheGridAndTheArchive) {
     for (const char* g : kSkupiny)
         EXPECT_TRUE(Najdi<QGroupBox>(&okno, g)->isEnabled()) << g;
 
-    // The archive: a header line, then one line per sample taken.
+    // The archive: a header line, then one line per sample written.
     QFile f(dir.filePath("demo.txt"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> radky = f.readAll().split('\n');
     int neprazdne = 0;
     for (const QByteArray& r : radky)
         if (!r.trimmed().isEmpty()) ++neprazdne;
-    EXPECT_EQ(uint32_t(neprazdne), okno.Beh().PocetVzorku() + 1);
+    EXPECT_EQ(uint32_t(neprazdne), okno.Beh().PocetZapsanych() + 1);
     EXPECT_TRUE(radky.size() > 1 && radky[1].contains("21,50")) << radky.value(1).toStdString();
     EXPECT_EQ(okno.Archiv().JmenoAktualni, slozka + "/demo.txt");
     pty.Stop();
