@@ -4,6 +4,7 @@
 add_executable(fuzz_archiv fuzz_archiv.cpp
   ${PROJECT_SOURCE_DIR}/archive/Archiv.cpp
   ${PROJECT_SOURCE_DIR}/archive/Soubor.cpp
+  ${PROJECT_SOURCE_DIR}/archive/Synchronizace.cpp
   ${PROJECT_SOURCE_DIR}/archive/ZapisDBF.cpp
   ${PROJECT_SOURCE_DIR}/archive/ZapisText.cpp)
 add_executable(fuzz_cteni fuzz_cteni.cpp
