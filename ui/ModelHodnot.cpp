@@ -73,7 +73,6 @@ bool ModelHodnot::VydejZmeny(int prvni, int posledni) {
         reklo = true;
     }
     return reklo;
-    return true;
 }
 
 int ModelHodnot::rowCount(const QModelIndex& parent) const {
