@@ -9,19 +9,24 @@
 // warm-up, from /proc, so that the start of Qt does not count), the reads
 // the simulator answered in that window, and the CPU time of the child's
 // whole life (getrusage of the child, start and warm-up included). The
-// two programs take turns, three times each (once in the short run).
+// two programs take turns, six times each (once in the short run); besides
+// the totals, the median of the turns' per-read ratios is given, since on a
+// shared or virtual machine single turns stray far.
 //
 //   bench_cpu_okna [seconds [desktop program]]   (QX_BENCH_SHORT=1: a few seconds)
+//   QX_BENCH_KOLA=1 prints every turn.
 //
 // Another build of the desktop program may be named to compare builds.
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +71,22 @@ double CpuProcesu(pid_t pid) {
         if (i == 15) stime = std::stoull(pole);
     }
     return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+// On a machine with two cores or more, the simulator keeps to the first
+// core and each program under test to the second. Left to the scheduler, a
+// program's threads land on one core in some turns and on two in others,
+// and on a virtual machine a wake-up across cores costs several times one
+// on the same core: the placement, not the program, then decided the
+// figures (per-read costs of the same program differed by 1.7 times from
+// turn to turn).
+int JadroSimulatoru() { return 0; }
+int JadroProgramu() { return sysconf(_SC_NPROCESSORS_ONLN) > 1 ? 1 : 0; }
+void Pripni(int jadro) {
+    cpu_set_t m;
+    CPU_ZERO(&m);
+    CPU_SET(jadro, &m);
+    (void)sched_setaffinity(0, sizeof m, &m);
 }
 
 double Sekundy(const timeval& t) {
@@ -124,7 +145,10 @@ pid_t Spust(const std::vector<std::string>& argv, const fs::path& log,
         p.push_back(const_cast<char*>(s.c_str()));
     p.push_back(nullptr);
     pid_t pid = -1;
+    // The child inherits the affinity of the thread that starts it.
+    Pripni(JadroProgramu());
     const int e = posix_spawn(&pid, a[0], &akce, nullptr, a.data(), p.data());
+    Pripni(JadroSimulatoru());
     posix_spawn_file_actions_destroy(&akce);
     if (e != 0) Selhani("cannot start " + argv[0]);
     return pid;
@@ -178,6 +202,7 @@ int main(int argc, char** argv) {
     const double zahrati_s = PodleBehu(3.0, 1.5);
     const std::string desktop = argc > 2 ? argv[2] : QX_DESKTOP_PATH;
 
+    Pripni(JadroSimulatoru());
     qxsim::Simulator sim;
     std::string chyba;
     if (!sim.Configure(
@@ -199,9 +224,10 @@ int main(int argc, char** argv) {
 
     // The two programs take turns, so that a change of the machine's load
     // falls on both alike.
-    const int kol = PodleBehu(3, 1);
+    const int kol = PodleBehu(6, 1);
     const std::string sekund = std::to_string(int(zahrati_s + okno_s + 30));
     Vysledek qxlog, okno;
+    std::vector<double> pomeryKol;
     auto pricti = [](Vysledek& v, const Vysledek& k) {
         v.cpuOkna_s += k.cpuOkna_s;
         v.okno_s += k.okno_s;
@@ -209,11 +235,19 @@ int main(int argc, char** argv) {
         v.cpuCelkem_s += k.cpuCelkem_s;
     };
     for (int i = 0; i < kol; ++i) {
-        pricti(qxlog,
-               Mer({QX_QXLOG_PATH, "run", (qxlogSlozka / "bench.qx").string(), "--seconds", sekund},
-                   qxlogSlozka, {}, sim, zahrati_s, okno_s / kol));
-        pricti(okno, Mer({desktop, "--home", oknoSlozka.string(), "--start"}, oknoSlozka,
-                         {"QT_QPA_PLATFORM=offscreen"}, sim, zahrati_s, okno_s / kol));
+        const Vysledek q =
+            Mer({QX_QXLOG_PATH, "run", (qxlogSlozka / "bench.qx").string(), "--seconds", sekund},
+                qxlogSlozka, {}, sim, zahrati_s, okno_s / kol);
+        const Vysledek o = Mer({desktop, "--home", oknoSlozka.string(), "--start"}, oknoSlozka,
+                               {"QT_QPA_PLATFORM=offscreen"}, sim, zahrati_s, okno_s / kol);
+        pricti(qxlog, q);
+        pricti(okno, o);
+        if (std::getenv("QX_BENCH_KOLA")) {
+            Tiskni("  turn qxlog", q);
+            Tiskni("  turn desktop", o);
+        }
+        if (q.cteni && o.cteni && q.cpuOkna_s > 0)
+            pomeryKol.push_back((o.cpuOkna_s / double(o.cteni)) / (q.cpuOkna_s / double(q.cteni)));
     }
     pty.Stop();
 
@@ -231,6 +265,17 @@ int main(int argc, char** argv) {
             : 0;
     std::printf("  ratio desktop / qxlog, CPU in the window:   %.2f\n", pomer);
     std::printf("  ratio desktop / qxlog, CPU per read:        %.2f\n", pomerNaCteni);
+    // Each turn's pair ran side by side in time: the median of their ratios
+    // is the figure a passing burst of load on the machine moves least.
+    std::sort(pomeryKol.begin(), pomeryKol.end());
+    std::string kola;
+    for (double p : pomeryKol)
+        kola += " " + std::to_string(p).substr(0, 4);
+    const double median =
+        pomeryKol.empty() ? 0
+        : pomeryKol.size() % 2 ? pomeryKol[pomeryKol.size() / 2]
+                               : (pomeryKol[pomeryKol.size() / 2 - 1] + pomeryKol[pomeryKol.size() / 2]) / 2;
+    std::printf("  ratio per read, median of the turns:        %.2f  (turns:%s)\n", median, kola.c_str());
     std::printf("  ratio desktop / qxlog, whole lives:         %.2f\n",
                 qxlog.cpuCelkem_s > 0 ? okno.cpuCelkem_s / qxlog.cpuCelkem_s : 0);
     std::printf("  target: at most 1.3 times qxlog -> %s\n", pomer <= 1.3 ? "met" : "NOT met");

@@ -14,7 +14,9 @@
 //
 // The desktop implements RunOnFrontEndThread with a blocking queued call onto
 // the Qt thread; qxlog runs the procedure in place (under a lock of its own,
-// since its two workers then call in from two threads).
+// since its two workers then call in from two threads). The polling thread's
+// refresh after each read goes through PredejCteni, which a front end may
+// answer without making the thread wait (the desktop does: see there).
 //
 // While the run control waits for the worker threads to end (stop, closing),
 // it calls ProcessEvents in a loop: that is what lets a worker's pending
@@ -26,6 +28,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "task/Uloha.h"
@@ -40,6 +43,18 @@ public:
     // returned. Called only from the polling and logging threads, never from
     // the front end's own thread.
     virtual void RunOnFrontEndThread(const std::function<void()>& procedure) = 0;
+
+    // The polling thread's hand-over after every read: ZobrazMereni with
+    // these arguments, on the front end's thread. `zamek` guards the
+    // channels' live fields. This one may return before the refresh has run
+    // (the refresh then takes the lock while it reads the channels), so long
+    // as every refresh handed over runs, in order, before NastavBeh(false)
+    // shows the run's end. By default it waits, as RunOnFrontEndThread.
+    virtual void PredejCteni(const TPoleKanal& kanaly, int32_t pocetKanalu, std::mutex& zamek,
+                             const std::string& stav, const std::string& panel) {
+        (void)zamek;
+        RunOnFrontEndThread([&] { ZobrazMereni(kanaly, pocetKanalu, stav, panel); });
+    }
 
     // --- called on the front end's thread ----------------------------------
 

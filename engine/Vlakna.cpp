@@ -71,11 +71,9 @@ void TKomThread::ZobrazMereni() {
         m_textStavu = "Chyba komunikace (" + m_upresneniChyby + ")";
     else if (m_textStavu != m_textBezChyby)
         m_textStavu = m_textBezChyby;
-    m_frontEnd.RunOnFrontEndThread([this] {
-        static const std::string panelMereni(PanelProbihaMereni), panelChyba(PanelChyba);
-        m_frontEnd.ZobrazMereni(m_kanaly, m_pocetKanalu, m_textStavu,
-                                m_nalezenaChyba ? panelChyba : panelMereni);
-    });
+    static const std::string panelMereni(PanelProbihaMereni), panelChyba(PanelChyba);
+    m_frontEnd.PredejCteni(m_kanaly, m_pocetKanalu, m_stav.ZamekKanalu, m_textStavu,
+                           m_nalezenaChyba ? panelChyba : panelMereni);
 }
 
 void TKomThread::PoCyklu(int64_t doba_us) {

@@ -8,6 +8,10 @@
 #include "ui/Texty.h"
 #include "ui/TextyJadra.h"
 
+FrontEndOkno::FrontEndOkno(Hlavni& okno) : m_okno(okno) {
+    m_prijemce.setObjectName("ObnovaPoCteni");
+}
+
 void FrontEndOkno::RunOnFrontEndThread(const std::function<void()>& procedure) {
     if (QThread::currentThread() == m_okno.thread()) {
         procedure();
@@ -17,6 +21,33 @@ void FrontEndOkno::RunOnFrontEndThread(const std::function<void()>& procedure) {
     // first, the queued call is dropped and the worker is released all the same.
     QMetaObject::invokeMethod(
         &m_okno, [&procedure] { procedure(); }, Qt::BlockingQueuedConnection);
+}
+
+void FrontEndOkno::PredejCteni(const TPoleKanal& kanaly, int32_t pocetKanalu, std::mutex& zamek,
+                               const std::string& stav, const std::string& panel) {
+    {
+        std::lock_guard<std::mutex> z(m_zamekCteni);
+        m_cteni.kanaly = &kanaly;
+        m_cteni.pocet = pocetKanalu;
+        m_cteni.zamek = &zamek;
+        m_cteni.stav = stav;
+        m_cteni.panel = panel;
+        if (m_cteniCeka) return;
+        m_cteniCeka = true;
+    }
+    QMetaObject::invokeMethod(&m_prijemce, [this] { ObnovPoCteni(); }, Qt::QueuedConnection);
+}
+
+void FrontEndOkno::ObnovPoCteni() {
+    Cteni c;
+    {
+        std::lock_guard<std::mutex> z(m_zamekCteni);
+        if (!m_cteniCeka) return;
+        m_cteniCeka = false;
+        c = m_cteni;
+    }
+    std::lock_guard<std::mutex> z(*c.zamek);
+    m_okno.ZobrazMereni(*c.kanaly, c.pocet, c.stav, c.panel);
 }
 
 void FrontEndOkno::ZobrazMereni(const TPoleKanal& kanaly, int32_t pocetKanalu,
@@ -50,6 +81,8 @@ void FrontEndOkno::InitOknoMereni(const TPoleKanal& kanaly, int32_t pocetKanalu)
 }
 
 void FrontEndOkno::NastavBeh(bool bezi) {
+    // The run's last refresh may still be queued: shown before the end is.
+    ObnovPoCteni();
     m_okno.NastavBeh(bezi);
 }
 

@@ -1,7 +1,17 @@
 #pragma once
 // The measurement engine's door into the main window. Worker procedures run
 // on the window's thread through a blocking queued call, so the worker waits
-// until the window has shown what it brought.
+// until the window has shown what it brought. The refresh after a read is
+// the exception: the polling thread posts it and goes on to the next read,
+// since waiting for the window twice per read would cost more than the
+// read itself on a small board. At most one refresh is ever pending: reads
+// that come while the window is busy join it (the grid shows the whole
+// table at every refresh, so none is lost).
+
+#include <QObject>
+
+#include <mutex>
+#include <string>
 
 #include "engine/FrontEnd.h"
 
@@ -9,9 +19,11 @@ class Hlavni;
 
 class FrontEndOkno : public FrontEnd {
   public:
-    explicit FrontEndOkno(Hlavni& okno) : m_okno(okno) {}
+    explicit FrontEndOkno(Hlavni& okno);
 
     void RunOnFrontEndThread(const std::function<void()>& procedure) override;
+    void PredejCteni(const TPoleKanal& kanaly, int32_t pocetKanalu, std::mutex& zamek,
+                     const std::string& stav, const std::string& panel) override;
     void ZobrazMereni(const TPoleKanal& kanaly, int32_t pocetKanalu, const std::string& stav,
                       const std::string& panel) override;
     void ZobrazPocetVzorku(uint32_t pocetVzorku) override;
@@ -25,5 +37,19 @@ class FrontEndOkno : public FrontEnd {
     void UkonciBezCekani() override;
 
   private:
+    void ObnovPoCteni();
+
     Hlavni& m_okno;
+    // Receives the posted refreshes; going with this object, it takes any
+    // still queued with it.
+    QObject m_prijemce;
+    struct Cteni {
+        const TPoleKanal* kanaly = nullptr;
+        int32_t pocet = 0;
+        std::mutex* zamek = nullptr;
+        std::string stav, panel;
+    };
+    std::mutex m_zamekCteni; // over the two below
+    Cteni m_cteni;
+    bool m_cteniCeka = false;
 };

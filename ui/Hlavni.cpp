@@ -430,6 +430,10 @@ void Hlavni::InitOknoMereni(const TPoleKanal& K, int32_t PocetK) {
     m_hodnoty->Init(K, PocetK);
 }
 
+FrontEnd& Hlavni::Dvere() {
+    return *m_frontEnd;
+}
+
 void Hlavni::ZobrazMereni(const TPoleKanal& kanaly, int32_t pocet, const std::string& stav,
                           const std::string& panel) {
     if (stav != m_stavJadra) {

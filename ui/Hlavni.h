@@ -144,6 +144,8 @@ class Hlavni : public QMainWindow {
     TPoleKanal& Kanaly() { return m_kanaly; }
     TArchivDat& Archiv() { return *m_archiv; }
     Mereni& Beh() { return *m_mereni; }
+    // The engine's door into this window (what the run's threads call).
+    FrontEnd& Dvere();
     // The task's publishing settings ([MQTT] of the task file) and the
     // publisher that follows the runs.
     TMqtt& Mqtt() { return m_mqtt; }

@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 
 #include <condition_variable>
+#include <future>
 #include <mutex>
 
 #include "engine/Mereni.h"
@@ -353,4 +354,61 @@ TEST(MereniOkna, StartRefusedByACardLibraryWithAThreadOfItsOwn) {
     EXPECT_FALSE(okno.Beh().Bezi());
     EXPECT_TRUE(CekejNa([&] { return dokoncena() == spustena(); }));
     dlclose(knihovna);
+}
+
+// The refresh after a read is posted: the polling thread goes on at once,
+// reads made while the window is busy join one pending refresh (so nothing
+// piles up), and the run's last refresh is shown before its end is.
+TEST(MereniOkna, RefreshAfterAReadNeverHoldsThePollingThread) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Hlavni okno(RegionalSettings::Czech(), dir.path().toStdString());
+    okno.show();
+    FrontEnd& dvere = okno.Dvere();
+    TPoleKanal& k = okno.Kanaly();
+    k = VychoziKanaly();
+    dvere.InitOknoMereni(k, 3);
+    dvere.NastavBeh(true);
+
+    struct Pocitadlo : QObject {
+        int obnov = 0;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::MetaCall && o->objectName() == "ObnovaPoCteni") ++obnov;
+            return false;
+        }
+    } pocitadlo;
+    qApp->installEventFilter(&pocitadlo);
+
+    std::mutex zamek;
+    auto cti = [&](int od, int po) {
+        for (int i = od; i <= po; ++i) {
+            {
+                std::lock_guard<std::mutex> z(zamek);
+                k[0].HodnotaS = std::to_string(i);
+            }
+            dvere.PredejCteni(k, 3, zamek, "Probíhá měření ...", "Probíhá měření");
+        }
+    };
+    // The window's thread serves no event meanwhile: a hand-over that
+    // waited for it would never end.
+    auto vlakno = std::async(std::launch::async, cti, 1, 1000);
+    const bool necekalo = vlakno.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    while (vlakno.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+        QCoreApplication::processEvents(); // let a waiting thread go
+    ASSERT_TRUE(necekalo) << "the polling thread waits for the window";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pocitadlo.obnov, 1);
+    EXPECT_EQ(okno.Model().Text(0, 2), "1000");
+    EXPECT_EQ(Najdi<QLabel>(&okno, "Panel6")->text(), "Probíhá měření");
+
+    // The last read comes just before the stop; its refresh is still queued
+    // when the window is told the run has ended.
+    std::async(std::launch::async, cti, 1001, 1001).wait();
+    dvere.NastavBeh(false);
+    EXPECT_EQ(okno.Model().Text(0, 2), "1001");
+    EXPECT_EQ(Najdi<QLabel>(&okno, "Panel6")->text(), "Měření zastaveno");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Najdi<QLabel>(&okno, "Panel6")->text(), "Měření zastaveno");
+    EXPECT_EQ(pocitadlo.obnov, 2);
+    qApp->removeEventFilter(&pocitadlo);
 }
