@@ -46,10 +46,12 @@ public:
 
     // The polling thread's hand-over after every read: ZobrazMereni with
     // these arguments, on the front end's thread. `zamek` guards the
-    // channels' live fields. This one may return before the refresh has run
-    // (the refresh then takes the lock while it reads the channels), so long
-    // as every refresh handed over runs, in order, before NastavBeh(false)
-    // shows the run's end. By default it waits, as RunOnFrontEndThread.
+    // channels' live fields. A front end may return before the refresh has
+    // run (the refresh then holds the lock while it reads the channels) and
+    // may merge the reads handed over meanwhile into one refresh, which shows
+    // the whole table and the last read's texts, so long as the refresh of
+    // the run's last read has run before NastavBeh(false) shows the run's
+    // end. By default it runs the refresh and waits, as RunOnFrontEndThread.
     virtual void PredejCteni(const TPoleKanal& kanaly, int32_t pocetKanalu, std::mutex& zamek,
                              const std::string& stav, const std::string& panel) {
         (void)zamek;

@@ -5,11 +5,14 @@
 #include <QThread>
 
 #include "ui/Hlavni.h"
+#include "ui/SkupinaHodnoty.h"
 #include "ui/Texty.h"
 #include "ui/TextyJadra.h"
 
 FrontEndOkno::FrontEndOkno(Hlavni& okno) : m_okno(okno) {
     m_prijemce.setObjectName("ObnovaPoCteni");
+    m_snimek.setSingleShot(true);
+    QObject::connect(&m_snimek, &QTimer::timeout, &m_prijemce, [this] { ObnovPoCteni(); });
 }
 
 void FrontEndOkno::RunOnFrontEndThread(const std::function<void()>& procedure) {
@@ -32,22 +35,42 @@ void FrontEndOkno::PredejCteni(const TPoleKanal& kanaly, int32_t pocetKanalu, st
         m_cteni.zamek = &zamek;
         m_cteni.stav = stav;
         m_cteni.panel = panel;
-        if (m_cteniCeka) return;
-        m_cteniCeka = true;
+        m_nove = true;
+        if (m_prijde) return;
+        m_prijde = true;
     }
     QMetaObject::invokeMethod(&m_prijemce, [this] { ObnovPoCteni(); }, Qt::QueuedConnection);
 }
 
+// On the window's thread: a posted refresh, or the end of a frame.
 void FrontEndOkno::ObnovPoCteni() {
     Cteni c;
     {
         std::lock_guard<std::mutex> z(m_zamekCteni);
-        if (!m_cteniCeka) return;
-        m_cteniCeka = false;
+        if (!m_nove) {
+            // A quiet frame: the next read is taken at once. (A posted call
+            // left over from the end of a run finds the frame running.)
+            if (!m_snimek.isActive()) m_prijde = false;
+            return;
+        }
+        m_nove = false;
         c = m_cteni;
     }
-    std::lock_guard<std::mutex> z(*c.zamek);
-    m_okno.ZobrazMereni(*c.kanaly, c.pocet, c.stav, c.panel);
+    {
+        std::lock_guard<std::mutex> z(*c.zamek);
+        m_okno.ZobrazMereni(*c.kanaly, c.pocet, c.stav, c.panel);
+    }
+    m_snimek.start(m_okno.Hodnoty().SnimekMs());
+}
+
+// The run's reads not yet shown are shown now, and the next run starts
+// from a quiet frame.
+void FrontEndOkno::DokonciObnovu() {
+    m_snimek.stop();
+    ObnovPoCteni();
+    m_snimek.stop();
+    std::lock_guard<std::mutex> z(m_zamekCteni);
+    m_prijde = false;
 }
 
 void FrontEndOkno::ZobrazMereni(const TPoleKanal& kanaly, int32_t pocetKanalu,
@@ -81,8 +104,8 @@ void FrontEndOkno::InitOknoMereni(const TPoleKanal& kanaly, int32_t pocetKanalu)
 }
 
 void FrontEndOkno::NastavBeh(bool bezi) {
-    // The run's last refresh may still be queued: shown before the end is.
-    ObnovPoCteni();
+    // The run's last reads may wait for their frame: shown before the end is.
+    DokonciObnovu();
     m_okno.NastavBeh(bezi);
 }
 

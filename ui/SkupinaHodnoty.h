@@ -29,6 +29,8 @@ class SkupinaHodnoty : public QGroupBox {
     // The live values after a read, and the run state's panel text.
     void Obnov(const TPoleKanal& kanaly, int32_t pocet, const QString& panel);
     void NastavBeh(bool bezi);
+    // One frame of the screen the grid was on when the run started.
+    int SnimekMs() const { return m_snimek_ms; }
     void NastavPocetCyklu(uint32_t n);  // Label22, "Odměřeno"
     void NastavPocetVzorku(uint32_t n); // Label7, "Uloženo"
     bool Bezi() const;                  // what Button2 says: true for "Stop měření"

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextStream>
 
 #include <dlfcn.h>
@@ -356,9 +357,10 @@ TEST(MereniOkna, StartRefusedByACardLibraryWithAThreadOfItsOwn) {
     dlclose(knihovna);
 }
 
-// The refresh after a read is posted: the polling thread goes on at once,
-// reads made while the window is busy join one pending refresh (so nothing
-// piles up), and the run's last refresh is shown before its end is.
+// The refresh after a read: the polling thread never waits for the window;
+// reads made while the window is busy or within a frame of the last refresh
+// join one pending refresh, so nothing piles up and no read is skipped; the
+// run's last reads are shown before its end is.
 TEST(MereniOkna, RefreshAfterAReadNeverHoldsThePollingThread) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -371,9 +373,9 @@ TEST(MereniOkna, RefreshAfterAReadNeverHoldsThePollingThread) {
     dvere.NastavBeh(true);
 
     struct Pocitadlo : QObject {
-        int obnov = 0;
+        int posted = 0;
         bool eventFilter(QObject* o, QEvent* e) override {
-            if (e->type() == QEvent::MetaCall && o->objectName() == "ObnovaPoCteni") ++obnov;
+            if (e->type() == QEvent::MetaCall && o->objectName() == "ObnovaPoCteni") ++posted;
             return false;
         }
     } pocitadlo;
@@ -385,10 +387,12 @@ TEST(MereniOkna, RefreshAfterAReadNeverHoldsThePollingThread) {
             {
                 std::lock_guard<std::mutex> z(zamek);
                 k[0].HodnotaS = std::to_string(i);
+                k[1].HodnotaS = std::to_string(i % 7);
             }
             dvere.PredejCteni(k, 3, zamek, "Probíhá měření ...", "Probíhá měření");
         }
     };
+    const ModelHodnot& m = okno.Model();
     // The window's thread serves no event meanwhile: a hand-over that
     // waited for it would never end.
     auto vlakno = std::async(std::launch::async, cti, 1, 1000);
@@ -397,18 +401,30 @@ TEST(MereniOkna, RefreshAfterAReadNeverHoldsThePollingThread) {
         QCoreApplication::processEvents(); // let a waiting thread go
     ASSERT_TRUE(necekalo) << "the polling thread waits for the window";
     QCoreApplication::processEvents();
-    EXPECT_EQ(pocitadlo.obnov, 1);
-    EXPECT_EQ(okno.Model().Text(0, 2), "1000");
+    EXPECT_EQ(pocitadlo.posted, 1);
+    EXPECT_EQ(m.Text(0, 2), "1000");
+    EXPECT_EQ(m.Text(1, 2), "6");
     EXPECT_EQ(Najdi<QLabel>(&okno, "Panel6")->text(), "Probíhá měření");
 
-    // The last read comes just before the stop; its refresh is still queued
-    // when the window is told the run has ended.
-    std::async(std::launch::async, cti, 1001, 1001).wait();
-    dvere.NastavBeh(false);
-    EXPECT_EQ(okno.Model().Text(0, 2), "1001");
-    EXPECT_EQ(Najdi<QLabel>(&okno, "Panel6")->text(), "Měření zastaveno");
+    // Reads within the frame that follows are shown at its end, unposted.
+    std::async(std::launch::async, cti, 1001, 1500).wait();
+    EXPECT_TRUE(CekejNa([&] { return m.Text(0, 2) == "1500"; })) << m.Text(0, 2).toStdString();
+    EXPECT_EQ(pocitadlo.posted, 1);
+    // After a quiet frame (one is 100 ms at most), the next read is taken at
+    // once.
+    QTest::qWait(250);
+    std::async(std::launch::async, cti, 1501, 1501).wait();
     QCoreApplication::processEvents();
+    EXPECT_EQ(pocitadlo.posted, 2);
+    EXPECT_EQ(m.Text(0, 2), "1501");
+
+    // The last read comes just before the stop; it waits for its frame when
+    // the window is told the run has ended.
+    std::async(std::launch::async, cti, 1502, 1502).wait();
+    dvere.NastavBeh(false);
+    EXPECT_EQ(m.Text(0, 2), "1502");
     EXPECT_EQ(Najdi<QLabel>(&okno, "Panel6")->text(), "Měření zastaveno");
-    EXPECT_EQ(pocitadlo.obnov, 2);
+    QTest::qWait(100);
+    EXPECT_EQ(Najdi<QLabel>(&okno, "Panel6")->text(), "Měření zastaveno");
     qApp->removeEventFilter(&pocitadlo);
 }
