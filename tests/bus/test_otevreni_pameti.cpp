@@ -125,7 +125,9 @@ TEST(OtevreniPriNedostatkuPameti, NothingLeaksWhicheverAllocationFails) {
             }
             // A card driver keeps its state after a failed open, for its
             // code; a close releases it like any other.
-            if (h != nullptr) EXPECT_EQ(ZavriRozhrani(rig->Kind(), &h), 0u);
+            if (h != nullptr) {
+                EXPECT_EQ(ZavriRozhrani(rig->Kind(), &h), 0u);
+            }
             t_sledovat = false;
             EXPECT_EQ(h, nullptr);
             EXPECT_EQ(t_zivych, 0) << "allocations left behind";

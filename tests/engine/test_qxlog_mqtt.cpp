@@ -186,10 +186,11 @@ TEST_F(QxlogMqtt, EverySampleArrivesOnceWithTheArchivesValues) {
     // machine can make it) and when it reads again afterwards.
     std::istringstream radky(err);
     for (std::string r; std::getline(radky, r);)
-        if (r.find("channel 0 ") != std::string::npos)
+        if (r.find("channel 0 ") != std::string::npos) {
             EXPECT_TRUE(r.find("4 - Timeout - no reply") != std::string::npos ||
                         r.find("reads again") != std::string::npos)
                 << r;
+        }
 }
 
 // The broker goes away in the middle of a run and comes back: at QoS 1

@@ -117,7 +117,7 @@ void Archivy() {
     Zapis("cteni", "tabulka.dbf.bin", std::string(1, '\0') + tabulka);
     Zapis("cteni", "archiv.csv.bin",
           std::string(1, '\1') +
-              "Index;Datum;\xC8as;Chyba 1-32;Teplota;Tlak\r\n"
+              "Index;Datum;\xC8" "as;Chyba 1-32;Teplota;Tlak\r\n"
               "1;5.3.2017;07:00:00.000;0;21,50;-1,25\r\n"
               "2;5.3.2017;07:00:01.000;2;21,75;0,00\r\n"
               "3;5.3.2017;07:00:02");

@@ -643,9 +643,10 @@ TEST(DefiniceKanalu, ChangesAreDroppedOnlyAfterAsking) {
             s.d.close();
         QApplication::processEvents();
         EXPECT_EQ(otazky.size(), c.zmena ? 1 : 0) << c.nazev;
-        if (c.zmena && !otazky.isEmpty())
+        if (c.zmena && !otazky.isEmpty()) {
             EXPECT_EQ(otazky[0],
                       "Seznam kanálů obsahuje neuložené změny. | Opravdu je chcete zahodit?");
+        }
         EXPECT_EQ(!s.d.isVisible(), c.zavreno) << c.nazev;
     }
 }

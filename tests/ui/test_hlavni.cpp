@@ -1079,16 +1079,18 @@ TEST_F(HlavniTest, UnsavedEditsAreOfferedForSavingBeforeTheTaskIsReplaced) {
         EXPECT_EQ(Najdi<QLabel>(w(), "Label18")->text(),
                   c.nahrazena ? (c.nova ? "NovaUloha.qx" : "Jina.qx") : "Pec.qx")
             << c.nazev;
-        if (!c.nahrazena)
+        if (!c.nahrazena) {
             EXPECT_EQ(Edit(w(), "Edit5")->text(), "7") << c.nazev << ": the edit stays";
+        }
         TCFG ulozena = VychoziCFG();
         ulozena.JmenoUlohy = "Pec.qx";
         NactiUlohu(slozka, ulozena, kCz);
         EXPECT_EQ(ulozena.COMx_Port, c.ulozena ? 7 : 1) << c.nazev;
         // The task's own question still comes for a new task.
-        if (c.nova && c.nahrazena)
+        if (c.nova && c.nahrazena) {
             EXPECT_TRUE(
                 otazky.contains("Bude vytvořena nová měřicí úloha. | Opravdu ji chcete vytvořit?"))
                 << c.nazev;
+        }
     }
 }
