@@ -514,14 +514,17 @@ bool Hlavni::VyresZmeny() {
     TCFG okno = m_cfg;
     std::string ignorovano;
     PrectiOkno(okno, ignorovano);
-    if (!LisiSeOdSouboru(m_slozka, okno, m_kanaly, m_rs)) return true;
+    // The task's file also holds the MQTT settings, edited in their own
+    // dialog and kept until "Uložit".
+    TMqtt mqttSouboru = VychoziMqtt();
+    NactiMqtt(m_slozka, m_cfg, mqttSouboru);
+    if (!LisiSeOdSouboru(m_slozka, okno, m_kanaly, m_rs) && m_mqtt == mqttSouboru) return true;
     const QString jmeno = Q(m_cfg.JmenoUlohy.empty() ? VychoziJmenoUlohy : m_cfg.JmenoUlohy);
     switch (m_dotazy.Zeptej(tr("Úloha obsahuje neuložené změny."),
                             tr("Uložit změny v úloze %1?").arg(jmeno))) {
     case Upozorneni::Ano: {
         m_cfg = okno;
-        std::string chyba = UlozUlohu(m_slozka, m_cfg, m_rs);
-        if (chyba.empty()) chyba = UlozKanaly(m_slozka, m_cfg, m_kanaly, m_rs);
+        const std::string chyba = UlozUlohuAKanaly(m_slozka, m_cfg, m_kanaly, m_rs, &m_mqtt);
         if (!chyba.empty()) ZobrazStav(Q(chyba));
         return chyba.empty();
     }

@@ -2,6 +2,7 @@
 // table of the read-back, the task buttons, the archive choosers and the
 // external viewer.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <filesystem>
+#include <functional>
 
 #include "engine/Mereni.h"
 #include "engine/Statistika.h"
@@ -1092,5 +1094,54 @@ TEST_F(HlavniTest, UnsavedEditsAreOfferedForSavingBeforeTheTaskIsReplaced) {
                 otazky.contains("Bude vytvořena nová měřicí úloha. | Opravdu ji chcete vytvořit?"))
                 << c.nazev;
         }
+    }
+}
+
+// Every part of the task the file keeps counts as an edit: the window's
+// fields, the archive code page, the MQTT settings of their own dialog; "Ano"
+// saves each of them.
+TEST_F(HlavniTest, EveryPartOfTheTaskCountsAsAnUnsavedEdit) {
+    const QString otazka = "Úloha obsahuje neuložené změny. | Uložit změny v úloze Pec.qx?";
+    struct Case {
+        const char* nazev;
+        std::function<void()> zmen;
+        std::function<bool()> vSouboru; // the saved file holds the edit
+    };
+    auto ulozenaUloha = [&] {
+        TCFG u = VychoziCFG();
+        u.JmenoUlohy = "Pec.qx";
+        NactiUlohu(slozka, u, kCz);
+        return u;
+    };
+    const Case cases[] = {
+        {"a window field", [&] { Edit(w(), "Edit5")->setText("7"); },
+         [&] { return ulozenaUloha().COMx_Port == 7; }},
+        {"the archive code page",
+         [&] { Najdi<QComboBox>(w(), "ComboBoxKodovani")->setCurrentIndex(KodovaniArchivuUtf8); },
+         [&] { return ulozenaUloha().KodovaniArchivu == KodovaniArchivuUtf8; }},
+        {"the MQTT settings", [&] { okno->Mqtt().Server = "broker.example"; },
+         [&] {
+             TMqtt m = VychoziMqtt();
+             NactiMqtt(slozka, ulozenaUloha(), m);
+             return m.Server == "broker.example";
+         }},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(dir.filePath("Pec.qx"));
+        okno->Uloha() = VychoziCFG();
+        okno->Kanaly() = VychoziKanaly();
+        okno->Mqtt() = VychoziMqtt();
+        okno->ZapisOkno(okno->Uloha());
+        vyber = "Pec.qx";
+        okno->Button7Click();
+        ASSERT_EQ(okno->Stav(), "") << c.nazev;
+        c.zmen();
+        otazky.clear();
+        odpoved3 = Upozorneni::Ano;
+        vyber = "Jina.qx";
+        okno->Button6Click();
+        EXPECT_TRUE(otazky.contains(otazka)) << c.nazev << ": " << otazky.join(" / ").toStdString();
+        EXPECT_TRUE(c.vSouboru()) << c.nazev;
+        EXPECT_EQ(Najdi<QLabel>(w(), "Label18")->text(), "Jina.qx") << c.nazev;
     }
 }
