@@ -39,9 +39,10 @@ using namespace bench;
 // A front end with a thread of its own: a worker's procedure is queued to it
 // and the worker waits until it has run, as with the desktop's blocking
 // queued call. Between procedures the thread runs the window's timer work.
-class VlaknoOkna : public FrontEnd {
+class VlaknoOkna : public BenchFrontEnd {
   public:
-    explicit VlaknoOkna(std::function<void()> casovac) : m_casovac(std::move(casovac)) {
+    explicit VlaknoOkna(std::function<void()> casovac)
+        : BenchFrontEnd(false), m_casovac(std::move(casovac)) {
         m_vlakno = std::thread([this] { Smycka(); });
     }
     ~VlaknoOkna() override {
@@ -63,14 +64,6 @@ class VlaknoOkna : public FrontEnd {
         m_stav = stav;
         for (int32_t i = 0; i < n; ++i) m_soucet += k[size_t(i)].Status;
     }
-    void ZobrazPocetVzorku(uint32_t) override {}
-    void ZobrazPocetCyklu(uint32_t) override {}
-    void ZobrazStav(const std::string&) override {}
-    bool Otazka(const std::string&, const std::string&) override { return false; }
-    void InitOknoMereni(const TPoleKanal&, int32_t) override {}
-    void NastavBeh(bool) override {}
-    void ProcessEvents() override {}
-    void UkonciBezCekani() override { std::_Exit(130); }
 
   private:
     void Smycka() {

@@ -76,6 +76,14 @@ int64_t TStatistikaKanalu::DobaP99_us() const {
     return std::clamp(Doby.Kvantil(0.99), DobaMin_us, DobaMax_us);
 }
 
+namespace {
+// The least and greatest of the values counted so far; the first sets both.
+template <typename T> void Rozsah(T& nejmensi, T& nejvetsi, bool prvni, T x) {
+    nejmensi = prvni ? x : std::min(nejmensi, x);
+    nejvetsi = prvni ? x : std::max(nejvetsi, x);
+}
+} // namespace
+
 void ZapocitejCteni(TStatistikaKanalu& s, uint32_t kod, int64_t doba_us, double hodnota,
                     int64_t cas_ms, const std::string* detail) {
     ++s.Cteni;
@@ -100,22 +108,12 @@ void ZapocitejCteni(TStatistikaKanalu& s, uint32_t kod, int64_t doba_us, double 
             s.PosledniDetail = std::to_string(kod);
         return;
     }
-    if (s.Odpovedi == 0) {
-        s.DobaMin_us = s.DobaMax_us = doba_us;
-    } else {
-        s.DobaMin_us = std::min(s.DobaMin_us, doba_us);
-        s.DobaMax_us = std::max(s.DobaMax_us, doba_us);
-    }
+    Rozsah(s.DobaMin_us, s.DobaMax_us, s.Odpovedi == 0, doba_us);
     ++s.Odpovedi;
     s.DobaSoucet_us += doba_us;
     s.Doby.Pridej(doba_us);
     if (std::isfinite(hodnota)) {
-        if (s.Hodnot == 0) {
-            s.HodnotaMin = s.HodnotaMax = hodnota;
-        } else {
-            s.HodnotaMin = std::min(s.HodnotaMin, hodnota);
-            s.HodnotaMax = std::max(s.HodnotaMax, hodnota);
-        }
+        Rozsah(s.HodnotaMin, s.HodnotaMax, s.Hodnot == 0, hodnota);
         ++s.Hodnot;
         s.HodnotaSoucet += hodnota;
     }
