@@ -66,7 +66,6 @@ void FrontEndOkno::ObnovPoCteni() {
 // The run's reads not yet shown are shown now, and the next run starts
 // from a quiet frame.
 void FrontEndOkno::DokonciObnovu() {
-    m_snimek.stop();
     ObnovPoCteni();
     m_snimek.stop();
     std::lock_guard<std::mutex> z(m_zamekCteni);
