@@ -15,3 +15,26 @@ inline bool KratkyBeh() {
 template <class T> T PodleBehu(T plny, T kratky) {
     return KratkyBeh() ? kratky : plny;
 }
+
+#include <cstdio>
+
+// One line per target, in one form, so scripts/test can gather the missed
+// ones at its end: "target <what>: met" or
+// "target <what>: MISSED (<figure> against <limit>)". The figure and the
+// limit are given as texts, in the units the benchmark already prints.
+inline bool HlasCil(const char* co, bool splnen, const char* hodnota, const char* mez) {
+    if (splnen)
+        std::printf("target %s: met\n", co);
+    else
+        std::printf("target %s: MISSED (%s against %s)\n", co, hodnota, mez);
+    std::fflush(stdout);
+    return splnen;
+}
+
+// The common case: a figure that must be at least (or at most) a limit.
+inline bool HlasCilCislo(const char* co, double hodnota, double mez, bool aspon, const char* jednotka = "") {
+    char h[64], m[64];
+    std::snprintf(h, sizeof h, "%.3g%s", hodnota, jednotka);
+    std::snprintf(m, sizeof m, "%s %.3g%s", aspon ? ">=" : "<=", mez, jednotka);
+    return HlasCil(co, aspon ? hodnota >= mez : hodnota <= mez, h, m);
+}
