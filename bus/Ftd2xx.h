@@ -28,6 +28,9 @@ constexpr uint32_t FtPurgeTx = 2;
 // FT_GetDeviceInfoDetail's flags.
 constexpr uint32_t FtFlagOpened = 1;    // opened by someone, this program or another
 constexpr uint32_t FtFlagHighSpeed = 2; // on a USB 2.0 high-speed link
+// Set only by the library on the kernel's FTDI driver: whether another
+// program holds the device could not be learned (FtFlagOpened then clear).
+constexpr uint32_t FtFlagHoldUnknown = 0x100;
 // FT_GetDeviceInfoDetail's texts, terminator included.
 constexpr unsigned FtSerialBytes = 16;
 constexpr unsigned FtDescriptionBytes = 64;

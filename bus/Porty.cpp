@@ -85,34 +85,15 @@ bool UartExistuje(const TKorenySystemu& k, const std::string& jmeno) {
     return typ.empty() || typ != "0";
 }
 
-// What the port's driver says when asked: the RS-485 mode (read, then written
-// back unchanged, since only the write tells whether the driver takes it)
-// and the low-latency flag. Opened without waiting for carrier and without
-// taking the port: a port held exclusively by a program refuses the open.
-void ZeptejSe(const TIoctlPortu& io, TSeriovyPort& p) {
-    const int fd = ::open(p.Zarizeni.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        p.Poznamka = TextSystemoveChyby(errno);
-        return;
-    }
-    serial_rs485 r{};
-    if (io.CtiRs485(fd, r) != 0) {
-        p.Rs485 = TStavRs485::Nepodporuje;
-    } else {
-        serial_rs485 stejne = r;
-        if (io.NastavRs485(fd, stejne) != 0)
-            p.Rs485 = TStavRs485::Nepodporuje;
-        else
-            p.Rs485 = (r.flags & SER_RS485_ENABLED) ? TStavRs485::Zapnuto : TStavRs485::Vypnuto;
-    }
-    serial_struct s{};
-    if (io.CtiSerial(fd, s) == 0) p.NizkaLatence = (s.flags & ASYNC_LOW_LATENCY) ? 1 : 0;
-    ::close(fd);
+// Whether this user may open the node at all: asked of the file system,
+// which opens nothing.
+void Pristup(TSeriovyPort& p) {
+    if (::access(p.Zarizeni.c_str(), R_OK | W_OK) != 0) p.Poznamka = TextSystemoveChyby(errno);
 }
 
 } // namespace
 
-std::vector<TSeriovyPort> SeznamPortu(const TKorenySystemu& k, const TIoctlPortu& io) {
+std::vector<TSeriovyPort> SeznamPortu(const TKorenySystemu& k) {
     std::vector<TSeriovyPort> porty;
     std::set<std::string> uvedene; // canonical device paths already listed
     std::error_code ec;
@@ -164,11 +145,37 @@ std::vector<TSeriovyPort> SeznamPortu(const TKorenySystemu& k, const TIoctlPortu
         porty.push_back(std::move(p));
     }
 
+    std::vector<std::string> uzly;
     for (TSeriovyPort& p : porty) {
         PopisZeSysfs(k, p);
-        ZeptejSe(io, p);
+        Pristup(p);
+        uzly.push_back(p.Zarizeni);
+    }
+    const std::vector<TDrzitelUzlu> drzitele = DrziteleUzlu(uzly, k.Proc);
+    for (size_t i = 0; i < porty.size(); ++i) {
+        porty[i].Drzeni = drzitele[i].Stav;
+        porty[i].Drzitel = drzitele[i].Kdo;
     }
     return porty;
+}
+
+void ZeptejSePortu(TSeriovyPort& p, const TIoctlPortu& io) {
+    // Without waiting for carrier, without becoming the controlling
+    // terminal, and without taking the port from a program that holds it.
+    const int fd = ::open(p.Zarizeni.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        p.Rs485 = TStavRs485::Nezjisteno;
+        p.Poznamka = TextSystemoveChyby(errno);
+        return;
+    }
+    serial_rs485 r{};
+    if (io.CtiRs485(fd, r) != 0)
+        p.Rs485 = TStavRs485::Nepodporuje;
+    else
+        p.Rs485 = (r.flags & SER_RS485_ENABLED) ? TStavRs485::Zapnuto : TStavRs485::Vypnuto;
+    serial_struct s{};
+    if (io.CtiSerial(fd, s) == 0) p.NizkaLatence = (s.flags & ASYNC_LOW_LATENCY) ? 1 : 0;
+    ::close(fd);
 }
 
 std::string PopisPortu(const TSeriovyPort& p) {

@@ -3,26 +3,34 @@
 // means: the stable /dev/serial/by-id names first (a USB adapter keeps its
 // name whatever order it was plugged in), each with the USB maker, product
 // and serial number from sysfs, then the ttyUSB, ttyACM and ttyS ports that
-// exist (ttyS only where a UART is behind it). For each, whether its driver
-// takes the kernel's RS-485 mode and how long it holds received bytes.
+// exist (ttyS only where a UART is behind it). For each, how long it holds
+// received bytes and whether another program holds it.
 //
-// The roots of sysfs and /dev are given, so that tests build a tree of their
-// own; the kernel calls go through TIoctlPortu.
+// The list never opens a device: opening a tty raises DTR and RTS, which
+// resets boards of the Arduino kind and keys an RS-485 transceiver on a line
+// another program is using. It reads sysfs, /dev and /proc only. What only
+// the port's driver can tell (its RS-485 mode, its low-latency flag) is
+// asked of the one port the user picks, read-only (ZeptejSePortu).
+//
+// The roots of sysfs, /dev and /proc are given, so that tests build a tree
+// of their own; the kernel calls go through TIoctlPortu.
 
 #include <string>
 #include <vector>
 
+#include "bus/DrzitelePortu.h"
 #include "bus/IoctlPortu.h"
 
 struct TKorenySystemu {
     std::string Sys = "/sys";
     std::string Dev = "/dev";
+    std::string Proc = "/proc";
 };
 
 enum class TStavRs485 {
-    Nezjisteno,  // the port could not be opened to ask
-    Nepodporuje, // its driver refuses the mode
-    Vypnuto,     // its driver takes the mode; it is off
+    Nezjisteno,  // not asked, or the port could not be opened to ask
+    Nepodporuje, // its driver does not answer for the mode
+    Vypnuto,     // its driver answers for the mode; it is off
     Zapnuto,     // the mode is on
 };
 
@@ -39,11 +47,18 @@ struct TSeriovyPort {
     TStavRs485 Rs485 = TStavRs485::Nezjisteno;
     int Latence_ms = -1;   // the adapter's latency timer, -1 when it has none
     int NizkaLatence = -1; // the tty's low-latency flag: 1 on, 0 off, -1 unknown
-    std::string Poznamka;  // why it could not be asked ("Permission denied")
+    std::string Poznamka;  // why this user cannot use it ("Permission denied")
+    TDrzeni Drzeni = TDrzeni::Nezjisteno; // whether a program holds it open
+    std::string Drzitel;                  // which one: "minicom (1234)"
 };
 
-std::vector<TSeriovyPort> SeznamPortu(const TKorenySystemu& koreny = {},
-                                      const TIoctlPortu& io = IoctlJadra());
+std::vector<TSeriovyPort> SeznamPortu(const TKorenySystemu& koreny = {});
+
+// The RS-485 mode and the low-latency flag of the one port the user picked,
+// as its driver tells them (TIOCGRS485, TIOCGSERIAL). Reads only, never
+// sets: another program may be using the line. A port that cannot be opened
+// stays Nezjisteno with the reason in Poznamka.
+void ZeptejSePortu(TSeriovyPort& p, const TIoctlPortu& io = IoctlJadra());
 
 // "FTDI USB-RS485 Cable, s/n A1, 0403:6001": what a person recognises the
 // adapter by; empty for a port with nothing of that.

@@ -54,13 +54,14 @@ std::string TextKoduUusb3870(uint32_t kod);
 // One FTDI device as the D2XX library describes it.
 struct TZarizeniFTDI {
     uint32_t Index = 0;
-    uint32_t Priznaky = 0;   // bit 0: opened by someone
+    uint32_t Priznaky = 0;   // bit 0: opened by someone; 0x100: whether it is, unknown
     uint32_t Typ = 0;
     uint32_t Id = 0;         // USB vendor and product
     uint32_t LocId = 0;
     std::string SerioveCislo;
     std::string Popis;       // "USB-3870" for a converter
     bool Obsazeno() const { return (Priznaky & 1u) != 0; }
+    bool ObsazeniNezjisteno() const { return !Obsazeno() && (Priznaky & 0x100u) != 0; }
     bool JePrevodnik() const { return Popis == "USB-3870"; }
 };
 

@@ -21,6 +21,7 @@
 
 #include "archive/Archiv.h"
 #include "engine/ZpravyMqtt.h"
+#include "task/Cp1250.h"
 
 using Hodiny = std::chrono::steady_clock;
 using namespace std::chrono_literals;
@@ -63,14 +64,18 @@ struct TPublikaceMqtt::Relace {
         std::shared_ptr<TVzorekMqtt> V;
         bool Odeslan = false;    // handed to libmosquitto on the current connection
         int32_t Nepotvrzeno = 0; // its messages not yet acknowledged
+        bool Odmitnut = false;   // libmosquitto refused one of its messages
     };
 
     Relace(TNastaveniPublikace n, std::string uloha, char oddelovac,
            std::function<void(const TStavMqtt&)> hlaseni)
-        : N(std::move(n)), Uloha(std::filesystem::path(uloha).stem().string()),
+        : N(std::move(n)), Uloha(AnyToUtf8(std::filesystem::path(uloha).stem().string())),
           Prefix(TemaMqtt(N.Mqtt, uloha)), Oddelovac(oddelovac), Hlaseni(std::move(hlaseni)) {
         m_stav.Server = Server();
         m_stav.Spojeni = SpojeniMqtt::Pripojovani;
+        if (const std::string proc = ChybaTematu(Prefix); !proc.empty())
+            m_chybaPrefixu =
+                "the topic prefix \"" + Prefix + "\" cannot be used: " + proc + "; nothing is published";
         m_probuzeni = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         InitKnihovny();
         m_vlakno = std::thread([this] { Beh(); });
@@ -85,6 +90,13 @@ struct TPublikaceMqtt::Relace {
     // --- front end's side ---------------------------------------------------
 
     void Vloz(const TArchivDat& a) {
+        if (!m_chybaPrefixu.empty()) {
+            std::lock_guard<std::mutex> l(m_m);
+            ++m_stav.Zahozeno;
+            ++m_stav.Odmitnuto;
+            m_stav.Odmitnuti = m_chybaPrefixu;
+            return;
+        }
         std::shared_ptr<TVzorekMqtt> v;
         std::shared_ptr<const std::vector<std::string>> nazvy;
         {
@@ -251,18 +263,26 @@ struct TPublikaceMqtt::Relace {
         PotvrzenVzorek(seq);
     }
 
-    void PotvrzenVzorek(uint64_t seq) {
+    // One message of sample seq is done with: acknowledged, or refused
+    // (which makes the whole sample a dropped one).
+    void PotvrzenVzorek(uint64_t seq, bool odmitnut = false) {
         if (seq == kZadnyVzorek) return;
         std::lock_guard<std::mutex> l(m_m);
         if (seq < m_prvniSeq) return; // dropped from a full queue meanwhile
         TZaznam& z = m_fronta[size_t(seq - m_prvniSeq)];
         if (z.Nepotvrzeno > 0) --z.Nepotvrzeno;
+        z.Odmitnut = z.Odmitnut || odmitnut;
         while (!m_fronta.empty() && m_fronta.front().Odeslan && m_fronta.front().Nepotvrzeno == 0) {
+            if (m_fronta.front().Odmitnut) {
+                ++m_stav.Zahozeno;
+                ++m_stav.Odmitnuto;
+            } else {
+                ++m_stav.Odeslano;
+            }
             if (m_volne.size() < kVolnychNejvic && m_fronta.front().V.use_count() == 1)
                 m_volne.push_back(std::move(m_fronta.front().V));
             m_fronta.pop_front();
             ++m_prvniSeq;
-            ++m_stav.Odeslano;
             m_posledniPostup = Hodiny::now();
         }
         m_stav.Fronta = m_fronta.size();
@@ -270,8 +290,9 @@ struct TPublikaceMqtt::Relace {
 
     // Publishes one message of sample `seq` (kZadnyVzorek: of none); false
     // when the connection is gone. A message the broker's client refuses for
-    // itself (a topic it cannot carry) is told and counted as done, so that
-    // one bad message cannot hold up the queue behind it.
+    // itself (a topic or a size it cannot carry) is told, and its sample is
+    // done with as a dropped one, so that one bad message cannot hold up the
+    // queue behind it.
     bool Verejne(const std::string& tema, std::string_view obsah, uint64_t seq, int qos,
                  bool retain = true) {
         int mid = 0;
@@ -284,9 +305,13 @@ struct TPublikaceMqtt::Relace {
                 Odpoj(ChybaMqtt::Spojeni, "the connection to " + Server() + " was lost");
                 return false;
             }
-            Oznam(SpojeniMqtt::Pripojeno, ChybaMqtt::Spojeni,
-                  "a message to " + tema + " cannot be sent: " + mosquitto_strerror(rc));
-            PotvrzenVzorek(seq);
+            std::string text = "a message to " + tema + " cannot be sent: " + mosquitto_strerror(rc);
+            {
+                std::lock_guard<std::mutex> l(m_m);
+                m_stav.Odmitnuti = text;
+            }
+            Oznam(SpojeniMqtt::Pripojeno, ChybaMqtt::Zprava, std::move(text));
+            PotvrzenVzorek(seq, true);
             return true;
         }
         if (m_predcasne.erase(mid) > 0)
@@ -350,6 +375,7 @@ struct TPublikaceMqtt::Relace {
             for (TZaznam& z : m_fronta) {
                 z.Odeslan = false;
                 z.Nepotvrzeno = 0;
+                z.Odmitnut = false;
             }
         }
         m_dalsiPokus = Hodiny::now() + m_odklad;
@@ -455,6 +481,11 @@ struct TPublikaceMqtt::Relace {
     }
 
     void Beh() {
+        if (!m_chybaPrefixu.empty()) {
+            Oznam(SpojeniMqtt::Ukonceno, ChybaMqtt::Tema, m_chybaPrefixu);
+            Skoncila();
+            return;
+        }
         m_mosq = mosquitto_new(nullptr, true, this);
         if (m_mosq == nullptr) {
             Oznam(SpojeniMqtt::Ukonceno, ChybaMqtt::Spojeni, "the MQTT client cannot be created");
@@ -582,15 +613,17 @@ struct TPublikaceMqtt::Relace {
                 if (mosquitto_loop_write(m_mosq, 1) != MOSQ_ERR_SUCCESS) break;
         }
         m_pripojeno = false;
-        uint64_t odeslano = 0, zahozeno = 0;
+        uint64_t odeslano = 0, zahozeno = 0, odmitnuto = 0;
         {
             std::lock_guard<std::mutex> l(m_m);
             odeslano = m_stav.Odeslano;
             zahozeno = m_stav.Zahozeno;
+            odmitnuto = m_stav.Odmitnuto;
         }
         Oznam(SpojeniMqtt::Ukonceno, ChybaMqtt::Zadna,
               "published " + std::to_string(odeslano) + " samples to " + Server() + ", dropped " +
-                  std::to_string(zahozeno));
+                  std::to_string(zahozeno) +
+                  (odmitnuto > 0 ? " (" + std::to_string(odmitnuto) + " refused)" : ""));
         return ok;
     }
 
@@ -610,6 +643,9 @@ struct TPublikaceMqtt::Relace {
     const std::function<void(const TStavMqtt&)> Hlaseni;
 
   private:
+    // Why Prefix cannot be published to; empty when it can. Set before the
+    // thread starts, read-only after.
+    std::string m_chybaPrefixu;
     // Shared between the front end's thread and the publisher's, under m_m.
     mutable std::mutex m_m;
     std::condition_variable m_skoncila_cv;

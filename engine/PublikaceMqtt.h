@@ -14,6 +14,11 @@
 // "ch/<K>" retained with each channel's last value, "status" retained:
 // "online" once connected, "stopped" after the run's last sample went out,
 // "offline" as the broker's last will for a connection that is lost.
+//
+// A prefix no broker takes (ChybaTematu) is told at the start and the
+// session sends nothing: every sample counts as dropped, refused. A message
+// the client refuses on its own drops its sample the same way; neither is
+// ever counted as published.
 
 #include <chrono>
 #include <cstdint>
@@ -43,6 +48,8 @@ enum class ChybaMqtt : uint8_t {
     Tls,           // TLS set-up or certificate check failed
     Spojeni,       // no connection, or it was lost
     SouborHesla,   // the password file cannot be read
+    Tema,          // the topic prefix cannot be published to: every sample is dropped
+    Zprava,        // the client refused a message (its topic or size): its sample is dropped
 };
 
 struct TStavMqtt {
@@ -53,7 +60,11 @@ struct TStavMqtt {
     std::string Server;    // "host:port"
     size_t Fronta = 0;     // samples queued, those awaiting acknowledgement included
     uint64_t Odeslano = 0; // samples the broker took (at QoS 0: that were sent)
-    uint64_t Zahozeno = 0; // samples dropped from a full queue
+    uint64_t Zahozeno = 0; // samples dropped: from a full queue, or refused
+    // Of those dropped, the ones the client refused to send (Tema, Zprava),
+    // and the last refusal's reason in English.
+    uint64_t Odmitnuto = 0;
+    std::string Odmitnuti;
 };
 
 struct TNastaveniPublikace {

@@ -43,8 +43,8 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-// Decodes one UTF-8 sequence at s[i]; returns the length used (at least 1) and
-// sets cp to U+FFFD for a malformed sequence.
+} // namespace
+
 size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp) {
     auto b = static_cast<unsigned char>(s[i]);
     if (b < 0x80) {
@@ -73,8 +73,6 @@ size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp) {
     cp = v;
     return len;
 }
-
-} // namespace
 
 std::string Utf8ToCp1250(std::string_view utf8, bool* lossless) {
     std::string out;
@@ -127,4 +125,8 @@ bool IsValidUtf8(std::string_view bytes) {
         i += n;
     }
     return true;
+}
+
+std::string AnyToUtf8(std::string_view bytes) {
+    return IsValidUtf8(bytes) ? std::string(bytes) : Cp1250ToUtf8(bytes);
 }

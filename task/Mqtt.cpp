@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "task/Cp1250.h"
 #include "task/SouborUlohy.h"
 
 namespace {
@@ -63,13 +64,51 @@ TMqtt VychoziMqtt() {
     return TMqtt{};
 }
 
-std::optional<std::string> PlatneTema(std::string_view tema) {
+namespace {
+
+// Slashes around a prefix say nothing: the topics below it add their own.
+std::string_view BezLomitek(std::string_view tema) {
     while (!tema.empty() && tema.front() == '/')
         tema.remove_prefix(1);
     while (!tema.empty() && tema.back() == '/')
         tema.remove_suffix(1);
-    if (tema.empty() || tema.find_first_of(std::string_view("+#\0", 3)) != std::string_view::npos)
+    return tema;
+}
+
+// Characters MQTT clients refuse in a topic: NUL and the other control
+// characters, and the Unicode non-characters.
+bool RidiciZnak(char32_t cp) {
+    return cp <= 0x1F || (cp >= 0x7F && cp <= 0x9F);
+}
+bool NeniZnak(char32_t cp) {
+    return (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE;
+}
+
+} // namespace
+
+std::string ChybaTematu(std::string_view tema) {
+    if (tema.empty()) return "it is empty";
+    if (tema.find_first_of("+#") != std::string_view::npos) return "it holds + or #";
+    for (size_t i = 0; i < tema.size();) {
+        char32_t cp = 0;
+        const size_t n = DecodeUtf8(tema, i, cp);
+        if (cp == 0xFFFD && n == 1) return "it is not valid UTF-8";
+        if (RidiciZnak(cp)) return "it holds a control character";
+        if (NeniZnak(cp)) return "it holds a Unicode non-character";
+        i += n;
+    }
+    if (tema.size() > NejdelsiTemaMqtt)
+        return "it is longer than " + std::to_string(NejdelsiTemaMqtt) + " bytes";
+    return {};
+}
+
+std::optional<std::string> PlatneTema(std::string_view tema, std::string* chyba) {
+    tema = BezLomitek(tema);
+    std::string proc = ChybaTematu(tema);
+    if (!proc.empty()) {
+        if (chyba) *chyba = std::move(proc);
         return std::nullopt;
+    }
     return std::string(tema);
 }
 
@@ -86,7 +125,9 @@ bool CtiMqtt(const Profil& p, TMqtt& m) {
     c.Port = p.ReadInteger(SekceMqtt, "Port", 0);
     if (c.Port < 1 || c.Port > 65535) c.Port = VychoziPort(c.TLS);
     const std::string tema = p.ReadString(SekceMqtt, "Téma", kChybi);
-    if (tema != kChybi) c.Tema = PlatneTema(tema).value_or("");
+    // Kept as typed even when no broker takes it: publishing then says why
+    // instead of sending where no subscriber looks.
+    if (tema != kChybi) c.Tema = std::string(BezLomitek(tema));
     c.QoS = p.ReadInteger(SekceMqtt, "QoS", c.QoS);
     if (c.QoS != 0 && c.QoS != 1) c.QoS = 1;
     c.Uzivatel = p.ReadString(SekceMqtt, "Uživatel", c.Uzivatel);
@@ -127,12 +168,25 @@ std::string UlozMqtt(const std::string& slozka, const TCFG& cfg, const TMqtt& m)
 }
 
 std::string TemaMqtt(const TMqtt& m, const std::string& jmenoUlohy) {
-    if (auto t = PlatneTema(m.Tema)) return *t;
-    std::string jmeno = std::filesystem::path(jmenoUlohy).stem().string();
-    for (char& c : jmeno)
-        if (c == '+' || c == '#' || c == '/' || c == '\0') c = '_';
-    if (jmeno.empty()) jmeno = "NovaUloha";
-    return "qx-datalogger/" + jmeno;
+    if (const std::string_view t = BezLomitek(m.Tema); !t.empty()) return std::string(t);
+    // The file's name as the system keeps it: UTF-8, or Windows-1250 bytes
+    // of a task copied from Windows. Whatever a topic cannot hold, and an
+    // unassigned byte, becomes '_'.
+    constexpr std::string_view kKoren = "qx-datalogger/";
+    const std::string jmeno = AnyToUtf8(std::filesystem::path(jmenoUlohy).stem().string());
+    std::string tema(kKoren);
+    for (size_t i = 0; i < jmeno.size();) {
+        char32_t cp = 0;
+        const size_t n = DecodeUtf8(jmeno, i, cp);
+        if (tema.size() + n > NejdelsiTemaMqtt) break;
+        if (cp == '+' || cp == '#' || cp == '/' || cp == 0xFFFD || RidiciZnak(cp) || NeniZnak(cp))
+            tema += '_';
+        else
+            tema.append(jmeno, i, n);
+        i += n;
+    }
+    if (tema.size() == kKoren.size()) tema += "NovaUloha";
+    return tema;
 }
 
 std::optional<TMqtt> AdresaMqtt(std::string_view url, std::string* chyba) {
@@ -193,8 +247,9 @@ std::optional<TMqtt> AdresaMqtt(std::string_view url, std::string* chyba) {
     auto tema = Dekoduj(cesta);
     if (!tema) return Chyba(chyba, "the topic prefix in the address is malformed");
     if (!tema->empty()) {
-        auto platne = PlatneTema(*tema);
-        if (!platne) return Chyba(chyba, "the topic prefix must not hold + or #");
+        std::string proc;
+        auto platne = PlatneTema(*tema, &proc);
+        if (!platne) return Chyba(chyba, "the topic prefix cannot be used: " + proc);
         m.Tema = *platne;
     }
     return m;

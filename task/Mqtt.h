@@ -36,9 +36,11 @@ struct TMqtt {
 TMqtt VychoziMqtt();
 
 // Reads [MQTT] over m, repairing what is out of range: a missing or invalid
-// port becomes the default of the TLS setting, a topic with a wildcard the
-// default one, QoS outside 0..1 becomes 1. False, with m unchanged, when the
-// file has no such section.
+// port becomes the default of the TLS setting, QoS outside 0..1 becomes 1.
+// The topic prefix is kept as written (slashes around it dropped), even one
+// that cannot be published to: the publisher refuses it with its reason
+// rather than sending elsewhere. False, with m unchanged, when the file has
+// no such section.
 bool CtiMqtt(const Profil& p, TMqtt& m);
 // Writes [MQTT] when the file has the section already or m is not the
 // default, so that a task that never published keeps its bytes.
@@ -49,13 +51,25 @@ void ZapisMqtt(Profil& p, const TMqtt& m);
 bool NactiMqtt(const std::string& slozka, const TCFG& cfg, TMqtt& m);
 std::string UlozMqtt(const std::string& slozka, const TCFG& cfg, const TMqtt& m);
 
-// The topic prefix in use: Tema, or "qx-datalogger/" + the task file's name
-// without its extension. Never ends with "/" and holds no wildcard.
+// The longest prefix: the topics below it ("/sample", "/status", "/ch/255")
+// add at most 7 bytes to MQTT's 65535.
+inline constexpr size_t NejdelsiTemaMqtt = 65535 - 7;
+
+// The topic prefix in use, never ending with "/": Tema as it is, or
+// "qx-datalogger/" + the task file's name without its extension, in UTF-8
+// (a Windows-1250 name decoded), with '_' for "+", "#", "/", control
+// characters and undecodable bytes, so that the default is always valid.
 std::string TemaMqtt(const TMqtt& m, const std::string& jmenoUlohy);
 
-// A topic prefix as the task may keep it: no "+", "#" or NUL, slashes
-// around it dropped. Nothing when it cannot be a prefix.
-std::optional<std::string> PlatneTema(std::string_view tema);
+// Why a broker cannot take `tema` as a topic prefix, in English ("it holds
+// + or #"); empty when it can: UTF-8 without control characters or
+// non-characters, no wildcard, at most NejdelsiTemaMqtt bytes.
+std::string ChybaTematu(std::string_view tema);
+
+// A topic prefix as the task may keep it: slashes around it dropped, then
+// valid by ChybaTematu. Nothing, with *chyba set to the reason, when it
+// cannot be a prefix.
+std::optional<std::string> PlatneTema(std::string_view tema, std::string* chyba = nullptr);
 
 // "mqtt://[user@]host[:port]/prefix" or "mqtts://…" (TLS): an enabled
 // setting with the scheme's default port and QoS 1; an IPv6 address goes in

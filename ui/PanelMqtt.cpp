@@ -42,6 +42,10 @@ QString PanelMqtt::TextChyby(ChybaMqtt c) {
         return tr("nelze se spojit se serverem");
     case ChybaMqtt::SouborHesla:
         return tr("nelze číst soubor hesla");
+    case ChybaMqtt::Tema:
+        return tr("téma nelze publikovat");
+    case ChybaMqtt::Zprava:
+        return tr("zprávu nelze odeslat");
     }
     return QString();
 }
@@ -52,13 +56,19 @@ void PanelMqtt::Zobraz(const TStavMqtt& s) {
         return;
     }
     QString t = tr("MQTT: %1").arg(TextSpojeni(s.Spojeni));
-    // A failure is told until the next connection succeeds.
-    if (s.Spojeni != SpojeniMqtt::Pripojeno && s.Chyba != ChybaMqtt::Zadna)
+    // A failure is told until the next connection succeeds; a refused
+    // message while it lasts.
+    if ((s.Spojeni != SpojeniMqtt::Pripojeno || s.Chyba == ChybaMqtt::Zprava) &&
+        s.Chyba != ChybaMqtt::Zadna)
         t += tr(" (%1)").arg(TextChyby(s.Chyba));
     t += tr(", fronta %1").arg(s.Fronta);
     if (s.Zahozeno > 0) t += tr(", zahozeno %1").arg(s.Zahozeno);
+    if (s.Odmitnuto > 0) t += tr(" (odmítnuto %1)").arg(s.Odmitnuto);
     setText(t);
-    // The server and the system's own words for the failure.
-    setToolTip(Q(s.Server) + (s.Text.empty() ? QString() : QStringLiteral("\n") + Q(s.Text)));
+    // The server and the system's own words for the failure and the refusal.
+    QString tip = Q(s.Server);
+    if (!s.Text.empty()) tip += QStringLiteral("\n") + Q(s.Text);
+    if (!s.Odmitnuti.empty() && s.Odmitnuti != s.Text) tip += QStringLiteral("\n") + Q(s.Odmitnuti);
+    setToolTip(tip);
     show();
 }

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -17,6 +18,7 @@ enum Sloupec {
     SloupecPopis,
     SloupecRs485,
     SloupecLatence,
+    SloupecDrzeni,
     SloupecPoznamka,
     PocetSloupcu
 };
@@ -44,6 +46,17 @@ QString TextLatence(const TSeriovyPort& p) {
     return {};
 }
 
+QString TextDrzeni(const TSeriovyPort& p) {
+    switch (p.Drzeni) {
+    case TDrzeni::Drzene:
+        return VyberPortu::tr("používá %1").arg(Q(p.Drzitel));
+    case TDrzeni::Volne:
+        return VyberPortu::tr("volný");
+    default:
+        return VyberPortu::tr("nezjištěno");
+    }
+}
+
 VyberPortu::VyberPortu(int com, std::string slozkaProgramu, const QString& soucasna,
                        QWidget* parent, TKorenySystemu koreny, const TIoctlPortu* io)
     : QDialog(parent), m_com(com), m_slozka(std::move(slozkaProgramu)), m_soucasna(soucasna),
@@ -58,7 +71,8 @@ VyberPortu::VyberPortu(int com, std::string slozkaProgramu, const QString& souca
     popis->setWordWrap(true);
 
     m_seznam = SeznamDialogu(
-        "SeznamPortu", {tr("Zařízení"), tr("Popis"), tr("RS-485"), tr("Latence"), tr("Poznámka")},
+        "SeznamPortu",
+        {tr("Zařízení"), tr("Popis"), tr("RS-485"), tr("Latence"), tr("Používá"), tr("Poznámka")},
         this);
     m_seznam->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_seznam->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -77,6 +91,12 @@ VyberPortu::VyberPortu(int com, std::string slozkaProgramu, const QString& souca
     connect(pouzit, &QPushButton::clicked, this, &VyberPortu::Pouzij);
     connect(zrusit, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_seznam, &QTableWidget::cellDoubleClicked, this, [this] { Pouzij(); });
+    // Only a row the user picks is asked (Obnov's own choice of the current
+    // device is not): asking opens the port.
+    connect(m_seznam, &QTableWidget::itemSelectionChanged, this, [this] {
+        const auto vybrane = m_seznam->selectionModel()->selectedRows();
+        if (!vybrane.isEmpty()) ZeptejSe(vybrane.front().row());
+    });
 
     auto* tlacitka = new QHBoxLayout;
     tlacitka->addWidget(obnovit);
@@ -93,7 +113,10 @@ VyberPortu::VyberPortu(int com, std::string slozkaProgramu, const QString& souca
 }
 
 void VyberPortu::Obnov() {
-    m_porty = SeznamPortu(m_koreny, m_io);
+    const QSignalBlocker ticho(m_seznam);
+    m_porty = SeznamPortu(m_koreny);
+    m_zeptano.assign(m_porty.size(), false);
+    m_seznam->clearSelection();
     m_seznam->setRowCount(int(m_porty.size()));
     for (int r = 0; r < int(m_porty.size()); ++r) {
         const TSeriovyPort& p = m_porty[size_t(r)];
@@ -101,13 +124,29 @@ void VyberPortu::Obnov() {
         if (p.Zarizeni != p.Cesta) cesta += QStringLiteral(" → ") + Q(p.Zarizeni);
         m_seznam->setItem(r, SloupecCesta, new QTableWidgetItem(cesta));
         m_seznam->setItem(r, SloupecPopis, new QTableWidgetItem(Q(PopisPortu(p))));
-        m_seznam->setItem(r, SloupecRs485, new QTableWidgetItem(TextRs485(p.Rs485)));
-        m_seznam->setItem(r, SloupecLatence, new QTableWidgetItem(TextLatence(p)));
-        m_seznam->setItem(r, SloupecPoznamka, new QTableWidgetItem(Q(p.Poznamka)));
+        ZobrazRadek(r);
         if (Q(p.Cesta) == m_soucasna || Q(p.Zarizeni) == m_soucasna) m_seznam->selectRow(r);
     }
     m_seznam->resizeColumnsToContents();
     m_zprava->setText(m_porty.empty() ? tr("Nenalezeno žádné sériové zařízení.") : QString());
+}
+
+void VyberPortu::ZobrazRadek(int r) {
+    const TSeriovyPort& p = m_porty[size_t(r)];
+    // A port not asked yet shows nothing: "nezjištěno" is for one that
+    // could not be asked.
+    m_seznam->setItem(r, SloupecRs485,
+                      new QTableWidgetItem(m_zeptano[size_t(r)] ? TextRs485(p.Rs485) : QString()));
+    m_seznam->setItem(r, SloupecLatence, new QTableWidgetItem(TextLatence(p)));
+    m_seznam->setItem(r, SloupecDrzeni, new QTableWidgetItem(TextDrzeni(p)));
+    m_seznam->setItem(r, SloupecPoznamka, new QTableWidgetItem(Q(p.Poznamka)));
+}
+
+void VyberPortu::ZeptejSe(int r) {
+    if (r < 0 || r >= int(m_porty.size())) return;
+    ZeptejSePortu(m_porty[size_t(r)], m_io);
+    m_zeptano[size_t(r)] = true;
+    ZobrazRadek(r);
 }
 
 QString VyberPortu::Vybrana() const {

@@ -1,8 +1,9 @@
 #pragma once
 // The port chooser: the serial devices present (by-id names first, with the
-// USB maker, product and serial number, whether the port's driver takes the
-// RS-485 mode, its latency), one of which becomes "COM n" by writing
-// COM<n>= in "Sériové porty" of the program settings file.
+// USB maker, product and serial number, its latency, whether a program holds
+// it), one of which becomes "COM n" by writing COM<n>= in "Sériové porty" of
+// the program settings file. The list opens no device; the RS-485 mode is
+// read (never set) of the one port the user picks.
 
 #include <QDialog>
 #include <string>
@@ -17,6 +18,8 @@ class QTableWidget;
 // latency "16 ms", "1 ms (nízká)", "nízká", "běžná" or nothing.
 QString TextRs485(TStavRs485 s);
 QString TextLatence(const TSeriovyPort& p);
+// "používá minicom (1234)", "volný", "nezjištěno".
+QString TextDrzeni(const TSeriovyPort& p);
 
 class VyberPortu : public QDialog {
     Q_OBJECT
@@ -38,12 +41,18 @@ class VyberPortu : public QDialog {
     QString Zprava() const;
 
   private:
+    // The row's RS-485 mode and latency, asked of its port now that the
+    // user picked it.
+    void ZeptejSe(int radek);
+    void ZobrazRadek(int radek);
+
     int m_com;
     std::string m_slozka;
     QString m_soucasna;
     TKorenySystemu m_koreny;
     const TIoctlPortu& m_io;
     std::vector<TSeriovyPort> m_porty;
+    std::vector<bool> m_zeptano; // by row: its port was asked
     QTableWidget* m_seznam = nullptr;
     QLabel* m_zprava = nullptr;
 };

@@ -312,7 +312,10 @@ int CmdRun(const QxlogArgs& args) {
         if (mqtt) {
             const TStavMqtt s = publikace.Stav();
             std::string problem;
-            if (s.Chyba != ChybaMqtt::Zadna) problem = "; last problem: " + s.Text;
+            if (s.Odmitnuto > 0)
+                problem = " (" + std::to_string(s.Odmitnuto) + " refused: " + s.Odmitnuti + ")";
+            if (s.Chyba != ChybaMqtt::Zadna && s.Text != s.Odmitnuti)
+                problem += "; last problem: " + s.Text;
             std::fprintf(stderr, "qxlog: MQTT to %s: published %llu, unsent %zu, dropped %llu%s\n",
                          s.Server.c_str(), static_cast<unsigned long long>(s.Odeslano), s.Fronta,
                          static_cast<unsigned long long>(s.Zahozeno), problem.c_str());
@@ -379,5 +382,9 @@ int CmdRun(const QxlogArgs& args) {
         publikace.Dokonci(std::chrono::milliseconds(0));
     }
     zaverecnyRadek();
-    return mereni.PocetChybZapisu() > 0 ? ExitWritesFailed : ExitOk;
+    // Samples the publisher refused never reach a subscriber, as surely as
+    // samples the archive could not write: the run did not do what it was
+    // asked.
+    const bool odmitnuto = mqtt && publikace.Stav().Odmitnuto > 0;
+    return mereni.PocetChybZapisu() > 0 || odmitnuto ? ExitWritesFailed : ExitOk;
 }

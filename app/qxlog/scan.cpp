@@ -20,6 +20,10 @@ namespace {
 
 constexpr const char* kUsage = "Usage: qxlog scan TASK [--from A] [--to B] [--perif P]\n";
 
+// A scan stopped by Ctrl+C (or SIGTERM) ends as a shell reports a program
+// that Ctrl+C ended.
+constexpr int ExitPreruseno = 128 + SIGINT;
+
 volatile sig_atomic_t g_preruseno = 0;
 void PriSignalu(int) { g_preruseno = 1; }
 
@@ -97,5 +101,8 @@ int CmdScan(const QxlogArgs& args) {
         std::fprintf(stderr, "qxlog: scan interrupted after %u address(es)\n", hotovo);
     std::fprintf(stderr, "qxlog: %zu module(s) answered at addresses %ld to %ld, peripheral %ld\n",
                  nalezene.size(), od, po, perif);
+    // A scan cut short covered only part of the range: whatever it found,
+    // a script must not take it for the whole answer.
+    if (g_preruseno) return ExitPreruseno;
     return nalezene.empty() ? ExitSomeReadsFailed : ExitOk;
 }

@@ -6,9 +6,11 @@
 //
 // Devices are listed from sysfs (SeznamFtdi.h), the list being the one of
 // the last FT_CreateDeviceInfoList. A device counts as opened when this
-// library holds it or when an exclusive open of its node fails, since a
-// program that holds a serial port as this library does (TIOCEXCL and an
-// flock) keeps others out. The line is raw, at the chip's power-on default
+// library holds it or when a process has its node open by /proc/<pid>/fd
+// (DrzitelePortu.h); never by opening the node to see, which would raise
+// DTR and RTS on a line another program is using. Where /proc cannot tell
+// (another user's processes) the flags say unknown and FT_Open's exclusive
+// open decides. The line is raw, at the chip's power-on default
 // of 9600 8N1 and no flow control: a converter opened through the vendor's
 // library is left that way too. Reads and writes wait with poll against a
 // monotonic deadline; a timeout of 0 waits without end, as the D2XX calls do.
@@ -30,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bus/DrzitelePortu.h"
 #include "bus/Ftd2xx.h"
 #include "bus/ftd2xx-kernel/SeznamFtdi.h"
 
@@ -91,17 +94,6 @@ int OtevriVyhradne(const std::string& uzel) {
         return -1;
     }
     return fd;
-}
-
-// Another program holds the node: its exclusive open or its lock refuses
-// ours. A node that cannot be opened for another reason (missing, no
-// permission) is not held by anyone; FT_Open then tells.
-bool DrziJiny(const std::string& uzel) {
-    const int fd = ::open(uzel.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == EBUSY;
-    const bool zamceno = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return zamceno;
 }
 
 // Raw 8N1 at 9600 Bd, receiver on, modem lines ignored, no flow control of
@@ -215,8 +207,15 @@ FtStatus FT_GetDeviceInfoDetail(uint32_t index, uint32_t* flags, uint32_t* type,
     if (index >= k.seznam.size()) return FtDeviceNotFound;
     const TFtdiPort& p = k.seznam[index];
     if (flags) {
-        const bool otevreno = DrzimeLocked(k, p.Uzel) || DrziJiny(p.Uzel);
-        *flags = (otevreno ? FtFlagOpened : 0u) | (p.HighSpeed ? FtFlagHighSpeed : 0u);
+        TDrzeni d = TDrzeni::Drzene;
+        try {
+            if (!DrzimeLocked(k, p.Uzel)) d = DrziteleUzlu({p.Uzel}, KorenProc())[0].Stav;
+        } catch (...) {
+            return FtInsufficientResources;
+        }
+        *flags = (d == TDrzeni::Drzene ? FtFlagOpened : 0u) |
+                 (d == TDrzeni::Nezjisteno ? FtFlagHoldUnknown : 0u) |
+                 (p.HighSpeed ? FtFlagHighSpeed : 0u);
     }
     if (type) *type = kTypNeznamy;
     if (id) *id = static_cast<uint32_t>(p.Vid) << 16 | p.Pid;

@@ -58,6 +58,10 @@ std::string KorenDev() {
     return Koren("QX_DEV", "/dev");
 }
 
+std::string KorenProc() {
+    return Koren("QX_PROC", "/proc");
+}
+
 std::vector<TFtdiPort> SeznamFtdi(const std::string& sysfs, const std::string& dev) {
     std::vector<TFtdiPort> porty;
     std::error_code ec;

@@ -24,10 +24,11 @@ struct TFtdiPort {
     bool HighSpeed = false; // a USB 2.0 high-speed link (480 Mbit/s)
 };
 
-// Root folders: QX_SYSFS and QX_DEV when set and not empty, else /sys and
-// /dev.
+// Root folders: QX_SYSFS, QX_DEV and QX_PROC when set and not empty, else
+// /sys, /dev and /proc.
 std::string KorenSysfs();
 std::string KorenDev();
+std::string KorenProc();
 
 // The ports of the usb-serial bus bound to the ftdi_sio driver (a port with
 // no driver link counts when its device has FTDI's vendor id 0403), ordered

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -211,7 +212,7 @@ TEST_F(KernelFtdi, ListsFtdiPortsInNameOrderAndPassesOtherUsbSerialOver) {
         EXPECT_EQ(d.status, FtOk);
         EXPECT_EQ(d.description, expect[i].description);
         EXPECT_EQ(d.serial, expect[i].serial);
-        EXPECT_EQ(d.flags, expect[i].flags);
+        EXPECT_EQ(d.flags & ~FtFlagHoldUnknown, expect[i].flags);
         EXPECT_EQ(d.id, 0x04036001u);
         EXPECT_EQ(d.handle, nullptr);
     }
@@ -286,20 +287,72 @@ TEST_F(KernelFtdi, AnotherProgramHoldingThePortShowsAsOpened) {
     ASSERT_EQ(Count(), 1u);
     // Another program that holds the port as this library and the serial
     // driver do: an exclusive open and a lock (the lock keeps out root too).
-    const int fd = ::open((m_tree->Dev() + "/ttyUSB0").c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(ioctl(fd, TIOCEXCL), 0);
-    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    // It says it holds the port through one pipe and lets go when the other
+    // is closed.
+    int drzi[2], pust[2];
+    ASSERT_EQ(pipe2(drzi, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(pust, O_CLOEXEC), 0);
+    const std::string uzel = m_tree->Dev() + "/ttyUSB0";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Nothing of this process but the two pipe ends: not the emulators'
+        // terminals, nor the pipe's other end.
+        for (int i = 3; i < 1024; ++i)
+            if (i != drzi[1] && i != pust[0]) close(i);
+        const int fd = ::open(uzel.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        const char ok = fd >= 0 && ioctl(fd, TIOCEXCL) == 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+        (void)!write(drzi[1], &ok, 1);
+        char c;
+        (void)!read(pust[0], &c, 1);
+        // The exclusive hold is the terminal's and would outlast the close
+        // while the emulator keeps the terminal open.
+        ioctl(fd, TIOCNXCL);
+        _exit(0);
+    }
+    ASSERT_GT(pid, 0);
+    close(drzi[1]);
+    close(pust[0]);
+    char ok = 0;
+    ASSERT_EQ(read(drzi[0], &ok, 1), 1);
+    close(drzi[0]);
+    EXPECT_TRUE(ok);
     EXPECT_EQ(Details(0).flags & FtFlagOpened, FtFlagOpened);
     FtHandle h = nullptr;
     EXPECT_EQ(m_ft.Open(0, &h), FtDeviceNotOpened);
-    // It lets go; the exclusive hold is the terminal's and would outlast its
-    // close while the emulator keeps the terminal open.
-    ASSERT_EQ(ioctl(fd, TIOCNXCL), 0);
-    ::close(fd);
+    // It lets go and ends.
+    close(pust[1]);
+    ASSERT_EQ(qxtest::PockejNaProces(pid), 0);
     EXPECT_EQ(Details(0).flags & FtFlagOpened, 0u);
     ASSERT_EQ(m_ft.Open(0, &h), FtOk);
     EXPECT_EQ(m_ft.Close(h), FtOk);
+}
+
+// Whether a program holds a device is read from /proc, never by opening
+// the device: listing and asking for details open no node. A /proc whose
+// processes cannot all be read leaves it unknown, which is not "opened".
+TEST_F(KernelFtdi, ListingOpensNoDeviceAndUnknownHoldIsSaid) {
+    PlugSilent(0, JineFtdi());
+    Plug(1, Prevodnik("Q1"), "");
+    const int in = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(in, 0);
+    for (const char* j : {"/ttyUSB0", "/ttyUSB1"})
+        ASSERT_GE(inotify_add_watch(in, (m_tree->Dev() + j).c_str(), IN_OPEN), 0) << j;
+    ASSERT_EQ(Count(), 2u);
+    EXPECT_EQ(Details(0).flags & FtFlagOpened, 0u);
+    EXPECT_EQ(Details(1).flags & FtFlagOpened, 0u);
+    alignas(inotify_event) char buf[1024];
+    EXPECT_LT(read(in, buf, sizeof buf), 0) << "a node was opened";
+    close(in);
+
+    const fs::path proc = m_root / "proc";
+    fs::create_directories(proc);
+    std::ofstream(proc / "42") << ""; // not a folder: its fd cannot be read
+    fs::create_directories(proc / "43");
+    std::ofstream(proc / "43/fd") << "";
+    setenv("QX_PROC", proc.c_str(), 1);
+    const uint32_t flags = Details(1).flags;
+    unsetenv("QX_PROC");
+    EXPECT_EQ(flags & (FtFlagOpened | FtFlagHoldUnknown), FtFlagHoldUnknown);
 }
 
 TEST_F(KernelFtdi, ReadWriteTimeoutsQueueAndPurge) {

@@ -225,6 +225,22 @@ TEST_F(QxlogRead, ScanListsTheAddressesThatAnswered) {
     EXPECT_TRUE(lines.empty());
 }
 
+// Ctrl+C mid-scan: the addresses not yet asked are unknown, so the exit
+// status says interrupted (130) even though a module had answered.
+TEST_F(QxlogRead, ScanStoppedByCtrlCEnds130WhateverItFound) {
+    Simulator({"module=3,format=uint32,value=1"});
+    Uloha({{1, "uint32", 0}}, 200, 0);
+    const qxtest::ProcesSVystupem p = qxtest::SpustSVystupem(
+        {QXLOG_PATH, "scan", (m_dir / "zkouska.qx").string(), "--from", "0", "--to", "255"});
+    ASSERT_GT(p.pid, 0);
+    // Module 3's line: the scan is under way, with 252 silent addresses ahead.
+    EXPECT_EQ(qxtest::CtiVystup(p.vystup, true), "3\t00\t01 00 00 00\n");
+    kill(p.pid, SIGINT);
+    qxtest::CtiVystup(p.vystup);
+    close(p.vystup);
+    EXPECT_EQ(qxtest::PockejNaProces(p.pid), 130);
+}
+
 TEST_F(QxlogRead, ScanOfAnInterfaceThatCannotBeOpenedOrBadArguments) {
     NastavCom7((m_dir / "no-such-tty").string());
     Uloha({{1, "uint32", 0}}, 50, 0);

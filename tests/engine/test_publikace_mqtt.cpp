@@ -352,6 +352,83 @@ TEST_F(PublikaceMqtt, TlsChecksTheCertificateAndTheName) {
     }
 }
 
+// A task copied from Windows keeps its name in Windows-1250 bytes, which no
+// broker takes in a topic: the default prefix is its name in UTF-8, and a
+// subscriber to that gets every sample, named after the task in UTF-8 too.
+TEST_F(PublikaceMqtt, Windows1250TaskNamePublishesUnderItsUtf8Name) {
+    qxtest::Broker broker(slozka);
+    ASSERT_TRUE(broker.Spust()) << broker.Log();
+    qxtest::Odberatel odb(broker.Port(), "qx-datalogger/Měření/#");
+    ASSERT_TRUE(odb.PockejNaPrihlaseni());
+    cfg.JmenoUlohy = "M\xEC\xF8" "en\xED.qx";
+    TPublikaceMqtt p(RegionalSettings::Czech());
+    p.Nastav(Nastaveni(broker.Port()));
+    p.ZacatekBehu(cfg, kKanalu);
+    Posli(p, 1, 50);
+    p.KonecBehu();
+    ASSERT_TRUE(p.Dokonci(60s)) << p.Stav().Text;
+    const TStavMqtt s = p.Stav();
+    EXPECT_EQ(s.Odeslano, 50u);
+    EXPECT_EQ(s.Zahozeno, 0u);
+    EXPECT_EQ(s.Odmitnuto, 0u);
+
+    ASSERT_TRUE(odb.Pockej([](const auto& z) {
+        return std::any_of(z.begin(), z.end(),
+                           [](const auto& m) { return m.Obsah == "stopped" && !m.Retain; });
+    })) << broker.Log();
+    const auto zpravy = odb.Zpravy();
+    EXPECT_EQ(Indexy(zpravy, "qx-datalogger/Měření/sample"), Rada(1, 50));
+    for (const auto& z : zpravy)
+        if (z.Tema.ends_with("/sample")) {
+            EXPECT_TRUE(z.Obsah.starts_with(R"({"task": "Měření", "index": )")) << z.Obsah;
+        }
+}
+
+// A prefix set by the user that no broker takes is told at the start, with
+// its reason, and nothing is sent: every sample counts as dropped, refused,
+// never as published.
+TEST_F(PublikaceMqtt, PrefixNoBrokerTakesDropsEverySampleWithItsReason) {
+    qxtest::Broker broker(slozka);
+    ASSERT_TRUE(broker.Spust()) << broker.Log();
+    const std::pair<std::string, const char*> pripady[] = {
+        {"zavod/#", "it holds + or #"},
+        {"zavod/+/linka", "it holds + or #"},
+        {"zavod/M\xEC\xF8" "en\xED", "it is not valid UTF-8"},
+        {"zavod\tlinka", "it holds a control character"},
+        {std::string(70000, 'x'), "it is longer than 65528 bytes"},
+    };
+    for (const auto& [tema, proc] : pripady) {
+        SCOPED_TRACE(proc);
+        TNastaveniPublikace n = Nastaveni(broker.Port());
+        n.Mqtt.Tema = tema;
+        std::vector<TStavMqtt> hlaseni;
+        std::mutex m;
+        TPublikaceMqtt p(RegionalSettings::Czech());
+        p.Nastav(n);
+        p.NastavHlaseni([&](const TStavMqtt& s) {
+            std::lock_guard<std::mutex> l(m);
+            hlaseni.push_back(s);
+        });
+        p.ZacatekBehu(cfg, kKanalu);
+        Posli(p, 1, 5);
+        p.KonecBehu();
+        ASSERT_TRUE(p.PockejNaKonec(60s));
+        const TStavMqtt s = p.Stav();
+        EXPECT_EQ(s.Spojeni, SpojeniMqtt::Ukonceno);
+        EXPECT_EQ(s.Chyba, ChybaMqtt::Tema);
+        EXPECT_EQ(s.Odeslano, 0u);
+        EXPECT_EQ(s.Zahozeno, 5u);
+        EXPECT_EQ(s.Odmitnuto, 5u);
+        EXPECT_EQ(s.Fronta, 0u);
+        EXPECT_NE(s.Text.find(proc), std::string::npos) << s.Text.substr(0, 200);
+        EXPECT_TRUE(s.Text.starts_with("the topic prefix \"")) << s.Text.substr(0, 200);
+        EXPECT_EQ(s.Odmitnuti, s.Text);
+        std::lock_guard<std::mutex> l(m);
+        ASSERT_EQ(hlaseni.size(), 1u);
+        EXPECT_EQ(hlaseni[0].Chyba, ChybaMqtt::Tema);
+    }
+}
+
 // A run without publishing costs nothing and says so.
 TEST_F(PublikaceMqtt, OffPublishesNothing) {
     TPublikaceMqtt p(RegionalSettings::Czech());

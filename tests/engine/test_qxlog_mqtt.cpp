@@ -87,8 +87,9 @@ class QxlogMqtt : public qxtest::QxlogNaSimulatoru {
     }
 
     pid_t Spust(const std::vector<std::string>& slova,
-                const std::vector<std::pair<std::string, std::string>>& env = {}) {
-        std::vector<std::string> argv = {QXLOG_PATH, "run", (slozka / "test.qx").string(), "--yes"};
+                const std::vector<std::pair<std::string, std::string>>& env = {},
+                const std::string& uloha = "test.qx") {
+        std::vector<std::string> argv = {QXLOG_PATH, "run", (slozka / uloha).string(), "--yes"};
         argv.insert(argv.end(), slova.begin(), slova.end());
         return qxtest::SpustProces(argv, (slozka / "stderr.txt").string(), {}, env);
     }
@@ -278,6 +279,61 @@ TEST_F(QxlogMqtt, WrongPasswordAndUnknownHostAreToldAndTheArchiveIsWhole) {
         EXPECT_NE(err.find(p.zprava), std::string::npos) << err;
         EXPECT_EQ(err.find("spatne-tajne"), std::string::npos) << err;
     }
+}
+
+// A task copied from Windows, its file name in Windows-1250 bytes,
+// publishing under the default prefix: a subscriber to the name in UTF-8
+// gets every sample, and the closing line counts them as published.
+TEST_F(QxlogMqtt, Windows1250TaskNameArrivesUnderItsUtf8Topic) {
+    qxtest::Broker broker(slozka);
+    ASSERT_TRUE(broker.Spust()) << broker.Log();
+    qxtest::Odberatel odb(broker.Port(), "qx-datalogger/Měření/sample");
+    ASSERT_TRUE(odb.PockejNaPrihlaseni());
+    TMqtt m = VychoziMqtt();
+    m.Zapnuto = true;
+    m.Server = "127.0.0.1";
+    m.Port = broker.Port();
+    Uloz(&m);
+    const std::string jmeno = "M\xEC\xF8" "en\xED.qx";
+    fs::rename(slozka / "test.qx", slozka / jmeno);
+    ASSERT_EQ(Pockej(Spust({"--samples", "50"}, {}, jmeno)), 0) << err;
+
+    const size_t archivovano = Archiv().size();
+    ASSERT_GE(archivovano, 50u);
+    ASSERT_TRUE(odb.Pockej([&](const auto& z) {
+        return Vzorky(z, "qx-datalogger/Měření/sample").size() >= archivovano;
+    })) << err;
+    std::vector<uint32_t> ocekavano(archivovano);
+    std::iota(ocekavano.begin(), ocekavano.end(), 1u);
+    EXPECT_EQ(PrvniVyskyty(Vzorky(odb.Zpravy(), "qx-datalogger/Měření/sample")), ocekavano);
+    EXPECT_NE(err.find("publishing to qx-datalogger/Měření/"), std::string::npos) << err;
+    EXPECT_NE(err.find("published " + std::to_string(archivovano) + ", unsent 0, dropped 0\n"),
+              std::string::npos)
+        << err;
+}
+
+// The task's own prefix holds a wildcard: said at the start, every sample
+// dropped with the reason on the closing line, exit status 4; the archive
+// is whole all the same.
+TEST_F(QxlogMqtt, PrefixNoBrokerTakesEndsTheRunWith4) {
+    qxtest::Broker broker(slozka);
+    ASSERT_TRUE(broker.Spust()) << broker.Log();
+    TMqtt m = VychoziMqtt();
+    m.Zapnuto = true;
+    m.Server = "127.0.0.1";
+    m.Port = broker.Port();
+    m.Tema = "zavod/#";
+    Uloz(&m);
+    ASSERT_EQ(Pockej(Spust({"--samples", "20"})), 4) << err;
+    const size_t archivovano = Archiv().size();
+    ArchivCely(20);
+    const std::string duvod =
+        "the topic prefix \"zavod/#\" cannot be used: it holds + or #; nothing is published";
+    EXPECT_NE(err.find("qxlog: MQTT: " + duvod + "\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("published 0, unsent 0, dropped " + std::to_string(archivovano) + " (" +
+                       std::to_string(archivovano) + " refused: " + duvod + ")\n"),
+              std::string::npos)
+        << err;
 }
 
 // TLS with a CA the test made, the user and the password file named in the

@@ -49,9 +49,10 @@ TEST(CtiMqtt, RepairsEveryValueIntoItsRange) {
         {"Port=0\n", m([](TMqtt&) {})},
         {"Zapnuto=2\nTLS=7\nQoS=2\n", m([](TMqtt&) {})},
         {"Server=\n", m([](TMqtt&) {})},
-        // A topic with a wildcard cannot be published to: the default one.
-        {"Téma=zavod/#\n", m([](TMqtt&) {})},
-        {"Téma=a+b\n", m([](TMqtt&) {})},
+        // A topic no broker takes is kept as written: publishing refuses it
+        // with its reason rather than sending where nobody subscribed.
+        {"Téma=zavod/#\n", m([](TMqtt& x) { x.Tema = "zavod/#"; })},
+        {"Téma=a+b\n", m([](TMqtt& x) { x.Tema = "a+b"; })},
         {"Téma=/zavod/linka1/\n", m([](TMqtt& x) { x.Tema = "zavod/linka1"; })},
     };
     for (const Pripad& p : pripady) {
@@ -127,6 +128,59 @@ TEST(TemaMqtt, DefaultFollowsTheTaskName) {
     EXPECT_EQ(TemaMqtt(m, ""), "qx-datalogger/NovaUloha");
     m.Tema = "zavod/linka1/";
     EXPECT_EQ(TemaMqtt(m, "Kotelna.qx"), "zavod/linka1");
+}
+
+// The default prefix is always one a broker takes, whatever bytes the task
+// file's name holds: a Windows-1250 name is decoded, a UTF-8 one kept.
+TEST(TemaMqtt, DefaultFromAnyFileNameIsValidUtf8) {
+    const TMqtt m = VychoziMqtt();
+    struct Pripad {
+        std::string jmeno, tema;
+    };
+    const Pripad pripady[] = {
+        {"M\xEC\xF8" "en\xED.qx", "qx-datalogger/Měření"}, // Windows-1250 bytes
+        {"Měření.qx", "qx-datalogger/Měření"},          // UTF-8 bytes
+        {"/data/ulohy/Kotelna.qx", "qx-datalogger/Kotelna"},
+        {"a\x81" "b\x98.qx", "qx-datalogger/a_b_"},      // bytes Windows-1250 leaves unassigned
+        {"tab\tnl\x7F.qx", "qx-datalogger/tab_nl_"},
+        {"\xC2\x85x.qx", "qx-datalogger/_x"},         // a C1 control in UTF-8
+    };
+    for (const Pripad& p : pripady) {
+        SCOPED_TRACE(p.jmeno);
+        const std::string t = TemaMqtt(m, p.jmeno);
+        EXPECT_EQ(t, p.tema);
+        EXPECT_EQ(ChybaTematu(t), "");
+    }
+    // A name longer than a topic may be is cut, never in the middle of a character.
+    std::string dlouhe;
+    while (dlouhe.size() < 70000)
+        dlouhe += "\xE8"; // Windows-1250 "č", two bytes in UTF-8
+    const std::string t = TemaMqtt(m, dlouhe + ".qx");
+    EXPECT_EQ(ChybaTematu(t), "");
+    EXPECT_GE(t.size(), NejdelsiTemaMqtt - 1);
+}
+
+TEST(ChybaTematu, EveryReasonABrokerRefusesAPrefixFor) {
+    const std::pair<std::string, const char*> pripady[] = {
+        {"zavod/linka1", ""},
+        {"závod/měření", ""},
+        {std::string(NejdelsiTemaMqtt, 'x'), ""},
+        {"", "it is empty"},
+        {"zavod/#", "it holds + or #"},
+        {"zavod/+/a", "it holds + or #"},
+        {"M\xEC\xF8" "en\xED", "it is not valid UTF-8"},
+        {std::string("a\0b", 3), "it holds a control character"},
+        {"a\tb", "it holds a control character"},
+        {"a\xEF\xBF\xBF", "it holds a Unicode non-character"}, // U+FFFF
+        {std::string(NejdelsiTemaMqtt + 1, 'x'), "it is longer than 65528 bytes"},
+    };
+    for (const auto& [tema, chyba] : pripady) {
+        SCOPED_TRACE(tema.substr(0, 40));
+        EXPECT_EQ(ChybaTematu(tema), chyba);
+        std::string proc;
+        EXPECT_EQ(PlatneTema(tema, &proc).has_value(), *chyba == '\0');
+        EXPECT_EQ(proc, chyba);
+    }
 }
 
 TEST(AdresaMqtt, ReadsEveryFormAndRefusesThePassword) {

@@ -263,11 +263,21 @@ TEST(VyberPortuTest, ListsTheDevicesAndWritesTheChoice) {
     ASSERT_EQ(seznam->rowCount(), 2);
     EXPECT_TRUE(seznam->item(0, 0)->text().contains("usb-FTDI_USB-RS485_Cable_A10K5Z-if00-port0"));
     EXPECT_EQ(seznam->item(0, 1)->text(), "FTDI USB-RS485 Cable, s/n A10K5Z, 0403:6001, ftdi_sio");
-    EXPECT_EQ(seznam->item(0, 2)->text(), "ne");
     EXPECT_EQ(seznam->item(0, 3)->text(), "16 ms");
-    EXPECT_EQ(seznam->item(1, 2)->text(), "k dispozici");
-    // The device COM5 means now is chosen to start with.
+    if (geteuid() == 0) {
+        EXPECT_EQ(seznam->item(0, 4)->text(), "volný");
+    }
+    // The device COM5 means now is chosen to start with, but no port is
+    // asked for its RS-485 mode (asking opens it) until the user picks it.
     EXPECT_EQ(d.Vybrana(), ttyS0);
+    EXPECT_EQ(seznam->item(0, 2)->text(), "");
+    EXPECT_EQ(seznam->item(1, 2)->text(), "");
+    d.Vyber(0);
+    EXPECT_EQ(seznam->item(0, 2)->text(), "ne");
+    EXPECT_EQ(seznam->item(1, 2)->text(), "");
+    d.Vyber(1);
+    EXPECT_EQ(seznam->item(1, 2)->text(), "k dispozici");
+    EXPECT_EQ(j.zapisuRs485, 0);
     d.Vyber(0);
     ASSERT_TRUE(d.Pouzij());
     EXPECT_EQ(NactiZarizeni(program).CestaPortu(5),

@@ -141,6 +141,27 @@ TEST(PanelMqtt, StateReasonAndQueue) {
               "MQTT: odpojeno (server odmítl jméno nebo heslo), fronta 10000, zahozeno 25");
     EXPECT_TRUE(p.toolTip().contains("refused the user name"));
 
+    // Refused samples: counted apart among the dropped ones, the reason told.
+    const TStavMqtt odmitnuto = [] {
+        TStavMqtt x;
+        x.Spojeni = SpojeniMqtt::Ukonceno;
+        x.Chyba = ChybaMqtt::Tema;
+        x.Text = x.Odmitnuti = "the topic prefix \"zavod/#\" cannot be used: it holds + or #";
+        x.Zahozeno = x.Odmitnuto = 12;
+        return x;
+    }();
+    p.Zobraz(odmitnuto);
+    EXPECT_EQ(p.text(),
+              "MQTT: ukončeno (téma nelze publikovat), fronta 0, zahozeno 12 (odmítnuto 12)");
+    EXPECT_TRUE(p.toolTip().contains("it holds + or #"));
+    s = odmitnuto;
+    s.Spojeni = SpojeniMqtt::Pripojeno;
+    s.Chyba = ChybaMqtt::Zprava;
+    s.Text = s.Odmitnuti = "a message to a/sample cannot be sent: Malformed UTF-8";
+    p.Zobraz(s);
+    EXPECT_EQ(p.text(),
+              "MQTT: připojeno (zprávu nelze odeslat), fronta 0, zahozeno 12 (odmítnuto 12)");
+
     // Markup in a server's name stays text.
     EXPECT_EQ(p.textFormat(), Qt::PlainText);
 }

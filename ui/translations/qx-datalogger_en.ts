@@ -834,6 +834,18 @@
         <source>, zahozeno %1</source>
         <translation>, dropped %1</translation>
     </message>
+    <message>
+        <source>téma nelze publikovat</source>
+        <translation>the topic cannot be published to</translation>
+    </message>
+    <message>
+        <source>zprávu nelze odeslat</source>
+        <translation>a message cannot be sent</translation>
+    </message>
+    <message>
+        <source> (odmítnuto %1)</source>
+        <translation> (refused %1)</translation>
+    </message>
 </context>
 <context>
     <name>Prevodniky</name>
@@ -888,6 +900,10 @@
     <message>
         <source>Převodníků USB-3870: %1</source>
         <translation>USB-3870 converters: %1</translation>
+    </message>
+    <message>
+        <source>nezjištěno</source>
+        <translation>unknown</translation>
     </message>
 </context>
 <context>
@@ -1497,6 +1513,18 @@
     <message>
         <source>Nastavení nelze uložit: %1</source>
         <translation>The settings cannot be saved: %1</translation>
+    </message>
+    <message>
+        <source>používá %1</source>
+        <translation>used by %1</translation>
+    </message>
+    <message>
+        <source>volný</source>
+        <translation>free</translation>
+    </message>
+    <message>
+        <source>Používá</source>
+        <translation>Used by</translation>
     </message>
 </context>
 <context>
