@@ -225,25 +225,43 @@ uint32_t OtevriZarizeni(TDataCom& d) {
     return KodOK;
 }
 
+// Sleeps for a number of microseconds.
+void PauzaUs(uint64_t us) {
+    timespec ts{static_cast<time_t>(us / 1'000'000u), static_cast<long>(us % 1'000'000u) * 1000};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
 // Waits until the frame has left the port. A write returns once the bytes
 // are in the kernel's buffer; the reply timeout must count from the end of
 // the request, and the next attempt's clearing must not cut a long frame's
-// tail. Bounded like the write: an output queue that does not shrink for a
-// whole second counts as a short write.
+// tail. Bytes still queued leave at the line's pace, so the wait for them is
+// their line time at the set rate, slept in one piece; only then tcdrain.
+// Bounded like the write: an output queue that does not shrink for a whole
+// second counts as a short write.
 uint32_t CekejNaOdeslani(TDataCom& d) {
-    uint64_t posledni_pokrok = MonotonniMs();
-    int predtim = -1;
-    for (;;) {
-        int zbyva = 0;
-        // A device that cannot tell leaves it to tcdrain alone.
-        if (ioctl(d.Fd, TIOCOUTQ, &zbyva) != 0 || zbyva <= 0) break;
-        if (zbyva != predtim) {
-            predtim = zbyva;
-            posledni_pokrok = MonotonniMs();
-        } else if (MonotonniMs() - posledni_pokrok > 1000) {
-            return KodChybaTX;
+    int zbyva = 0;
+    // A device that cannot tell leaves it to tcdrain alone; one that holds
+    // nothing any more (a pseudo-terminal always) needs no sleep.
+    if (ioctl(d.Fd, TIOCOUTQ, &zbyva) == 0 && zbyva > 0) {
+        const uint32_t bitu = BituNaZnak(d.Par_Parita);
+        uint64_t posledni_pokrok = MonotonniMs();
+        uint64_t pauza_us = std::max<uint64_t>(DobaNaLince_us(static_cast<std::size_t>(zbyva), d.Baud, bitu), 100);
+        for (;;) {
+            PauzaUs(pauza_us);
+            const int predtim = zbyva;
+            if (ioctl(d.Fd, TIOCOUTQ, &zbyva) != 0 || zbyva <= 0) break;
+            if (zbyva != predtim) {
+                posledni_pokrok = MonotonniMs();
+                pauza_us = std::max<uint64_t>(DobaNaLince_us(static_cast<std::size_t>(zbyva), d.Baud, bitu), 100);
+            } else if (MonotonniMs() - posledni_pokrok > 1000) {
+                return KodChybaTX;
+            } else {
+                // Nothing left the queue (an adapter that reports late, a
+                // port that stalls): wait longer each time, at most 100 ms.
+                pauza_us = std::min<uint64_t>(pauza_us * 2, 100'000);
+            }
         }
-        Pauza1ms();
     }
     // The last characters in the port's own transmitter, which the queue
     // count does not include: at most a few character times.
@@ -495,6 +513,14 @@ std::string TextKodu(uint32_t kod) { return TextKoduOvladace(RozsahCom, kod); }
 const TDataZaklad* Diagnostika(HNDL h) { return h ? static_cast<const TDataZaklad*>(Stav(h)) : nullptr; }
 
 } // namespace
+
+uint32_t BituNaZnak(uint32_t parita) { return parita == 3 ? 11u : 12u; }
+
+uint64_t DobaNaLince_us(std::size_t znaku, uint32_t baud, uint32_t bitu_na_znak) {
+    if (baud == 0) return 0;
+    const uint64_t bitu = static_cast<uint64_t>(znaku) * bitu_na_znak * 1'000'000u;
+    return (bitu + baud - 1) / baud;
+}
 
 bool PlatnaRychlostCom(uint32_t baud) {
     return std::any_of(std::begin(Rychlosti), std::end(Rychlosti), [&](const TRychlost& r) { return r.baud == baud; });
