@@ -92,9 +92,9 @@ uint32_t NastavPort(TDataCom& d, uint32_t baud) {
             d.Pricina.Zapamatuj(ComChybaSetState, {}, d.Cesta, 0, "port nepřijal formát linky");
         return ComChybaSetState;
     }
-    // The read timeouts (return after at most about 1 ms when nothing waits)
-    // are carried by the poll in the receive loop; VMIN/VTIME 0 set above make
-    // every read return what is waiting at once.
+    // The read timeouts are carried by the poll in the receive loop, which
+    // wakes at the first byte and ends the wait to the millisecond; VMIN/VTIME
+    // 0 set above make every read return what is waiting at once.
     return KodOK;
 }
 
@@ -320,12 +320,17 @@ uint32_t PrijmiOdpoved(TDataCom& d, const uint8_t* request, uint8_t* odpoved) {
     bool chyba_cteni = false;
     int chyba = 0; // the read's error number, 0: the device hung up
     uint8_t buf[VelikostBufferu];
-    const uint64_t start_us = MonotonniUs();
-    uint64_t uplynulo_ms = 0;
-    while (uplynulo_ms <= d.Timeout && !lovec.Hotovo()) {
-        // Wait at most about 1 ms for something to read; take all that waits.
+    // The reply time is over once the whole milliseconds since the start
+    // exceed Timeout.
+    uint64_t ted_us = MonotonniUs();
+    const uint64_t konec_us = ted_us + (static_cast<uint64_t>(d.Timeout) + 1) * 1000u;
+    while (ted_us < konec_us && !lovec.Hotovo()) {
+        // Sleep until something can be read or the reply time is over, and
+        // take all that waits: the first byte still starts the hunt at once.
+        // Not in 1 ms steps: a timer that short is rearmed on every wait and
+        // costs each transaction more than its reads do.
         pollfd p{d.Fd, POLLIN, 0};
-        const int r = poll(&p, 1, 1);
+        const int r = poll(&p, 1, static_cast<int>((konec_us - ted_us + 999) / 1000));
         if (r > 0) {
             if (p.revents & POLLIN) {
                 const ssize_t n = ::read(d.Fd, buf, sizeof buf);
@@ -340,8 +345,8 @@ uint32_t PrijmiOdpoved(TDataCom& d, const uint8_t* request, uint8_t* odpoved) {
                     Pauza1ms();
                 }
             } else if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
-                // A vanished device reports at once: wait out the 1 ms rather
-                // than spin.
+                // A vanished device reports at once: pause 1 ms rather than
+                // spin.
                 d.Ztraceno = true;
                 chyba_cteni = true;
                 Pauza1ms();
@@ -351,14 +356,14 @@ uint32_t PrijmiOdpoved(TDataCom& d, const uint8_t* request, uint8_t* odpoved) {
             chyba_cteni = true;
             Pauza1ms();
         }
-        uplynulo_ms = (MonotonniUs() - start_us) / 1000u;
+        ted_us = MonotonniUs();
     }
     uint32_t kod = KodOK;
     if (chyba_cteni) {
         kod = ComChybaCteni;
         d.Pricina.Zapamatuj(ComChybaCteni, {}, d.Cesta, chyba,
                             chyba ? std::string() : "zařízení zmizelo");
-    } else if (uplynulo_ms > d.Timeout) {
+    } else if (ted_us >= konec_us) {
         kod = KodBezOdpovedi;
     } else {
         kod = KontrolaOdpovedi(odpoved, lovec.Delka);
