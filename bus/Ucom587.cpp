@@ -290,13 +290,15 @@ uint32_t PosliRamec(TDataCom& d, const uint8_t* ramec, std::size_t delka) {
     }
     std::size_t odeslano = 0;
     // Writes have no timeout of their own; a port that takes nothing for a
-    // whole second with the frame unsent counts as a short write.
-    uint64_t posledni_pokrok = MonotonniMs();
+    // whole second with the frame unsent counts as a short write. The clock
+    // is read only once the port stops taking bytes.
+    uint64_t posledni_pokrok = 0;
+    bool stoji = false;
     while (odeslano < delka) {
         const ssize_t n = ::write(d.Fd, ramec + odeslano, delka - odeslano);
         if (n > 0) {
             odeslano += static_cast<std::size_t>(n);
-            posledni_pokrok = MonotonniMs();
+            stoji = false;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -305,9 +307,16 @@ uint32_t PosliRamec(TDataCom& d, const uint8_t* ramec, std::size_t delka) {
             if (ZarizeniZmizelo(errno)) d.Ztraceno = true;
             return ComChybaZapisu;
         }
-        if (MonotonniMs() - posledni_pokrok > 1000) break;
+        const uint64_t ted_ms = MonotonniMs();
+        if (!stoji) {
+            stoji = true;
+            posledni_pokrok = ted_ms;
+        } else if (ted_ms - posledni_pokrok > 1000) {
+            break;
+        }
+        // Woken as soon as the port takes bytes again.
         pollfd p{d.Fd, POLLOUT, 0};
-        (void)poll(&p, 1, 1);
+        (void)poll(&p, 1, 100);
     }
     if (odeslano < delka) return KodChybaTX;
     return CekejNaOdeslani(d);
@@ -328,9 +337,12 @@ uint32_t PrijmiOdpoved(TDataCom& d, const uint8_t* request, uint8_t* odpoved) {
         // Sleep until something can be read or the reply time is over, and
         // take all that waits: the first byte still starts the hunt at once.
         // Not in 1 ms steps: a timer that short is rearmed on every wait and
-        // costs each transaction more than its reads do.
+        // costs each transaction more than its reads do. At most 100 ms at a
+        // time, since the kernel lets a wait overrun by a thousandth of its
+        // length: the end of a long reply time stays within a millisecond.
+        const uint64_t cekani_ms = std::min<uint64_t>((konec_us - ted_us + 999) / 1000, 100);
         pollfd p{d.Fd, POLLIN, 0};
-        const int r = poll(&p, 1, static_cast<int>((konec_us - ted_us + 999) / 1000));
+        const int r = poll(&p, 1, static_cast<int>(cekani_ms));
         if (r > 0) {
             if (p.revents & POLLIN) {
                 const ssize_t n = ::read(d.Fd, buf, sizeof buf);
@@ -420,11 +432,14 @@ uint32_t Nastav(HNDL h, uint32_t baud, uint32_t timeout_ms, uint32_t opakovani) 
     return NastavPort(d, baud);
 }
 
-// The time of day now, from the transaction's start stamp and the monotonic
-// clock: the same value as CasDneMs without reading the wall clock again.
-uint32_t CasDneOdZnacky(const TDataCom& d) {
-    const uint64_t ms = (MonotonniUs() - d.Zacatek_us) / 1000u;
-    return static_cast<uint32_t>((d.Diag_AktualniZ.Znacka + ms) % MsZaDen);
+// The end of an exchange, from one reading of the monotonic clock: its
+// monotonic time for the gap, and its time of day from the transaction's
+// start stamp (the same value as CasDneMs without reading the wall clock).
+void ZapisKonecVymeny(TDataCom& d) {
+    const uint64_t ted_us = MonotonniUs();
+    d.KonecVymeny_ms = ted_us / 1000u;
+    const uint64_t ms = (ted_us - d.Zacatek_us) / 1000u;
+    d.CasPredchozi = static_cast<uint32_t>((d.Diag_AktualniZ.Znacka + ms) % MsZaDen);
 }
 
 // A device that went away may be back under its name (an adapter plugged in
@@ -461,15 +476,13 @@ uint32_t Transakce(TDataCom& d, const uint8_t* request, uint8_t* reply, uint32_t
             d.Pricina.Kod = ComChybaPurge;
             d.Pricina.Co.clear();
         }
-        d.KonecVymeny_ms = MonotonniMs();
-        d.CasPredchozi = CasDneOdZnacky(d);
+        ZapisKonecVymeny(d);
         if (kod == KodOK) kod = PrijmiOdpoved(d, pozadavek, odpoved);
         if (kod == KodOK) {
             status_modulu = odpoved[3];
             // Data bytes 0..259 of the reply; a 0xCE reply's rest stays out.
             std::memcpy(reply, odpoved + 4, 260);
-            d.KonecVymeny_ms = MonotonniMs();
-            d.CasPredchozi = CasDneOdZnacky(d);
+            ZapisKonecVymeny(d);
         } else {
             status_modulu = 0;
             std::memset(reply, 0, VelikostBufferu);
