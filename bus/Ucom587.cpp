@@ -236,7 +236,8 @@ void PauzaUs(uint64_t us) {
 // are in the kernel's buffer; the reply timeout must count from the end of
 // the request, and the next attempt's clearing must not cut a long frame's
 // tail. Bytes still queued leave at the line's pace, so the wait for them is
-// their line time at the set rate, slept in one piece; only then tcdrain.
+// their line time at the set rate, slept rather than polled; only then
+// tcdrain.
 // Bounded like the write: an output queue that does not shrink for a whole
 // second counts as a short write.
 uint32_t CekejNaOdeslani(TDataCom& d) {
@@ -244,21 +245,27 @@ uint32_t CekejNaOdeslani(TDataCom& d) {
     // A device that cannot tell leaves it to tcdrain alone; one that holds
     // nothing any more (a pseudo-terminal always) needs no sleep.
     if (ioctl(d.Fd, TIOCOUTQ, &zbyva) == 0 && zbyva > 0) {
+        // At most 100 ms a sleep, so that a stalled port is still told within
+        // about a second however long its frame.
         const uint32_t bitu = BituNaZnak(d.Par_Parita);
+        auto doba_us = [&](int bajtu) {
+            return std::clamp<uint64_t>(DobaNaLince_us(static_cast<std::size_t>(bajtu), d.Baud, bitu), 100,
+                                        100'000);
+        };
         uint64_t posledni_pokrok = MonotonniMs();
-        uint64_t pauza_us = std::max<uint64_t>(DobaNaLince_us(static_cast<std::size_t>(zbyva), d.Baud, bitu), 100);
+        uint64_t pauza_us = doba_us(zbyva);
         for (;;) {
             PauzaUs(pauza_us);
             const int predtim = zbyva;
             if (ioctl(d.Fd, TIOCOUTQ, &zbyva) != 0 || zbyva <= 0) break;
             if (zbyva != predtim) {
                 posledni_pokrok = MonotonniMs();
-                pauza_us = std::max<uint64_t>(DobaNaLince_us(static_cast<std::size_t>(zbyva), d.Baud, bitu), 100);
+                pauza_us = doba_us(zbyva);
             } else if (MonotonniMs() - posledni_pokrok > 1000) {
                 return KodChybaTX;
             } else {
                 // Nothing left the queue (an adapter that reports late, a
-                // port that stalls): wait longer each time, at most 100 ms.
+                // port that stalls): wait longer each time.
                 pauza_us = std::min<uint64_t>(pauza_us * 2, 100'000);
             }
         }
