@@ -1,10 +1,11 @@
 // Serial transactions over a pseudo-terminal pair with the simulator
 // answering at once: the driver through the dispatcher, a bare write/read loop
 // on the same simulator, and libmodbus's RTU master reading two holding
-// registers from a responder of the same shape over an identical pair. The three
-// take turns in short rounds so that a change in the machine's load falls on
-// all of them alike. Then the driver against the simulator's 115200 Bd line
-// emulation, as a share of what the line allows.
+// registers from a responder of the same shape over an identical pair. The
+// three take turns in short rounds so that a change in the machine's load
+// falls on all of them alike, and the ratios are the median of the rounds'
+// ratios. Then the driver against the simulator's 115200 Bd line emulation,
+// as a share of what the line allows.
 //
 //   bench_serial [seconds per measurement, default 3]
 
@@ -40,6 +41,7 @@ struct Figures {
     std::vector<double> us;     // one per transaction
     std::size_t failures = 0;
     double seconds = 0;
+    std::vector<double> rounds; // transactions per second in each round
 
     double PerSecond() const { return seconds > 0 ? static_cast<double>(us.size()) / seconds : 0; }
     double Quantile(double q) {
@@ -51,6 +53,7 @@ struct Figures {
 
 // Runs transactions one after another for the given time, adding to f.
 void Measure(Figures& f, double seconds, const std::function<bool()>& transaction) {
+    const std::size_t before = f.us.size();
     const auto start = Clock::now();
     const auto end = start + std::chrono::duration<double>(seconds);
     auto now = start;
@@ -60,7 +63,25 @@ void Measure(Figures& f, double seconds, const std::function<bool()>& transactio
         now = Clock::now();
         f.us.push_back(std::chrono::duration<double, std::micro>(now - t0).count());
     }
-    f.seconds += std::chrono::duration<double>(now - start).count();
+    const double s = std::chrono::duration<double>(now - start).count();
+    f.seconds += s;
+    f.rounds.push_back(static_cast<double>(f.us.size() - before) / s);
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The median over the rounds of a's rate against b's in the same round: a
+// burst of load from elsewhere on the machine, which lands on whichever of
+// them runs at that moment, then moves one round's ratio, not the figure.
+double RoundRatio(const Figures& a, const Figures& b) {
+    std::vector<double> r;
+    for (std::size_t i = 0; i < std::min(a.rounds.size(), b.rounds.size()); ++i)
+        if (b.rounds[i] > 0) r.push_back(a.rounds[i] / b.rounds[i]);
+    return Median(std::move(r));
 }
 
 void Print(Figures& f) {
@@ -232,11 +253,15 @@ int main(int argc, char** argv) {
     Print(fb);
     Print(fd);
     Print(fm);
-    const double vs_modbus = fd.PerSecond() / fm.PerSecond();
-    const double vs_bare = fd.PerSecond() / fb.PerSecond();
-    std::printf("driver / libmodbus: %.2f x transactions per second; median %.2f x, p99 %.2f x\n", vs_modbus,
-                fd.Quantile(0.5) / fm.Quantile(0.5), fd.Quantile(0.99) / fm.Quantile(0.99));
-    std::printf("driver / bare loop: %.2f x transactions per second\n", vs_bare);
+    const double vs_modbus = RoundRatio(fd, fm);
+    const double vs_bare = RoundRatio(fd, fb);
+    std::printf("driver / libmodbus: %.2f x transactions per second (median of the rounds; whole run %.2f x); "
+                "median transaction %.2f x, p99 %.2f x\n",
+                vs_modbus, fd.PerSecond() / fm.PerSecond(), fd.Quantile(0.5) / fm.Quantile(0.5),
+                fd.Quantile(0.99) / fm.Quantile(0.99));
+    std::printf("driver / bare loop: %.2f x transactions per second (median of the rounds; whole run %.2f x); "
+                "median transaction %.2f x\n",
+                vs_bare, fd.PerSecond() / fb.PerSecond(), fd.Quantile(0.5) / fb.Quantile(0.5));
 
     // With the line emulated at 115200 Bd a basic exchange is 20 characters of
     // 12 bits; the line cannot carry more than this many per second.
@@ -250,9 +275,12 @@ int main(int argc, char** argv) {
     }
     Print(fbl);
     Print(fl);
-    std::printf("bare loop reaches %.1f %% of the line-time limit\n", 100.0 * fbl.PerSecond() / limit);
-    const double share = 100.0 * fl.PerSecond() / limit;
-    std::printf("line-time limit %.1f tx/s; driver reaches %.1f %% of it\n", limit, share);
+    // Shares from the median round, for the same reason as the ratios.
+    std::printf("bare loop reaches %.1f %% of the line-time limit (whole run %.1f %%)\n",
+                100.0 * Median(fbl.rounds) / limit, 100.0 * fbl.PerSecond() / limit);
+    const double share = 100.0 * Median(fl.rounds) / limit;
+    std::printf("line-time limit %.1f tx/s; driver reaches %.1f %% of it (whole run %.1f %%)\n", limit, share,
+                100.0 * fl.PerSecond() / limit);
     HlasCilCislo("driver vs libmodbus: transactions per second", vs_modbus, 1.2, true, " x");
     HlasCilCislo("driver vs bare loop", vs_bare, 0.9, true, " x");
     HlasCilCislo("share of line-time limit at 115200 Bd", share, 95, true, " %");
