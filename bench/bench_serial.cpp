@@ -1,15 +1,15 @@
 // Serial transactions over a pseudo-terminal pair with the simulator
 // answering at once: the driver through the dispatcher, a bare write/read loop
 // on the same simulator, and libmodbus's RTU master reading two holding
-// registers from a libmodbus RTU server over an identical pair. The three
-// take turns in short rounds so that a change in the machine's load falls on
-// all of them alike. Then the driver against the simulator's 115200 Bd line
-// emulation, as a share of what the line allows.
+// registers from a responder of the same shape over an identical pair. The
+// three take turns in short rounds so that a change in the machine's load
+// falls on all of them alike, and the ratios are the median of the rounds'
+// ratios. Then the driver against the simulator's 115200 Bd line emulation,
+// as a share of what the line allows.
 //
 //   bench_serial [seconds per measurement, default 3]
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -41,6 +41,7 @@ struct Figures {
     std::vector<double> us;     // one per transaction
     std::size_t failures = 0;
     double seconds = 0;
+    std::vector<double> rounds; // transactions per second in each round
 
     double PerSecond() const { return seconds > 0 ? static_cast<double>(us.size()) / seconds : 0; }
     double Quantile(double q) {
@@ -52,6 +53,7 @@ struct Figures {
 
 // Runs transactions one after another for the given time, adding to f.
 void Measure(Figures& f, double seconds, const std::function<bool()>& transaction) {
+    const std::size_t before = f.us.size();
     const auto start = Clock::now();
     const auto end = start + std::chrono::duration<double>(seconds);
     auto now = start;
@@ -61,7 +63,25 @@ void Measure(Figures& f, double seconds, const std::function<bool()>& transactio
         now = Clock::now();
         f.us.push_back(std::chrono::duration<double, std::micro>(now - t0).count());
     }
-    f.seconds += std::chrono::duration<double>(now - start).count();
+    const double s = std::chrono::duration<double>(now - start).count();
+    f.seconds += s;
+    f.rounds.push_back(static_cast<double>(f.us.size() - before) / s);
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The median over the rounds of a's rate against b's in the same round: a
+// burst of load from elsewhere on the machine, which lands on whichever of
+// them runs at that moment, then moves one round's ratio, not the figure.
+double RoundRatio(const Figures& a, const Figures& b) {
+    std::vector<double> r;
+    for (std::size_t i = 0; i < std::min(a.rounds.size(), b.rounds.size()); ++i)
+        if (b.rounds[i] > 0) r.push_back(a.rounds[i] / b.rounds[i]);
+    return Median(std::move(r));
 }
 
 void Print(Figures& f) {
@@ -144,35 +164,28 @@ private:
     std::size_t m_n = 0;
 };
 
-// libmodbus: its RTU server on the master side of a pair, its RTU master on
-// the terminal side.
+// libmodbus's RTU master reading two holding registers. It faces the same
+// kind of pair as the other two (opened and made raw by the simulator's own
+// helper) and a responder of the simulator's shape: one thread that sleeps in
+// poll on the master side, reads what came and writes the reply at once. A
+// libmodbus server in its place would answer in three select/read rounds and
+// charge its own cost to the master being measured.
 class ModbusRun {
 public:
     ModbusRun() {
-        m_master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0) std::exit(1);
-        const std::string path = ptsname(m_master);
-        // Keep the terminal side open and raw, as the simulator's server does.
-        m_hold = ::open(path.c_str(), O_RDWR | O_NOCTTY);
-        termios t{};
-        tcgetattr(m_hold, &t);
-        cfmakeraw(&t);
-        tcsetattr(m_hold, TCSANOW, &t);
-
-        m_server = modbus_new_rtu("/dev/null", 115200, 'N', 8, 2);
-        modbus_set_slave(m_server, 1);
-        modbus_set_socket(m_server, m_master);
-        m_map = modbus_mapping_new(0, 0, 16, 0);
-        m_map->tab_registers[0] = 0x1234;
-        m_map->tab_registers[1] = 0x5678;
-        m_thread = std::thread([this] {
-            uint8_t query[MODBUS_RTU_MAX_ADU_LENGTH];
-            while (!m_stop.load(std::memory_order_relaxed)) {
-                const int n = modbus_receive(m_server, query);
-                if (n > 0) modbus_reply(m_server, query, n, m_map);
-            }
-        });
-        m_client = modbus_new_rtu(path.c_str(), 115200, 'N', 8, 2);
+        std::string error;
+        if (!qxsim::OpenPtyPair(m_pair, &error) || ::pipe2(m_stop, O_CLOEXEC) != 0) {
+            std::fprintf(stderr, "bench_serial: %s\n", error.c_str());
+            std::exit(1);
+        }
+        // Registers 0 and 1 of slave 1: 0x1234, 0x5678.
+        const uint8_t reply[] = {1, 3, 4, 0x12, 0x34, 0x56, 0x78};
+        std::memcpy(m_reply, reply, sizeof reply);
+        const uint16_t crc = Crc16(m_reply, sizeof reply);
+        m_reply[7] = static_cast<uint8_t>(crc & 0xFFu);
+        m_reply[8] = static_cast<uint8_t>(crc >> 8);
+        m_thread = std::thread([this] { Answer(); });
+        m_client = modbus_new_rtu(m_pair.path.c_str(), 115200, 'N', 8, 2);
         modbus_set_slave(m_client, 1);
         if (modbus_connect(m_client) != 0) {
             std::fprintf(stderr, "bench_serial: libmodbus connect: %s\n", modbus_strerror(errno));
@@ -181,24 +194,41 @@ public:
         for (int i = 0; i < 100; ++i) Tx();
     }
     ~ModbusRun() {
-        m_stop = true;
-        Tx();   // wakes the server for its last look at the flag
+        const char c = 'q';
+        (void)!::write(m_stop[1], &c, 1);
         m_thread.join();
         modbus_close(m_client);
         modbus_free(m_client);
-        modbus_mapping_free(m_map);
-        modbus_free(m_server);
-        ::close(m_master);
-        ::close(m_hold);
+        for (int fd : {m_pair.master, m_pair.slave, m_stop[0], m_stop[1]}) ::close(fd);
     }
     bool Tx() { return modbus_read_registers(m_client, 0, 2, m_regs) == 2; }
 
 private:
-    int m_master = -1, m_hold = -1;
-    modbus_t* m_server = nullptr;
+    // A read of registers is 8 bytes on the line; each complete one gets the
+    // reply.
+    void Answer() {
+        uint8_t buf[256];
+        std::size_t have = 0;
+        for (;;) {
+            pollfd p[2] = {{m_pair.master, POLLIN, 0}, {m_stop[0], POLLIN, 0}};
+            if (poll(p, 2, -1) < 0 && errno != EINTR) return;
+            if (p[1].revents) return;
+            if (!(p[0].revents & POLLIN)) continue;
+            const ssize_t n = ::read(m_pair.master, buf + have, sizeof buf - have);
+            if (n <= 0) continue;
+            have += static_cast<std::size_t>(n);
+            while (have >= 8) {
+                qxsim::WriteToPty(m_pair.master, m_reply, sizeof m_reply);
+                std::memmove(buf, buf + 8, have - 8);
+                have -= 8;
+            }
+        }
+    }
+
+    qxsim::PtyPair m_pair;
+    int m_stop[2] = {-1, -1};
+    uint8_t m_reply[9]{};
     modbus_t* m_client = nullptr;
-    modbus_mapping_t* m_map = nullptr;
-    std::atomic<bool> m_stop{false};
     std::thread m_thread;
     uint16_t m_regs[2]{};
 };
@@ -223,10 +253,15 @@ int main(int argc, char** argv) {
     Print(fb);
     Print(fd);
     Print(fm);
-    std::printf("driver / libmodbus: %.2f x transactions per second (target >= 1.00); median %.2f x, p99 %.2f x\n",
-                fd.PerSecond() / fm.PerSecond(), fd.Quantile(0.5) / fm.Quantile(0.5),
+    const double vs_modbus = RoundRatio(fd, fm);
+    const double vs_bare = RoundRatio(fd, fb);
+    std::printf("driver / libmodbus: %.2f x transactions per second (median of the rounds; whole run %.2f x); "
+                "median transaction %.2f x, p99 %.2f x\n",
+                vs_modbus, fd.PerSecond() / fm.PerSecond(), fd.Quantile(0.5) / fm.Quantile(0.5),
                 fd.Quantile(0.99) / fm.Quantile(0.99));
-    std::printf("driver / bare loop: %.2f x transactions per second\n", fd.PerSecond() / fb.PerSecond());
+    std::printf("driver / bare loop: %.2f x transactions per second (median of the rounds; whole run %.2f x); "
+                "median transaction %.2f x\n",
+                vs_bare, fd.PerSecond() / fb.PerSecond(), fd.Quantile(0.5) / fb.Quantile(0.5));
 
     // With the line emulated at 115200 Bd a basic exchange is 20 characters of
     // 12 bits; the line cannot carry more than this many per second.
@@ -240,8 +275,14 @@ int main(int argc, char** argv) {
     }
     Print(fbl);
     Print(fl);
-    std::printf("bare loop reaches %.1f %% of the line-time limit\n", 100.0 * fbl.PerSecond() / limit);
-    std::printf("line-time limit %.1f tx/s; driver reaches %.1f %% of it (target >= 95 %%)\n", limit,
+    // Shares from the median round, for the same reason as the ratios.
+    std::printf("bare loop reaches %.1f %% of the line-time limit (whole run %.1f %%)\n",
+                100.0 * Median(fbl.rounds) / limit, 100.0 * fbl.PerSecond() / limit);
+    const double share = 100.0 * Median(fl.rounds) / limit;
+    std::printf("line-time limit %.1f tx/s; driver reaches %.1f %% of it (whole run %.1f %%)\n", limit, share,
                 100.0 * fl.PerSecond() / limit);
+    HlasCilCislo("driver vs libmodbus: transactions per second", vs_modbus, 1.2, true, " x");
+    HlasCilCislo("driver vs bare loop", vs_bare, 0.9, true, " x");
+    HlasCilCislo("share of line-time limit at 115200 Bd", share, 95, true, " %");
     return 0;
 }

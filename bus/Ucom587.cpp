@@ -92,9 +92,9 @@ uint32_t NastavPort(TDataCom& d, uint32_t baud) {
             d.Pricina.Zapamatuj(ComChybaSetState, {}, d.Cesta, 0, "port nepřijal formát linky");
         return ComChybaSetState;
     }
-    // The read timeouts (return after at most about 1 ms when nothing waits)
-    // are carried by the poll in the receive loop; VMIN/VTIME 0 set above make
-    // every read return what is waiting at once.
+    // The read timeouts are carried by the poll in the receive loop, which
+    // wakes at the first byte and ends the wait to the millisecond; VMIN/VTIME
+    // 0 set above make every read return what is waiting at once.
     return KodOK;
 }
 
@@ -225,25 +225,50 @@ uint32_t OtevriZarizeni(TDataCom& d) {
     return KodOK;
 }
 
+// Sleeps for a number of microseconds.
+void PauzaUs(uint64_t us) {
+    timespec ts{static_cast<time_t>(us / 1'000'000u), static_cast<long>(us % 1'000'000u) * 1000};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
 // Waits until the frame has left the port. A write returns once the bytes
 // are in the kernel's buffer; the reply timeout must count from the end of
 // the request, and the next attempt's clearing must not cut a long frame's
-// tail. Bounded like the write: an output queue that does not shrink for a
-// whole second counts as a short write.
+// tail. Bytes still queued leave at the line's pace, so the wait for them is
+// their line time at the set rate, slept rather than polled; only then
+// tcdrain.
+// Bounded like the write: an output queue that does not shrink for a whole
+// second counts as a short write.
 uint32_t CekejNaOdeslani(TDataCom& d) {
-    uint64_t posledni_pokrok = MonotonniMs();
-    int predtim = -1;
-    for (;;) {
-        int zbyva = 0;
-        // A device that cannot tell leaves it to tcdrain alone.
-        if (ioctl(d.Fd, TIOCOUTQ, &zbyva) != 0 || zbyva <= 0) break;
-        if (zbyva != predtim) {
-            predtim = zbyva;
-            posledni_pokrok = MonotonniMs();
-        } else if (MonotonniMs() - posledni_pokrok > 1000) {
-            return KodChybaTX;
+    int zbyva = 0;
+    // A device that cannot tell leaves it to tcdrain alone; one that holds
+    // nothing any more (a pseudo-terminal always) needs no sleep.
+    if (ioctl(d.Fd, TIOCOUTQ, &zbyva) == 0 && zbyva > 0) {
+        // At most 100 ms a sleep, so that a stalled port is still told within
+        // about a second however long its frame.
+        const uint32_t bitu = BituNaZnak(d.Par_Parita);
+        auto doba_us = [&](int bajtu) {
+            return std::clamp<uint64_t>(DobaNaLince_us(static_cast<std::size_t>(bajtu), d.Baud, bitu), 100,
+                                        100'000);
+        };
+        uint64_t posledni_pokrok = MonotonniMs();
+        uint64_t pauza_us = doba_us(zbyva);
+        for (;;) {
+            PauzaUs(pauza_us);
+            const int predtim = zbyva;
+            if (ioctl(d.Fd, TIOCOUTQ, &zbyva) != 0 || zbyva <= 0) break;
+            if (zbyva != predtim) {
+                posledni_pokrok = MonotonniMs();
+                pauza_us = doba_us(zbyva);
+            } else if (MonotonniMs() - posledni_pokrok > 1000) {
+                return KodChybaTX;
+            } else {
+                // Nothing left the queue (an adapter that reports late, a
+                // port that stalls): wait longer each time.
+                pauza_us = std::min<uint64_t>(pauza_us * 2, 100'000);
+            }
         }
-        Pauza1ms();
     }
     // The last characters in the port's own transmitter, which the queue
     // count does not include: at most a few character times.
@@ -272,13 +297,15 @@ uint32_t PosliRamec(TDataCom& d, const uint8_t* ramec, std::size_t delka) {
     }
     std::size_t odeslano = 0;
     // Writes have no timeout of their own; a port that takes nothing for a
-    // whole second with the frame unsent counts as a short write.
-    uint64_t posledni_pokrok = MonotonniMs();
+    // whole second with the frame unsent counts as a short write. The clock
+    // is read only once the port stops taking bytes.
+    uint64_t posledni_pokrok = 0;
+    bool stoji = false;
     while (odeslano < delka) {
         const ssize_t n = ::write(d.Fd, ramec + odeslano, delka - odeslano);
         if (n > 0) {
             odeslano += static_cast<std::size_t>(n);
-            posledni_pokrok = MonotonniMs();
+            stoji = false;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -287,9 +314,16 @@ uint32_t PosliRamec(TDataCom& d, const uint8_t* ramec, std::size_t delka) {
             if (ZarizeniZmizelo(errno)) d.Ztraceno = true;
             return ComChybaZapisu;
         }
-        if (MonotonniMs() - posledni_pokrok > 1000) break;
+        const uint64_t ted_ms = MonotonniMs();
+        if (!stoji) {
+            stoji = true;
+            posledni_pokrok = ted_ms;
+        } else if (ted_ms - posledni_pokrok > 1000) {
+            break;
+        }
+        // Woken as soon as the port takes bytes again.
         pollfd p{d.Fd, POLLOUT, 0};
-        (void)poll(&p, 1, 1);
+        (void)poll(&p, 1, 100);
     }
     if (odeslano < delka) return KodChybaTX;
     return CekejNaOdeslani(d);
@@ -302,12 +336,20 @@ uint32_t PrijmiOdpoved(TDataCom& d, const uint8_t* request, uint8_t* odpoved) {
     bool chyba_cteni = false;
     int chyba = 0; // the read's error number, 0: the device hung up
     uint8_t buf[VelikostBufferu];
-    const uint64_t start_us = MonotonniUs();
-    uint64_t uplynulo_ms = 0;
-    while (uplynulo_ms <= d.Timeout && !lovec.Hotovo()) {
-        // Wait at most about 1 ms for something to read; take all that waits.
+    // The reply time is over once the whole milliseconds since the start
+    // exceed Timeout.
+    uint64_t ted_us = MonotonniUs();
+    const uint64_t konec_us = ted_us + (static_cast<uint64_t>(d.Timeout) + 1) * 1000u;
+    while (ted_us < konec_us && !lovec.Hotovo()) {
+        // Sleep until something can be read or the reply time is over, and
+        // take all that waits: the first byte still starts the hunt at once.
+        // Not in 1 ms steps: a timer that short is rearmed on every wait and
+        // costs each transaction more than its reads do. At most 100 ms at a
+        // time, since the kernel lets a wait overrun by a thousandth of its
+        // length: the end of a long reply time stays within a millisecond.
+        const uint64_t cekani_ms = std::min<uint64_t>((konec_us - ted_us + 999) / 1000, 100);
         pollfd p{d.Fd, POLLIN, 0};
-        const int r = poll(&p, 1, 1);
+        const int r = poll(&p, 1, static_cast<int>(cekani_ms));
         if (r > 0) {
             if (p.revents & POLLIN) {
                 const ssize_t n = ::read(d.Fd, buf, sizeof buf);
@@ -322,8 +364,8 @@ uint32_t PrijmiOdpoved(TDataCom& d, const uint8_t* request, uint8_t* odpoved) {
                     Pauza1ms();
                 }
             } else if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
-                // A vanished device reports at once: wait out the 1 ms rather
-                // than spin.
+                // A vanished device reports at once: pause 1 ms rather than
+                // spin.
                 d.Ztraceno = true;
                 chyba_cteni = true;
                 Pauza1ms();
@@ -333,14 +375,14 @@ uint32_t PrijmiOdpoved(TDataCom& d, const uint8_t* request, uint8_t* odpoved) {
             chyba_cteni = true;
             Pauza1ms();
         }
-        uplynulo_ms = (MonotonniUs() - start_us) / 1000u;
+        ted_us = MonotonniUs();
     }
     uint32_t kod = KodOK;
     if (chyba_cteni) {
         kod = ComChybaCteni;
         d.Pricina.Zapamatuj(ComChybaCteni, {}, d.Cesta, chyba,
                             chyba ? std::string() : "zařízení zmizelo");
-    } else if (uplynulo_ms > d.Timeout) {
+    } else if (ted_us >= konec_us) {
         kod = KodBezOdpovedi;
     } else {
         kod = KontrolaOdpovedi(odpoved, lovec.Delka);
@@ -397,11 +439,14 @@ uint32_t Nastav(HNDL h, uint32_t baud, uint32_t timeout_ms, uint32_t opakovani) 
     return NastavPort(d, baud);
 }
 
-// The time of day now, from the transaction's start stamp and the monotonic
-// clock: the same value as CasDneMs without reading the wall clock again.
-uint32_t CasDneOdZnacky(const TDataCom& d) {
-    const uint64_t ms = (MonotonniUs() - d.Zacatek_us) / 1000u;
-    return static_cast<uint32_t>((d.Diag_AktualniZ.Znacka + ms) % MsZaDen);
+// The end of an exchange, from one reading of the monotonic clock: its
+// monotonic time for the gap, and its time of day from the transaction's
+// start stamp (the same value as CasDneMs without reading the wall clock).
+void ZapisKonecVymeny(TDataCom& d) {
+    const uint64_t ted_us = MonotonniUs();
+    d.KonecVymeny_ms = ted_us / 1000u;
+    const uint64_t ms = (ted_us - d.Zacatek_us) / 1000u;
+    d.CasPredchozi = static_cast<uint32_t>((d.Diag_AktualniZ.Znacka + ms) % MsZaDen);
 }
 
 // A device that went away may be back under its name (an adapter plugged in
@@ -438,15 +483,13 @@ uint32_t Transakce(TDataCom& d, const uint8_t* request, uint8_t* reply, uint32_t
             d.Pricina.Kod = ComChybaPurge;
             d.Pricina.Co.clear();
         }
-        d.KonecVymeny_ms = MonotonniMs();
-        d.CasPredchozi = CasDneOdZnacky(d);
+        ZapisKonecVymeny(d);
         if (kod == KodOK) kod = PrijmiOdpoved(d, pozadavek, odpoved);
         if (kod == KodOK) {
             status_modulu = odpoved[3];
             // Data bytes 0..259 of the reply; a 0xCE reply's rest stays out.
             std::memcpy(reply, odpoved + 4, 260);
-            d.KonecVymeny_ms = MonotonniMs();
-            d.CasPredchozi = CasDneOdZnacky(d);
+            ZapisKonecVymeny(d);
         } else {
             status_modulu = 0;
             std::memset(reply, 0, VelikostBufferu);
@@ -495,6 +538,14 @@ std::string TextKodu(uint32_t kod) { return TextKoduOvladace(RozsahCom, kod); }
 const TDataZaklad* Diagnostika(HNDL h) { return h ? static_cast<const TDataZaklad*>(Stav(h)) : nullptr; }
 
 } // namespace
+
+uint32_t BituNaZnak(uint32_t parita) { return parita == 3 ? 11u : 12u; }
+
+uint64_t DobaNaLince_us(std::size_t znaku, uint32_t baud, uint32_t bitu_na_znak) {
+    if (baud == 0) return 0;
+    const uint64_t bitu = static_cast<uint64_t>(znaku) * bitu_na_znak * 1'000'000u;
+    return (bitu + baud - 1) / baud;
+}
 
 bool PlatnaRychlostCom(uint32_t baud) {
     return std::any_of(std::begin(Rychlosti), std::end(Rychlosti), [&](const TRychlost& r) { return r.baud == baud; });

@@ -2,6 +2,7 @@
 // The serial port driver (interface kind 0): runs the module frame protocol
 // itself over a serial port reached through termios.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -19,6 +20,14 @@ bool PlatnaRychlostCom(uint32_t baud);
 // checked on reception, no flow control, reads return what is waiting.
 // False for a baud rate termios cannot express.
 bool NastavTermios(termios& t, uint32_t baud, uint32_t parita);
+
+// Bits one character takes on the line in the driver's format: start, 8
+// data, parity unless the mode is 3 (none), 2 stop.
+uint32_t BituNaZnak(uint32_t parita);
+
+// The time `znaku` characters of `bitu_na_znak` bits take on the line at
+// `baud`, in microseconds rounded up; 0 for a baud rate of 0.
+uint64_t DobaNaLince_us(std::size_t znaku, uint32_t baud, uint32_t bitu_na_znak);
 
 // The driver's own codes 113..120.
 inline constexpr uint32_t ComBaze = 100;

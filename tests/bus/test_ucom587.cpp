@@ -137,6 +137,32 @@ TEST(Ucom587, LineFormatForEachParityMode) {
     EXPECT_FALSE(NastavTermios(t, 14400, 0));
 }
 
+// How long bytes still queued after a write take to leave the port: the
+// driver sleeps that long before it drains, so a wrong figure either cuts the
+// wait short (more rounds) or stretches every transaction.
+TEST(Ucom587, LineTimeOfQueuedBytes) {
+    struct Case {
+        std::size_t bajtu;
+        uint32_t baud, bitu;
+        uint64_t us;
+    };
+    const Case cases[] = {
+        {10, 115200, 12, 1042},     // a basic request: 1041.7 us, rounded up
+        {10, 115200, 11, 955},      // the same without parity
+        {10, 9600, 12, 12'500},
+        {266, 9600, 12, 332'500},   // a 0xCD request
+        {522, 600, 12, 10'440'000}, // the longest frame at the slowest rate
+        {1, 600, 11, 18'334},
+        {0, 9600, 12, 0},
+        {10, 0, 12, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DobaNaLince_us(c.bajtu, c.baud, c.bitu), c.us) << c.bajtu << " B at " << c.baud << " Bd";
+    // start, 8 data, parity unless mode 3, 2 stop
+    for (uint32_t parita : {0u, 1u, 2u, 7u}) EXPECT_EQ(BituNaZnak(parita), 12u) << parita;
+    EXPECT_EQ(BituNaZnak(3), 11u);
+}
+
 TEST(Ucom587, SettingsOnThePort) {
     // Even parity, which a pseudo-terminal cannot carry, still opens and sets
     // up again; no parity is carried exactly.

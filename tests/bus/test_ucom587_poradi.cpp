@@ -26,6 +26,8 @@ std::atomic<int> g_port{-1};
 std::mutex g_zamek;
 std::vector<std::string> g_udalosti;
 
+std::atomic<int> g_cekani{0}; // reply waits on the port, every one counted
+
 void Zaznamenej(int fd, const char* udalost) {
     if (fd < 0 || fd != g_port.load()) return;
     std::lock_guard<std::mutex> l(g_zamek);
@@ -55,7 +57,10 @@ int __wrap_tcdrain(int fd) {
     return r;
 }
 int __wrap_poll(struct pollfd* fds, nfds_t n, int timeout_ms) {
-    if (n >= 1 && (fds[0].events & POLLIN)) Zaznamenej(fds[0].fd, "cekani na odpoved");
+    if (n >= 1 && (fds[0].events & POLLIN)) {
+        Zaznamenej(fds[0].fd, "cekani na odpoved");
+        if (fds[0].fd == g_port.load()) ++g_cekani;
+    }
     return __real_poll(fds, n, timeout_ms);
 }
 }
@@ -89,6 +94,23 @@ TEST(Ucom587Poradi, ReplyWaitStartsWhenTheFrameHasLeftThePort) {
             ocekavane.insert(ocekavane.end(), {"zapis", "odeslano", "cekani na odpoved"});
         EXPECT_EQ(Udalosti(), ocekavane);
     }
+}
+
+// A module that stays silent: the reply time is one sleep, not a wake-up
+// every millisecond (each rearms a short timer, and on a busy or virtual
+// machine that alone cost more than the transaction's reads).
+TEST(Ucom587Poradi, SilentReplyTimeIsSleptNotPolledEachMillisecond) {
+    Linka l("module=5 fault=5,kind=silence");
+    ASSERT_EQ(l.Otevri(), 0u);
+    ASSERT_EQ(NastavRozhrani(Com, l.h, 115200, 50, 0), 0u);
+    g_cekani.store(0);
+    g_port.store(l.Fd());
+    const Vysledek v = l.Prenos(Pozadavek(5));
+    g_port.store(-1);
+    EXPECT_EQ(v.kod, KodBezOdpovedi);
+    // One wait, another only after a wake-up before its time.
+    EXPECT_GE(g_cekani.load(), 1);
+    EXPECT_LE(g_cekani.load(), 3);
 }
 
 } // namespace
