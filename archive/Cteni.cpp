@@ -2,6 +2,12 @@
 // mapped: the logger may cut a file back after a failed append while it is
 // being read, and a mapping would then fault), its lines are counted so that
 // every column is sized once, and each field is parsed in place.
+//
+// What a file can make the reader hold is bounded by the file: a column is
+// never longer than the samples the rest of the file has bytes for, and is
+// cut to the rows read at the end. Running out of memory (the reading's own
+// bound or the machine's) ends the file's reading as too big; it never ends
+// the program.
 
 #include "archive/Cteni.h"
 
@@ -13,7 +19,9 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <new>
 #include <numeric>
+#include <stdexcept>
 #include <string_view>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -24,6 +32,7 @@
 
 #include "archive/CteniPole.h"
 #include "task/Cp1250.h"
+#include "task/Uloha.h"
 
 using namespace archiv_cteni;
 
@@ -59,6 +68,44 @@ void Zvetsi(std::vector<double>& v, size_t n) {
     v.resize(n);
 }
 
+// A column cut to its n values; its room is given back when more than a
+// little is left over (a file of fewer samples than its bytes allowed).
+void Zkrat(std::vector<double>& v, size_t n) {
+    v.resize(n);
+    if (v.capacity() - n > n / 8) std::vector<double>(v.begin(), v.end()).swap(v);
+}
+
+// Half the machine's memory: a reading that would take more would leave
+// the measurement beside it no room.
+uint64_t PolovinaPameti() {
+    static const uint64_t b = [] {
+        const long stranek = ::sysconf(_SC_PHYS_PAGES), stranka = ::sysconf(_SC_PAGESIZE);
+        return stranek > 0 && stranka > 0 ? uint64_t(stranek) * uint64_t(stranka) / 2
+                                          : std::numeric_limits<uint64_t>::max();
+    }();
+    return b;
+}
+
+// Tells the watcher how far a file's reading has come, and keeps the
+// reading within its memory.
+struct THlaseni {
+    TPostupCteni* postup = nullptr;
+    uint64_t zacatek_B = 0; // the bytes of the files read before this one
+    uint64_t drzeno_B = 0;  // what the reading holds besides the columns being sized
+    // False when the reading is to stop.
+    bool operator()(uint64_t bajtu) const {
+        if (!postup) return true;
+        postup->Precteno_B.store(zacatek_B + bajtu, std::memory_order_relaxed);
+        return !postup->Zrusit.load(std::memory_order_relaxed);
+    }
+    // Holding `bajtu` more passing the bound ends the reading as a failed
+    // allocation would: one way out for both.
+    void Pamet(uint64_t bajtu) const {
+        const uint64_t mez = postup && postup->MezPameti_B ? postup->MezPameti_B : PolovinaPameti();
+        if (bajtu > mez || drzeno_B > mez - bajtu) throw std::bad_alloc();
+    }
+};
+
 // ---------------------------------------------------------------------------
 // The file's bytes
 
@@ -71,7 +118,7 @@ struct TObsah {
 };
 
 // The file's first `nejvic` bytes (all of it by default).
-TObsah Nacti(const std::string& cesta, size_t nejvic = SIZE_MAX) {
+TObsah Nacti(const std::string& cesta, const THlaseni& hlaseni, size_t nejvic = SIZE_MAX) {
     TObsah o;
     const int fd = ::open(cesta.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return o;
@@ -83,7 +130,13 @@ TObsah Nacti(const std::string& cesta, size_t nejvic = SIZE_MAX) {
     o.zmeneno_ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     o.velikostSouboru = size_t(st.st_size);
     const size_t n = std::min(o.velikostSouboru, nejvic);
-    o.data.reset(new char[n + 1]);
+    try {
+        hlaseni.Pamet(n + 1);
+        o.data.reset(new char[n + 1]);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
     VelkeStranky(o.data.get(), n + 1);
     size_t mame = 0;
     while (mame < n) {
@@ -156,11 +209,13 @@ struct TSloupec {
 // Everything one file's reading keeps between lines.
 class Ctenar {
   public:
-    Ctenar(TDataArchivu& d, const RegionalSettings& rs, std::string soubor)
-        : m_d(d), m_tvar(TvarDatumu(rs)), m_soubor(std::move(soubor)) {}
+    Ctenar(TDataArchivu& d, const RegionalSettings& rs, std::string soubor, const THlaseni& hlaseni)
+        : m_d(d), m_tvar(TvarDatumu(rs)), m_soubor(std::move(soubor)), m_hlaseni(hlaseni) {}
 
     // Room for `radku` rows in every column.
     void Kapacita(size_t radku) {
+        if (radku <= m_kapacita) return;
+        m_hlaseni.Pamet(uint64_t(radku) * (1 + m_d.Kanaly.size()) * sizeof(double));
         m_kapacita = radku;
         Zvetsi(m_d.X, radku);
         for (TKanalArchivu& k : m_d.Kanaly)
@@ -169,34 +224,61 @@ class Ctenar {
         Rychle();
     }
 
-    // The columns from header names (UTF-8, trimmed), in file order.
-    void RozlozeniZeJmen(const std::vector<std::string>& jmena) {
-        m_sloupce.clear();
-        m_jmenaHlavicky = jmena;
+    // Room for the samples the rest of the file can hold in this layout: no
+    // more than its lines, and no more than its bytes make lines of this
+    // many fields (each field takes at least its separator or line end).
+    void Odhadni(size_t radku, size_t bajtu) {
+        Kapacita(m_radek + std::min(radku, bajtu / std::max<size_t>(1, m_sloupce.size())));
+    }
+
+    // A layout of more channels than a task has: no archive of this program.
+    bool Odmitnuto() const { return m_odmitnuto; }
+
+    // The columns from header names (UTF-8, trimmed), in file order. False
+    // for a header that would bring the channels over a task's count: the
+    // file's first header refuses the file, a later one is a damaged line
+    // and the layout stays.
+    bool RozlozeniZeJmen(const std::vector<std::string>& jmena) {
+        std::vector<TSloupec> sloupce;
         size_t i = 0;
         // The text files' labels, then the DBF field names.
         auto je = [&](std::string_view a, std::string_view b) {
             return i < jmena.size() && (jmena[i] == a || jmena[i] == b);
         };
-        if (je("Index", "INDEX")) m_sloupce.push_back({Role::Index}), ++i;
-        if (je("Datum", "DATE")) m_sloupce.push_back({Role::Datum}), ++i;
-        if (je("Čas", "TIME")) m_sloupce.push_back({Role::Cas}), ++i;
+        if (je("Index", "INDEX")) sloupce.push_back({Role::Index}), ++i;
+        if (je("Datum", "DATE")) sloupce.push_back({Role::Datum}), ++i;
+        if (je("Čas", "TIME")) sloupce.push_back({Role::Cas}), ++i;
         uint16_t skupina = 0;
         while (i < jmena.size() && JeChybovySloupec(jmena[i])) {
-            m_sloupce.push_back({Role::Chyba, skupina++});
+            sloupce.push_back({Role::Chyba, skupina++});
             ++i;
         }
         std::map<std::string, int> vyskyt;
+        size_t novych = 0;
+        for (size_t j = i; j < jmena.size() && novych <= size_t(MaxKanalu); ++j)
+            novych += !m_kanaly.contains({jmena[j], vyskyt[jmena[j]]++});
+        if (m_d.Kanaly.size() + novych > size_t(MaxKanalu)) {
+            if (!MaRozlozeni()) m_odmitnuto = true;
+            return false;
+        }
+        m_sloupce = std::move(sloupce);
+        m_jmenaHlavicky = jmena;
+        vyskyt.clear();
         uint16_t poradi = 0;
         for (; i < jmena.size(); ++i)
             m_sloupce.push_back({Role::Kanal, poradi++, Kanal(jmena[i], vyskyt[jmena[i]]++)});
         Hotovo();
+        return true;
     }
 
     // The columns from the archive contents bits and a channel count.
     void RozlozeniZVoleb(uint32_t volby, int kanalu, int prvniKanal = 0) {
         m_sloupce.clear();
         m_jmenaHlavicky.clear();
+        if (kanalu > MaxKanalu) {
+            m_odmitnuto = true;
+            return;
+        }
         if (volby & 2) m_sloupce.push_back({Role::Index});
         if (volby & 4) m_sloupce.push_back({Role::Datum});
         if (volby & 8) m_sloupce.push_back({Role::Cas});
@@ -371,9 +453,9 @@ class Ctenar {
 
     // Ends the file: the columns cut to the rows read, the axis repaired.
     void Konec() {
-        m_d.X.resize(m_radek);
+        Zkrat(m_d.X, m_radek);
         for (TKanalArchivu& k : m_d.Kanaly)
-            k.Hodnoty.resize(m_radek);
+            Zkrat(k.Hodnoty, m_radek);
         if (m_osaPorusena) {
             m_d.Osa = OsaArchivu::Radek;
             for (size_t r = 0; r < m_radek; ++r)
@@ -471,6 +553,7 @@ class Ctenar {
     uint32_t Kanal(const std::string& jmeno, int vyskyt) {
         auto [it, nove] = m_kanaly.try_emplace({jmeno, vyskyt}, uint32_t(m_d.Kanaly.size()));
         if (nove) {
+            m_hlaseni.Pamet(uint64_t(m_kapacita) * (2 + m_d.Kanaly.size()) * sizeof(double));
             // A channel that comes with a later header: gaps before it.
             m_d.Kanaly.push_back({jmeno, {}, -1});
             std::vector<double>& h = m_d.Kanaly.back().Hodnoty;
@@ -511,6 +594,8 @@ class Ctenar {
     TDataArchivu& m_d;
     TTvarDatumu m_tvar;
     std::string m_soubor;
+    THlaseni m_hlaseni;
+    bool m_odmitnuto = false;
     std::vector<TSloupec> m_sloupce;
     std::vector<std::string> m_jmenaHlavicky;
     std::map<std::pair<std::string, int>, uint32_t> m_kanaly;
@@ -662,19 +747,8 @@ void OdhadniSloupce(Ctenar& c, const TPole& f, const TTvarDatumu& tvar) {
     c.RozlozeniZVoleb(volby, int(f.p.size()) - prvni);
 }
 
-// Tells the watcher how far a file's reading has come; false when the
-// reading is to stop.
-struct THlaseni {
-    TPostupCteni* postup = nullptr;
-    uint64_t zacatek_B = 0; // the bytes of the files read before this one
-    bool operator()(uint64_t bajtu) const {
-        if (!postup) return true;
-        postup->Precteno_B.store(zacatek_B + bajtu, std::memory_order_relaxed);
-        return !postup->Zrusit.load(std::memory_order_relaxed);
-    }
-};
-
-void CtiText(TDataArchivu& d, const TObsah& o, const std::string& cesta, const RegionalSettings& rs,
+// False when the file is refused.
+bool CtiText(TDataArchivu& d, const TObsah& o, const std::string& cesta, const RegionalSettings& rs,
              const TNapovedaArchivu* napoveda, const THlaseni& hlaseni) {
     std::string_view vse(o.data.get(), o.velikost);
     bool utf8 = false;
@@ -690,17 +764,22 @@ void CtiText(TDataArchivu& d, const TObsah& o, const std::string& cesta, const R
         if (prvni.find(';') != std::string_view::npos) oddelovac = ';';
     }
 
-    Ctenar c(d, rs, cesta);
-    c.Kapacita(PocetRadku(vse) + 1);
+    // The file's bytes are held while its columns grow.
+    THlaseni sBajty = hlaseni;
+    sBajty.drzeno_B += o.velikost;
+    Ctenar c(d, rs, cesta, sBajty);
+    const size_t radku = PocetRadku(vse);
     TPole f;
     uint64_t cislo = 0;
     uint64_t chybnych = 0, prvniChybny = 0;
     bool utf8Urceno = utf8;
+    bool zbytekMimo = false; // after a header of too many channels: no line is a sample
     size_t z = 0;
     while (z < vse.size()) {
         const void* nl = std::memchr(vse.data() + z, '\n', vse.size() - z);
         const size_t e = nl ? size_t(static_cast<const char*>(nl) - vse.data()) : vse.size();
         std::string_view radek = vse.substr(z, e - z);
+        const size_t zacatekRadku = z;
         z = e + 1;
         // Now and then: how far, and whether to go on.
         if ((++cislo & 8191) == 0 && !hlaseni(z)) break;
@@ -710,6 +789,10 @@ void CtiText(TDataArchivu& d, const TObsah& o, const std::string& cesta, const R
             // The writer ends every line; one without an end was cut off.
             PridejVynechani(d, DruhVynechani::NeuplnyRadek, cesta, cislo);
             break;
+        }
+        if (zbytekMimo) {
+            if (chybnych++ == 0) prvniChybny = cislo;
+            continue;
         }
         f.Rozdel(radek, oddelovac);
         if (c.MaRozlozeni() && c.Radek(f.p.size(), [&](size_t i) { return f.p[i]; })) continue;
@@ -727,7 +810,14 @@ void CtiText(TDataArchivu& d, const TObsah& o, const std::string& cesta, const R
             // of text is only a damaged line.
             if (!c.MaRozlozeni() || ZnamyPopisek(jmena.front()) || jmena == c.JmenaHlavicky() ||
                 PoliDalsihoRadku(vse, z, oddelovac) == jmena.size()) {
-                c.RozlozeniZeJmen(jmena);
+                if (c.RozlozeniZeJmen(jmena)) {
+                    c.Odhadni(radku - cislo, vse.size() - z);
+                    continue;
+                }
+                if (c.Odmitnuto()) return false;
+                // Its lines would be taken as the earlier run's channels.
+                zbytekMimo = true;
+                if (chybnych++ == 0) prvniChybny = cislo;
                 continue;
             }
         }
@@ -745,12 +835,15 @@ void CtiText(TDataArchivu& d, const TObsah& o, const std::string& cesta, const R
                 OdhadniSloupce(c, f, tvar);
                 PridejVynechani(d, DruhVynechani::OdhadnuteSloupce, cesta, cislo, 0);
             }
+            if (c.Odmitnuto()) return false;
+            c.Odhadni(radku - cislo + 1, vse.size() - zacatekRadku);
             if (c.Radek(f.p.size(), [&](size_t i) { return f.p[i]; })) continue;
         }
         if (chybnych++ == 0) prvniChybny = cislo;
     }
     if (chybnych > 0) PridejVynechani(d, DruhVynechani::ChybnyRadek, cesta, prvniChybny, chybnych);
     c.Konec();
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -786,21 +879,26 @@ bool CtiDBF(TDataArchivu& d, const TObsah& hlava, const std::string& cesta,
         const char* jmeno = b + p;
         const size_t dj = strnlen(jmeno, 11);
         const size_t delka = static_cast<unsigned char>(b[p + 16]);
+        if (delka == 0) return false; // the writer makes no field without a width
         pole.push_back({std::string(jmeno, dj), poloha, delka});
         poloha += delka;
     }
     if (pole.empty() || poloha != delkaZaznamu) return false;
     const int fd = ::open(cesta.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
+    // Closed also when the memory runs out on the way.
+    const std::unique_ptr<const int, void (*)(const int*)> zavri(&fd,
+                                                                 [](const int* f) { ::close(*f); });
 
     std::vector<std::string> jmena;
     for (const TPoleDBF& p : pole)
         jmena.push_back(p.jmeno);
-    Ctenar c(d, rs, cesta);
+    Ctenar c(d, rs, cesta, hlaseni);
+    if (!c.RozlozeniZeJmen(jmena)) return false;
+    // Every field is at least one byte wide: the records bound the columns.
     const size_t data = n - delkaHlavicky;
     const size_t celych = data / delkaZaznamu;
     c.Kapacita(celych);
-    c.RozlozeniZeJmen(jmena);
     std::vector<std::pair<size_t, size_t>> polohy;
     for (const TPoleDBF& p : pole)
         polohy.emplace_back(p.poloha, p.delka);
@@ -845,7 +943,6 @@ bool CtiDBF(TDataArchivu& d, const TObsah& hlava, const std::string& cesta,
             if (!c.RadekPevny(z) && chybnych++ == 0) prvni = r0 + i + 1;
         }
     }
-    ::close(fd);
     if (pocetHlavicka != zaznamu)
         PridejVynechani(d, DruhVynechani::PocetZaznamu, cesta, 0, zaznamu, pocetHlavicka);
     if (chybnych) PridejVynechani(d, DruhVynechani::ChybnyRadek, cesta, prvni, chybnych);
@@ -880,14 +977,22 @@ void SeradRadky(TDataArchivu& d) {
         preskup(k.Hodnoty);
 }
 
-TDataArchivu CtiJeden(const std::string& cesta, const RegionalSettings& rs,
-                      const TNapovedaArchivu* napoveda, int64_t* zmeneno_ns,
-                      const THlaseni& hlaseni) {
+// The record of a file that gave nothing, and why.
+TDataArchivu Nic(const std::string& cesta, DruhVynechani proc) {
+    TDataArchivu d;
+    d.Soubory.push_back(cesta);
+    PridejVynechani(d, proc, cesta, 0, 0);
+    return d;
+}
+
+TDataArchivu CtiJedenCely(const std::string& cesta, const RegionalSettings& rs,
+                          const TNapovedaArchivu* napoveda, int64_t* zmeneno_ns,
+                          const THlaseni& hlaseni) {
     TDataArchivu d;
     d.Soubory.push_back(cesta);
     // A table's header is at most 64 KiB; its records are read as they go.
     const std::string pripona = Pripona(cesta);
-    const TObsah o = Nacti(cesta, pripona == ".dbf" ? size_t(65536 + 32) : SIZE_MAX);
+    const TObsah o = Nacti(cesta, hlaseni, pripona == ".dbf" ? size_t(65536 + 32) : SIZE_MAX);
     if (zmeneno_ns) *zmeneno_ns = o.zmeneno_ns;
     if (!o.ok) {
         PridejVynechani(d, DruhVynechani::NelzeOtevrit, cesta, 0, 0);
@@ -896,17 +1001,23 @@ TDataArchivu CtiJeden(const std::string& cesta, const RegionalSettings& rs,
     bool precteno = false;
     if (pripona == ".dbf" || (pripona != ".txt" && pripona != ".csv" && VypadaJakoDBF(o)))
         precteno = CtiDBF(d, o, cesta, rs, hlaseni);
-    if (!precteno && pripona != ".dbf") {
-        CtiText(d, o, cesta, rs, napoveda, hlaseni);
-        precteno = true;
-    }
-    if (!precteno || (d.X.empty() && o.velikostSouboru > 0 && !d.Vynechano.empty())) {
-        d.X.clear();
-        d.Kanaly.clear();
-        d.Vynechano.clear();
-        PridejVynechani(d, DruhVynechani::NeniArchiv, cesta, 0, 0);
-    }
+    if (!precteno && pripona != ".dbf") precteno = CtiText(d, o, cesta, rs, napoveda, hlaseni);
+    if (!precteno || (d.X.empty() && o.velikostSouboru > 0 && !d.Vynechano.empty()))
+        return Nic(cesta, DruhVynechani::NeniArchiv);
     return d;
+}
+
+// Whatever of the file was read is let go before the record that says so
+// is made.
+TDataArchivu CtiJeden(const std::string& cesta, const RegionalSettings& rs,
+                      const TNapovedaArchivu* napoveda, int64_t* zmeneno_ns,
+                      const THlaseni& hlaseni) {
+    try {
+        return CtiJedenCely(cesta, rs, napoveda, zmeneno_ns, hlaseni);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    return Nic(cesta, DruhVynechani::PrilisVelky);
 }
 
 uint64_t VelikostSouboru(const std::string& cesta) {
@@ -914,19 +1025,9 @@ uint64_t VelikostSouboru(const std::string& cesta) {
     return ::stat(cesta.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
 }
 
-} // namespace
-
-TDataArchivu CtiArchiv(const std::string& cesta, const RegionalSettings& rs,
-                       const TNapovedaArchivu* napoveda, TPostupCteni* postup) {
-    if (postup) postup->Celkem_B.store(VelikostSouboru(cesta), std::memory_order_relaxed);
-    TDataArchivu d = CtiJeden(cesta, rs, napoveda, nullptr, THlaseni{postup, 0});
-    SeradRadky(d);
-    return d;
-}
-
-TDataArchivu CtiArchivy(const std::vector<std::string>& cesty, const RegionalSettings& rs,
-                        const TNapovedaArchivu* napoveda, TPostupCteni* postup) {
-    if (cesty.size() == 1) return CtiArchiv(cesty.front(), rs, napoveda, postup);
+// The files joined in time order; throws when the memory runs out.
+TDataArchivu Spoj(const std::vector<std::string>& cesty, const RegionalSettings& rs,
+                  const TNapovedaArchivu* napoveda, TPostupCteni* postup) {
     struct TCast {
         TDataArchivu d;
         int64_t zmeneno_ns = 0;
@@ -938,12 +1039,13 @@ TDataArchivu CtiArchivy(const std::vector<std::string>& cesty, const RegionalSet
     if (postup) postup->Celkem_B.store(celkem_B, std::memory_order_relaxed);
     std::vector<TCast> casti;
     casti.reserve(cesty.size());
-    uint64_t predtim_B = 0;
+    uint64_t predtim_B = 0, drzeno_B = 0;
     for (size_t i = 0; i < cesty.size(); ++i) {
-        const THlaseni hlaseni{postup, predtim_B};
+        const THlaseni hlaseni{postup, predtim_B, drzeno_B};
         if (!hlaseni(0)) break;
         TCast cast;
         cast.d = CtiJeden(cesty[i], rs, napoveda, &cast.zmeneno_ns, hlaseni);
+        drzeno_B += PametDat(cast.d);
         casti.push_back(std::move(cast));
         predtim_B += velikosti[i];
     }
@@ -969,19 +1071,6 @@ TDataArchivu CtiArchivy(const std::vector<std::string>& cesty, const RegionalSet
     size_t celkem = 0;
     for (const TCast& c : casti)
         celkem += c.d.X.size();
-    v.X.reserve(celkem);
-    VelkeStranky(v.X.data(), celkem * sizeof(double));
-    for (TCast& c : casti) {
-        v.Soubory.insert(v.Soubory.end(), c.d.Soubory.begin(), c.d.Soubory.end());
-        v.Vynechano.insert(v.Vynechano.end(), c.d.Vynechano.begin(), c.d.Vynechano.end());
-        const double posun = osa == OsaArchivu::Index && !v.X.empty() && !c.d.X.empty() &&
-                                     c.d.X.front() <= v.X.back()
-                                 ? v.X.back()
-                                 : 0.0;
-        for (double x : c.d.X)
-            v.X.push_back(osa == OsaArchivu::Radek ? double(v.X.size() + 1) : x + posun);
-        c.d.X = {};
-    }
     // Channels matched by name (the n-th of a name with the n-th), each
     // column built whole before the next, the parts freed as they go.
     std::map<std::pair<std::string, int>, size_t> podleJmena;
@@ -997,6 +1086,22 @@ TDataArchivu CtiArchivy(const std::vector<std::string>& cesty, const RegionalSet
             }
             kde[it->second][ci] = int(k);
         }
+    }
+    // The parts go as the whole grows, so the whole alone is bounded. A
+    // channel that a part lacks is a gap as long as that part.
+    THlaseni{postup}.Pamet(uint64_t(celkem) * (1 + v.Kanaly.size()) * sizeof(double));
+    v.X.reserve(celkem);
+    VelkeStranky(v.X.data(), celkem * sizeof(double));
+    for (TCast& c : casti) {
+        v.Soubory.insert(v.Soubory.end(), c.d.Soubory.begin(), c.d.Soubory.end());
+        v.Vynechano.insert(v.Vynechano.end(), c.d.Vynechano.begin(), c.d.Vynechano.end());
+        const double posun = osa == OsaArchivu::Index && !v.X.empty() && !c.d.X.empty() &&
+                                     c.d.X.front() <= v.X.back()
+                                 ? v.X.back()
+                                 : 0.0;
+        for (double x : c.d.X)
+            v.X.push_back(osa == OsaArchivu::Radek ? double(v.X.size() + 1) : x + posun);
+        c.d.X = {};
     }
     for (size_t r = 0; r < v.Kanaly.size(); ++r) {
         std::vector<double>& h = v.Kanaly[r].Hodnoty;
@@ -1017,6 +1122,35 @@ TDataArchivu CtiArchivy(const std::vector<std::string>& cesty, const RegionalSet
     }
     SeradRadky(v);
     return v;
+}
+
+} // namespace
+
+TDataArchivu CtiArchiv(const std::string& cesta, const RegionalSettings& rs,
+                       const TNapovedaArchivu* napoveda, TPostupCteni* postup) {
+    if (postup) postup->Celkem_B.store(VelikostSouboru(cesta), std::memory_order_relaxed);
+    TDataArchivu d = CtiJeden(cesta, rs, napoveda, nullptr, THlaseni{postup});
+    try {
+        SeradRadky(d);
+    } catch (const std::bad_alloc&) {
+        d = {};
+        return Nic(cesta, DruhVynechani::PrilisVelky);
+    }
+    return d;
+}
+
+TDataArchivu CtiArchivy(const std::vector<std::string>& cesty, const RegionalSettings& rs,
+                        const TNapovedaArchivu* napoveda, TPostupCteni* postup) {
+    if (cesty.size() == 1) return CtiArchiv(cesty.front(), rs, napoveda, postup);
+    try {
+        return Spoj(cesty, rs, napoveda, postup);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    // The set as a whole: named by its first file.
+    TDataArchivu d = Nic(cesty.empty() ? std::string() : cesty.front(), DruhVynechani::PrilisVelky);
+    d.Soubory = cesty;
+    return d;
 }
 
 CivilTime CasZX(double x) {

@@ -9,6 +9,12 @@
 // is no number, become NaN: a gap, never the value the logger substituted.
 // Damaged parts (a torn last line, a cut DBF record, lines that are not
 // samples) are skipped and listed; reading never fails on content.
+//
+// The columns are sized by the samples the file can hold, never by its line
+// count alone, and cut to the rows read: what a reading keeps is close to 8
+// bytes per value. A file of more than 256 channels or with fields of no
+// width is no archive of this program and is refused; a file whose columns
+// the memory cannot hold ends as too big, with nothing read from it.
 
 #include <atomic>
 #include <cstdint>
@@ -31,13 +37,14 @@ struct TKanalArchivu {
 
 // What reading left out of a file, for the message to the user.
 enum class DruhVynechani : uint8_t {
-    NelzeOtevrit,    // the file cannot be opened or read
-    NeniArchiv,      // nothing in it looks like samples of an archive
-    NeuplnyRadek,    // the last line ends without a line end (torn)
-    ChybnyRadek,     // lines that do not fit the columns of the header
-    NeuplnyZaznam,   // a DBF ends inside a record
-    PocetZaznamu,    // a DBF header counts another number of records than the file holds
-    OdhadnuteSloupce // no header: the columns were guessed from the first line
+    NelzeOtevrit,     // the file cannot be opened or read
+    NeniArchiv,       // nothing in it looks like samples of an archive
+    NeuplnyRadek,     // the last line ends without a line end (torn)
+    ChybnyRadek,      // lines that do not fit the columns of the header
+    NeuplnyZaznam,    // a DBF ends inside a record
+    PocetZaznamu,     // a DBF header counts another number of records than the file holds
+    OdhadnuteSloupce, // no header: the columns were guessed from the first line
+    PrilisVelky       // its columns need more memory than the reading may take: nothing read
 };
 struct TVynechano {
     DruhVynechani Druh;
@@ -67,10 +74,14 @@ struct TNapovedaArchivu {
 // How far a reading has come, for a window that reads in the background:
 // another thread watches the bytes gone through and may ask the reading to
 // stop. What a stopped reading returns is incomplete and meant to be dropped.
+// A window also bounds the memory a reading may take with it.
 struct TPostupCteni {
     std::atomic<uint64_t> Celkem_B{0};   // the sizes of all the files, set when reading starts
     std::atomic<uint64_t> Precteno_B{0}; // how many of them the reader has gone through
     std::atomic<bool> Zrusit{false};
+    // The most the reading may hold (the files' bytes and the record's
+    // columns), set before it starts; 0: half the machine's memory.
+    uint64_t MezPameti_B = 0;
 };
 
 // Reads one file; the format follows the extension (".dbf", ".csv", else

@@ -75,6 +75,10 @@ QString TextVynechani(const TVynechano& v) {
                    "ProhlizecArchivu",
                    "%1: soubor nemá záhlaví, sloupce byly určeny podle prvního řádku.")
             .arg(soubor);
+    case DruhVynechani::PrilisVelky:
+        return QCoreApplication::translate("ProhlizecArchivu",
+                                           "Soubor je příliš velký: %1; nic z něj nebylo načteno.")
+            .arg(soubor);
     }
     return QString();
 }
@@ -253,7 +257,9 @@ bool ProhlizecArchivu::Otevri(const QStringList& soubory, const std::vector<int>
     ZrusNacitani();
     const std::vector<std::string> cesty = Cesty(soubory);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    auto data = std::make_shared<TDataArchivu>(CtiArchivy(cesty, m_rs, napoveda));
+    TPostupCteni postup;
+    postup.MezPameti_B = MezPameti_B;
+    auto data = std::make_shared<TDataArchivu>(CtiArchivy(cesty, m_rs, napoveda, &postup));
     QApplication::restoreOverrideCursor();
     return Zobraz(std::move(data), kanaly);
 }
@@ -270,6 +276,7 @@ void ProhlizecArchivu::OtevriNaPozadi(const QStringList& soubory, const std::vec
         return;
     }
     m_postup = std::make_shared<TPostupCteni>();
+    m_postup->MezPameti_B = MezPameti_B;
     m_nacitane = std::make_shared<TDataArchivu>();
     m_nacitaneKanaly = kanaly;
     const std::optional<TNapovedaArchivu> n =

@@ -47,6 +47,9 @@ class ProhlizecArchivu : public QWidget {
     bool Nacita() const { return m_vlakno != nullptr; }
     void ZrusNacitani();
     uint64_t PrahPozadi_B = uint64_t(8) << 20;
+    // The most a reading may hold; one that needs more shows "Soubor je
+    // příliš velký" and the window goes on. 0: half the machine's memory.
+    uint64_t MezPameti_B = 0;
 
     // "Otevřít složku…": the archives of a folder; one is opened at once,
     // of several the user picks one.

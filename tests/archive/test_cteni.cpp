@@ -8,7 +8,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "Pomocnik.h"
@@ -465,6 +468,201 @@ TEST(CteniArchivu, ACutTableGivesItsWholeRecords) {
     EXPECT_EQ(r.PocetRadku(), 0u);
     ASSERT_EQ(r.Vynechano.size(), 1u);
     EXPECT_EQ(r.Vynechano[0].Druh, DruhVynechani::NeniArchiv);
+}
+
+// ---------------------------------------------------------------------------
+// Hostile files: what a file can make the reader hold
+
+namespace {
+
+// A DBF table of the given fields (name, width) and records (each with its
+// deletion mark first), laid out as the table header says.
+std::string Tabulka(const std::vector<std::pair<std::string, int>>& pole,
+                    const std::vector<std::string>& zaznamy) {
+    size_t delkaZaznamu = 1;
+    for (const auto& p : pole)
+        delkaZaznamu += size_t(p.second);
+    std::string t(32, '\0');
+    auto le = [&](size_t kde, size_t v, int bajtu) {
+        for (int i = 0; i < bajtu; ++i)
+            t[kde + size_t(i)] = char((v >> (8 * i)) & 0xFF);
+    };
+    t[0] = 0x03;
+    le(4, zaznamy.size(), 4);
+    le(8, 32 + 32 * pole.size() + 1, 2);
+    le(10, delkaZaznamu, 2);
+    for (const auto& [jmeno, sirka] : pole) {
+        std::string f(32, '\0');
+        f.replace(0, std::min<size_t>(jmeno.size(), 10), jmeno.substr(0, 10));
+        f[11] = 'N';
+        f[16] = char(sirka);
+        t += f;
+    }
+    t += '\x0D';
+    for (const std::string& z : zaznamy)
+        t += z;
+    return t + '\x1A';
+}
+
+// `n` names "<prefix>0", "<prefix>1", ... joined by `oddelovac`.
+std::string Jmena(const std::string& prefix, int n, char oddelovac) {
+    std::string r;
+    for (int i = 0; i < n; ++i)
+        r += (i ? std::string(1, oddelovac) : std::string()) + prefix + std::to_string(i);
+    return r;
+}
+
+std::string Opakuj(const std::string& s, size_t n) {
+    std::string r;
+    r.reserve(s.size() * n);
+    for (size_t i = 0; i < n; ++i)
+        r += s;
+    return r;
+}
+
+// Bytes the heap hands out, mapped blocks included.
+size_t Alokovano() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+} // namespace
+
+// More channels than a task has, fields of no width: no archive of this
+// program, refused with nothing held. Files whose lines or records are
+// mostly no samples keep close to 8 bytes per value of what they gave,
+// however many lines or records they have.
+TEST(CteniArchivu, HostileFilesAreRefusedOrHoldOnlyWhatTheyGave) {
+    ScratchDir d;
+    const std::string radek256 = "1" + std::string(255, ';') + "\r\n";
+    std::vector<std::string> smazane(10000, "*" + std::string(24, ' '));
+    for (size_t i = 0; i < smazane.size(); i += 1000)
+        smazane[i] = "      1.5     2.5     3.5";
+    std::string hlavicka267 = "Index;Datum;Čas";
+    for (int b = 0; b < 256; b += 32)
+        hlavicka267 += ";Chyba" + std::to_string(b) + "-" + std::to_string(b + 31);
+    hlavicka267 += ";" + Jmena("K", 256, ';') + "\r\n";
+    const std::string vzorek267 =
+        "1;5.3.2017;07:08:09.000" + Opakuj(";0", 8) + Opakuj(";1,5", 256) + "\r\n";
+    struct Pripad {
+        const char* jmeno;
+        std::string obsah;
+        bool odmitnuto;
+        size_t radku, kanalu;
+    } pripady[] = {
+        {"wide.txt",
+         "Index\t" + Jmena("K", 300, '\t') + "\r\n" +
+             Opakuj("1\t" + Opakuj("1,5\t", 299) + "1,5\r\n", 3),
+         true, 0, 0},
+        {"wide.csv", Opakuj(Opakuj("1,5;", 299) + "1,5\r\n", 3), true, 0, 0},
+        {"zero.dbf",
+         Tabulka(std::vector<std::pair<std::string, int>>(200, {"CH", 0}),
+                 std::vector<std::string>(100000, " ")),
+         true, 0, 0},
+        {"wide.dbf",
+         Tabulka(std::vector<std::pair<std::string, int>>(300, {"CH", 1}),
+                 std::vector<std::string>(3, " " + std::string(300, '1'))),
+         true, 0, 0},
+        // The largest file this program writes is no hostile one.
+        {"full.csv", hlavicka267 + Opakuj(vzorek267, 2), false, 2, 256},
+        // A header of 200 channels over 100,000 empty lines.
+        {"empty.txt", Jmena("K", 200, '\t') + "\r\n" + Opakuj("\r\n", 100000), false, 0, 200},
+        // One sample of 256 channels in every ten lines; the others no samples.
+        {"sparse.csv",
+         Jmena("K", 256, ';') + "\r\n" +
+             Opakuj(radek256 + Opakuj(std::string(255, ';') + "\r\n", 9), 2000),
+         false, 2000, 256},
+        // Ten records among 10,000 deleted ones.
+        {"deleted.dbf", Tabulka({{"CH0", 8}, {"CH1", 8}, {"CH2", 8}}, smazane), false, 10, 3},
+    };
+    for (const Pripad& p : pripady) {
+        Zapis(d.Path(p.jmeno), p.obsah);
+        const size_t pred = Alokovano();
+        TDataArchivu r = CtiArchiv(d.Path(p.jmeno), RegionalSettings::Czech());
+        const size_t drzeno = Alokovano() - std::min(pred, Alokovano());
+        EXPECT_EQ(r.PocetRadku(), p.radku) << p.jmeno;
+        EXPECT_EQ(r.Kanaly.size(), p.kanalu) << p.jmeno;
+        std::vector<DruhVynechani> druhy;
+        for (const TVynechano& v : r.Vynechano)
+            druhy.push_back(v.Druh);
+        if (p.odmitnuto) {
+            EXPECT_EQ(druhy, std::vector<DruhVynechani>{DruhVynechani::NeniArchiv}) << p.jmeno;
+        }
+        // Within 1.5 times 8 bytes per value of the record (its axis too);
+        // names and the list of what was skipped beside it.
+        const double hodnot = double(r.PocetRadku()) * double(r.Kanaly.size() + 1);
+        EXPECT_LE(double(PametDat(r)), 1.5 * 8 * hodnot) << p.jmeno;
+        EXPECT_LE(double(drzeno), 1.5 * 8 * hodnot + 256 * 1024) << p.jmeno;
+    }
+}
+
+// A later header whose channels would bring the file over a task's count
+// is a damaged line, and the lines under it too: they would otherwise be
+// read as the first run's channels.
+TEST(CteniArchivu, ALaterHeaderOfTooManyChannelsEndsTheFilesSamples) {
+    ScratchDir d;
+    const std::string vzorek = Opakuj("1,5;", 199) + "1,5\r\n";
+    Zapis(d.Path("runs.csv"), Jmena("A", 200, ';') + "\r\n" + Opakuj(vzorek, 2) +
+                                  Jmena("B", 200, ';') + "\r\n" + Opakuj(vzorek, 2));
+    const TDataArchivu r = CtiArchiv(d.Path("runs.csv"), RegionalSettings::Czech());
+    EXPECT_EQ(r.PocetRadku(), 2u);
+    EXPECT_EQ(r.Kanaly.size(), 200u);
+    ASSERT_EQ(r.Vynechano.size(), 1u);
+    EXPECT_EQ(r.Vynechano[0].Druh, DruhVynechani::ChybnyRadek);
+    EXPECT_EQ(r.Vynechano[0].Radek, 4u);
+    EXPECT_EQ(r.Vynechano[0].Pocet, 3u);
+}
+
+// Memory running out ends the reading of the file that needs it, never the
+// process: within the reading's own bound, and under an address space too
+// small for the file (in a child process, so that nothing else here feels
+// the bound). Another file of the set is still read.
+TEST(CteniArchivu, MemoryRunningOutEndsTheFilesReadingNotTheProcess) {
+    ScratchDir d;
+    // Two bytes a sample, sixteen bytes of columns: 16 MB of text for 128 MB,
+    // more than the heap may keep free of earlier tests and the bound together.
+    Zapis(d.Path("big.csv"), "A\n" + Opakuj("1\n", size_t(8) << 20));
+    Zapis(d.Path("small.csv"), "A\n1\n2\n");
+    const std::vector<std::string> sada = {d.Path("small.csv"), d.Path("big.csv")};
+    auto tooBig = [&](const TDataArchivu& r) {
+        return r.PocetRadku() == 2 && r.Vynechano.size() == 1 &&
+               r.Vynechano[0].Druh == DruhVynechani::PrilisVelky &&
+               r.Vynechano[0].Soubor == d.Path("big.csv") && PametDat(r) <= 2 * 2 * 8;
+    };
+
+    // First, while the heap holds nothing of earlier readings to reuse.
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // The address space in use now and 24 MB more.
+        long stranek = 0;
+        std::ifstream("/proc/self/statm") >> stranek;
+        const rlimit mez{rlim_t(stranek) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(24) << 20),
+                         RLIM_INFINITY};
+        if (::setrlimit(RLIMIT_AS, &mez) != 0) ::_exit(3);
+        try {
+            ::_exit(tooBig(CtiArchivy(sada, RegionalSettings::Czech())) ? 0 : 1);
+        } catch (...) {
+            ::_exit(2);
+        }
+    }
+    int stav = 0;
+    ASSERT_EQ(::waitpid(pid, &stav, 0), pid);
+    ASSERT_TRUE(WIFEXITED(stav)) << "ended by signal " << WTERMSIG(stav);
+    EXPECT_EQ(WEXITSTATUS(stav), 0) << "1: read otherwise, 2: the failed allocation came out";
+
+    TPostupCteni postup;
+    postup.MezPameti_B = 16 << 20;
+    EXPECT_TRUE(tooBig(CtiArchivy(sada, RegionalSettings::Czech(), nullptr, &postup)));
+    const TDataArchivu sam =
+        CtiArchiv(d.Path("big.csv"), RegionalSettings::Czech(), nullptr, &postup);
+    EXPECT_EQ(sam.PocetRadku(), 0u);
+    ASSERT_EQ(sam.Vynechano.size(), 1u);
+    EXPECT_EQ(sam.Vynechano[0].Druh, DruhVynechani::PrilisVelky);
+    postup.MezPameti_B = 0; // half the machine's memory
+    EXPECT_EQ(
+        CtiArchiv(d.Path("big.csv"), RegionalSettings::Czech(), nullptr, &postup).PocetRadku(),
+        size_t(8) << 20);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // Whatever a file holds, the archive reader returns a sound record: every
-// channel as long as the time axis, the axis rising, and what it skipped
+// channel as long as the time axis, the axis rising, at most 256 channels,
+// no more memory held than 1.5 times 8 bytes per value, and what it skipped
 // named. The first input byte picks the file type and the hint for files
 // without a header.
 #include <algorithm>
@@ -30,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const TKanalArchivu& k : d.Kanaly)
         if (k.Hodnoty.size() != d.X.size()) std::abort();
     if (!std::is_sorted(d.X.begin(), d.X.end())) std::abort();
+    if (d.Kanaly.size() > 256) std::abort();
+    if (PametDat(d) > 12 * d.X.size() * (d.Kanaly.size() + 1)) std::abort();
     ::unlink(path.c_str());
     return 0;
 }

@@ -428,3 +428,72 @@ TEST(MereniOkna, RefreshAfterAReadNeverHoldsThePollingThread) {
     EXPECT_EQ(Najdi<QLabel>(&okno, "Panel6")->text(), "Měření zastaveno");
     qApp->removeEventFilter(&pocitadlo);
 }
+
+// An archive too big for the memory the viewer may take: the viewer says
+// so, holds nothing of it, and the run in the same window goes on.
+TEST(MereniOkna, AnArchiveTooBigForTheMemoryIsSaidWhileTheRunGoesOn) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    qxsim::Simulator sim;
+    ASSERT_TRUE(sim.Configure("module=1,format=uint32,source=counter"));
+    qxsim::PtyServer pty{sim};
+    ASSERT_TRUE(pty.Start());
+    Profil nastaveni;
+    nastaveni.WriteString("Sériové porty", "COM2", pty.Path());
+    ASSERT_EQ(nastaveni.Save(dir.path().toStdString() + "/QX_datalogger.ini"), "");
+    Hlavni okno(RegionalSettings::Czech(), dir.path().toStdString());
+    okno.Dotazy().Potvrd = [](const QString&, const QString&) { return true; };
+    PrepisujJakoPotvrd(okno);
+    okno.show();
+    TCFG c = VychoziCFG();
+    c.COMx_Port = 2;
+    c.RS485_Baud = 115200;
+    c.RS485_Timeout = 100;
+    c.PocetKanalu = 1;
+    c.PeriodaMereni = 0;
+    c.JmenoSouboru = "beh.csv";
+    c.Volby = VolbaZahlavi | VolbaIndex;
+    okno.Uloha() = c;
+    okno.Kanaly() = VychoziKanaly();
+    okno.Kanaly()[0].Adresa = 1;
+    okno.Kanaly()[0].Format = "uint32";
+    okno.ZapisOkno(c);
+    okno.Button2Click();
+    ASSERT_TRUE(okno.Beh().Bezi()) << okno.Stav().toStdString();
+    ASSERT_TRUE(CekejNa([&] { return QFile::exists(dir.filePath("beh.csv")); }));
+    okno.StringGrid1MouseUp(1, 2);
+    ProhlizecArchivu* v = okno.Prohlizec();
+    ASSERT_NE(v, nullptr);
+
+    // 100,000 samples: 1.6 MB of columns against a bound of 256 KiB.
+    QFile f(dir.filePath("velky.csv"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Index;A\r\n");
+    for (int i = 1; i <= 100000; ++i)
+        f.write(QByteArray::number(i) + ";1,5\r\n");
+    f.close();
+    v->MezPameti_B = 256 << 10;
+    v->PrahPozadi_B = 0; // on the reading thread, as a big archive is read
+    bool konec = false, sData = true;
+    QObject::connect(v, &ProhlizecArchivu::Nacteno, [&](bool d) { konec = true, sData = d; });
+    v->OtevriNaPozadi({dir.filePath("velky.csv")});
+    ASSERT_TRUE(CekejNa([&] { return konec; }));
+    EXPECT_FALSE(sData);
+    ASSERT_NE(v->Data(), nullptr);
+    EXPECT_EQ(PametDat(*v->Data()), 0u);
+    auto* zprava = Najdi<QLabel>(v, "LabelVynechano");
+    EXPECT_EQ(zprava->text(), "Soubor je příliš velký: velky.csv; nic z něj nebylo načteno.");
+    EXPECT_TRUE(zprava->isVisible());
+
+    const uint32_t vzorku = okno.Beh().PocetVzorku();
+    ASSERT_TRUE(CekejNa([&] { return okno.Beh().PocetVzorku() >= vzorku + 3; }));
+    EXPECT_TRUE(okno.Beh().Bezi());
+    EXPECT_EQ(Popis(Tlacitko(&okno, "Button2")), "Stop měření");
+    // Within its bound the same window reads the run's archive again.
+    v->MezPameti_B = 0;
+    EXPECT_TRUE(v->Otevri({dir.filePath("beh.csv")}));
+    EXPECT_GE(v->Data()->PocetRadku(), size_t(vzorku));
+    okno.Button2Click();
+    EXPECT_FALSE(okno.Beh().Bezi());
+    pty.Stop();
+}

@@ -937,6 +937,10 @@
         <translation>%1: the file has no header line; the columns were taken from the first line.</translation>
     </message>
     <message>
+        <source>Soubor je příliš velký: %1; nic z něj nebylo načteno.</source>
+        <translation>The file is too large: %1; nothing was read from it.</translation>
+    </message>
+    <message>
         <source>Prohlížeč archivu</source>
         <translation>Archive viewer</translation>
     </message>
