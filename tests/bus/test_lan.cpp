@@ -326,7 +326,9 @@ TEST_F(LanPrevodnik, NoConverterAtThePortGives413) {
 }
 
 TEST_F(LanPrevodnik, UnresolvableAddressFailsEachSendWith414) {
-    m_par.Adresa = "no-such-host.invalid";
+    // A label longer than 63 characters fails in the resolver itself: no
+    // query leaves the machine.
+    m_par.Adresa = std::string(64, 'x') + ".invalid";
     m_par.Slot[1] = 5000;
     m_par.Slot[2] = 100;
     ASSERT_EQ(Open(), 0u);

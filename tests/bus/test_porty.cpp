@@ -19,7 +19,8 @@ using qxtest::FalesnySystem;
 using qxtest::HraneJadro;
 
 TEST(SeznamPortu, ByIdNamesFirstThenTheNodesThatExist) {
-    FalesnySystem s(qxtest::CistaSlozkaTestu("qx_porty_"));
+    const qxtest::SlozkaTestu k("qx_porty_");
+    FalesnySystem s(k);
     s.UsbAdapter("ttyUSB0", "1-1", "ftdi_sio", "FTDI", "USB-RS485 Cable", "A10K5Z", 16);
     s.UsbAdapter("ttyUSB10", "1-3", "ftdi_sio", "FTDI", "FT232R USB UART", "", 1);
     s.UsbAdapter("ttyUSB2", "1-4", "cp210x", "Silicon Labs", "CP2102", "0001");
@@ -81,7 +82,8 @@ TEST(SeznamPortu, ByIdNamesFirstThenTheNodesThatExist) {
 }
 
 TEST(SeznamPortu, Rs485StateAndPortsThatCannotBeAsked) {
-    FalesnySystem s(qxtest::CistaSlozkaTestu("qx_porty_"));
+    const qxtest::SlozkaTestu k("qx_porty_");
+    FalesnySystem s(k);
     s.Uart("ttyS0", 4);
     s.Uart("ttyS1", 4);
     s.Uart("ttyS2", 4);
@@ -104,7 +106,7 @@ TEST(SeznamPortu, Rs485StateAndPortsThatCannotBeAsked) {
 }
 
 TEST(SeznamPortu, NoTreeNoPorts) {
-    const fs::path k = qxtest::CistaSlozkaTestu("qx_porty_");
+    const qxtest::SlozkaTestu k("qx_porty_");
     HraneJadro j;
     EXPECT_TRUE(SeznamPortu({(k / "sys").string(), (k / "dev").string()}, j).empty());
 }

@@ -325,8 +325,11 @@ TEST(Ucom587, DeviceVanishingWhileAReplyIsAwaited) {
     Linka l("module=5 fault=5,kind=late,n=5000");
     ASSERT_EQ(l.Otevri(3), 0u);
     ASSERT_EQ(NastavRozhrani(Com, l.h, 9600, 600, 0), 0u);
+    // Pulled once the request is on the line and its reply is awaited.
     std::thread pull([&] {
-        std::this_thread::sleep_for(milliseconds(100));
+        const auto konec = steady_clock::now() + seconds(60);
+        while (l.sim.Requests() < 1 && steady_clock::now() < konec)
+            std::this_thread::sleep_for(milliseconds(1));
         l.server->Stop();
     });
     const long cpu0 = CpuMsOfThisThread();

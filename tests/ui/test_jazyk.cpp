@@ -103,7 +103,7 @@ TEST(Jazyk, EnglishWindowsAndCzechStockDialogs) {
 
 TEST(DesktopProgram, LangAndPathsTellTheFilesOfTheStart) {
     namespace fs = std::filesystem;
-    const fs::path slozka = qxtest::CistaSlozkaTestu("paths_");
+    const qxtest::SlozkaTestu slozka("paths_");
     const std::string program = QX_DATALOGGER;
     const std::string vBuildu = fs::path(program).parent_path().string();
     struct Case {
