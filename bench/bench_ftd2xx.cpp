@@ -64,7 +64,7 @@ double DriverLoop(const char* library, int n) {
     }
     const double t = Seconds(t0);
     ZavriRozhrani(KodUSB3870, &h);
-    if (failed) std::fprintf(stderr, "driver: %d of %d transactions failed\n", failed, n);
+    if (failed) Fail((std::string("driver: ") + std::to_string(failed) + " of " + std::to_string(n) + " transactions failed").c_str());
     return n / t;
 }
 
@@ -105,7 +105,7 @@ double LibraryLoop(void* lib, int n) {
     }
     const double t = Seconds(t0);
     close(h);
-    if (failed) std::fprintf(stderr, "library: %d of %d exchanges failed\n", failed, n);
+    if (failed) Fail((std::string("library: ") + std::to_string(failed) + " of " + std::to_string(n) + " exchanges failed").c_str());
     return n / t;
 }
 
@@ -137,7 +137,7 @@ double BareLoop(const std::string& node, int n) {
     }
     const double t = Seconds(t0);
     ::close(fd);
-    if (failed) std::fprintf(stderr, "bare loop: %d of %d exchanges failed\n", failed, n);
+    if (failed) Fail((std::string("bare loop: ") + std::to_string(failed) + " of " + std::to_string(n) + " exchanges failed").c_str());
     return n / t;
 }
 

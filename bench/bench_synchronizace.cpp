@@ -12,9 +12,13 @@
 // sample, its 99th percentile and its worst case must stay near the
 // baseline's.
 //
-//   bench_synchronizace [folder]   default: the current folder
+//   bench_synchronizace [folder]   default: a temporary folder on the current
+//                                  folder's file system ($TMPDIR, /var/tmp or
+//                                  /tmp, the first on it), never the current
+//                                  folder itself (a checkout)
 //   QX_BENCH_SHORT=1               a few rounds only
 
+#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
@@ -121,10 +125,26 @@ TFigures Run(const std::string& folder, const std::string& name, int interval_ms
     return f;
 }
 
+// Where the temporary folder goes: the figures belong to the disk the
+// program runs from, so a temporary place on that file system; /var/tmp
+// (kept on a disk) when none is.
+std::string ZakladSlozky() {
+    struct stat tady {};
+    const bool znamy = ::stat(".", &tady) == 0;
+    const char* tmp = std::getenv("TMPDIR");
+    for (const char* kandidat : {tmp, "/var/tmp", "/tmp"}) {
+        struct stat s {};
+        if (kandidat && *kandidat && ::stat(kandidat, &s) == 0 && S_ISDIR(s.st_mode) && znamy &&
+            s.st_dev == tady.st_dev)
+            return kandidat;
+    }
+    return "/var/tmp";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string base = argc > 1 ? argv[1] : ".";
+    const std::string base = argc > 1 ? argv[1] : ZakladSlozky();
     const std::string folder = NovaSlozkaProMereni(base, "qx_bench_sync_");
     if (folder.empty()) return 1;
     std::printf("archive syncs, %d channels, folder %s, file system: %s\n", kChannels,
