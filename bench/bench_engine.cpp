@@ -148,6 +148,7 @@ int main() {
                      static_cast<unsigned long long>(g_chybCteni.load()));
         return 1;
     }
-    HlasCilCislo("polling thread's own cost per read (status-only refresh)", qxlog - z, 50, false, " us");
+    HlasCilCislo("polling thread's own cost per read (status-only refresh)", qxlog - z, 50, false,
+                 " us");
     return 0;
 }
