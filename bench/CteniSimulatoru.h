@@ -5,6 +5,7 @@
 // formats on three modules.
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@
 namespace bench {
 
 inline qxsim::Simulator* g_sim = nullptr;
+// Reads the simulator did not answer well; a benchmark whose modules all
+// answer fails when this is not zero at its end.
+inline std::atomic<uint64_t> g_chybCteni{0};
 
 // The dispatcher's one-channel read with the simulator as the device that
 // runs the line: request bytes in, status and data bytes out, no waiting.
@@ -26,6 +30,7 @@ inline void CtiZeSimulatoru(uint8_t, HNDL, uint8_t adresa, uint8_t funkce, uint8
     const qxsim::Delegated o = g_sim->Transact(request, 115200, 100, 0);
     status = uint8_t(o.code);
     v.Kod = o.code;
+    if (o.code != 0) g_chybCteni.fetch_add(1);
     if (o.code == 0) {
         parametr = o.status;
         d0 = o.data[0], d1 = o.data[1], d2 = o.data[2], d3 = o.data[3];

@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
                 "bytes", "no table us", "ratio");
 
     int rc = 0;
+    std::vector<std::pair<std::string, double>> pomery;  // writer / plain, per file type
     for (const char* ext : {"txt", "csv", "dbf"}) {
         TSynchronizace sync(24 * 3600 * 1000);
         TArchivDat a = StavArchivuProMereni(folder, std::string("bench.") + ext, kChannels);
@@ -130,6 +131,7 @@ int main(int argc, char** argv) {
         const double bt = Median(bezTabulky);
         std::printf("%-5s %12.2f %12.2f %8.2f %10zu %12.2f %8.2f\n", ext, w, p, w / p, bytes.size(),
                     bt, bt / p);
+        pomery.emplace_back(ext, w / p);
         if (dbf) {
             const double h = Median(header);
             std::printf("      least a dBASE append needs (header read and count write): %.2f us, "
@@ -144,6 +146,8 @@ int main(int argc, char** argv) {
         ::unlink(least.c_str());
     }
     ::rmdir(folder.c_str());
-    std::printf("target: ratio at most 1.50 (medians of %d appends each)\n", kRounds);
+    std::printf("medians of %d appends each\n", kRounds);
+    for (const auto& [ext, pomer] : pomery)
+        HlasCilCislo(("append " + ext + ", writer / plain").c_str(), pomer, 1.5, false);
     return rc;
 }

@@ -36,6 +36,16 @@ bool Configure(void* lib, const std::string& text) {
     return f && f(text.c_str()) == 0;
 }
 
+// Far more polls than a transaction with a module answering at once needs:
+// past them the stand-in never finished the command, and the bare loop
+// gives up rather than spin for ever.
+constexpr long kMostSpins = 100000000;
+
+int Uvazla(const char* karta) {
+    std::fprintf(stderr, "bench_cards: %s: the bare loop's command never completed\n", karta);
+    return 1;
+}
+
 void Report(const char* name, int n, Clock::duration driver, Clock::duration bare) {
     double d = Us(driver) / n, b = Us(bare) / n;
     std::printf("%-12s driver %9.1f us/transaction  bare %9.1f us/transaction  ratio %.2f\n", name, d, b,
@@ -84,8 +94,8 @@ int FourPort(int n) {
         w(b, 32, 0);
         w(b, 36, 0);
         w(b, 56, 1);
-        while (r(b, 56) != 0) {
-        }
+        for (long spin = 0; r(b, 56) != 0;)
+            if (++spin > kMostSpins) return Uvazla("PCI-3890U");
         w(b, 20, 0);
         w(b, 24, 0);
         w(b, 28, 3);
@@ -95,7 +105,10 @@ int FourPort(int n) {
     ZavriPci3890u(&h);
     dlclose(lib);
     Report("PCI-3890U", n, driver, bare);
-    if (chyb) std::printf("PCI-3890U    %u failed transactions\n", chyb);
+    if (chyb) {
+        std::fprintf(stderr, "bench_cards: PCI-3890U: %u failed transactions\n", chyb);
+        return 1;
+    }
     return 0;
 }
 
@@ -130,15 +143,18 @@ int SinglePort(int n) {
         for (uint32_t k = 0; k < 32; ++k) __atomic_store_n(reg(k), k < 8 ? request[k] : 0, __ATOMIC_RELEASE);
         __atomic_store_n(reg(28), 0x30, __ATOMIC_RELEASE);
         __atomic_store_n(reg(254), 1, __ATOMIC_RELEASE);
-        while (__atomic_load_n(reg(254), __ATOMIC_ACQUIRE) != 0) {
-        }
+        for (long spin = 0; __atomic_load_n(reg(254), __ATOMIC_ACQUIRE) != 0;)
+            if (++spin > kMostSpins) return Uvazla("PCI-3870");
         for (uint32_t k = 0; k < 16; ++k) reply[k] = __atomic_load_n(reg(8 + k), __ATOMIC_ACQUIRE);
     }
     auto bare = Clock::now() - t0;
     ZavriPci3870(&h);
     dlclose(lib);
     Report("PCI-3870", n, driver, bare);
-    if (chyb) std::printf("PCI-3870     %u failed transactions\n", chyb);
+    if (chyb) {
+        std::fprintf(stderr, "bench_cards: PCI-3870: %u failed transactions\n", chyb);
+        return 1;
+    }
     return 0;
 }
 

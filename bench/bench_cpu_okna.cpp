@@ -278,9 +278,9 @@ int main(int argc, char** argv) {
     std::printf("  ratio per read, median of the turns:        %.2f  (turns:%s)\n", median, kola.c_str());
     std::printf("  ratio desktop / qxlog, whole lives:         %.2f\n",
                 qxlog.cpuCelkem_s > 0 ? okno.cpuCelkem_s / qxlog.cpuCelkem_s : 0);
-    std::printf("  target: at most 1.3 times qxlog -> %s\n", pomer <= 1.3 ? "met" : "NOT met");
     if (qxlog.cteni == 0 || okno.cteni == 0)
         Selhani("a program read nothing; see " + koren.string());
+    HlasCilCislo("desktop CPU in the window against qxlog's", pomer, 1.3, false, "x");
     std::error_code ec;
     fs::remove_all(koren, ec);
     return 0;

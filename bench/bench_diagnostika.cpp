@@ -144,10 +144,21 @@ double Zmer(Rezim r, int cyklu) {
     int handle = 0;
     TKomThread v(cfg, 0, &handle, k, stav, fe, RegionalSettings::Czech(), CtiZeSimulatoru);
     v.Start();
-    while (stav.PocetCyklu.load() < 1) std::this_thread::sleep_for(2ms);
+    // A loop that stops cycling is a failure of the benchmark, not a hang.
+    const auto konec = Clock::now() + std::chrono::seconds(120);
+    auto pockej = [&](uint32_t n) {
+        while (stav.PocetCyklu.load() < n) {
+            if (Clock::now() > konec) {
+                std::fprintf(stderr, "bench_diagnostika: the polling loop stopped completing cycles\n");
+                std::exit(1);
+            }
+            std::this_thread::sleep_for(2ms);
+        }
+    };
+    pockej(1);
     const uint32_t c0 = stav.PocetCyklu.load();
     const auto t0 = Clock::now();
-    while (stav.PocetCyklu.load() < c0 + uint32_t(cyklu)) std::this_thread::sleep_for(2ms);
+    pockej(c0 + uint32_t(cyklu));
     const auto t1 = Clock::now();
     v.Terminate();
     v.Join();
@@ -182,7 +193,6 @@ int main() {
                 zavreno / bez);
     std::printf("  statistics, window open (500 ms)   %8.1f us/read  ratio to closed %.3f\n", otevreno,
                 otevreno / zavreno);
-    std::printf("  target: window open at most 1.1 times closed\n");
 
     // The listener's own work per read without any pause, and one snapshot.
     TCFG cfg = VychoziCFG();
@@ -202,5 +212,6 @@ int main() {
     const double naSnimek = std::chrono::duration<double, std::micro>(Clock::now() - t1).count() / snimku;
     std::printf("  listener's work per read %.2f us; one snapshot of %d channels %.0f us (%zu)\n", naCteni,
                 kKanalu, naSnimek, x / size_t(snimku));
+    HlasCilCislo("statistics per read, window open against closed", otevreno / zavreno, 1.1, false, "x");
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -30,10 +31,21 @@ const int kCyklu = PodleBehu(4, 1);
 // Per read over whole cycles after the first, timed from this thread the
 // same way for both loops: us per read.
 double Zmer(const std::atomic<uint32_t>& cykly) {
-    while (cykly.load() < 1) std::this_thread::sleep_for(2ms);
+    // A loop that stops cycling is a failure of the benchmark, not a hang.
+    const auto konec = Clock::now() + std::chrono::seconds(120);
+    auto pockej = [&](uint32_t n) {
+        while (cykly.load() < n) {
+            if (Clock::now() > konec) {
+                std::fprintf(stderr, "bench_engine: the loop stopped completing cycles\n");
+                std::exit(1);
+            }
+            std::this_thread::sleep_for(2ms);
+        }
+    };
+    pockej(1);
     const uint32_t c0 = cykly.load();
     const auto t0 = Clock::now();
-    while (cykly.load() < c0 + kCyklu) std::this_thread::sleep_for(2ms);
+    pockej(c0 + kCyklu);
     const auto t1 = Clock::now();
     return std::chrono::duration<double, std::micro>(t1 - t0).count() / (kCyklu * kKanalu);
 }
@@ -131,6 +143,12 @@ int main() {
     const double praceOkno = VlastniPraceBezPauz(true);
     std::printf("  own work per read without pauses:  status-only %.2f us, 512-cell refresh %.2f us\n", prace,
                 praceOkno);
-    std::printf("  target: own cost at most 50 us/read\n");
+    if (g_chybCteni.load() != 0) {
+        std::fprintf(stderr, "bench_engine: %llu reads failed\n",
+                     static_cast<unsigned long long>(g_chybCteni.load()));
+        return 1;
+    }
+    HlasCilCislo("polling thread's own cost per read (status-only refresh)", qxlog - z, 50, false,
+                 " us");
     return 0;
 }

@@ -45,6 +45,14 @@ double Seconds(Clock::time_point t0) {
     std::exit(1);
 }
 
+// Any failed exchange fails the benchmark: its figures would not be the
+// figures of whole transactions.
+void FailIfAny(const char* what, int failed, int n) {
+    if (failed)
+        Fail((std::string(what) + ": " + std::to_string(failed) + " of " + std::to_string(n) + " failed")
+                 .c_str());
+}
+
 // Channel reads through the driver and the library it loads.
 double DriverLoop(const char* library, int n) {
     TPar par;
@@ -64,7 +72,7 @@ double DriverLoop(const char* library, int n) {
     }
     const double t = Seconds(t0);
     ZavriRozhrani(KodUSB3870, &h);
-    if (failed) std::fprintf(stderr, "driver: %d of %d transactions failed\n", failed, n);
+    FailIfAny("driver transactions", failed, n);
     return n / t;
 }
 
@@ -105,7 +113,7 @@ double LibraryLoop(void* lib, int n) {
     }
     const double t = Seconds(t0);
     close(h);
-    if (failed) std::fprintf(stderr, "library: %d of %d exchanges failed\n", failed, n);
+    FailIfAny("library exchanges", failed, n);
     return n / t;
 }
 
@@ -137,7 +145,7 @@ double BareLoop(const std::string& node, int n) {
     }
     const double t = Seconds(t0);
     ::close(fd);
-    if (failed) std::fprintf(stderr, "bare loop: %d of %d exchanges failed\n", failed, n);
+    FailIfAny("bare loop exchanges", failed, n);
     return n / t;
 }
 

@@ -54,7 +54,10 @@ double BareLoop(uint16_t port, int n) {
     }
     double t = Seconds(t0);
     close(s);
-    if (ok != n) std::fprintf(stderr, "bare loop: %d of %d replies\n", ok, n);
+    if (ok != n) {
+        std::fprintf(stderr, "bench_lan: bare loop: %d of %d replies\n", ok, n);
+        std::exit(1);
+    }
     return n / t;
 }
 
@@ -79,7 +82,10 @@ double DriverLoop(uint16_t port, int n) {
     }
     double t = Seconds(t0);
     ZavriRozhrani(KodQX3870U, &h);
-    if (ok != n) std::fprintf(stderr, "driver: %d of %d transactions failed\n", n - ok, n);
+    if (ok != n) {
+        std::fprintf(stderr, "bench_lan: driver: %d of %d transactions failed\n", n - ok, n);
+        std::exit(1);
+    }
     return n / t;
 }
 
@@ -119,10 +125,12 @@ int main(int argc, char** argv) {
     std::printf("  QX-3870U driver (CtiKanal)   median %8.0f /s  best %8.0f /s\n", median(driver),
                 *std::max_element(driver.begin(), driver.end()));
     std::printf(
-        "  ratio driver/bare: median of rounds %.2f, best against best %.2f (target >= 0.80)\n",
+        "  ratio driver/bare: median of rounds %.2f, best against best %.2f\n",
         median(ratio),
         *std::max_element(driver.begin(), driver.end()) /
             *std::max_element(bare.begin(), bare.end()));
     conv.Stop();
+    HlasCilCislo("driver transactions per second against the bare loop (median of rounds)",
+                 median(ratio), 0.80, true, "x");
     return 0;
 }

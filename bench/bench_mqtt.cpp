@@ -263,8 +263,8 @@ int main() {
     const uint32_t n = PodleBehu<uint32_t>(10000, 300);
     const int kol = PodleBehu(2, 1);
     if (!qxtest::MaBroker()) {
-        std::puts("bench_mqtt: mosquitto is not installed; nothing measured");
-        return 0;
+        std::fprintf(stderr, "bench_mqtt: mosquitto is not installed (scripts/setup installs it)\n");
+        return 1;
     }
     char vzor[] = "/tmp/qx_bench_mqtt_XXXXXX";
     if (!::mkdtemp(vzor)) return 1;
@@ -311,19 +311,14 @@ int main() {
         }
         const Rozdeleni p = Spocti(predani), t = Spocti(tempem), k = Spocti(kopie);
         const double cpuUs = std::accumulate(cpu.begin(), cpu.end(), 0.0) / double(cpu.size());
-        const char* soud = kratce ? "(short run: not judged)" : nullptr;
         std::sort(nase.begin(), nase.end());
         std::sort(hole.begin(), hole.end());
         const double nas = nase[nase.size() / 2], holy = hole[hole.size() / 2];
         std::printf(
             "MQTT publishing, %d channels, %u samples a round, %d round(s), QoS 1, local broker\n",
             kKanalu, n, kol);
-        std::printf("  hand-over on the logging thread: %.2f us of the thread's CPU time each "
-                    "(limit 50 us: %s)\n",
-                    cpuUs,
-                    soud            ? soud
-                    : cpuUs <= 50.0 ? "met"
-                                    : "NOT MET");
+        std::printf("  hand-over on the logging thread: %.2f us of the thread's CPU time each\n",
+                    cpuUs);
         std::printf("  the same, wall time while the publisher sends the burst: mean %.2f us, "
                     "median %.2f us,"
                     " p99 %.2f us, max %.1f us\n",
@@ -337,14 +332,15 @@ int main() {
                     k.prumer, k.median, cpuUs / k.prumer);
         std::printf(
             "  through the broker: publisher %.0f samples/s, bare libmosquitto loop %.0f samples/s"
-            " (%zu messages a round); ratio %.2f (target 0.80: %s)\n",
-            nas, holy, zprav, nas / holy,
-            soud                ? soud
-            : nas / holy >= 0.8 ? "met"
-                                : "NOT MET");
+            " (%zu messages a round); ratio %.2f\n",
+            nas, holy, zprav, nas / holy);
         std::printf("  every sample arrived: %s\n", uplne ? "yes" : "NO");
         if (!uplne) vysledek = 1;
         broker.Zastav();
+        if (kratce) std::printf("  (short run: the figures are noisy)\n");
+        HlasCilCislo("hand-over on the logging thread, CPU per sample", cpuUs, 50, false, " us");
+        HlasCilCislo("samples per second through the broker against the bare loop", nas / holy, 0.80,
+                     true, "x");
     }
     std::filesystem::remove_all(vzor);
     return vysledek;

@@ -75,6 +75,12 @@ int main() {
     std::printf("  scan                          %7.3f s\n", sken);
     std::printf("  bound %d x (20 ms + line)    %7.3f s   scan / bound %.3f\n", adres, mez_s, sken / mez_s);
     std::printf("  bare sleeps of the same       %7.3f s   scan / bare %.3f\n", holy, sken / holy);
-    std::printf("  target: scan at most 1.1 x the bound\n");
+    // Every module in the range answers: one missing is a failed transaction.
+    const size_t ocekavano = size_t((adres - 3 + 31) / 32);
+    if (nalezeno != ocekavano) {
+        std::fprintf(stderr, "bench_scan: %zu modules found of %zu\n", nalezeno, ocekavano);
+        return 1;
+    }
+    HlasCilCislo("scan against the bound of its timeouts and line time", sken / mez_s, 1.1, false, "x");
     return 0;
 }

@@ -12,9 +12,13 @@
 // sample, its 99th percentile and its worst case must stay near the
 // baseline's.
 //
-//   bench_synchronizace [folder]   default: the current folder
+//   bench_synchronizace [folder]   default: a temporary folder on the current
+//                                  folder's file system ($TMPDIR, /var/tmp or
+//                                  /tmp, the first on it), never the current
+//                                  folder itself (a checkout)
 //   QX_BENCH_SHORT=1               a few rounds only
 
+#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
@@ -73,7 +77,10 @@ const char* FileSystem(const std::string& folder) {
 
 struct TFigures {
     double median_us = 0, p99_us = 0, max_us = 0, busy_share = 0;
-    bool ok = true;
+    std::string chyba;  // the first failed write or sync, empty when none failed
+    void Zaznamenej(const std::string& text) {
+        if (chyba.empty()) chyba = text;
+    }
 };
 
 double Quantile(std::vector<double> v, double q) {
@@ -89,12 +96,12 @@ TFigures Run(const std::string& folder, const std::string& name, int interval_ms
     if (interval_ms >= 0) sync = std::make_unique<TSynchronizace>(interval_ms);
     TArchivDat a = StavArchivuProMereni(folder, name, kChannels);
     a.Synchronizace = sync.get();
-    if (!ArchivujVzorek(a, dnes).empty()) f.ok = false;
+    f.Zaznamenej(ArchivujVzorek(a, dnes));
     std::vector<double> t;
     t.reserve(static_cast<size_t>(kSamples));
     for (int i = 0; i < kSamples; ++i) {
         const auto t0 = Clock::now();
-        if (!ArchivujVzorek(a, dnes).empty()) f.ok = false;
+        f.Zaznamenej(ArchivujVzorek(a, dnes));
         t.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
     }
     f.median_us = Quantile(t, 0.5);
@@ -107,7 +114,7 @@ TFigures Run(const std::string& folder, const std::string& name, int interval_ms
     for (int i = 0; i < kPaced; ++i) {
         std::this_thread::sleep_until(next);
         const auto t0 = Clock::now();
-        if (!ArchivujVzorek(a, dnes).empty()) f.ok = false;
+        f.Zaznamenej(ArchivujVzorek(a, dnes));
         const double d = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
         busy_us += d;
         f.max_us = std::max(f.max_us, d);
@@ -116,15 +123,32 @@ TFigures Run(const std::string& folder, const std::string& name, int interval_ms
     std::this_thread::sleep_until(next);
     f.busy_share =
         busy_us / std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-    if (sync && !sync->Dokonci().empty()) f.ok = false;
+    if (sync)
+        for (const std::string& c : sync->Dokonci()) f.Zaznamenej(c);
     a.Synchronizace = nullptr;
     return f;
+}
+
+// Where the temporary folder goes: the figures belong to the disk the
+// program runs from, so a temporary place on that file system; /var/tmp
+// (kept on a disk) when none is.
+std::string ZakladSlozky() {
+    struct stat tady {};
+    const bool znamy = ::stat(".", &tady) == 0;
+    const char* tmp = std::getenv("TMPDIR");
+    for (const char* kandidat : {tmp, "/var/tmp", "/tmp"}) {
+        struct stat s {};
+        if (kandidat && *kandidat && ::stat(kandidat, &s) == 0 && S_ISDIR(s.st_mode) && znamy &&
+            s.st_dev == tady.st_dev)
+            return kandidat;
+    }
+    return "/var/tmp";
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string base = argc > 1 ? argv[1] : ".";
+    const std::string base = argc > 1 ? argv[1] : ZakladSlozky();
     const std::string folder = NovaSlozkaProMereni(base, "qx_bench_sync_");
     if (folder.empty()) return 1;
     std::printf("archive syncs, %d channels, folder %s, file system: %s\n", kChannels,
@@ -139,8 +163,9 @@ int main(int argc, char** argv) {
         for (int interval_ms : {-1, 1000, 0}) {
             const std::string name = std::string("s") + std::to_string(interval_ms + 1) + "." + ext;
             const TFigures f = Run(folder, name, interval_ms);
-            if (!f.ok) {
-                std::fprintf(stderr, "%s, sync %d: a write or sync failed\n", ext, interval_ms);
+            if (!f.chyba.empty()) {
+                std::fprintf(stderr, "bench_synchronizace: %s, sync %d: a write or sync failed: %s\n",
+                             ext, interval_ms, f.chyba.c_str());
                 rc = 1;
             }
             if (interval_ms < 0) none = f;

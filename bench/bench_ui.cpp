@@ -161,7 +161,6 @@ int main(int argc, char** argv) {
                 refresh.median_us / zaklad.median_us);
     std::printf("  ratio refresh+repaint / baseline+repaint:   %.3f\n",
                 refreshPaint.median_us / zakladPaint.median_us);
-    std::printf("  target: refresh at most 100 us -> %s (median %.2f us)\n",
-                refresh.median_us <= 100.0 ? "met" : "NOT met", refresh.median_us);
+    HlasCilCislo("window refresh after a read (median)", refresh.median_us, 100, false, " us");
     return 0;
 }

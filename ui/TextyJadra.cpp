@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <iterator>
+
 #include "ui/Texty.h"
 
 namespace {
@@ -118,4 +120,11 @@ QString PrelozJadro(const std::string& text) {
             return p;
         }
     return t; // bus texts and the like: as they came
+}
+
+std::vector<const char*> TextyJadraKPrekladu() {
+    std::vector<const char*> v(std::begin(Cele), std::end(Cele));
+    v.push_back(ChybaParametru);
+    v.insert(v.end(), std::begin(Vzory), std::end(Vzory));
+    return v;
 }

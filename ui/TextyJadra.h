@@ -8,5 +8,10 @@
 
 #include <QString>
 #include <string>
+#include <vector>
 
 QString PrelozJadro(const std::string& text);
+
+// Every text PrelozJadro knows, whole texts and templates alike, in the
+// translation context "Jadro": each needs its English entry.
+std::vector<const char*> TextyJadraKPrekladu();

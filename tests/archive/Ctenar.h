@@ -29,10 +29,13 @@ inline std::vector<std::string> ReaderDump(const std::string& kind, const std::s
 }
 
 // Whether the Python side is there at all; the readers come from Debian's
-// python3 and python3-dbfread.
+// python3 and python3-dbfread, which scripts/setup installs. A test that
+// needs them fails without them: a reader that was never run proves nothing.
 inline bool ReadersAvailable() {
     return qxtest::VystupProgramu({kPython, "-c", "import csv, dbfread"}).first == 0;
 }
+inline constexpr const char* kReadersMissing =
+    "/usr/bin/python3 with dbfread (python3-dbfread) is not installed: run scripts/setup";
 
 // A table that readers trusting the header can read: whole records, the end
 // mark last, and a count that matches the data.

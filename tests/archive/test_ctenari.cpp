@@ -8,7 +8,7 @@ namespace {
 class Readers : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!ReadersAvailable()) GTEST_SKIP() << "/usr/bin/python3 with dbfread (python3-dbfread) is not installed";
+        ASSERT_TRUE(ReadersAvailable()) << kReadersMissing;
         ASSERT_TRUE(m_dir.Ok());
     }
     ScratchDir m_dir;

@@ -92,12 +92,30 @@ private:
 
 bool ReadersNeeded(const std::string& ext) { return ext == "txt" || ReadersAvailable(); }
 
+// Whether a child may mount a private tmpfs here (CAP_SYS_ADMIN); asked once,
+// before any format, so that none of them is skipped by the others' test.
+bool TmpfsLzePripojit() {
+    ScratchDir d;
+    if (!d.Ok()) return false;
+    const std::string mnt = d.Path("mnt");
+    fs::create_directory(mnt);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::unshare(CLONE_NEWNS) != 0) ::_exit(1);
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(1);
+        if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0) ::_exit(1);
+        ::umount2(mnt.c_str(), MNT_DETACH);
+        ::_exit(0);
+    }
+    return pid > 0 && qxtest::PockejNaProces(pid) == 0;
+}
+
 }  // namespace
 
 TEST(DiskFull, FailedAppendLeavesTheFileAsItWas) {
     for (const auto& f : kFormats) {
         SCOPED_TRACE(std::string(f.ext) + " " + std::to_string(f.channels));
-        if (!ReadersNeeded(f.ext)) GTEST_SKIP() << "/usr/bin/python3 with dbfread is not installed";
+        ASSERT_TRUE(ReadersNeeded(f.ext)) << kReadersMissing;
         ScratchDir d;
         const std::string file = std::string("a.") + f.ext;
         TArchivDat a = Sampler(d.Folder(), file, f.channels);
@@ -120,7 +138,7 @@ TEST(DiskFull, FailedAppendLeavesTheFileAsItWas) {
 TEST(DiskFull, FailedCreationLeavesNoFileAndIsRetried) {
     for (const auto& f : kFormats) {
         SCOPED_TRACE(std::string(f.ext) + " " + std::to_string(f.channels));
-        if (!ReadersNeeded(f.ext)) GTEST_SKIP() << "/usr/bin/python3 with dbfread is not installed";
+        ASSERT_TRUE(ReadersNeeded(f.ext)) << kReadersMissing;
         ScratchDir d;
         const std::string file = std::string("n.") + f.ext;
         TArchivDat a = Sampler(d.Folder(), file, f.channels);
@@ -142,9 +160,11 @@ TEST(DiskFull, FailedCreationLeavesNoFileAndIsRetried) {
 // The same on a real file system that runs out of space: a small tmpfs
 // mounted in a private mount namespace of a child process.
 TEST(DiskFull, SmallFileSystemRunsFull) {
+    if (!TmpfsLzePripojit())
+        GTEST_SKIP() << "a private tmpfs cannot be mounted here (needs CAP_SYS_ADMIN)";
     for (const auto& f : kFormats) {
         SCOPED_TRACE(std::string(f.ext) + " " + std::to_string(f.channels));
-        if (!ReadersNeeded(f.ext)) GTEST_SKIP() << "/usr/bin/python3 with dbfread is not installed";
+        ASSERT_TRUE(ReadersNeeded(f.ext)) << kReadersMissing;
         ScratchDir d;
         ASSERT_TRUE(d.Ok());
         fs::create_directory(d.Path("mnt"));
@@ -190,8 +210,7 @@ TEST(DiskFull, SmallFileSystemRunsFull) {
         }
         const int st = qxtest::PockejNaProces(pid);
         ASSERT_NE(st, -1);
-        if (st == 77)
-            GTEST_SKIP() << "a private tmpfs cannot be mounted here (needs CAP_SYS_ADMIN)";
+        ASSERT_NE(st, 77) << "the private tmpfs could be mounted before, not now";
         ASSERT_EQ(st, 0) << "child step failed";
         const long failed = std::stol(ReadAll(failedAt));
         std::vector<long> expected;

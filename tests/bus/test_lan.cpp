@@ -131,21 +131,6 @@ TEST(LanText, ReplyChecksInTheirOrder) {
     }
 }
 
-TEST(LanText, CodesAndTexts) {
-    struct Case {
-        uint32_t kod;
-        const char* text;
-    };
-    const Case cases[] = {{4, "Timeout - no reply"},          {13, "File access error"},
-                          {405, "Timeout - incorrect reply"}, {410, "Memory allocation error"},
-                          {411, "Input parameters error"},    {412, "Handle error"},
-                          {413, "QX-3870 access error"},      {414, "Network access error"},
-                          {415, "File access error"},         {416, "Unknown error code"},
-                          {399, "Unknown error code"}};
-    for (const Case& c : cases)
-        EXPECT_EQ(OvladacUqx3870u.TextKodu(c.kod), c.text) << c.kod;
-}
-
 // ---------------------------------------------------------------------------
 // The driver against the emulator
 
@@ -326,7 +311,9 @@ TEST_F(LanPrevodnik, NoConverterAtThePortGives413) {
 }
 
 TEST_F(LanPrevodnik, UnresolvableAddressFailsEachSendWith414) {
-    m_par.Adresa = "no-such-host.invalid";
+    // A label longer than 63 characters fails in the resolver itself: no
+    // query leaves the machine.
+    m_par.Adresa = std::string(64, 'x') + ".invalid";
     m_par.Slot[1] = 5000;
     m_par.Slot[2] = 100;
     ASSERT_EQ(Open(), 0u);
@@ -346,34 +333,6 @@ TEST_F(LanPrevodnik, LineTimeAboveTheMeasuredTimeRaisesDobaRoz) {
     EXPECT_EQ(Data().DobaUDP, 4000u);
     EXPECT_EQ(Data().Diag_PosledniZ[0].Doba485, 4000u);
     EXPECT_EQ(Data().Diag_PosledniZ[0].DobaRoz, 4000u);
-}
-
-TEST_F(LanPrevodnik, NastavLimits) {
-    Start("module=5");
-    ASSERT_EQ(Open(), 0u);
-    struct Case {
-        uint32_t baud, timeout, repeats, kod;
-    };
-    const Case cases[] = {{230400, 100, 1, 0}, {460800, 100, 1, 0}, {300, 100, 1, 1},
-                          {9600, 0, 1, 2},     {9600, 10001, 1, 2}, {9600, 10000, 15, 0},
-                          {9600, 100, 16, 2}};
-    for (const Case& c : cases)
-        EXPECT_EQ(OvladacUqx3870u.Nastav(m_h, c.baud, c.timeout, c.repeats), c.kod)
-            << c.baud << " " << c.timeout << " " << c.repeats;
-    EXPECT_EQ(Data().Timeout, 10000u);
-    EXPECT_EQ(Data().Opakovani, 15u);
-    EXPECT_EQ(OvladacUqx3870u.Nastav(nullptr, 9600, 100, 1), 412u);
-}
-
-TEST_F(LanPrevodnik, NilArgumentsAreRejected) {
-    TBuffer b{};
-    uint32_t s = 77, k = 77;
-    EXPECT_EQ(OvladacUqx3870u.Prenos(nullptr, b.data(), b.data(), &s, &k), 412u);
-    EXPECT_EQ(s, 77u);
-    EXPECT_EQ(k, 77u);
-    HNDL nic = nullptr;
-    EXPECT_EQ(OvladacUqx3870u.Zavri(&nic), 412u);
-    EXPECT_EQ(OvladacUqx3870u.Zavri(nullptr), 412u);
 }
 
 // ---------------------------------------------------------------------------

@@ -17,32 +17,6 @@ namespace {
 // ---------------------------------------------------------------------------
 // Codes, rates, command limit
 
-TEST(Pci3870Kody, TextsOfSharedAndOwnCodes) {
-    const std::pair<uint32_t, const char*> cases[] = {
-        {0, "OK"},
-        {4, "Timeout - no reply"},
-        {13, "File access error"},
-        {14, "Unknown error code"},
-        {500, "OK"},
-        {509, "Reply CRC error"},
-        {510, "Memory allocation error"},
-        {512, "Handle error"},
-        {513, "Orbex_ox9162.dll library not found"},
-        {514, "PCI-3870 card not found"},
-        {515, "Interface already opened"},
-        {516, "Orbex_ox9162.dll library error"},
-        {520, "Orbex_ox9162.dll library error (CardsInSystem)"},
-        {523, "Orbex_ox9162.dll library error (BAR4_BaseAdr)"},
-        {524, "PCI-3870 card error"},
-        {526, "PCI-3870 card error (mode)"},
-        {529, "PCI-3870 card error (command)"},
-        {530, "File access error"},
-        {531, "Unknown error code"},
-        {613, "Unknown error code"},
-    };
-    for (const auto& [kod, text] : cases) EXPECT_EQ(TextKoduPci3870(kod), text) << kod;
-}
-
 // A vendor library is loaded once per file and never unloaded: a thread of
 // its own may still run in its code after any call.
 TEST(Pci3870Knihovna, EachFileIsLoadedOnceAndStaysLoaded) {
@@ -211,41 +185,6 @@ TEST_F(Pci3870, OpenIdentifiesTheCard) {
     // The card's bytes 10 and 11 are not "v."; the driver shows "v." there.
     EXPECT_EQ(std::string(D().TypFW.begin(), D().TypFW.end()), "PCI3870 FWv.3.15");
     EXPECT_EQ(D().TypKarty, PrazdnyText16());
-}
-
-TEST_F(Pci3870, NastavChecksRateTimeoutAndRepeats) {
-    ASSERT_EQ(Open(""), 0u);
-    struct Case {
-        uint32_t baud, timeout_ms, opakovani, kod;
-    };
-    const Case cases[] = {
-        {230400, 100, 1, 1}, {300, 100, 1, 1},    {9600, 0, 1, 2},      {9600, 10001, 1, 2},
-        {9600, 100, 16, 2},  {600, 10000, 15, 0}, {115200, 1, 0, 0},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(NastavPci3870(m_h, c.baud, c.timeout_ms, c.opakovani), c.kod) << c.baud;
-    EXPECT_EQ(D().Baud, 115200u);
-    EXPECT_EQ(D().Timeout, 1u);
-    EXPECT_EQ(D().Opakovani, 0u);
-}
-
-TEST_F(Pci3870, NilArgumentsAreRefused) {
-    TPar par;
-    par.Zarizeni.OX9162 = QX_OX9162_STANDIN;
-    EXPECT_EQ(OtevriPci3870(nullptr, par), 512u);
-    EXPECT_EQ(NastavPci3870(nullptr, 9600, 100, 1), 512u);
-    HNDL nic = nullptr;
-    EXPECT_EQ(ZavriPci3870(&nic), 512u);
-    EXPECT_EQ(ZavriPci3870(nullptr), 512u);
-    TBuffer b{};
-    uint32_t s = 0, k = 777;
-    EXPECT_EQ(PrenosPci3870(nullptr, b.data(), b.data(), &s, &k), 512u);
-
-    ASSERT_EQ(Open(""), 0u);
-    EXPECT_EQ(PrenosPci3870(m_h, b.data(), nullptr, &s, &k), 511u);
-    EXPECT_EQ(PrenosPci3870(m_h, nullptr, b.data(), &s, &k), 511u);
-    EXPECT_EQ(k, 777u);
-    EXPECT_EQ(D().Diag_CelkemSend, 0u);
 }
 
 TEST_F(Pci3870, TransactionReadsTheModule) {

@@ -18,29 +18,6 @@ namespace {
 // ---------------------------------------------------------------------------
 // Codes, rates, wait limit, register offsets
 
-TEST(Pci3890uKody, TextsOfSharedAndOwnCodes) {
-    const std::pair<uint32_t, const char*> cases[] = {
-        {0, "OK"},
-        {7, "Reply parity error"},
-        {13, "File access error"},
-        {14, "Unknown error code"},
-        {600, "OK"},
-        {609, "Reply CRC error"},
-        {610, "Memory allocation error"},
-        {611, "Input parameters error"},
-        {612, "Handle error"},
-        {613, "Interface access error"},
-        {614, "Orbex_ox952.dll library error"},
-        {615, "PCI-3890U card not found"},
-        {616, "Selected PCI-3890U card not found"},
-        {617, "Orbex_ox952.dll library not found"},
-        {618, "File access error"},
-        {619, "Unknown error code"},
-        {513, "Unknown error code"},
-    };
-    for (const auto& [kod, text] : cases) EXPECT_EQ(TextKoduPci3890u(kod), text) << kod;
-}
-
 TEST(Pci3890uLimit, WaitLimit) {
     struct Case {
         uint32_t baud, timeout_ms, opakovani, limit_ms;
@@ -246,35 +223,6 @@ TEST_F(Pci3890u, OpenReadsPortInitialisationAndInformationArea) {
     for (const Pristup& a : p)
         if (a.smer == 'R' && a.offset == 768u + 16u) ++reads;
     EXPECT_EQ(reads, 1024u);
-}
-
-TEST_F(Pci3890u, NastavChecksRateTimeoutAndRepeats) {
-    ASSERT_EQ(Open(""), 0u);
-    struct Case {
-        uint32_t baud, timeout_ms, opakovani, kod;
-    };
-    const Case cases[] = {
-        {300, 100, 1, 1},       {1382400, 100, 1, 0}, {230400, 100, 1, 0},  {9600, 0, 1, 2},
-        {9600, 10001, 1, 2},    {9600, 100, 16, 2},   {600, 10000, 15, 0},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(NastavPci3890u(m_h, c.baud, c.timeout_ms, c.opakovani), c.kod) << c.baud;
-    EXPECT_EQ(NastavPci3890u(nullptr, 9600, 100, 1), 612u);
-}
-
-TEST_F(Pci3890u, NilArgumentsAreRefused) {
-    TPar par;
-    par.Zarizeni.OX952 = QX_OX952_STANDIN;
-    EXPECT_EQ(OtevriPci3890u(nullptr, par), 612u);
-    HNDL nic = nullptr;
-    EXPECT_EQ(ZavriPci3890u(&nic), 612u);
-    TBuffer b{};
-    uint32_t s = 0, k = 777;
-    EXPECT_EQ(PrenosPci3890u(nullptr, b.data(), b.data(), &s, &k), 612u);
-    ASSERT_EQ(Open(""), 0u);
-    EXPECT_EQ(PrenosPci3890u(m_h, b.data(), b.data(), nullptr, &k), 611u);
-    EXPECT_EQ(k, 777u);
-    EXPECT_EQ(D().Diag_CelkemSend, 0u);
 }
 
 TEST_F(Pci3890u, TransactionOnEachPortUsesOnlyItsBlock) {

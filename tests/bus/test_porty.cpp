@@ -23,7 +23,8 @@ using qxtest::FalesnySystem;
 using qxtest::HraneJadro;
 
 TEST(SeznamPortu, ByIdNamesFirstThenTheNodesThatExist) {
-    FalesnySystem s(qxtest::CistaSlozkaTestu("qx_porty_"));
+    const qxtest::SlozkaTestu k("qx_porty_");
+    FalesnySystem s(k);
     s.UsbAdapter("ttyUSB0", "1-1", "ftdi_sio", "FTDI", "USB-RS485 Cable", "A10K5Z", 16);
     s.UsbAdapter("ttyUSB10", "1-3", "ftdi_sio", "FTDI", "FT232R USB UART", "", 1);
     s.UsbAdapter("ttyUSB2", "1-4", "cp210x", "Silicon Labs", "CP2102", "0001");
@@ -92,7 +93,8 @@ TEST(SeznamPortu, ByIdNamesFirstThenTheNodesThatExist) {
 }
 
 TEST(ZeptejSePortu, Rs485StateReadNeverWrittenAndPortsThatCannotBeAsked) {
-    FalesnySystem s(qxtest::CistaSlozkaTestu("qx_porty_"));
+    const qxtest::SlozkaTestu k("qx_porty_");
+    FalesnySystem s(k);
     s.Uart("ttyS0", 4);
     s.Uart("ttyS1", 4);
     s.Uart("ttyS2", 4);
@@ -119,7 +121,8 @@ TEST(ZeptejSePortu, Rs485StateReadNeverWrittenAndPortsThatCannotBeAsked) {
 // node of the tree is watched for opens while the list is made; asking the
 // one port picked opens that one alone, which shows the watch sees opens.
 TEST(SeznamPortu, OpensNoDevice) {
-    FalesnySystem s(qxtest::CistaSlozkaTestu("qx_porty_"));
+    const qxtest::SlozkaTestu k("qx_porty_");
+    FalesnySystem s(k);
     s.UsbAdapter("ttyUSB0", "1-1", "ftdi_sio", "FTDI", "USB-RS485 Cable", "A10K5Z", 16);
     s.UsbAdapter("ttyACM0", "1-2", "cdc_acm", "Arduino", "Nano Every", "");
     s.Uart("ttyS0", 4);
@@ -159,7 +162,7 @@ TEST(SeznamPortu, OpensNoDevice) {
 // node, a process of a /proc tree of its own, and a process whose
 // descriptors cannot be read, which leaves every port not seen held unknown.
 TEST(SeznamPortu, HeldByTheProcessThatHasItOpen) {
-    const fs::path koren = qxtest::CistaSlozkaTestu("qx_porty_");
+    const qxtest::SlozkaTestu koren("qx_porty_");
     FalesnySystem s(koren);
     s.UsbAdapter("ttyUSB0", "1-1", "ftdi_sio", "FTDI", "USB-RS485 Cable", "A10K5Z", 16);
     s.Uart("ttyS0", 4);
@@ -219,7 +222,7 @@ TEST(DrziteleUzlu, FarEndOfAPseudoTerminalDoesNotCount) {
 }
 
 TEST(SeznamPortu, NoTreeNoPorts) {
-    const fs::path k = qxtest::CistaSlozkaTestu("qx_porty_");
+    const qxtest::SlozkaTestu k("qx_porty_");
     EXPECT_TRUE(SeznamPortu({(k / "sys").string(), (k / "dev").string()}).empty());
 }
 

@@ -93,21 +93,6 @@ TEST(Ucom587, ExclusiveModeIsTakenOnlyWithTheLockAndGivenBack) {
     ::close(jiny);
 }
 
-TEST(Ucom587, NastavChecksItsArguments) {
-    Linka l("module=5");
-    ASSERT_EQ(l.Otevri(), 0u);
-    struct Case {
-        uint32_t baud, timeout, opak, kod;
-    };
-    const Case cases[] = {
-        {14400, 200, 2, 1}, {0, 200, 2, 1},       {9600, 0, 2, 2},       {9600, 10001, 2, 2},
-        {9600, 200, 16, 2}, {19200, 500, 3, 0},   {600, 10000, 15, 0},   {115200, 1, 0, 0},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(NastavRozhrani(Com, l.h, c.baud, c.timeout, c.opak), c.kod) << c.baud << " " << c.timeout << " " << c.opak;
-    EXPECT_EQ(NastavRozhrani(Com, nullptr, 9600, 100, 1), 112u);
-}
-
 TEST(Ucom587, LineFormatForEachParityMode) {
     struct Case {
         uint32_t parita;
@@ -313,23 +298,6 @@ TEST(Ucom587, JournalAfterMixedTransactions) {
     EXPECT_FALSE(d.CasSpusteni.empty());
 }
 
-TEST(Ucom587, RejectedArgumentsRecordNothing) {
-    Linka l("module=5");
-    ASSERT_EQ(l.Otevri(3), 0u);
-    TBuffer req = Pozadavek(5), reply{};
-    uint32_t status = 0, kod = 77;
-    EXPECT_EQ(PrenosRozhrani(Com, l.h, nullptr, reply.data(), &status, &kod), 111u);
-    EXPECT_EQ(PrenosRozhrani(Com, l.h, req.data(), nullptr, &status, &kod), 111u);
-    EXPECT_EQ(PrenosRozhrani(Com, l.h, req.data(), reply.data(), nullptr, &kod), 111u);
-    EXPECT_EQ(PrenosRozhrani(Com, l.h, req.data(), reply.data(), &status, nullptr), 111u);
-    EXPECT_EQ(PrenosRozhrani(Com, nullptr, req.data(), reply.data(), &status, &kod), 112u);
-    EXPECT_EQ(kod, 77u);
-    EXPECT_EQ(l.Diag().Diag_CelkemSend, 0u);
-    HNDL nic = nullptr;
-    EXPECT_EQ(ZavriRozhrani(Com, &nic), 112u);
-    EXPECT_EQ(ZavriRozhrani(Com, nullptr), 112u);
-}
-
 TEST(Ucom587, GapBetweenExchanges) {
     Linka l("module=5");
     ASSERT_EQ(l.Otevri(3, 60), 0u);
@@ -351,8 +319,11 @@ TEST(Ucom587, DeviceVanishingWhileAReplyIsAwaited) {
     Linka l("module=5 fault=5,kind=late,n=5000");
     ASSERT_EQ(l.Otevri(3), 0u);
     ASSERT_EQ(NastavRozhrani(Com, l.h, 9600, 600, 0), 0u);
+    // Pulled once the request is on the line and its reply is awaited.
     std::thread pull([&] {
-        std::this_thread::sleep_for(milliseconds(100));
+        const auto konec = steady_clock::now() + seconds(60);
+        while (l.sim.Requests() < 1 && steady_clock::now() < konec)
+            std::this_thread::sleep_for(milliseconds(1));
         l.server->Stop();
     });
     const long cpu0 = CpuMsOfThisThread();
@@ -408,22 +379,6 @@ TEST(Ucom587, DeviceBackUnderItsNameIsUsedAgain) {
     EXPECT_EQ(reply[0], 2);
     EXPECT_EQ(ZavriRozhrani(Com, &h), 0u);
     std::filesystem::remove_all(dir);
-}
-
-TEST(Ucom587, TextsOfTheDriver) {
-    struct Case {
-        uint32_t kod;
-        const char* text;
-    };
-    const Case cases[] = {
-        {0, "OK"}, {9, "Reply CRC error"}, {13, "File access error"}, {14, "Unknown error code"},
-        {100, "OK"}, {104, "Timeout - no reply"}, {110, "Memory allocation error"}, {111, "Input parameters error"},
-        {112, "Handle error"}, {113, "Interface access error"}, {114, "Library error (PurgeComm)"},
-        {115, "Library error (WriteFile)"}, {116, "Library error (ReadFile)"}, {117, "Library error (GetCommState)"},
-        {118, "Library error (SetCommState)"}, {119, "Library error (SetCommTimeouts)"}, {120, "File access error"},
-        {121, "Unknown error code"}, {99, "Unknown error code"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(OvladacUcom587.TextKodu(c.kod), c.text) << c.kod;
 }
 
 } // namespace

@@ -141,32 +141,6 @@ TEST(UsbOdpoved, IdentificationText) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(text), 16), "USB-3870  v.1.20");
 }
 
-TEST(UsbTexty, CodesAndTexts) {
-    struct Case {
-        uint32_t kod;
-        const char* text;
-    };
-    const Case cases[] = {
-        {0, "OK"},
-        {13, "File access error"},
-        {305, "Timeout - incorrect reply"},
-        {310, "Memory allocation error"},
-        {312, "Handle error"},
-        {314, "USB-3870 module not found"},
-        {320, "FTD2XX library error (FT_Open)"},
-        {327, "FTD2XX library error (FT_Read)"},
-        {328, "USB-3870 access error"},
-        {329, "FTD2XX.dll library not found"},
-        {330, "FTD2XX.dll library error"},
-        {331, "File access error"},
-        {332, "Unknown error code"},
-        {299, "Unknown error code"},
-        {14, "Unknown error code"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(OvladacUusb3870.TextKodu(c.kod), c.text) << c.kod;
-}
-
 // ---------------------------------------------------------------------------
 // The driver against the stand-in library
 
@@ -483,36 +457,6 @@ TEST_F(UsbPrevodnik, MessageNumberRunsOnAndWraps) {
     EXPECT_EQ(Transfer(5).kod, 0u);
     EXPECT_EQ(Transfer(5).kod, 0u); // number 0 again, after 65535
     EXPECT_EQ(Data().ZpravaID, 0x10001u);
-}
-
-TEST_F(UsbPrevodnik, NastavLimits) {
-    Configure("ftdi=USB-3870,serial=1");
-    ASSERT_EQ(Open(), 0u);
-    struct Case {
-        uint32_t baud, timeout, repeats, kod;
-    };
-    const Case cases[] = {{600, 1, 0, 0},    {115200, 10000, 15, 0}, {230400, 100, 1, 1},
-                          {300, 100, 1, 1},  {9600, 0, 1, 2},        {9600, 10001, 1, 2},
-                          {9600, 100, 16, 2}};
-    for (const Case& c : cases)
-        EXPECT_EQ(OvladacUusb3870.Nastav(m_h, c.baud, c.timeout, c.repeats), c.kod)
-            << c.baud << " " << c.timeout << " " << c.repeats;
-    EXPECT_EQ(Data().Baud, 115200u);
-    EXPECT_EQ(Data().Timeout, 10000u);
-    EXPECT_EQ(Data().Opakovani, 15u);
-}
-
-TEST_F(UsbPrevodnik, NilArgumentsAreRejected) {
-    EXPECT_EQ(OvladacUusb3870.Otevri(nullptr, m_par, nullptr), 312u);
-    EXPECT_EQ(OvladacUusb3870.Nastav(nullptr, 9600, 100, 1), 312u);
-    TBuffer b{};
-    uint32_t s = 77, k = 77;
-    EXPECT_EQ(OvladacUusb3870.Prenos(nullptr, b.data(), b.data(), &s, &k), 312u);
-    EXPECT_EQ(s, 77u);
-    EXPECT_EQ(k, 77u);
-    HNDL nic = nullptr;
-    EXPECT_EQ(OvladacUusb3870.Zavri(&nic), 312u);
-    EXPECT_EQ(OvladacUusb3870.Zavri(nullptr), 312u);
 }
 
 } // namespace

@@ -57,6 +57,25 @@ inline std::filesystem::path CistaSlozkaTestu(const std::string& predpona) {
     return slozka;
 }
 
+// CistaSlozkaTestu's folder, removed with everything in it when it goes out
+// of scope, whether the test passed or not.
+class SlozkaTestu {
+  public:
+    explicit SlozkaTestu(const std::string& predpona) : m_cesta(CistaSlozkaTestu(predpona)) {}
+    ~SlozkaTestu() {
+        std::error_code ec;
+        std::filesystem::remove_all(m_cesta, ec);
+    }
+    SlozkaTestu(const SlozkaTestu&) = delete;
+    SlozkaTestu& operator=(const SlozkaTestu&) = delete;
+
+    operator const std::filesystem::path&() const { return m_cesta; }
+    std::filesystem::path operator/(const std::filesystem::path& p) const { return m_cesta / p; }
+
+  private:
+    std::filesystem::path m_cesta;
+};
+
 using Prostredi = std::vector<std::pair<std::string, std::string>>;
 
 namespace detail {

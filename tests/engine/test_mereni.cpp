@@ -239,8 +239,14 @@ TEST_F(MereniTest, StopWaitsPastMaxCekaniUntilTheReadHasReturned) {
         return drzene::vCteni;
     }));
     std::atomic<bool> uvolneno{false};
+    // The read is let go once the stop has said it waits past MaxCekani.
     std::thread uvolni([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        Pockej([&] {
+            return fe.S([&] {
+                return std::find(fe.stavy.begin(), fe.stavy.end(),
+                                 "Čekání na dokončení přenosu ... 1 s") != fe.stavy.end();
+            });
+        }, std::chrono::milliseconds(60000));
         {
             std::lock_guard<std::mutex> l(drzene::m);
             drzene::drzet = false;
@@ -521,7 +527,7 @@ TEST_F(MereniTest, FailedStartAfterTheOverwriteQuestionKeepsTheOldFile) {
 // samples after its own, with no second header; a DBF table only when its
 // fields are those of the task, and it stays whole for a reader.
 TEST_F(MereniTest, AppendToAnExistingArchiveFile) {
-    if (!ReadersAvailable()) GTEST_SKIP() << "python3-dbfread is not installed";
+    ASSERT_TRUE(ReadersAvailable()) << kReadersMissing;
     cfg.Volby = VolbaZahlavi | VolbaIndex | VolbaChyba;
     cfg.PocetMereni = 3;
     Mereni m(fe, kCz);

@@ -7,6 +7,7 @@
 #include <sys/un.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <regex>
@@ -22,7 +23,8 @@ using qxtest::Precti;
 
 namespace {
 
-// The notify socket: every datagram with the time it came, since the start.
+// The notify socket: every datagram with the time the kernel queued it (the
+// sender's moment, not the moment this thread got round to reading it).
 class Oznameni {
   public:
     explicit Oznameni(const fs::path& cesta) : m_cesta(cesta) {
@@ -30,8 +32,10 @@ class Oznameni {
         sockaddr_un a{};
         a.sun_family = AF_UNIX;
         std::strncpy(a.sun_path, cesta.c_str(), sizeof a.sun_path - 1);
+        const int ano = 1;
         m_ok = m_fd >= 0 && cesta.string().size() < sizeof a.sun_path &&
-               ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+               ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+               ::setsockopt(m_fd, SOL_SOCKET, SO_TIMESTAMPNS, &ano, sizeof ano) == 0;
         timeval t{0, 50000};
         ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
         m_vlakno = std::thread([this] { Cti(); });
@@ -44,24 +48,48 @@ class Oznameni {
     bool Ok() const { return m_ok; }
 
     struct Zprava {
-        std::chrono::milliseconds Kdy;
+        std::chrono::microseconds Kdy;
         std::string Text;
     };
     std::vector<Zprava> Zpravy() {
         std::lock_guard<std::mutex> l(m_m);
         return m_zpravy;
     }
+    // Waits until a datagram `text` has come; the limit only bounds a hang.
+    bool PockejNa(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(60)) {
+        std::unique_lock<std::mutex> l(m_m);
+        return m_cv.wait_for(l, limit, [&] {
+            for (const Zprava& z : m_zpravy)
+                if (z.Text == text) return true;
+            return false;
+        });
+    }
 
   private:
     void Cti() {
         char buf[4096];
+        alignas(cmsghdr) char ridici[CMSG_SPACE(sizeof(timespec))];
         while (!m_konec) {
-            const ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
+            iovec iov{buf, sizeof buf};
+            msghdr m{};
+            m.msg_iov = &iov;
+            m.msg_iovlen = 1;
+            m.msg_control = ridici;
+            m.msg_controllen = sizeof ridici;
+            const ssize_t n = ::recvmsg(m_fd, &m, 0);
             if (n <= 0) continue;
-            std::lock_guard<std::mutex> l(m_m);
-            m_zpravy.push_back({std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    std::chrono::steady_clock::now() - m_zacatek),
-                                std::string(buf, size_t(n))});
+            timespec kdy{};
+            for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
+                if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS)
+                    std::memcpy(&kdy, CMSG_DATA(c), sizeof kdy);
+            const auto od = std::chrono::seconds(kdy.tv_sec) + std::chrono::nanoseconds(kdy.tv_nsec) -
+                            m_zacatek.time_since_epoch();
+            {
+                std::lock_guard<std::mutex> l(m_m);
+                m_zpravy.push_back({std::chrono::duration_cast<std::chrono::microseconds>(od),
+                                    std::string(buf, size_t(n))});
+            }
+            m_cv.notify_all();
         }
     }
 
@@ -70,8 +98,10 @@ class Oznameni {
     bool m_ok = false;
     std::atomic<bool> m_konec{false};
     std::mutex m_m;
+    std::condition_variable m_cv;
     std::vector<Zprava> m_zpravy;
-    const std::chrono::steady_clock::time_point m_zacatek = std::chrono::steady_clock::now();
+    // The kernel's stamps are on the real-time clock.
+    const std::chrono::system_clock::time_point m_zacatek = std::chrono::system_clock::now();
     std::thread m_vlakno;
 };
 
@@ -102,8 +132,8 @@ class QxlogSluzba : public qxtest::QxlogNaSimulatoru {
     std::string err;
 };
 
-std::vector<std::chrono::milliseconds> Pingy(const std::vector<Oznameni::Zprava>& z) {
-    std::vector<std::chrono::milliseconds> out;
+std::vector<std::chrono::microseconds> Pingy(const std::vector<Oznameni::Zprava>& z) {
+    std::vector<std::chrono::microseconds> out;
     for (const auto& m : z)
         if (m.Text == "WATCHDOG=1") out.push_back(m.Kdy);
     return out;
@@ -122,17 +152,47 @@ TEST_F(QxlogSluzba, ReadinessWatchdogAndStop) {
                     {{"NOTIFY_SOCKET", (slozka / "notify").string()}, {"WATCHDOG_USEC", "400000"}}),
               0)
         << err;
-    std::this_thread::sleep_for(100ms);
+    // qxlog has ended; this thread may not have read every datagram yet.
+    ASSERT_TRUE(o.PockejNa("STOPPING=1"));
     const auto z = o.Zpravy();
     ASSERT_GE(z.size(), 3u);
     EXPECT_EQ(z.front().Text, "WATCHDOG_USEC=1238000") << "10 ms + 3 x (202 ms + 1 ms), twice";
     EXPECT_EQ(z[1].Text, "READY=1\nWATCHDOG=1");
     EXPECT_EQ(z.back().Text, "STOPPING=1");
     // Every 1238 / 4 ms at the most often, while cycles of ~110 ms complete.
+    // The stamps are the sends' own, so this thread's scheduling moves none
+    // of them; the margin is for qxlog's own way from its clock to a send.
     const auto pingy = Pingy(z);
     EXPECT_GE(pingy.size(), 3u);
     for (size_t i = 1; i < pingy.size(); ++i)
         EXPECT_GE(pingy[i] - pingy[i - 1], 300ms);
+}
+
+// No module answers: each cycle waits out every channel's timeout, about
+// three seconds, longer than a quarter of the watchdog (2 x 3319 ms / 4).
+// The pings follow the completed cycles, not the clock: never more of them
+// than cycles (samples) the run completed, though the clock would allow
+// about two a cycle.
+TEST_F(QxlogSluzba, NoPingWhileNoCycleCompletes) {
+    ASSERT_TRUE(sim.Configure(std::string(qxtest::kModulyTriKanalu) + "fault=*,kind=silence"));
+    qxtest::UlozTriKanaly(slozka, Uloha(1000));
+    Oznameni o(slozka / "notify");
+    ASSERT_TRUE(o.Ok());
+    ASSERT_EQ(Spust({"--seconds", "10"},
+                    {{"NOTIFY_SOCKET", (slozka / "notify").string()}, {"WATCHDOG_USEC", "400000"}}),
+              0)
+        << err;
+    ASSERT_TRUE(o.PockejNa("STOPPING=1"));
+    const auto z = o.Zpravy();
+    ASSERT_GE(z.size(), 2u);
+    EXPECT_EQ(z.front().Text, "WATCHDOG_USEC=6638000") << "10 ms + 3 x (1102 ms + 1 ms), twice";
+    size_t vzorku = 0;
+    for (const auto& e : fs::directory_iterator(slozka))
+        if (e.path().extension() == ".csv") vzorku += qxtest::Radky(Precti(e.path())).size();
+    const size_t pingu = Pingy(z).size();
+    EXPECT_GE(vzorku, 2u);
+    // The last cycle's sample may still have been on its way at the stop.
+    EXPECT_LE(pingu, vzorku + 1) << "pings sent while no cycle completed";
 }
 
 #endif

@@ -358,13 +358,26 @@ TEST_F(FileFixture, FailedWriteIsShownAndTheSampleStillCounts) {
     EXPECT_EQ(archiv.Ulozeno, 2u);
 }
 
+// A cycle is complete and fresh, but the clock never comes early enough in
+// a second to begin: the thread is aligning. A stop then ends it there; were
+// it to wait for the clock, it would never end.
 TEST_F(FileFixture, TerminateWhileAligningEndsAtOnce) {
     stav.PeriodaMs.store(1000);
-    stav.CyklusDokoncen.store(false);
-    TFileThread v(cfg, kanaly, archiv, stav, fe, kCz, Hodiny(Cas(10, 0, 0, 0), 1));
+    stav.CyklusDokoncen.store(true);
+    stav.NovyCyklus.store(true);
+    auto cteni = std::make_shared<std::atomic<int>>(0);
+    auto pust = std::make_shared<std::atomic<bool>>(false);
+    TFileThread v(cfg, kanaly, archiv, stav, fe, kCz, [cteni, pust] {
+        cteni->fetch_add(1);
+        return pust->load() ? Cas(10, 0, 1, 0) : Cas(10, 0, 0, 500);
+    });
     v.Start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(Pockej([&] { return cteni->load() >= 2; })) << "the thread never read the clock";
     v.Terminate();
+    const bool skoncilo = Pockej([&] { return v.Skoncilo(); });
+    EXPECT_TRUE(skoncilo) << "a stop while aligning waits for the clock";
+    // Let a thread that missed the stop go on, so that it can end at all.
+    pust->store(true);
     v.Join();
     EXPECT_EQ(stav.PocetVzorku.load(), 0u);
     EXPECT_TRUE(fe.vzorky.empty());

@@ -119,7 +119,7 @@ TEST(Diagnostika, RefreshesWhileShownAndShowsAChannel) {
 TEST(Diagnostika, ExportsCsv) {
     Beh b;
     Diagnostika okno(b.stat, kCz);
-    const fs::path slozka = qxtest::CistaSlozkaTestu("qx_diag_");
+    const qxtest::SlozkaTestu slozka("qx_diag_");
     const QString cesta = QString::fromStdString((slozka / "diag.csv").string());
     okno.VyberSouboru = [&](const QString& navrh) {
         EXPECT_EQ(navrh, "diagnostika.csv");
@@ -221,6 +221,9 @@ TEST_F(VyhledatModulyTest, FindsModulesWithProgressAndOffersThem) {
     EXPECT_EQ(d.Vybrane()[0].Adresa, 3);
 }
 
+// Where the cancel lands depends on how fast the window reacts: the scan
+// ends on the address it was at, says how many it searched, and offers what
+// those held (module 3, and module 9 only when the scan got that far).
 TEST_F(VyhledatModulyTest, CancelEndsTheScanSoon) {
     cfg.RS485_Timeout = 300;
     VyhledatModuly d(cfg, zarizeni, kCz);
@@ -228,9 +231,13 @@ TEST_F(VyhledatModulyTest, CancelEndsTheScanSoon) {
     ASSERT_TRUE(CekejNa([&] { return Najdi<QProgressBar>(&d, "ProgressBar1")->value() >= 5; }));
     Tlacitko(&d, "ButtonZrusit")->click();
     ASSERT_TRUE(CekejNa([&] { return !d.Bezi() && Tlacitko(&d, "ButtonHledat")->isEnabled(); }));
-    EXPECT_LT(Najdi<QProgressBar>(&d, "ProgressBar1")->value(), 256);
-    EXPECT_TRUE(d.Zprava().startsWith("Hledání zrušeno po ")) << d.Zprava().toStdString();
-    EXPECT_EQ(d.Nalezene().size(), 1u);
+    const int prohledano = Najdi<QProgressBar>(&d, "ProgressBar1")->value();
+    EXPECT_GE(prohledano, 5);
+    EXPECT_LT(prohledano, 256);
+    EXPECT_TRUE(d.Zprava().startsWith(QString("Hledání zrušeno po %1 adresách").arg(prohledano)))
+        << d.Zprava().toStdString();
+    ASSERT_EQ(d.Nalezene().size(), prohledano > 9 ? 2u : 1u);  // from address 0 on
+    EXPECT_EQ(d.Nalezene()[0].Adresa, 3);
 }
 
 TEST_F(VyhledatModulyTest, InterfaceThatCannotBeOpened) {
@@ -247,7 +254,7 @@ TEST_F(VyhledatModulyTest, InterfaceThatCannotBeOpened) {
 // Port chooser
 
 TEST(VyberPortuTest, ListsTheDevicesAndWritesTheChoice) {
-    const fs::path koren = qxtest::CistaSlozkaTestu("qx_vyber_");
+    const qxtest::SlozkaTestu koren("qx_vyber_");
     qxtest::FalesnySystem s(koren / "strom");
     s.UsbAdapter("ttyUSB0", "1-1", "ftdi_sio", "FTDI", "USB-RS485 Cable", "A10K5Z", 16);
     s.Uart("ttyS0", 4);
@@ -285,7 +292,7 @@ TEST(VyberPortuTest, ListsTheDevicesAndWritesTheChoice) {
 }
 
 TEST(VyberPortuTest, NothingChosenOrASettingsFileThatCannotBeWritten) {
-    const fs::path koren = qxtest::CistaSlozkaTestu("qx_vyber_");
+    const qxtest::SlozkaTestu koren("qx_vyber_");
     qxtest::FalesnySystem s(koren / "strom");
     s.Uart("ttyS0", 4);
     qxtest::HraneJadro j;

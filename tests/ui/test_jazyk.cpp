@@ -11,6 +11,7 @@
 #include "tests/ui/Pomocnici.h"
 #include "ui/About.h"
 #include "ui/Jazyk.h"
+#include "ui/TextyJadra.h"
 
 #include <optional>
 
@@ -99,11 +100,23 @@ TEST(Jazyk, EnglishWindowsAndCzechStockDialogs) {
     EXPECT_EQ(AktualniJazyk(), Jazyk::Cestina);
 }
 
+// The core's messages reach an English window through PrelozJadro: each of
+// them has its entry in the translation the program carries (an entry equal
+// to the Czech, such as "BUS", counts; a missing one gives nothing).
+TEST(Jazyk, EveryCoreMessageTheWindowTranslatesHasItsEnglish) {
+    Preklad en(Jazyk::Anglictina);
+    ASSERT_NE(en.t, nullptr);
+    const std::vector<const char*> texty = TextyJadraKPrekladu();
+    EXPECT_GT(texty.size(), 50u);
+    for (const char* text : texty)
+        EXPECT_FALSE(en.t->translate("Jadro", text).isEmpty()) << text;
+}
+
 // --- the desktop program's start --------------------------------------------
 
 TEST(DesktopProgram, LangAndPathsTellTheFilesOfTheStart) {
     namespace fs = std::filesystem;
-    const fs::path slozka = qxtest::CistaSlozkaTestu("paths_");
+    const qxtest::SlozkaTestu slozka("paths_");
     const std::string program = QX_DATALOGGER;
     const std::string vBuildu = fs::path(program).parent_path().string();
     struct Case {

@@ -151,12 +151,13 @@ TEST(Prohlizec, WithoutARunTheArchiveButtonOpensTheArchiveOfTheWindowsTask) {
 
 TEST(Prohlizec, AConfiguredExternalViewerIsStartedWithItsArgumentsAndNoShell) {
     QTemporaryDir dir;
-    // The external viewer: a script that writes its arguments, one a line.
+    // The external viewer: a script that writes its arguments, one a line,
+    // and then renames the file into place, so argv.txt appears whole.
     const QString skript = dir.filePath("zaznam.sh");
     QFile f(skript);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname "
-            "\"$0\")/argv.txt\"\n");
+    f.write("#!/bin/sh\nd=$(dirname \"$0\")\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > "
+            "\"$d/argv.tmp\"\nmv \"$d/argv.tmp\" \"$d/argv.txt\"\n");
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     Profil p;
@@ -169,8 +170,6 @@ TEST(Prohlizec, AConfiguredExternalViewerIsStartedWithItsArgumentsAndNoShell) {
     EXPECT_EQ(okno.Prohlizec(), nullptr) << "the external viewer takes precedence";
     ASSERT_TRUE(CekejNa([&] { return QFile::exists(dir.filePath("argv.txt")); }, 30000));
     QFile argv(dir.filePath("argv.txt"));
-    ASSERT_TRUE(CekejNa([&] { return argv.size() > 0; }, 30000));
-    QTest::qWait(100);
     ASSERT_TRUE(argv.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(argv.readAll()),
               dir.filePath("data $(touch x).txt") + "\n1\n1\n3\n1\n");
