@@ -27,6 +27,7 @@
 #include "engine/Trend.h"
 #include "engine/Vlakna.h"
 #include "task/Nastaveni.h"
+#include "task/Profil.h"
 #include "task/Slozka.h"
 #include "task/SouborUlohy.h"
 #include "ui/About.h"
@@ -216,9 +217,16 @@ Hlavni::Hlavni(const RegionalSettings& rs, std::string slozkaProgramu, QWidget* 
     m_cfg = VychoziCFG();
     m_kanaly = VychoziKanaly();
     NactiNastaveni(m_slozka, m_cfg);
-    NactiUlohu(m_slozka, m_cfg, m_rs);
-    NactiKanaly(m_slozka, m_cfg, m_kanaly, m_rs);
-    NactiMqtt(m_slozka, m_cfg, m_mqtt);
+    // A remembered file that is no task is neither taken nor later saved
+    // over: the window starts as with a new task.
+    const QString odmitnuto = NelzeOtevritUlohu(m_cfg.JmenoUlohy);
+    if (odmitnuto.isEmpty()) {
+        NactiUlohu(m_slozka, m_cfg, m_rs);
+        NactiKanaly(m_slozka, m_cfg, m_kanaly, m_rs);
+        NactiMqtt(m_slozka, m_cfg, m_mqtt);
+    } else {
+        m_cfg.JmenoUlohy = VychoziJmenoUlohy;
+    }
     setWindowTitle(QStringLiteral(" Vantor datalogger") + QStringLiteral("  (v.") +
                    QString::fromLatin1(Verze) + QStringLiteral(")"));
     ZapisOkno(m_cfg);
@@ -500,6 +508,24 @@ void Hlavni::NulujPocty() {
     m_hodnoty->NastavPocetCyklu(0);
 }
 
+QString Hlavni::NelzeOtevritUlohu(const std::string& jmeno) const {
+    TCFG c;
+    c.JmenoUlohy = jmeno;
+    Profil p;
+    std::string chyba;
+    switch (p.Load(CestaUlohy(m_slozka, c), &chyba)) {
+    case Profil::LoadResult::Missing:
+        return {};
+    case Profil::LoadResult::Unreadable:
+        return Q(chyba);
+    case Profil::LoadResult::Loaded:
+        break;
+    }
+    if (JeSouborUlohy(p)) return {};
+    return tr("Soubor %1 není měřicí úloha.")
+        .arg(Q(jmeno.empty() ? std::string(VychoziJmenoUlohy) : jmeno));
+}
+
 void Hlavni::NactiUlohuZeSouboru() {
     NactiUlohu(m_slozka, m_cfg, m_rs);
     NactiKanaly(m_slozka, m_cfg, m_kanaly, m_rs);
@@ -552,10 +578,16 @@ void Hlavni::Button6Click() {
     if (!VyresZmeny()) return;
     const QString vyber = m_dotazy.OtevritUlohu(m_uloha->Jmeno());
     if (vyber.isEmpty()) return;
+    // Task files live in the program folder; only the chosen name counts.
+    const std::string jmeno = S(QFileInfo(vyber).fileName());
+    // Any other file is refused, and the window keeps the task it has.
+    if (const QString chyba = NelzeOtevritUlohu(jmeno); !chyba.isEmpty()) {
+        ZobrazStav(chyba);
+        return;
+    }
     m_cfg = VychoziCFG();
     m_kanaly = VychoziKanaly();
-    // Task files live in the program folder; only the chosen name counts.
-    m_cfg.JmenoUlohy = S(QFileInfo(vyber).fileName());
+    m_cfg.JmenoUlohy = jmeno;
     m_uloha->NastavJmeno(Q(m_cfg.JmenoUlohy));
     NactiUlohuZeSouboru();
 }

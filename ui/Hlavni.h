@@ -173,6 +173,10 @@ class Hlavni : public QMainWindow {
   private:
     void Vytvor();
     void NactiUlohuZeSouboru();
+    // Why the task file `jmeno` of the program folder cannot be taken (it
+    // is no task, or cannot be read), naming it; empty when it is a task or
+    // no file at all (a new task under that name).
+    QString NelzeOtevritUlohu(const std::string& jmeno) const;
     void NulujPocty();
     // Before the window's task is replaced: when it differs from its file,
     // asks whether to save it first. False when the user went back, or the

@@ -234,6 +234,7 @@ int CmdRun(const QxlogArgs& args) {
         std::fprintf(stderr, "qxlog: %s\n", chyba.c_str());
         return ExitFailed;
     }
+    if (!JeUlohaQxlog(soubor, cesta)) return ExitFailed;
     const RegionalSettings rs = RegionalSettings::FromEnvironment();
     TCFG cfg = VychoziCFG();
     TPoleKanal kanaly = VychoziKanaly();

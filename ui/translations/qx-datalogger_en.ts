@@ -332,6 +332,10 @@
         <source>Statistika kanálu</source>
         <translation>Channel statistics</translation>
     </message>
+    <message>
+        <source>Soubor %1 není měřicí úloha.</source>
+        <translation>The file %1 is not a measuring task.</translation>
+    </message>
 </context>
 <context>
     <name>Jadro</name>
