@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "archive/Archiv.h"
+#include "archive/Cteni.h"
 #include "archive/Synchronizace.h"
 #include "bus/Parametry.h"
 #include "bus/Rozhrani.h"
@@ -64,6 +65,17 @@ TArchivDat ArchivUlohy(const TCFG& cfg) {
     TArchivDat a;
     PripravArchiv(a, cfg);
     return a;
+}
+
+// The index of the last sample in an archive file that a run appends to, so
+// that the file keeps one index sequence; 0 when the file has no index.
+// The file was written by a task of this layout: the hint serves a file
+// without a header line.
+uint32_t PosledniIndexArchivu(const std::string& cesta, const TCFG& cfg,
+                              const RegionalSettings& rs) {
+    const TNapovedaArchivu napoveda{uint32_t(cfg.Volby), cfg.PocetKanalu};
+    const uint64_t index = CtiArchiv(cesta, rs, &napoveda).PosledniIndex;
+    return uint32_t(std::min<uint64_t>(index, UINT32_MAX - 1));
 }
 
 } // namespace
@@ -121,6 +133,7 @@ VysledekStartu Mereni::Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv, 
     // the interface is open and set, so that a start that fails leaves every
     // file as it was. One the user appends to stays as it is.
     std::string prepsat;
+    uint32_t pokracovatOd = 0; // the index before the run's first sample
     if (cfg.TypArchivu == 0) {
         cfg.JmenoSouboru = JmenoBezSlozky(cfg.JmenoSouboru);
         const std::string cesta = cfg.AdresarArchivu + cfg.JmenoSouboru;
@@ -144,6 +157,8 @@ VysledekStartu Mereni::Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv, 
             return VysledekStartu::Chyba;
         }
         if (existuje && odpoved == FrontEnd::Odpoved::Prepsat) prepsat = cesta;
+        if (existuje && odpoved == FrontEnd::Odpoved::Pripojit && (cfg.Volby & VolbaIndex))
+            pokracovatOd = PosledniIndexArchivu(cesta, cfg, m_regional);
     }
 
     m_stav.NovyCyklus.store(false);
@@ -208,6 +223,7 @@ VysledekStartu Mereni::Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv, 
     }
 
     PripravArchiv(archiv, cfg);
+    archiv.Ulozeno = pokracovatOd;
     // Samples reach the disk in groups, one interval at the latest after
     // they were written (key "Synchronizace" of the settings file).
     m_synchronizace = std::make_unique<TSynchronizace>(NactiSynchronizaci(slozkaProgramu));

@@ -1412,8 +1412,8 @@
         <translation>&amp;Cancel</translation>
     </message>
     <message>
-        <source>Připojit</source>
-        <translation>Append</translation>
+        <source>&amp;Připojit</source>
+        <translation>A&amp;ppend</translation>
     </message>
 </context>
 <context>
