@@ -80,6 +80,11 @@ uint32_t PosledniIndexArchivu(const std::string& cesta, const TCFG& cfg,
 
 } // namespace
 
+std::string TextKonceMereni(uint32_t nezapsanych) {
+    if (nezapsanych == 0) return "Měření zastaveno";
+    return "Měření zastaveno (nezapsáno vzorků: " + std::to_string(nezapsanych) + ")";
+}
+
 std::string TextChybyZapisu(const std::string& chyba, const std::string& pricina) {
     return pricina.empty() ? chyba : chyba + " (" + pricina + ")";
 }
@@ -238,7 +243,7 @@ VysledekStartu Mereni::Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv, 
         std::lock_guard<std::mutex> l(m_stav.ZamekChybyZapisu);
         m_stav.PosledniChybaZapisu.clear();
     }
-    m_frontEnd.ZobrazPocetVzorku(0);
+    m_frontEnd.ZobrazZapis(0, 0, "");
     m_frontEnd.ZobrazPocetCyklu(0);
 
     m_frontEnd.InitOknoMereni(kanaly, cfg.PocetKanalu);
@@ -284,11 +289,15 @@ void Mereni::NecekejNaModul() {
 
 void Mereni::DokonciArchiv() {
     if (!m_synchronizace) return;
+    std::string chyba;
     for (const std::string& pricina : m_synchronizace->Dokonci()) {
+        chyba = TextChybyZapisu(std::string(ChybaZapisu), pricina);
         std::lock_guard<std::mutex> l(m_stav.ZamekChybyZapisu);
-        m_stav.PosledniChybaZapisu = TextChybyZapisu(std::string(ChybaZapisu), pricina);
+        m_stav.PosledniChybaZapisu = chyba;
         m_stav.PocetChybZapisu.fetch_add(1);
     }
+    if (!chyba.empty())
+        m_frontEnd.ZobrazZapis(m_stav.PocetZapsanych.load(), m_stav.PocetChybZapisu.load(), chyba);
     if (m_archiv) m_archiv->Synchronizace = nullptr;
     m_synchronizace.reset();
     m_archiv = nullptr;
@@ -385,6 +394,6 @@ void Mereni::Ukonci(bool obnovOkno) {
 
     if (obnovOkno) {
         m_frontEnd.NastavBeh(false);
-        m_frontEnd.ZobrazStav("Měření zastaveno");
+        m_frontEnd.ZobrazStav(TextKonceMereni(m_stav.PocetChybZapisu.load()));
     }
 }

@@ -237,6 +237,8 @@ Hlavni::Hlavni(const RegionalSettings& rs, std::string slozkaProgramu, QWidget* 
     InitOknoMereni(m_kanaly, m_cfg.PocetKanalu);
     UmistiOkno();
 
+    if (!odmitnuto.isEmpty()) ZobrazStav(odmitnuto);
+
     m_timer = new QTimer(this);
     m_timer->setObjectName("Timer1");
     m_timer->setInterval(100);
@@ -453,20 +455,34 @@ void Hlavni::ZobrazMereni(const TPoleKanal& kanaly, int32_t pocet, const std::st
         m_panelPrelozeny = PrelozJadro(panel);
     }
     m_hodnoty->Obnov(kanaly, pocet, m_panelPrelozeny);
+    if (!m_chybaZapisu.isEmpty()) return;
     // Setting a label's text costs a relayout: most refreshes repeat it.
     if (m_stavPanel->text() != m_stavPrelozeny) m_stavPanel->setText(m_stavPrelozeny);
 }
 
+void Hlavni::ZobrazZapis(uint32_t zapsanych, uint32_t chybZapisu, const QString& chyba) {
+    m_hodnoty->NastavPocetVzorku(zapsanych);
+    m_hodnoty->NastavPocetChybZapisu(chybZapisu);
+    if (!chyba.isEmpty()) {
+        m_chybaZapisu = chyba;
+        m_stavPanel->setText(chyba);
+        m_hodnoty->UkazChybuZapisu(true);
+    } else if (!m_chybaZapisu.isEmpty()) {
+        // Written again: the reads' own state is back.
+        m_chybaZapisu.clear();
+        m_stavPanel->setText(m_stavPrelozeny);
+        m_hodnoty->UkazChybuZapisu(false);
+    }
+}
+
 void Hlavni::NastavBeh(bool bezi) {
+    m_chybaZapisu.clear();
     m_hodnoty->NastavBeh(bezi);
     for (QWidget* g : std::initializer_list<QWidget*>{m_pripojeni, m_ukladani, m_uloha,
                                                       m_skupinaKanalu, m_archivniSoubory})
         g->setEnabled(!bezi);
 }
 
-void Hlavni::ZobrazPocetVzorku(uint32_t n) {
-    m_hodnoty->NastavPocetVzorku(n);
-}
 void Hlavni::ZobrazPocetCyklu(uint32_t n) {
     m_hodnoty->NastavPocetCyklu(n);
 }
@@ -504,6 +520,7 @@ void Hlavni::Panel5Click() {
 
 void Hlavni::NulujPocty() {
     m_hodnoty->NastavPocetVzorku(0);
+    m_hodnoty->NastavPocetChybZapisu(0);
     m_mereni->NulujPocetCyklu();
     m_hodnoty->NastavPocetCyklu(0);
 }

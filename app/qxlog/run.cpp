@@ -75,7 +75,11 @@ public:
         std::lock_guard<std::mutex> l(m_data);
         if (m_stav != stav) m_stav = stav;
     }
-    void ZobrazPocetVzorku(uint32_t) override {}
+    void ZobrazZapis(uint32_t, uint32_t, const std::string& chyba) override {
+        if (chyba.empty()) return;
+        std::lock_guard<std::mutex> l(m_data);
+        m_stav = chyba;
+    }
     void ZobrazPocetCyklu(uint32_t) override {}
     void ZobrazStav(const std::string& text) override {
         {

@@ -377,6 +377,12 @@ TEST_F(MereniTest, WrittenAndFailedSamplesAreCountedApart) {
     EXPECT_TRUE(chyba.starts_with("Chyba zápisu do souboru (" + slozka.string() + "/chybi/QX_00"))
         << chyba;
     EXPECT_NE(chyba.find(".csv: "), std::string::npos) << chyba;
+    // The window was never told of a sample stored, and the end says how
+    // many were lost.
+    EXPECT_EQ(fe.S([&] { return *std::max_element(fe.vzorky.begin(), fe.vzorky.end()); }), 0u);
+    EXPECT_EQ(fe.S([&] { return fe.chybyZapisu.back(); }), m.PocetChybZapisu());
+    EXPECT_EQ(fe.posledniStav,
+              "Měření zastaveno (nezapsáno vzorků: " + std::to_string(m.PocetChybZapisu()) + ")");
 
     // The next run starts both counts again.
     cfg.PrefixSouboru = "QX_";
@@ -386,6 +392,7 @@ TEST_F(MereniTest, WrittenAndFailedSamplesAreCountedApart) {
     EXPECT_EQ(m.PocetChybZapisu(), 0u);
     EXPECT_EQ(m.PocetZapsanych(), m.PocetVzorku());
     EXPECT_EQ(m.PosledniChybaZapisu(), "");
+    EXPECT_EQ(fe.posledniStav, "Měření zastaveno");
 }
 
 // A module that holds the bus: the user may end without waiting for it. The

@@ -579,6 +579,10 @@
         <source>cyklus %1 ms je delší než perioda archivace %2 ms</source>
         <translation>the cycle of %1 ms is longer than the archiving period of %2 ms</translation>
     </message>
+    <message>
+        <source>Měření zastaveno (nezapsáno vzorků: %1)</source>
+        <translation>Measurement stopped (samples not written: %1)</translation>
+    </message>
 </context>
 <context>
     <name>ModelHodnot</name>
@@ -1231,6 +1235,14 @@
     <message>
         <source>S&amp;top měření</source>
         <translation>S&amp;top measuring</translation>
+    </message>
+    <message>
+        <source>CHYBA ZÁPISU</source>
+        <translation>WRITE ERROR</translation>
+    </message>
+    <message>
+        <source>Chyby zápisu</source>
+        <translation>Write errors</translation>
     </message>
 </context>
 <context>
