@@ -469,6 +469,7 @@ class Ctenar {
     // The row just read counts, with its time axis value.
     void Pridej(int64_t dny, double cas, uint64_t index) {
         const size_t r = m_radek;
+        if (m_maIndex) m_d.PosledniIndex = index;
         double x;
         switch (m_d.Osa) {
         case OsaArchivu::DatumCas:
@@ -1095,6 +1096,7 @@ TDataArchivu Spoj(const std::vector<std::string>& cesty, const RegionalSettings&
     for (TCast& c : casti) {
         v.Soubory.insert(v.Soubory.end(), c.d.Soubory.begin(), c.d.Soubory.end());
         v.Vynechano.insert(v.Vynechano.end(), c.d.Vynechano.begin(), c.d.Vynechano.end());
+        v.PosledniIndex = c.d.PosledniIndex;
         const double posun = osa == OsaArchivu::Index && !v.X.empty() && !c.d.X.empty() &&
                                      c.d.X.front() <= v.X.back()
                                  ? v.X.back()

@@ -60,6 +60,10 @@ struct TDataArchivu {
     std::vector<TKanalArchivu> Kanaly;
     std::vector<std::string> Soubory; // the files read, in time order
     std::vector<TVynechano> Vynechano;
+    // The index of the last sample read, as the file gives it (the axis may
+    // have been kept rising over a restart, this is not); 0 when the file
+    // has no index column. Of the last file, when several are joined.
+    uint64_t PosledniIndex = 0;
 
     size_t PocetRadku() const { return X.size(); }
 };

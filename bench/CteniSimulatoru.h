@@ -56,7 +56,7 @@ class BenchFrontEnd : public FrontEnd {
             m_bunky[size_t(2 * i + 1)] = std::to_string(k[size_t(i)].Status);
         }
     }
-    void ZobrazPocetVzorku(uint32_t) override {}
+    void ZobrazZapis(uint32_t, uint32_t, const std::string&) override {}
     void ZobrazPocetCyklu(uint32_t) override {}
     void ZobrazStav(const std::string&) override {}
     bool Otazka(const std::string&, const std::string&) override { return false; }

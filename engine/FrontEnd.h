@@ -69,8 +69,13 @@ public:
     virtual void ZobrazMereni(const TPoleKanal& kanaly, int32_t pocetKanalu, const std::string& stav,
                               const std::string& panel) = 0;
 
-    // "Uloženo" (Label7): samples taken in this run.
-    virtual void ZobrazPocetVzorku(uint32_t pocetVzorku) = 0;
+    // After every sample's archive write, and with zeros at a start:
+    // "Uloženo" (Label7) the samples of this run the archive took, "Chyby
+    // zápisu" those whose write failed. `chyba` is this write's failure in
+    // detail (TextChybyZapisu), empty when it succeeded. A failure stays in
+    // the status bar, and the state panel in the error colour, until a write
+    // succeeds again: the refreshes after reads must not hide it.
+    virtual void ZobrazZapis(uint32_t zapsanych, uint32_t chybZapisu, const std::string& chyba) = 0;
     // "Odměřeno" (Label22): completed poll cycles of this run.
     virtual void ZobrazPocetCyklu(uint32_t pocetCyklu) = 0;
 

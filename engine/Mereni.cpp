@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "archive/Archiv.h"
+#include "archive/Cteni.h"
 #include "archive/Synchronizace.h"
 #include "bus/Parametry.h"
 #include "bus/Rozhrani.h"
@@ -66,7 +67,23 @@ TArchivDat ArchivUlohy(const TCFG& cfg) {
     return a;
 }
 
+// The index of the last sample in an archive file that a run appends to, so
+// that the file keeps one index sequence; 0 when the file has no index.
+// The file was written by a task of this layout: the hint serves a file
+// without a header line.
+uint32_t PosledniIndexArchivu(const std::string& cesta, const TCFG& cfg,
+                              const RegionalSettings& rs) {
+    const TNapovedaArchivu napoveda{uint32_t(cfg.Volby), cfg.PocetKanalu};
+    const uint64_t index = CtiArchiv(cesta, rs, &napoveda).PosledniIndex;
+    return uint32_t(std::min<uint64_t>(index, UINT32_MAX - 1));
+}
+
 } // namespace
+
+std::string TextKonceMereni(uint32_t nezapsanych) {
+    if (nezapsanych == 0) return "Měření zastaveno";
+    return "Měření zastaveno (nezapsáno vzorků: " + std::to_string(nezapsanych) + ")";
+}
 
 std::string TextChybyZapisu(const std::string& chyba, const std::string& pricina) {
     return pricina.empty() ? chyba : chyba + " (" + pricina + ")";
@@ -121,6 +138,7 @@ VysledekStartu Mereni::Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv, 
     // the interface is open and set, so that a start that fails leaves every
     // file as it was. One the user appends to stays as it is.
     std::string prepsat;
+    uint32_t pokracovatOd = 0; // the index before the run's first sample
     if (cfg.TypArchivu == 0) {
         cfg.JmenoSouboru = JmenoBezSlozky(cfg.JmenoSouboru);
         const std::string cesta = cfg.AdresarArchivu + cfg.JmenoSouboru;
@@ -144,6 +162,8 @@ VysledekStartu Mereni::Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv, 
             return VysledekStartu::Chyba;
         }
         if (existuje && odpoved == FrontEnd::Odpoved::Prepsat) prepsat = cesta;
+        if (existuje && odpoved == FrontEnd::Odpoved::Pripojit && (cfg.Volby & VolbaIndex))
+            pokracovatOd = PosledniIndexArchivu(cesta, cfg, m_regional);
     }
 
     m_stav.NovyCyklus.store(false);
@@ -208,6 +228,7 @@ VysledekStartu Mereni::Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv, 
     }
 
     PripravArchiv(archiv, cfg);
+    archiv.Ulozeno = pokracovatOd;
     // Samples reach the disk in groups, one interval at the latest after
     // they were written (key "Synchronizace" of the settings file).
     m_synchronizace = std::make_unique<TSynchronizace>(NactiSynchronizaci(slozkaProgramu));
@@ -222,7 +243,7 @@ VysledekStartu Mereni::Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv, 
         std::lock_guard<std::mutex> l(m_stav.ZamekChybyZapisu);
         m_stav.PosledniChybaZapisu.clear();
     }
-    m_frontEnd.ZobrazPocetVzorku(0);
+    m_frontEnd.ZobrazZapis(0, 0, "");
     m_frontEnd.ZobrazPocetCyklu(0);
 
     m_frontEnd.InitOknoMereni(kanaly, cfg.PocetKanalu);
@@ -268,11 +289,15 @@ void Mereni::NecekejNaModul() {
 
 void Mereni::DokonciArchiv() {
     if (!m_synchronizace) return;
+    std::string chyba;
     for (const std::string& pricina : m_synchronizace->Dokonci()) {
+        chyba = TextChybyZapisu(std::string(ChybaZapisu), pricina);
         std::lock_guard<std::mutex> l(m_stav.ZamekChybyZapisu);
-        m_stav.PosledniChybaZapisu = TextChybyZapisu(std::string(ChybaZapisu), pricina);
+        m_stav.PosledniChybaZapisu = chyba;
         m_stav.PocetChybZapisu.fetch_add(1);
     }
+    if (!chyba.empty())
+        m_frontEnd.ZobrazZapis(m_stav.PocetZapsanych.load(), m_stav.PocetChybZapisu.load(), chyba);
     if (m_archiv) m_archiv->Synchronizace = nullptr;
     m_synchronizace.reset();
     m_archiv = nullptr;
@@ -369,6 +394,6 @@ void Mereni::Ukonci(bool obnovOkno) {
 
     if (obnovOkno) {
         m_frontEnd.NastavBeh(false);
-        m_frontEnd.ZobrazStav("Měření zastaveno");
+        m_frontEnd.ZobrazStav(TextKonceMereni(m_stav.PocetChybZapisu.load()));
     }
 }

@@ -64,6 +64,10 @@ using FunkceCteni = void (*)(uint8_t kod_rozhrani, HNDL h, uint8_t adresa, uint8
 // the file with the cause, "Chyba zápisu do souboru (path: reason)".
 std::string TextChybyZapisu(const std::string& chyba, const std::string& pricina);
 
+// The status bar at the end of a run: "Měření zastaveno", and how many of
+// its samples the archive did not take, when any.
+std::string TextKonceMereni(uint32_t nezapsanych);
+
 // Longest regular wait for the polling thread of a task before the interface
 // kind's allowance: (frame time of the baud rate + reply timeout) x (repeats + 1).
 int32_t MaxCekaniUlohy(const TCFG& cfg);

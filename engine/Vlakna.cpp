@@ -225,18 +225,20 @@ void TFileThread::VezmiVzorek(const CivilTime& t) {
 }
 
 void TFileThread::UlozVzorek() {
-    m_frontEnd.ZobrazPocetVzorku(m_stav.PocetVzorku.load());
     const std::string chyba = ArchivujVzorek(m_archiv);
+    std::string detail;
     if (chyba.empty()) {
         m_stav.PocetZapsanych.fetch_add(1);
     } else {
+        detail = TextChybyZapisu(chyba, m_archiv.PricinaChyby);
         {
             std::lock_guard<std::mutex> l(m_stav.ZamekChybyZapisu);
-            m_stav.PosledniChybaZapisu = TextChybyZapisu(chyba, m_archiv.PricinaChyby);
+            m_stav.PosledniChybaZapisu = detail;
         }
         m_stav.PocetChybZapisu.fetch_add(1);
-        m_frontEnd.ZobrazStav(chyba);
     }
+    // Counted once written: a full disk must not look like samples stored.
+    m_frontEnd.ZobrazZapis(m_stav.PocetZapsanych.load(), m_stav.PocetChybZapisu.load(), detail);
     for (TOdberMereni* o : m_stav.Odbery)
         o->PoVzorku(m_archiv, chyba);
 }

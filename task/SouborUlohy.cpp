@@ -67,8 +67,21 @@ std::string CestaUlohy(const std::string& slozka, const TCFG& cfg) {
     return CestaVeSlozce(slozka, cfg.JmenoUlohy.empty() ? VychoziJmenoUlohy : cfg.JmenoUlohy);
 }
 
+namespace {
+bool MaRozhrani(const Profil& p) {
+    return p.ReadString(kPripojeni, "Rozhraní", kChybi) != kChybi;
+}
+bool MaKanaly(const Profil& p) {
+    return p.ReadString("Ch0", "Adresa", kChybi) != kChybi;
+}
+} // namespace
+
+bool JeSouborUlohy(const Profil& p) {
+    return MaRozhrani(p) || MaKanaly(p);
+}
+
 bool CtiUlohu(const Profil& p, TCFG& cfg) {
-    if (p.ReadString(kPripojeni, "Rozhraní", kChybi) == kChybi) return false;
+    if (!MaRozhrani(p)) return false;
 
     TCFG c = cfg;
     auto cislo = [&](std::string_view sekce, std::string_view klic, int32_t& pole) {
@@ -140,7 +153,7 @@ bool CtiUlohu(const Profil& p, TCFG& cfg) {
 }
 
 bool CtiKanaly(const Profil& p, TPoleKanal& kanaly, const RegionalSettings& rs) {
-    if (p.ReadString("Ch0", "Adresa", kChybi) == kChybi) return false;
+    if (!MaKanaly(p)) return false;
 
     for (int k = 0; k < MaxKanalu; ++k) {
         const std::string sekce = SekceKanalu(k);

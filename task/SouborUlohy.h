@@ -46,6 +46,12 @@ std::string UlozUlohuAKanaly(const std::string& slozka, const TCFG& cfg, const T
 bool LisiSeOdSouboru(const std::string& slozka, const TCFG& cfg, const TPoleKanal& kanaly,
                      const RegionalSettings& rs);
 
+// A file that holds a task: "Rozhraní" in [Připojení] or "Adresa" in [Ch0],
+// the keys whose presence the readers go by. Anything else (another kind of
+// file, random bytes, an empty file) is no task: taken for one it would show
+// the defaults under its name, and a save would write a task over it.
+bool JeSouborUlohy(const Profil& p);
+
 // The same reading and writing on a profile already in memory, for callers
 // that load or show a file once (qxlog show).
 bool CtiUlohu(const Profil& p, TCFG& cfg);

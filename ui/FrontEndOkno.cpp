@@ -77,8 +77,8 @@ void FrontEndOkno::ZobrazMereni(const TPoleKanal& kanaly, int32_t pocetKanalu,
     m_okno.ZobrazMereni(kanaly, pocetKanalu, stav, panel);
 }
 
-void FrontEndOkno::ZobrazPocetVzorku(uint32_t pocetVzorku) {
-    m_okno.ZobrazPocetVzorku(pocetVzorku);
+void FrontEndOkno::ZobrazZapis(uint32_t zapsanych, uint32_t chybZapisu, const std::string& chyba) {
+    m_okno.ZobrazZapis(zapsanych, chybZapisu, chyba.empty() ? QString() : PrelozJadro(chyba));
 }
 
 void FrontEndOkno::ZobrazPocetCyklu(uint32_t pocetCyklu) {

@@ -31,7 +31,7 @@ class FrontEndOkno : public FrontEnd {
                      const std::string& stav, const std::string& panel) override;
     void ZobrazMereni(const TPoleKanal& kanaly, int32_t pocetKanalu, const std::string& stav,
                       const std::string& panel) override;
-    void ZobrazPocetVzorku(uint32_t pocetVzorku) override;
+    void ZobrazZapis(uint32_t zapsanych, uint32_t chybZapisu, const std::string& chyba) override;
     void ZobrazPocetCyklu(uint32_t pocetCyklu) override;
     void ZobrazStav(const std::string& text) override;
     bool Otazka(const std::string& prvniRadka, const std::string& druhaRadka) override;

@@ -27,6 +27,7 @@
 #include "engine/Trend.h"
 #include "engine/Vlakna.h"
 #include "task/Nastaveni.h"
+#include "task/Profil.h"
 #include "task/Slozka.h"
 #include "task/SouborUlohy.h"
 #include "ui/About.h"
@@ -216,9 +217,16 @@ Hlavni::Hlavni(const RegionalSettings& rs, std::string slozkaProgramu, QWidget* 
     m_cfg = VychoziCFG();
     m_kanaly = VychoziKanaly();
     NactiNastaveni(m_slozka, m_cfg);
-    NactiUlohu(m_slozka, m_cfg, m_rs);
-    NactiKanaly(m_slozka, m_cfg, m_kanaly, m_rs);
-    NactiMqtt(m_slozka, m_cfg, m_mqtt);
+    // A remembered file that is no task is neither taken nor later saved
+    // over: the window starts as with a new task.
+    const QString odmitnuto = NelzeOtevritUlohu(m_cfg.JmenoUlohy);
+    if (odmitnuto.isEmpty()) {
+        NactiUlohu(m_slozka, m_cfg, m_rs);
+        NactiKanaly(m_slozka, m_cfg, m_kanaly, m_rs);
+        NactiMqtt(m_slozka, m_cfg, m_mqtt);
+    } else {
+        m_cfg.JmenoUlohy = VychoziJmenoUlohy;
+    }
     setWindowTitle(QStringLiteral(" Vantor datalogger") + QStringLiteral("  (v.") +
                    QString::fromLatin1(Verze) + QStringLiteral(")"));
     ZapisOkno(m_cfg);
@@ -228,6 +236,8 @@ Hlavni::Hlavni(const RegionalSettings& rs, std::string slozkaProgramu, QWidget* 
     UkazCyklus();
     InitOknoMereni(m_kanaly, m_cfg.PocetKanalu);
     UmistiOkno();
+
+    if (!odmitnuto.isEmpty()) ZobrazStav(odmitnuto);
 
     m_timer = new QTimer(this);
     m_timer->setObjectName("Timer1");
@@ -445,20 +455,34 @@ void Hlavni::ZobrazMereni(const TPoleKanal& kanaly, int32_t pocet, const std::st
         m_panelPrelozeny = PrelozJadro(panel);
     }
     m_hodnoty->Obnov(kanaly, pocet, m_panelPrelozeny);
+    if (!m_chybaZapisu.isEmpty()) return;
     // Setting a label's text costs a relayout: most refreshes repeat it.
     if (m_stavPanel->text() != m_stavPrelozeny) m_stavPanel->setText(m_stavPrelozeny);
 }
 
+void Hlavni::ZobrazZapis(uint32_t zapsanych, uint32_t chybZapisu, const QString& chyba) {
+    m_hodnoty->NastavPocetVzorku(zapsanych);
+    m_hodnoty->NastavPocetChybZapisu(chybZapisu);
+    if (!chyba.isEmpty()) {
+        m_chybaZapisu = chyba;
+        m_stavPanel->setText(chyba);
+        m_hodnoty->UkazChybuZapisu(true);
+    } else if (!m_chybaZapisu.isEmpty()) {
+        // Written again: the reads' own state is back.
+        m_chybaZapisu.clear();
+        m_stavPanel->setText(m_stavPrelozeny);
+        m_hodnoty->UkazChybuZapisu(false);
+    }
+}
+
 void Hlavni::NastavBeh(bool bezi) {
+    m_chybaZapisu.clear();
     m_hodnoty->NastavBeh(bezi);
     for (QWidget* g : std::initializer_list<QWidget*>{m_pripojeni, m_ukladani, m_uloha,
                                                       m_skupinaKanalu, m_archivniSoubory})
         g->setEnabled(!bezi);
 }
 
-void Hlavni::ZobrazPocetVzorku(uint32_t n) {
-    m_hodnoty->NastavPocetVzorku(n);
-}
 void Hlavni::ZobrazPocetCyklu(uint32_t n) {
     m_hodnoty->NastavPocetCyklu(n);
 }
@@ -496,8 +520,27 @@ void Hlavni::Panel5Click() {
 
 void Hlavni::NulujPocty() {
     m_hodnoty->NastavPocetVzorku(0);
+    m_hodnoty->NastavPocetChybZapisu(0);
     m_mereni->NulujPocetCyklu();
     m_hodnoty->NastavPocetCyklu(0);
+}
+
+QString Hlavni::NelzeOtevritUlohu(const std::string& jmeno) const {
+    TCFG c;
+    c.JmenoUlohy = jmeno;
+    Profil p;
+    std::string chyba;
+    switch (p.Load(CestaUlohy(m_slozka, c), &chyba)) {
+    case Profil::LoadResult::Missing:
+        return {};
+    case Profil::LoadResult::Unreadable:
+        return Q(chyba);
+    case Profil::LoadResult::Loaded:
+        break;
+    }
+    if (JeSouborUlohy(p)) return {};
+    return tr("Soubor %1 není měřicí úloha.")
+        .arg(Q(jmeno.empty() ? std::string(VychoziJmenoUlohy) : jmeno));
 }
 
 void Hlavni::NactiUlohuZeSouboru() {
@@ -552,10 +595,16 @@ void Hlavni::Button6Click() {
     if (!VyresZmeny()) return;
     const QString vyber = m_dotazy.OtevritUlohu(m_uloha->Jmeno());
     if (vyber.isEmpty()) return;
+    // Task files live in the program folder; only the chosen name counts.
+    const std::string jmeno = S(QFileInfo(vyber).fileName());
+    // Any other file is refused, and the window keeps the task it has.
+    if (const QString chyba = NelzeOtevritUlohu(jmeno); !chyba.isEmpty()) {
+        ZobrazStav(chyba);
+        return;
+    }
     m_cfg = VychoziCFG();
     m_kanaly = VychoziKanaly();
-    // Task files live in the program folder; only the chosen name counts.
-    m_cfg.JmenoUlohy = S(QFileInfo(vyber).fileName());
+    m_cfg.JmenoUlohy = jmeno;
     m_uloha->NastavJmeno(Q(m_cfg.JmenoUlohy));
     NactiUlohuZeSouboru();
 }

@@ -135,7 +135,10 @@ class Hlavni : public QMainWindow {
     void ZobrazMereni(const TPoleKanal& kanaly, int32_t pocet, const std::string& stav,
                       const std::string& panel);
     void NastavBeh(bool bezi);
-    void ZobrazPocetVzorku(uint32_t n);
+    // "Uloženo" and "Chyby zápisu" after an archive write; `chyba` is the
+    // failure (empty after a write that succeeded), which stays in the
+    // status bar and the state panel until a write succeeds.
+    void ZobrazZapis(uint32_t zapsanych, uint32_t chybZapisu, const QString& chyba);
     void ZobrazPocetCyklu(uint32_t n);
     void ZobrazStav(const QString& text);
     QString Stav() const;
@@ -173,6 +176,10 @@ class Hlavni : public QMainWindow {
   private:
     void Vytvor();
     void NactiUlohuZeSouboru();
+    // Why the task file `jmeno` of the program folder cannot be taken (it
+    // is no task, or cannot be read), naming it; empty when it is a task or
+    // no file at all (a new task under that name).
+    QString NelzeOtevritUlohu(const std::string& jmeno) const;
     void NulujPocty();
     // Before the window's task is replaced: when it differs from its file,
     // asks whether to save it first. False when the user went back, or the
@@ -206,6 +213,9 @@ class Hlavni : public QMainWindow {
     // refreshes repeat it.
     std::string m_stavJadra, m_panelJadra;
     QString m_stavPrelozeny, m_panelPrelozeny;
+    // The archive write failure that stands (empty when the last write
+    // succeeded): the refreshes after reads leave it in the status bar.
+    QString m_chybaZapisu;
 
     QTimer* m_timer = nullptr;
     QLabel* m_stavPanel = nullptr; // the status bar's one panel

@@ -93,8 +93,10 @@ SkupinaHodnoty::SkupinaHodnoty(QWidget* parent) : QGroupBox(tr(" Naměřené hod
     m_panel6->setMinimumHeight(40);
     m_label22 = ModryPopisek(this, "Label22");
     m_label7 = ModryPopisek(this, "Label7");
+    m_chybyZapisu = ModryPopisek(this, "LabelChybyZapisu");
     m_label22->setText(QStringLiteral("0"));
     m_label7->setText(QStringLiteral("0"));
+    m_chybyZapisu->setText(QStringLiteral("0"));
     m_cyklus = Popisek(QString(), this, "LabelCyklus");
     m_cyklus->setWordWrap(true);
     m_button2 = Tlacitko("Button2", tr("&Start měření"), this);
@@ -113,7 +115,8 @@ SkupinaHodnoty::SkupinaHodnoty(QWidget* parent) : QGroupBox(tr(" Naměřené hod
         // Wide enough for the longest of its texts.
         const QFontMetrics m(fp);
         int sirka = 0;
-        for (const QString& t : {tr("Měření zastaveno"), tr("Probíhá měření"), tr("CHYBA")})
+        for (const QString& t :
+             {tr("Měření zastaveno"), tr("Probíhá měření"), tr("CHYBA"), tr("CHYBA ZÁPISU")})
             sirka = std::max(sirka, m.horizontalAdvance(t));
         m_panel6->setMinimumWidth(sirka + 24);
     }
@@ -123,6 +126,9 @@ SkupinaHodnoty::SkupinaHodnoty(QWidget* parent) : QGroupBox(tr(" Naměřené hod
     pocty->addWidget(m_label22, 0, 1);
     pocty->addWidget(Popisek(tr("Uloženo"), this, "Label6"), 1, 0);
     pocty->addWidget(m_label7, 1, 1);
+    m_popisChyb = Popisek(tr("Chyby zápisu"), this, "Label6b");
+    pocty->addWidget(m_popisChyb, 2, 0);
+    pocty->addWidget(m_chybyZapisu, 2, 1);
     pocty->setColumnStretch(1, 1);
     m_sloupec = new QVBoxLayout;
     m_sloupec->setContentsMargins(0, 0, 0, 0);
@@ -156,6 +162,9 @@ void SkupinaHodnoty::Obnov(const TPoleKanal& kanaly, int32_t pocet, const QStrin
         else if (!m_snimek->isActive())
             m_snimek->start(2 * m_snimek_ms);
     }
+    m_panelCteni = panel;
+    // A failed archive write stands above what the reads report.
+    if (m_chybaZapisu) return;
     // Setting a label's text costs a relayout: most refreshes repeat it.
     if (m_panel6->text() != panel) m_panel6->setText(panel);
 }
@@ -173,11 +182,25 @@ void SkupinaHodnoty::VydejZmeny() {
     m_model->VydejZmeny(prvni < 0 ? 0 : prvni, prvni < 0 ? -1 : posledni);
 }
 
+namespace {
+const char* const StylBehu = "background-color: green; color: yellow;";
+const char* const StylKlidu = "background-color: silver; color: black;";
+const char* const StylChyby = "background-color: red; color: white;";
+} // namespace
+
 void SkupinaHodnoty::NastavBeh(bool bezi) {
+    m_chybaZapisu = false;
     m_button2->setText(bezi ? tr("S&top měření") : tr("&Start měření"));
     m_panel6->setText(bezi ? tr("Probíhá měření") : tr("Měření zastaveno"));
-    m_panel6->setStyleSheet(bezi ? "background-color: green; color: yellow;"
-                                 : "background-color: silver; color: black;");
+    m_panelCteni = m_panel6->text();
+    m_panel6->setStyleSheet(bezi ? StylBehu : StylKlidu);
+}
+
+void SkupinaHodnoty::UkazChybuZapisu(bool chyba) {
+    if (chyba == m_chybaZapisu) return;
+    m_chybaZapisu = chyba;
+    m_panel6->setText(chyba ? tr("CHYBA ZÁPISU") : m_panelCteni);
+    m_panel6->setStyleSheet(chyba ? StylChyby : StylBehu);
 }
 
 bool SkupinaHodnoty::Bezi() const {
@@ -190,6 +213,13 @@ void SkupinaHodnoty::NastavPocetCyklu(uint32_t n) {
 
 void SkupinaHodnoty::NastavPocetVzorku(uint32_t n) {
     m_label7->setText(QString::number(n));
+}
+
+void SkupinaHodnoty::NastavPocetChybZapisu(uint32_t n) {
+    m_chybyZapisu->setText(QString::number(n));
+    // Red once a sample is lost, so the count is seen beside "Uloženo".
+    m_chybyZapisu->setStyleSheet(n > 0 ? QStringLiteral("color: red;")
+                                       : QStringLiteral("color: blue;"));
 }
 
 void SkupinaHodnoty::NastavCyklus(const QString& text, const QString& tip) {

@@ -32,7 +32,11 @@ class SkupinaHodnoty : public QGroupBox {
     // One frame of the screen the grid was on when the run started.
     int SnimekMs() const { return m_snimek_ms; }
     void NastavPocetCyklu(uint32_t n);  // Label22, "Odměřeno"
-    void NastavPocetVzorku(uint32_t n); // Label7, "Uloženo"
+    void NastavPocetVzorku(uint32_t n); // Label7, "Uloženo": samples written
+    void NastavPocetChybZapisu(uint32_t n); // LabelChybyZapisu, "Chyby zápisu"
+    // A failed archive write stands: the state panel says so in the error
+    // colour, whatever the reads report, until it is called with false.
+    void UkazChybuZapisu(bool chyba);
     bool Bezi() const;                  // what Button2 says: true for "Stop měření"
 
     // A widget for the right column, under the counters and the cycle time
@@ -68,6 +72,10 @@ class SkupinaHodnoty : public QGroupBox {
     QLabel* m_panel6;
     QLabel* m_label22;
     QLabel* m_label7;
+    QLabel* m_chybyZapisu;
+    QLabel* m_popisChyb;
+    bool m_chybaZapisu = false;
+    QString m_panelCteni; // what the reads last put in the state panel
     QLabel* m_cyklus;
     QPushButton* m_button2;
     struct PolozkaNabidky {

@@ -74,6 +74,8 @@ const char* const Vzory[] = {
     // The bus part in parentheses keeps its English text, as on every system.
     QT_TRANSLATE_NOOP("Jadro", "Chyba komunikace (%1)"),
     QT_TRANSLATE_NOOP("Jadro", "Chyba zápisu do souboru (%1)"),
+    // The end of a run whose archive did not take every sample.
+    QT_TRANSLATE_NOOP("Jadro", "Měření zastaveno (nezapsáno vzorků: %1)"),
     // A poll cycle longer than the archive period, beside the run's state
     // and on its own (the cycle label's tooltip).
     QT_TRANSLATE_NOOP("Jadro",

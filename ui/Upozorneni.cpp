@@ -31,9 +31,9 @@ Upozorneni::Upozorneni(QWidget* parent) : QDialog(parent) {
 
     m_panel = new QWidget(this);
     m_panel->setObjectName("Panel1");
-    auto* ano = new QPushButton(tr("&Ano"), m_panel);
+    auto* ano = m_ano = new QPushButton(tr("&Ano"), m_panel);
     ano->setObjectName("Button1");
-    auto* ne = new QPushButton(tr("&Ne"), m_panel);
+    auto* ne = m_ne = new QPushButton(tr("&Ne"), m_panel);
     ne->setObjectName("Button2");
     const int vyskaTlacitka = std::max(25, ano->sizeHint().height());
     ano->setGeometry(4, 2, 75, vyskaTlacitka);
@@ -42,7 +42,6 @@ Upozorneni::Upozorneni(QWidget* parent) : QDialog(parent) {
     m_zrusit->setObjectName("Button3");
     m_zrusit->setGeometry(164, 2, 75, vyskaTlacitka);
     m_zrusit->hide();
-    ano->setDefault(true);
     m_panel->resize(SirkaPanelu, vyskaTlacitka + 4);
     connect(ano, &QPushButton::clicked, this, [this] { done(Ano); });
     connect(ne, &QPushButton::clicked, this, [this] { done(Ne); });
@@ -56,6 +55,13 @@ void Upozorneni::PripravZobrazeni() {
     m_radka2->adjustSize();
     const bool treti = SeZrusenim || m_pripojeni;
     m_zrusit->setVisible(treti);
+    QPushButton* vychozi = Vychozi == Ne                        ? m_ne
+                           : Vychozi == Pripojit && m_pripojeni ? m_zrusit
+                           : Vychozi == Zruseno && SeZrusenim   ? m_zrusit
+                                                                : m_ano;
+    for (QPushButton* b : {m_ano, m_ne, m_zrusit})
+        b->setDefault(b == vychozi);
+    vychozi->setFocus();
     const int panel = treti ? m_zrusit->x() + m_zrusit->width() + 4 : SirkaPanelu;
     m_panel->resize(panel, m_panel->height());
     // Sized to the wider line in pixels, not the one with more characters:
@@ -71,7 +77,7 @@ void Upozorneni::PripravZobrazeni() {
 
 void Upozorneni::NabidniPripojeni() {
     // The third place holds "Připojit" here; this question has no "Zrušit".
-    m_zrusit->setText(tr("Připojit"));
+    m_zrusit->setText(tr("&Připojit"));
     disconnect(m_zrusit, nullptr, this, nullptr);
     connect(m_zrusit, &QPushButton::clicked, this, [this] { done(Pripojit); });
     m_zrusit->resize(std::max(m_zrusit->width(), m_zrusit->sizeHint().width()), m_zrusit->height());
@@ -95,6 +101,7 @@ FrontEnd::Odpoved PrepsatNeboPripojit(QWidget* owner, const QString& prvni, cons
     dlg.PrvniRadka = prvni;
     dlg.DruhaRadka = druha;
     dlg.NabidniPripojeni();
+    dlg.Vychozi = Upozorneni::Pripojit;
     switch (dlg.exec()) {
     case Upozorneni::Ano:
         return FrontEnd::Odpoved::Prepsat;

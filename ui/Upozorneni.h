@@ -24,6 +24,10 @@ class Upozorneni : public QDialog {
     // A third button "Zrušit" beside "Ano" and "Ne", for questions whose
     // "Ne" goes on (without saving, say) and "Zrušit" goes back.
     bool SeZrusenim = false;
+    // The answer that Return gives and that has the focus when the dialog
+    // opens: the one that loses nothing where the others would destroy a
+    // file (Ne, or Připojit where it is offered).
+    Vysledek Vychozi = Ano;
 
     // Puts the lines into the labels and sizes the window to the longer one;
     // called when the dialog is shown, public so its geometry can be checked.
@@ -43,13 +47,16 @@ class Upozorneni : public QDialog {
     QLabel* m_radka1;
     QLabel* m_radka2;
     QWidget* m_panel;
+    QPushButton* m_ano;
+    QPushButton* m_ne;
     // The third button: "Zrušit", or "Připojit" for the overwrite question.
     QPushButton* m_zrusit;
     bool m_pripojeni = false;
 };
 
 // The overwrite question with the answers "Ano" (overwrite), "Ne" and
-// "Připojit" (append); the close button refuses like "Ne".
+// "Připojit" (append); the close button refuses like "Ne". "Připojit" has
+// the focus: Return must not empty an archive.
 FrontEnd::Odpoved PrepsatNeboPripojit(QWidget* owner, const QString& prvni, const QString& druha);
 
 // Shows the confirmation modally; true only when the user answered Ano.

@@ -11,6 +11,15 @@
 #include "task/Slozka.h"
 #include "task/SouborUlohy.h"
 
+bool JeUlohaQxlog(const Profil& soubor, const std::string& cesta) {
+    if (JeSouborUlohy(soubor)) return true;
+    std::fprintf(stderr,
+                 "qxlog: %s is not a task file: it has neither \"Rozhraní\" in [Připojení] nor "
+                 "\"Adresa\" in [Ch0]\n",
+                 cesta.c_str());
+    return false;
+}
+
 std::optional<UlohaQxlog> NactiUlohuQxlog(const std::string& cesta,
                                           const std::optional<std::string>& home) {
     Profil soubor;
@@ -19,6 +28,7 @@ std::optional<UlohaQxlog> NactiUlohuQxlog(const std::string& cesta,
         std::fprintf(stderr, "qxlog: %s\n", chyba.c_str());
         return std::nullopt;
     }
+    if (!JeUlohaQxlog(soubor, cesta)) return std::nullopt;
     UlohaQxlog u;
     u.rs = RegionalSettings::FromEnvironment();
     u.cfg = VychoziCFG();

@@ -75,7 +75,11 @@ public:
         std::lock_guard<std::mutex> l(m_data);
         if (m_stav != stav) m_stav = stav;
     }
-    void ZobrazPocetVzorku(uint32_t) override {}
+    void ZobrazZapis(uint32_t, uint32_t, const std::string& chyba) override {
+        if (chyba.empty()) return;
+        std::lock_guard<std::mutex> l(m_data);
+        m_stav = chyba;
+    }
     void ZobrazPocetCyklu(uint32_t) override {}
     void ZobrazStav(const std::string& text) override {
         {
@@ -234,6 +238,7 @@ int CmdRun(const QxlogArgs& args) {
         std::fprintf(stderr, "qxlog: %s\n", chyba.c_str());
         return ExitFailed;
     }
+    if (!JeUlohaQxlog(soubor, cesta)) return ExitFailed;
     const RegionalSettings rs = RegionalSettings::FromEnvironment();
     TCFG cfg = VychoziCFG();
     TPoleKanal kanaly = VychoziKanaly();

@@ -25,6 +25,7 @@ int CmdShow(const QxlogArgs& args) {
         std::fprintf(stderr, "qxlog: %s\n", chyba.c_str());
         return ExitFailed;
     }
+    if (!JeUlohaQxlog(soubor, cesta)) return ExitFailed;
 
     // The task file is given as a path, so it is read from there whatever the
     // program folder is; the program folder holds nothing this command needs.

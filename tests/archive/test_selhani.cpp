@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "Ctenar.h"
+#include "tests/common/LimitSouboru.h"
 
 namespace {
 
@@ -67,28 +68,7 @@ std::vector<long> IndexesSeen(const std::string& ext, const std::string& path, i
     return out;
 }
 
-// Sets the soft file size limit of this process, with SIGXFSZ ignored so an
-// oversized write fails with EFBIG instead of ending the process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        struct rlimit l = m_old;
-        l.rlim_cur = bytes;
-        m_ok = ::setrlimit(RLIMIT_FSIZE, &l) == 0;
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    bool Ok() const { return m_ok; }
-
-private:
-    struct rlimit m_old {};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_ok = false;
-};
+using qxtest::FileSizeLimit;
 
 bool ReadersNeeded(const std::string& ext) { return ext == "txt" || ReadersAvailable(); }
 

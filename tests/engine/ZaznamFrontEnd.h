@@ -30,9 +30,15 @@ public:
         Pridej(panely, panel);
         posledniStav = stav;
     }
-    void ZobrazPocetVzorku(uint32_t pocetVzorku) override {
+    // The written count in `vzorky`; a failure as the status bar shows it.
+    void ZobrazZapis(uint32_t zapsanych, uint32_t chybZapisu, const std::string& chyba) override {
         std::lock_guard<std::mutex> l(m_data);
-        vzorky.push_back(pocetVzorku);
+        vzorky.push_back(zapsanych);
+        chybyZapisu.push_back(chybZapisu);
+        if (!chyba.empty()) {
+            stavy.push_back(chyba);
+            posledniStav = chyba;
+        }
         if (archiv) {
             casy.push_back(archiv->Vzorek.DatumCas);
             textyCasu.push_back(archiv->Vzorek.Cas);
@@ -78,7 +84,7 @@ public:
     int obnov = 0;
     std::vector<std::string> prvniObnova, stavyMereni, panely, stavy, otazky, textyCasu;
     std::string posledniStav;
-    std::vector<uint32_t> vzorky;
+    std::vector<uint32_t> vzorky, chybyZapisu;
     std::vector<std::array<uint16_t, 7>> casy;
     std::vector<bool> behy;
     int initOkna = 0;

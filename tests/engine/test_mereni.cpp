@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <numeric>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -382,6 +383,12 @@ TEST_F(MereniTest, WrittenAndFailedSamplesAreCountedApart) {
     EXPECT_TRUE(chyba.starts_with("Chyba zápisu do souboru (" + slozka.string() + "/chybi/QX_00"))
         << chyba;
     EXPECT_NE(chyba.find(".csv: "), std::string::npos) << chyba;
+    // The window was never told of a sample stored, and the end says how
+    // many were lost.
+    EXPECT_EQ(fe.S([&] { return *std::max_element(fe.vzorky.begin(), fe.vzorky.end()); }), 0u);
+    EXPECT_EQ(fe.S([&] { return fe.chybyZapisu.back(); }), m.PocetChybZapisu());
+    EXPECT_EQ(fe.posledniStav,
+              "Měření zastaveno (nezapsáno vzorků: " + std::to_string(m.PocetChybZapisu()) + ")");
 
     // The next run starts both counts again.
     cfg.PrefixSouboru = "QX_";
@@ -391,6 +398,7 @@ TEST_F(MereniTest, WrittenAndFailedSamplesAreCountedApart) {
     EXPECT_EQ(m.PocetChybZapisu(), 0u);
     EXPECT_EQ(m.PocetZapsanych(), m.PocetVzorku());
     EXPECT_EQ(m.PosledniChybaZapisu(), "");
+    EXPECT_EQ(fe.posledniStav, "Měření zastaveno");
 }
 
 // A module that holds the bus: the user may end without waiting for it. The
@@ -526,6 +534,23 @@ TEST_F(MereniTest, FailedStartAfterTheOverwriteQuestionKeepsTheOldFile) {
 // "Připojit" at a start: the existing single file takes the new run's
 // samples after its own, with no second header; a DBF table only when its
 // fields are those of the task, and it stays whole for a reader.
+// The index column of every sample in an archive file, in the file's order,
+// as an independent reader sees it (the first field of a text line, the
+// INDEX field of a DBF record).
+std::vector<uint64_t> IndexyVSouboru(const fs::path& cesta) {
+    std::vector<uint64_t> v;
+    if (cesta.extension() == ".dbf") {
+        bool ok = false;
+        for (const std::string& r : ReaderDump("dbf", cesta.string(), &ok))
+            if (r.starts_with("row ")) v.push_back(std::stoull(r.substr(4, r.find('|') - 4)));
+        EXPECT_TRUE(ok);
+        return v;
+    }
+    for (const std::string& r : Lines(Precti(cesta)))
+        if (!r.starts_with("Index")) v.push_back(std::stoull(r));
+    return v;
+}
+
 TEST_F(MereniTest, AppendToAnExistingArchiveFile) {
     ASSERT_TRUE(ReadersAvailable()) << kReadersMissing;
     cfg.Volby = VolbaZahlavi | VolbaIndex | VolbaChyba;
@@ -581,15 +606,18 @@ TEST_F(MereniTest, AppendToAnExistingArchiveFile) {
             EXPECT_EQ(Precti(cesta), potom);
         } else {
             ASSERT_TRUE(potom.starts_with(predtim));
-            // One header line, then the lines of both runs; the index starts
-            // again at 1 in the second run.
+            // One header line, then the lines of both runs.
             const std::vector<std::string> radky = Lines(potom);
             ASSERT_EQ(radky.size(), 1 + prvni + druhy);
-            EXPECT_TRUE(radky[1 + prvni].starts_with("1")) << radky[1 + prvni];
             EXPECT_EQ(std::count_if(radky.begin(), radky.end(),
                                     [](const std::string& r) { return r.starts_with("Index"); }),
                       1);
         }
+        // One file, one index sequence: the appended run goes on from the
+        // last sample the file held.
+        std::vector<uint64_t> ocekavane(prvni + druhy);
+        std::iota(ocekavane.begin(), ocekavane.end(), uint64_t{1});
+        EXPECT_EQ(IndexyVSouboru(cesta), ocekavane);
     }
 }
 

@@ -354,7 +354,13 @@ TEST_F(FileFixture, FailedWriteIsShownAndTheSampleStillCounts) {
     ASSERT_TRUE(Pockej([&] { return fe.S([&] { return fe.stavy.size(); }) >= 2; }));
     v.Terminate();
     v.Join();
-    EXPECT_EQ(fe.stavy, (std::vector<std::string>{"Chyba zápisu do souboru", "Chyba zápisu do souboru"}));
+    // Shown with the file and the cause; taken samples count in the index,
+    // not as written.
+    ASSERT_EQ(fe.stavy.size(), 2u);
+    for (const std::string& s : fe.stavy)
+        EXPECT_TRUE(s.starts_with("Chyba zápisu do souboru (" + (slozka / "chybi").string())) << s;
+    EXPECT_EQ(fe.vzorky, (std::vector<uint32_t>{0, 0}));
+    EXPECT_EQ(fe.chybyZapisu, (std::vector<uint32_t>{1, 2}));
     EXPECT_EQ(archiv.Ulozeno, 2u);
 }
 

@@ -108,18 +108,33 @@ TEST_F(QxlogShow, PrintsADamagedWindowsFileAsLoadedAndRepaired) {
                                  "Posun=31\n"));
 }
 
-TEST_F(QxlogShow, FileWithoutTaskSectionsShowsTheDefaultsWithANote) {
+// A file that is no task (random bytes, or keys outside the task's
+// sections) is refused by name with status 2, by every command that reads a
+// task: shown as the defaults, or measured, it would pass for a task.
+TEST_F(QxlogShow, FileWithoutTaskKeysIsRefused) {
     std::string garbage;
     for (int i = 0; i < 2000; ++i) garbage += static_cast<char>((i * 131) & 0xFF);
     dir.write("Smeti.qx", garbage);
-    // --home is accepted anywhere and does not move the given task file.
-    Result r = RunQxlog({"show", dir.file("Smeti.qx"), "--home", "/nonexistent"}, dir);
+    dir.write("Poznamky.qx", "[Poznámky]\nRozhraní=COMx\nAdresa=1\n");
+    for (const char* soubor : {"Smeti.qx", "Poznamky.qx"})
+        for (const char* prikaz : {"show", "run"}) {
+            SCOPED_TRACE(std::string(prikaz) + " " + soubor);
+            // --home is accepted anywhere and does not move the given task file.
+            Result r = RunQxlog({prikaz, dir.file(soubor), "--home", "/nonexistent"}, dir);
+            EXPECT_EQ(r.status, 2) << r.err;
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "qxlog: " + dir.file(soubor) +
+                                 " is not a task file: it has neither \"Rozhraní\" in [Připojení] "
+                                 "nor \"Adresa\" in [Ch0]\n");
+        }
+    // A task with only its channels is one: the default connection is shown.
+    dir.write("Kanaly.qx", kDefaultChannel0);
+    Result r = RunQxlog({"show", dir.file("Kanaly.qx")}, dir);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, std::string("[Připojení]\nRozhraní=COMx\nČíslo portu COMx=1\n"
                                  "RS-485 rychlost=9600\nRS-485 timeout=100\nRS-485 opakování=1\n") +
                          kDefaultConfiguration + kDefaultChannel0);
     EXPECT_NE(r.err.find("Rozhraní"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("Adresa"), std::string::npos) << r.err;
 }
 
 // A task whose expected poll cycle outlasts its archive period says so on

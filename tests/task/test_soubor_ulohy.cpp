@@ -162,6 +162,32 @@ TEST(NactiUlohu, AbsentWhenRozhraniIsMissingOrTheSentinel) {
     }
 }
 
+// A task file is told by the keys the readers go by, in either encoding a
+// task file has; anything else is no task.
+TEST(JeSouborUlohy, ByTheKeysTheReadersGoBy) {
+    std::string nahodne;
+    for (int i = 0; i < 1000; ++i) nahodne += char((i * 131 + 7) & 0xFF);
+    const struct {
+        const char* popis;
+        std::string text;
+        bool uloha;
+    } cases[] = {
+        {"Windows-1250, CR LF", "[P\xF8ipojen\xED]\r\nRozhran\xED=COMx\r\n", true},
+        {"UTF-8", "[Připojení]\nRozhraní=COMx\n", true},
+        {"UTF-8 with BOM", "\xEF\xBB\xBF[Připojení]\nRozhraní=USB-3870\n", true},
+        {"channels only", "[Ch0]\nAdresa=3\n", true},
+        {"Windows-1250 channels only", "[Ch0]\r\nN\xE1zev=Pec\r\nAdresa=3\r\n", true},
+        {"empty", "", false},
+        {"random bytes", nahodne, false},
+        {"another program's file", "[Okno]\nŠířka=800\n", false},
+        {"keys outside their sections", "[Poznámky]\nRozhraní=COMx\nAdresa=1\n", false},
+        {"configuration alone", "[Konfigurace]\nPočet kanálů=5\n", false},
+        {"the sentinel", "[Připojení]\nRozhraní=jkl\n", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(JeSouborUlohy(FromText(c.text)), c.uloha) << c.popis;
+}
+
 TEST(NactiKanaly, RepairsEveryChannelValue) {
     struct Case {
         const char* lines; // of [Ch0], after "Adresa=5" unless they set it

@@ -30,6 +30,7 @@
 #include "archive/Cteni.h"
 #include "engine/Hodnoty.h"
 #include "engine/Mereni.h"
+#include "tests/common/LimitSouboru.h"
 #include "ui/About.h"
 #include "ui/DefiniceKanalu.h"
 #include "ui/Diagnostika.h"
@@ -185,6 +186,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && !std::strcmp(argv[1], "--check")) return Zkontroluj(argv[2]);
     std::string home, out, okno = "hlavni", trend, prohlizec, diagnostika;
     unsigned vzorku = 5;
+    bool plnyDisk = false;
     int sirka = 0, vyska = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--home"))
@@ -203,10 +205,12 @@ int main(int argc, char** argv) {
             diagnostika = argv[i + 1];
         else if (!std::strcmp(argv[i], "--window"))
             okno = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--full-disk"))
+            plnyDisk = std::atoi(argv[i + 1]) != 0;
     }
     if (out.empty() || (home.empty() && okno == "hlavni")) {
         std::fputs(
-            "usage: qx_snimek --home DIR --out FILE.png [--samples N] [--size WxH]\n"
+            "usage: qx_snimek --home DIR --out FILE.png [--samples N] [--size WxH] [--full-disk 1]\n"
             "       qx_snimek --window definice|nastaveni|about|upozorneni|vyhledat|porty|prepsani --out "
             "FILE.png\n",
             stderr);
@@ -237,6 +241,17 @@ int main(int argc, char** argv) {
     t2.start();
     while (t2.elapsed() < 300)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (plnyDisk) {
+        // The archive's file system runs full: the window as it shows failed
+        // writes. The picture is taken before any write could succeed again.
+        auto plno = std::make_unique<qxtest::FileSizeLimit>(0);
+        QElapsedTimer t3;
+        t3.start();
+        while (hlavni.Beh().PocetChybZapisu() < 3 && t3.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        Cekej(300);
+        plno.reset();
+    }
     bool ok = Uloz(&hlavni, out);
     if (ok && !diagnostika.empty()) {
         // The window as a user opens it during the run, on its channel table.

@@ -124,7 +124,7 @@ TEST(Upozorneni, OverwriteQuestionOffersAppend) {
         KdyzSeUkaze<Upozorneni>([c](Upozorneni* d) {
             auto* pripojit = Tlacitko(d, "Button3");
             ASSERT_NE(pripojit, nullptr);
-            EXPECT_EQ(pripojit->text(), "Připojit");
+            EXPECT_EQ(Popis(pripojit), "Připojit");
             const QRect okno = d->rect();
             const QRect tlacitka(Tlacitko(d, "Button1")->mapTo(d, QPoint(0, 0)),
                                  pripojit->mapTo(d, QPoint(pripojit->width(), pripojit->height())));
@@ -149,6 +149,45 @@ TEST(Upozorneni, OverwriteQuestionOffersAppend) {
     d.PripravZobrazeni();
     const auto* treti = d.findChild<QPushButton*>("Button3");
     EXPECT_TRUE(treti == nullptr || treti->isHidden());
+}
+
+// Return right after the dialog opens gives the answer that has the focus:
+// never the one that empties an archive. "Připojit" is reached by Alt+P.
+TEST(Upozorneni, ReturnKeepsTheArchive) {
+    struct Case {
+        const char* otazka;
+        int klavesa;
+        Qt::KeyboardModifiers modifikator;
+        FrontEnd::Odpoved odpoved;
+    };
+    for (const Case& c :
+         {Case{"Return", Qt::Key_Return, Qt::NoModifier, FrontEnd::Odpoved::Pripojit},
+          Case{"Enter", Qt::Key_Enter, Qt::KeypadModifier, FrontEnd::Odpoved::Pripojit},
+          Case{"Alt+P", Qt::Key_P, Qt::AltModifier, FrontEnd::Odpoved::Pripojit},
+          Case{"Alt+N", Qt::Key_N, Qt::AltModifier, FrontEnd::Odpoved::Ne}}) {
+        QString fokus;
+        KdyzSeUkaze<Upozorneni>([&](Upozorneni* d) {
+            QWidget* f = d->focusWidget();
+            if (f) fokus = f->objectName();
+            QTest::keyClick(f ? f : static_cast<QWidget*>(d), Qt::Key(c.klavesa), c.modifikator);
+        });
+        EXPECT_EQ(PrepsatNeboPripojit(nullptr, "Soubor a.txt již existuje.",
+                                      "Opravdu ho chcete přepsat?"),
+                  c.odpoved)
+            << c.otazka;
+        EXPECT_EQ(fokus, "Button3") << c.otazka;
+    }
+    // A question without "Připojit" whose "Ano" would destroy: Return says "Ne".
+    KdyzSeUkaze<Upozorneni>([](Upozorneni* d) {
+        QWidget* f = d->focusWidget();
+        EXPECT_EQ(f ? f->objectName() : QString(), "Button2");
+        QTest::keyClick(f ? f : static_cast<QWidget*>(d), Qt::Key_Return);
+    });
+    Upozorneni d;
+    d.PrvniRadka = "Soubor a.txt již existuje.";
+    d.DruhaRadka = "Opravdu ho chcete přepsat?";
+    d.Vychozi = Upozorneni::Ne;
+    EXPECT_EQ(d.exec(), Upozorneni::Ne);
 }
 
 // --- About -------------------------------------------------------------------

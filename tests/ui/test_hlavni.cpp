@@ -545,6 +545,61 @@ TEST_F(HlavniTest, SaveOpenAndEndRememberTheTask) {
     EXPECT_EQ(Edit(w(), "Edit5")->text(), "7");
 }
 
+// A file that is not a task (random bytes, some other text, an empty file)
+// is refused by name: the window keeps the task it had, and neither "Konec"
+// nor a later start puts a task over the file.
+TEST_F(HlavniTest, AFileThatIsNoTaskIsRefusedAndNeverWrittenOver) {
+    std::string nahodne;
+    uint32_t x = 12345;
+    for (int i = 0; i < 4096; ++i) {
+        x = x * 1103515245u + 12345u;
+        nahodne += char(x >> 24);
+    }
+    const struct {
+        const char* jmeno;
+        std::string obsah;
+    } cases[] = {
+        {"Garbage.qx", nahodne},
+        {"Poznamky.qx", "[Poznámky]\r\nRozhraní=COMx\r\nAdresa=1\r\n"},
+        {"Prazdny.qx", ""},
+    };
+    Edit(w(), "Edit5")->setText("7");
+    vyber = "Pec.qx";
+    okno->Button7Click();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.jmeno);
+        {
+            QFile f(dir.filePath(c.jmeno));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.obsah.data(), qint64(c.obsah.size()));
+        }
+        vyber = c.jmeno;
+        okno->Button6Click();
+        EXPECT_EQ(okno->Stav(), QString("Soubor %1 není měřicí úloha.").arg(c.jmeno));
+        EXPECT_EQ(Najdi<QLabel>(w(), "Label18")->text(), "Pec.qx");
+        EXPECT_EQ(okno->Uloha().JmenoUlohy, "Pec.qx");
+        EXPECT_EQ(Edit(w(), "Edit5")->text(), "7");
+    }
+
+    // Remembered by an older program, a non-task is not taken at the start:
+    // the window starts as with a new task and says why.
+    TCFG zapamatovana = VychoziCFG();
+    zapamatovana.JmenoUlohy = "Garbage.qx";
+    ASSERT_EQ(UlozNastaveni(slozka, zapamatovana), "");
+    okno.reset();
+    Vytvor();
+    EXPECT_EQ(okno->Stav(), "Soubor Garbage.qx není měřicí úloha.");
+    EXPECT_EQ(Najdi<QLabel>(w(), "Label18")->text(), "NovaUloha.qx");
+    EXPECT_EQ(Edit(w(), "Edit5")->text(), "1");
+    odpoved = true;
+    okno->Button3Click();
+    for (const auto& c : cases) {
+        QFile f(dir.filePath(c.jmeno));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.jmeno;
+        EXPECT_EQ(f.readAll().toStdString(), c.obsah) << c.jmeno;
+    }
+}
+
 TEST_F(HlavniTest, EndThatCannotSaveStaysOpenAndSaysSo) {
     okno->show();
     // A folder where the settings file should be: the save must fail.

@@ -3,6 +3,7 @@
 // window, stop, and the archive the run left behind.
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -17,11 +18,12 @@
 
 #include "engine/Mereni.h"
 #include "task/Profil.h"
+#include "tests/common/LimitSouboru.h"
 #include "tests/ui/Pomocnici.h"
 #include "tools/sim/Simulator.h"
 #include "ui/Hlavni.h"
-#include "ui/ProhlizecArchivu.h"
 #include "ui/ModelHodnot.h"
+#include "ui/ProhlizecArchivu.h"
 
 namespace {
 const char* kSkupiny[] = {"GroupBox1", "GroupBox2", "GroupBox5", "GroupBox6", "GroupBox7"};
@@ -129,6 +131,84 @@ TEST(MereniOkna, RunAgainstTheSimulatorFillsTheGridAndTheArchive) {
     pty.Stop();
 }
 
+// The archive's file system runs full in the middle of a run (a file size
+// limit makes the appends fail as a full disk does): "Uloženo" counts only
+// what the file holds, the failures are counted beside it, the error stays
+// in the status bar and the state panel in the error colour while reads go
+// on, until a write succeeds again; the end says how many were lost.
+TEST(MereniOkna, FullDiskIsShownUntilAWriteSucceedsAgain) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string slozka = dir.path().toStdString();
+    qxsim::Simulator sim;
+    ASSERT_TRUE(sim.Configure("module=1,format=uint32,source=counter"));
+    qxsim::PtyServer pty{sim};
+    ASSERT_TRUE(pty.Start());
+    Profil nastaveni;
+    nastaveni.WriteString("Sériové porty", "COM4", pty.Path());
+    ASSERT_EQ(nastaveni.Save(slozka + "/QX_datalogger.ini"), "");
+    Hlavni okno(RegionalSettings::Czech(), slozka);
+    okno.show();
+    TCFG c = VychoziCFG();
+    c.COMx_Port = 4;
+    c.RS485_Baud = 115200;
+    c.PeriodaMereni = 0; // every completed cycle
+    c.JmenoSouboru = "plny.txt";
+    c.Volby = VolbaZahlavi | VolbaIndex;
+    okno.Uloha() = c;
+    okno.ZapisOkno(c);
+
+    auto text = [&](const char* jmeno) { return Najdi<QLabel>(&okno, jmeno)->text(); };
+    auto ulozeno = [&] { return text("Label7").toUInt(); };
+    auto chyb = [&] { return text("LabelChybyZapisu").toUInt(); };
+    auto panel = [&] { return Najdi<QLabel>(&okno, "Panel6"); };
+    const QString cesta = dir.filePath("plny.txt");
+    auto radkuVSouboru = [&] {
+        QFile f(cesta);
+        if (!f.open(QIODevice::ReadOnly)) return -1;
+        return int(f.readAll().count('\n'));
+    };
+
+    okno.Button2Click();
+    ASSERT_TRUE(okno.Beh().Bezi()) << okno.Stav().toStdString();
+    ASSERT_TRUE(CekejNa([&] { return ulozeno() >= 3 && QFile::exists(cesta); }));
+    EXPECT_EQ(chyb(), 0u);
+    EXPECT_TRUE(panel()->styleSheet().contains("green"));
+
+    uint32_t predChybou = 0;
+    {
+        qxtest::FileSizeLimit plno(QFileInfo(cesta).size());
+        ASSERT_TRUE(plno.Ok());
+        ASSERT_TRUE(CekejNa([&] { return chyb() >= 3; }));
+        predChybou = ulozeno();
+        // Reads go on and refresh the grid, and the failure stays shown.
+        const uint32_t cyklu = okno.Beh().PocetCyklu();
+        ASSERT_TRUE(CekejNa([&] { return okno.Beh().PocetCyklu() > cyklu + 20 && chyb() >= 6; }));
+        EXPECT_EQ(ulozeno(), predChybou);
+        EXPECT_TRUE(okno.Stav().startsWith("Chyba zápisu do souboru (" + cesta + ": "))
+            << okno.Stav().toStdString();
+        EXPECT_EQ(panel()->text(), "CHYBA ZÁPISU");
+        EXPECT_TRUE(panel()->styleSheet().contains("red")) << panel()->styleSheet().toStdString();
+        EXPECT_TRUE(Najdi<QLabel>(&okno, "LabelChybyZapisu")->styleSheet().contains("red"));
+    }
+    // Room again: the next write succeeds and the run's state is back.
+    ASSERT_TRUE(CekejNa([&] { return ulozeno() > predChybou; }));
+    ASSERT_TRUE(CekejNa([&] { return okno.Stav() == "Probíhá měření ..."; }))
+        << okno.Stav().toStdString();
+    EXPECT_EQ(panel()->text(), "Probíhá měření");
+    EXPECT_TRUE(panel()->styleSheet().contains("green"));
+
+    okno.Button2Click();
+    ASSERT_FALSE(okno.Beh().Bezi());
+    const uint32_t ztraceno = okno.Beh().PocetChybZapisu();
+    EXPECT_EQ(chyb(), ztraceno);
+    EXPECT_EQ(ulozeno(), okno.Beh().PocetZapsanych());
+    EXPECT_EQ(okno.Stav(), QString("Měření zastaveno (nezapsáno vzorků: %1)").arg(ztraceno));
+    // "Uloženo" is what the file holds: a header line and one line a sample.
+    EXPECT_EQ(radkuVSouboru(), int(ulozeno()) + 1);
+    pty.Stop();
+}
+
 TEST(MereniOkna, OpenFailureLeavesTheWindowIdle) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -194,7 +274,7 @@ TEST(MereniOkna, RecordLimitStopsTheRunOnTheWindowTimer) {
     EXPECT_GE(okno.Beh().PocetVzorku(), 5u);
     EXPECT_EQ(Popis(Tlacitko(&okno, "Button2")), "Start měření");
     EXPECT_EQ(okno.Stav(), "Měření zastaveno");
-    EXPECT_EQ(Najdi<QLabel>(&okno, "Label7")->text().toUInt(), okno.Beh().PocetVzorku());
+    EXPECT_EQ(Najdi<QLabel>(&okno, "Label7")->text().toUInt(), okno.Beh().PocetZapsanych());
     pty.Stop();
 }
 

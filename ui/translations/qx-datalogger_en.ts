@@ -332,6 +332,10 @@
         <source>Statistika kanálu</source>
         <translation>Channel statistics</translation>
     </message>
+    <message>
+        <source>Soubor %1 není měřicí úloha.</source>
+        <translation>The file %1 is not a measuring task.</translation>
+    </message>
 </context>
 <context>
     <name>Jadro</name>
@@ -574,6 +578,10 @@
     <message>
         <source>cyklus %1 ms je delší než perioda archivace %2 ms</source>
         <translation>the cycle of %1 ms is longer than the archiving period of %2 ms</translation>
+    </message>
+    <message>
+        <source>Měření zastaveno (nezapsáno vzorků: %1)</source>
+        <translation>Measurement stopped (samples not written: %1)</translation>
     </message>
 </context>
 <context>
@@ -1248,6 +1256,14 @@
         <source>S&amp;top měření</source>
         <translation>S&amp;top measuring</translation>
     </message>
+    <message>
+        <source>CHYBA ZÁPISU</source>
+        <translation>WRITE ERROR</translation>
+    </message>
+    <message>
+        <source>Chyby zápisu</source>
+        <translation>Write errors</translation>
+    </message>
 </context>
 <context>
     <name>SkupinaKanaly</name>
@@ -1428,8 +1444,8 @@
         <translation>&amp;Cancel</translation>
     </message>
     <message>
-        <source>Připojit</source>
-        <translation>Append</translation>
+        <source>&amp;Připojit</source>
+        <translation>A&amp;ppend</translation>
     </message>
 </context>
 <context>
