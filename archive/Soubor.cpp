@@ -299,18 +299,24 @@ bool VytvorArchiv(const TArchivDat& a, std::string_view obsah, bool dbf, uint32_
 // *zaznamu: the records the table holds after the append; *kde: where the
 // record went (the record and the end mark end the file).
 bool PripojZaznam(int fd, const std::string& zaznamSKoncem, const std::array<char, 3>& datum,
-                  bool hlavicka, bool overit, uint32_t* zaznamu, long long* kde) {
+                  bool hlavicka, const TSynchronizace::TZnamy& znamy, uint32_t* zaznamu,
+                  long long* kde) {
     const size_t delka = zaznamSKoncem.size() - 1;
-    unsigned char hlava[DelkaHlavyDBF];
+    unsigned char hlava[DelkaHlavyDBF] = {};
     struct stat st;
     if (VolaniSouboru().fstat(fd, &st) != 0) {
         ZapamatujChybu(errno);
         return false;
     }
-    if (!CtiVse(fd, hlava, sizeof hlava, 0)) return false;
+    // A table this run writes is not read for its layout: a sync that
+    // failed meanwhile may show its header as zeros until it is written
+    // again.
+    const bool overit = !znamy.znamy;
+    const bool znamaStavba = !overit && !hlavicka && znamy.delkaHlavicky > 0;
+    if (!znamaStavba && !CtiVse(fd, hlava, sizeof hlava, 0)) return false;
     long long velikost = st.st_size;
-    const long long delkaHlavicky = CtiLe16(hlava + 8);
-    const long long delkaZaznamu = CtiLe16(hlava + 10);
+    const long long delkaHlavicky = znamaStavba ? znamy.delkaHlavicky : CtiLe16(hlava + 8);
+    const long long delkaZaznamu = znamaStavba ? znamy.delkaZaznamu : CtiLe16(hlava + 10);
     // A table of another record layout (made under another task) would be
     // misread by every reader from this record on: leave it alone.
     if (delkaZaznamu != static_cast<long long>(delka) || delkaHlavicky < 33 ||
@@ -456,8 +462,8 @@ bool PripojZaznamDBF(const TArchivDat& a, const std::string& zaznamSKoncem,
             const std::string& zapis = a.Synchronizace ? bezZnacky : zaznamSKoncem;
             uint32_t zaznamu = 0;
             long long poloha = 0;
-            const bool ok = PripojZaznam(fd, zapis, datum, !a.Synchronizace, !znamy.znamy,
-                                         &zaznamu, &poloha);
+            const bool ok =
+                PripojZaznam(fd, zapis, datum, !a.Synchronizace, znamy, &zaznamu, &poloha);
             if (a.Synchronizace) {
                 if (ok) {
                     a.Synchronizace->PoZapisu(a.JmenoAktualni, fd, poloha, zapis, true, zaznamu,

@@ -220,7 +220,8 @@ int TSynchronizace::Otevri(const std::string& cesta, int flags, TZnamy& znamy) {
             m_pise = cesta;
             auto it = m_soubory.find(cesta);
             if (it != m_soubory.end()) {
-                znamy = {true, it->second->zaznamu, it->second->konec};
+                znamy = {true, it->second->zaznamu, it->second->konec,
+                         it->second->delkaHlavicky, it->second->delkaZaznamu};
                 if (!it->second->docasna.empty()) jmeno = it->second->docasna;
                 if (it->second->prepsat) prepsat = it->second;
             } else if (auto z = m_zname.find(cesta); z != m_zname.end()) {
@@ -658,7 +659,8 @@ void TSynchronizace::Kolo() {
             ++it;
             continue;
         }
-        m_zname[it->first] = {true, it->second->zaznamu, it->second->konec};
+        m_zname[it->first] = {true, it->second->zaznamu, it->second->konec,
+                              it->second->delkaHlavicky, it->second->delkaZaznamu};
         it = m_soubory.erase(it);
     }
 }

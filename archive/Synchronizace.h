@@ -64,6 +64,8 @@ class TSynchronizace {
         bool znamy = false;
         uint32_t zaznamu = 0;
         long long konec = -1; // the file's length as this run left it
+        // DBF: where its records start and how long each is (0: not known)
+        long long delkaHlavicky = 0, delkaZaznamu = 0;
     };
     // Opens an archive file for an append: a file of this run that is not
     // yet in place is opened through its temporary name. -1 with errno as

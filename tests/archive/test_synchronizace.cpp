@@ -298,6 +298,39 @@ TEST_F(SelhaniDisku, WhatAFailedSyncMayHaveCostIsWrittenAgain) {
     }
 }
 
+// The same with the sync thread running on its own while the samples come:
+// the logging thread and the sync thread share the writing again.
+TEST_F(SelhaniDisku, WrittenAgainWhileTheSyncThreadRuns) {
+    for (const char* jmeno : {"a.csv", "a.dbf"}) {
+        SCOPED_TRACE(jmeno);
+        const std::string cesta = m_slozka.Path(jmeno);
+        {
+            vypadek::Zaznamnik z(m_slozka.Folder());
+            TSynchronizace s(0);
+            TArchivDat a =
+                StateFor(m_slozka.Folder(), jmeno, 3, VolbaZahlavi | VolbaIndex | VolbaCas);
+            a.Synchronizace = &s;
+            for (int i = 0; i < 120; ++i) {
+                // Failing for a while, twice.
+                z.SelhatSynchronizace((i >= 20 && i < 40) || (i >= 70 && i < 75));
+                if (!Vzorek(a, i).empty()) {
+                    EXPECT_NE(a.PricinaChyby.find(": sync: "), std::string::npos)
+                        << i << a.PricinaChyby;
+                }
+            }
+            z.SelhatSynchronizace(false);
+            for (const std::string& c : s.Dokonci()) {
+                EXPECT_NE(c.find(": sync: "), std::string::npos) << c;
+            }
+            a.Synchronizace = nullptr;
+        }
+        EXPECT_EQ(ReadAll(cesta), Vzor(jmeno, 120));
+        fs::remove(cesta);
+        for (const std::string& f : FilesIn(m_vzor.Folder()))
+            fs::remove(m_vzor.Path(f));
+    }
+}
+
 // When the bytes cannot be written again, the file is reported damaged, with
 // the samples lost, in every round until the run ends (and by its end).
 TEST_F(SelhaniDisku, AFileThatCannotBeWrittenAgainIsReportedDamaged) {
