@@ -241,7 +241,19 @@ TEST_F(QxlogRun, ALeftoverOfAPowerCutIsTakenOrNamed) {
         // The leftover's samples, then the run's (a DBF header's date and
         // count and its end mark change).
         EXPECT_EQ(Precti(slozka / jmeno).compare(8, obsah.size() - 9, obsah, 8, obsah.size() - 9), 0);
-        Zkontroluj(slozka / jmeno, 5);
+        const std::string po = Precti(slozka / jmeno);
+        if (fs::path(jmeno).extension() == ".dbf") {
+            ASSERT_GT(po.size(), 12u);
+            const size_t pocet = static_cast<unsigned char>(po[4]);
+            const size_t hlavicka = static_cast<unsigned char>(po[8]) |
+                                    (size_t(static_cast<unsigned char>(po[9])) << 8);
+            const size_t delka = static_cast<unsigned char>(po[10]) |
+                                 (size_t(static_cast<unsigned char>(po[11])) << 8);
+            EXPECT_GE(pocet, 5u);
+            EXPECT_EQ(po.size(), hlavicka + pocet * delka + 1);
+        } else {
+            EXPECT_GE(Radky(po, true).size(), 5u);
+        }
 
         // Its file is there (and overwritten, as --yes answers): the
         // leftover is named and kept.
