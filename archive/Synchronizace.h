@@ -11,8 +11,11 @@
 //   after its first sample.
 // - Samples appended to a file reach the disk at the latest one interval
 //   after they were written; several samples share one sync.
-// - A DBF header counts only records that were synced before it was
-//   written: the sync thread writes the count after the sync of the data.
+// - A DBF record appended in place starts with the end mark until its data
+//   is synced; then the sync thread writes its deletion flag, and the
+//   header's count once the flags are synced. A header never counts, and a
+//   reader that reads to the end mark never meets, a record not wholly on
+//   the disk.
 // - A sync that fails may have cost every byte written to that file since
 //   its last good sync, although a later sync returns 0 (Linux may mark the
 //   pages clean and drop them). The table keeps those bytes (at most an
@@ -26,9 +29,12 @@
 // this table; between runs nothing is left in it.
 //
 // Threads: the logging thread calls the file steps; the sync thread does the
-// syncs, renames and header counts. One lock guards the table and is never
-// held across a sync. Dokonci is for the run control once the logging
-// thread has ended.
+// syncs, renames, DBF flags and counts. One lock guards the table and is
+// never held across a sync. What a failed sync cost is written again by the
+// sync thread, or by the logging thread before its next append to that
+// file, never by both at once; an append may wait for such a write, never
+// for a sync. Dokonci is for the run control once the logging thread has
+// ended.
 
 #include <array>
 #include <chrono>
