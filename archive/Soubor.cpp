@@ -231,7 +231,9 @@ constexpr long long kOblastDer = 1 << 20;
 // A text file's end after a power cut may be a torn line, or lines after a
 // hole of zeros: it is cut off, up to the last line end before them, so that
 // the next sample starts a line of its own. *naNic when the cut left nothing.
-bool OdrizniNecelyRadek(int fd, bool* naNic) {
+// `diry`: look for zeros too (once a run, with the sync table; without it
+// every append would read the megabyte).
+bool OdrizniNecelyRadek(int fd, bool diry, bool* naNic) {
     *naNic = false;
     struct stat st;
     if (VolaniSouboru().fstat(fd, &st) != 0) {
@@ -240,7 +242,7 @@ bool OdrizniNecelyRadek(int fd, bool* naNic) {
     }
     // The file counts as ending before its first zero byte.
     long long velikost = st.st_size;
-    {
+    if (diry) {
         const long long od = std::max<long long>(0, velikost - kOblastDer);
         std::string konec(static_cast<size_t>(velikost - od), '\0');
         if (!konec.empty() && !CtiVse(fd, konec.data(), konec.size(), od)) return false;
@@ -406,7 +408,7 @@ bool PripojRadek(const TArchivDat& a, std::string_view radek,
             bool ok = true;
             if (!znamy.znamy && cist) {
                 bool naNic = false;
-                ok = OdrizniNecelyRadek(fd, &naNic);
+                ok = OdrizniNecelyRadek(fd, a.Synchronizace != nullptr, &naNic);
                 if (ok && naNic) s = novy();
             }
             if (ok && !s.empty()) s += radek;

@@ -325,10 +325,16 @@ class Vypadek : public ::testing::Test {
         a.JmenoAktualni = cesta;
         a.Ulozeno = 999;
         NaplnVzorek(a, 0, 99);
+        // As the next run appends: with its sync table, to the end.
+        TSynchronizace sync(0, false);
+        a.Synchronizace = &sync;
         const std::string chyba = s.typ == 0   ? ZapisTXT(a)
                                   : s.typ == 1 ? ZapisCSV(a)
                                                : ZapisDBF(a, kToday);
+        const std::vector<std::string> chybySync = sync.Dokonci();
+        a.Synchronizace = nullptr;
         if (!chyba.empty()) return "the next append failed: " + a.PricinaChyby;
+        if (!chybySync.empty()) return "the next append's sync failed: " + chybySync[0];
         const std::string po = ReadAll(cesta);
         if (s.typ == 2) {
             const size_t hlavicka = Le(obsah, 8, 2), delka = Le(obsah, 10, 2);
