@@ -222,42 +222,59 @@ bool Pripoj(int fd, std::string_view data) {
     return true;
 }
 
-// A text file's end after a power cut may be a torn line: it is cut off, up
-// to the last line end, so that the next sample starts a line of its own.
-// *naNic when the cut left nothing.
-bool OdrizniNecelyRadek(int fd, bool* naNic) {
+// How far back from a text file's end a power cut may have left zeros: the
+// writes of the last sync interval before it, of which a later one may have
+// reached the disk without an earlier one (a hole). Text never holds a zero
+// byte; a megabyte is many seconds of samples of 256 channels.
+constexpr long long kOblastDer = 1 << 20;
+
+// A text file's end after a power cut may be a torn line, or lines after a
+// hole of zeros: it is cut off, up to the last line end before them, so that
+// the next sample starts a line of its own. *naNic when the cut left nothing.
+// `diry`: look for zeros too (once a run, with the sync table; without it
+// every append would read the megabyte).
+bool OdrizniNecelyRadek(int fd, bool diry, bool* naNic) {
     *naNic = false;
     struct stat st;
     if (VolaniSouboru().fstat(fd, &st) != 0) {
         ZapamatujChybu(errno);
         return false;
     }
-    const long long velikost = st.st_size;
-    // Made, but its first contents never reached the disk.
-    if (velikost == 0) {
-        *naNic = true;
-        return true;
+    // The file counts as ending before its first zero byte.
+    long long velikost = st.st_size;
+    if (diry) {
+        const long long od = std::max<long long>(0, velikost - kOblastDer);
+        std::string konec(static_cast<size_t>(velikost - od), '\0');
+        if (!konec.empty() && !CtiVse(fd, konec.data(), konec.size(), od)) return false;
+        const size_t nula = konec.find('\0');
+        if (nula != std::string::npos) velikost = od + static_cast<long long>(nula);
     }
-    char konec[2] = {0, 0};
-    const size_t n = velikost >= 2 ? 2 : 1;
-    if (!CtiVse(fd, konec + 2 - n, n, velikost - static_cast<long long>(n))) return false;
-    if (konec[0] == '\r' && konec[1] == '\n') return true;
-    // Back to the last CR LF, a block at a time; a block overlaps the one
-    // after it by a byte, so that no pair is split.
-    long long rez = 0;
-    char blok[4096];
-    for (long long do_ = velikost; do_ > 0 && rez == 0;) {
-        const long long od = std::max<long long>(0, do_ - static_cast<long long>(sizeof blok));
-        const size_t kolik = static_cast<size_t>(std::min<long long>(velikost, do_ + 1) - od);
-        if (!CtiVse(fd, blok, kolik, od)) return false;
-        for (size_t i = kolik; i-- > 1;)
-            if (blok[i - 1] == '\r' && blok[i] == '\n') {
-                rez = od + static_cast<long long>(i) + 1;
-                break;
+    long long rez = velikost;
+    if (velikost > 0) {
+        char konec[2] = {0, 0};
+        const size_t n = velikost >= 2 ? 2 : 1;
+        if (!CtiVse(fd, konec + 2 - n, n, velikost - static_cast<long long>(n))) return false;
+        if (konec[0] != '\r' || konec[1] != '\n') {
+            // Back to the last CR LF, a block at a time; a block overlaps
+            // the one after it by a byte, so that no pair is split.
+            rez = 0;
+            char blok[4096];
+            for (long long do_ = velikost; do_ > 0 && rez == 0;) {
+                const long long od =
+                    std::max<long long>(0, do_ - static_cast<long long>(sizeof blok));
+                const size_t kolik = static_cast<size_t>(std::min<long long>(velikost, do_ + 1) - od);
+                if (!CtiVse(fd, blok, kolik, od)) return false;
+                for (size_t i = kolik; i-- > 1;)
+                    if (blok[i - 1] == '\r' && blok[i] == '\n') {
+                        rez = od + static_cast<long long>(i) + 1;
+                        break;
+                    }
+                do_ = od;
             }
-        do_ = od;
+        }
     }
-    if (!Zkrat(fd, rez)) return false;
+    if (rez != st.st_size && !Zkrat(fd, rez)) return false;
+    // Nothing left, or made and its first contents never reached the disk.
     *naNic = rez == 0;
     return true;
 }
@@ -281,20 +298,27 @@ bool VytvorArchiv(const TArchivDat& a, std::string_view obsah, bool dbf, uint32_
 // Appends one record (given with the new end mark after it) to an existing
 // table; the file is left as it was when any step fails. The header's date
 // and count are written here only when `hlavicka` is set (no sync table).
-// *zaznamu: the records the table holds after the append.
+// *zaznamu: the records the table holds after the append; *kde: where the
+// record went (the record and the end mark end the file).
 bool PripojZaznam(int fd, const std::string& zaznamSKoncem, const std::array<char, 3>& datum,
-                  bool hlavicka, bool overit, uint32_t* zaznamu) {
+                  bool hlavicka, const TSynchronizace::TZnamy& znamy, uint32_t* zaznamu,
+                  long long* kde) {
     const size_t delka = zaznamSKoncem.size() - 1;
-    unsigned char hlava[DelkaHlavyDBF];
+    unsigned char hlava[DelkaHlavyDBF] = {};
     struct stat st;
     if (VolaniSouboru().fstat(fd, &st) != 0) {
         ZapamatujChybu(errno);
         return false;
     }
-    if (!CtiVse(fd, hlava, sizeof hlava, 0)) return false;
+    // A table this run writes is not read for its layout: a sync that
+    // failed meanwhile may show its header as zeros until it is written
+    // again.
+    const bool overit = !znamy.znamy;
+    const bool znamaStavba = !overit && !hlavicka && znamy.delkaHlavicky > 0;
+    if (!znamaStavba && !CtiVse(fd, hlava, sizeof hlava, 0)) return false;
     long long velikost = st.st_size;
-    const long long delkaHlavicky = CtiLe16(hlava + 8);
-    const long long delkaZaznamu = CtiLe16(hlava + 10);
+    const long long delkaHlavicky = znamaStavba ? znamy.delkaHlavicky : CtiLe16(hlava + 8);
+    const long long delkaZaznamu = znamaStavba ? znamy.delkaZaznamu : CtiLe16(hlava + 10);
     // A table of another record layout (made under another task) would be
     // misread by every reader from this record on: leave it alone.
     if (delkaZaznamu != static_cast<long long>(delka) || delkaHlavicky < 33 ||
@@ -357,6 +381,7 @@ bool PripojZaznam(int fd, const std::string& zaznamSKoncem, const std::array<cha
         return false;
     }
     *zaznamu = static_cast<uint32_t>(pocet + 1);
+    *kde = poloha;
     if (hlavicka) {
         const auto dp = DatumAPocetDBF(datum, *zaznamu);
         if (!ZapisVseNa(fd, dp.data(), dp.size(), 1)) {
@@ -383,20 +408,28 @@ bool PripojRadek(const TArchivDat& a, std::string_view radek,
             bool ok = true;
             if (!znamy.znamy && cist) {
                 bool naNic = false;
-                ok = OdrizniNecelyRadek(fd, &naNic);
+                ok = OdrizniNecelyRadek(fd, a.Synchronizace != nullptr, &naNic);
                 if (ok && naNic) s = novy();
             }
-            if (ok) {
-                if (s.empty()) {
-                    ok = Pripoj(fd, radek);
-                } else {
-                    s += radek;
-                    ok = Pripoj(fd, s);
+            if (ok && !s.empty()) s += radek;
+            const std::string_view data = s.empty() ? radek : std::string_view(s);
+            if (ok) ok = Pripoj(fd, data);
+            if (a.Synchronizace) {
+                // Where the line went, for the sync table to write it again
+                // should a sync fail.
+                long long od = znamy.konec;
+                struct stat st;
+                if (ok && od < 0) {
+                    if (VolaniSouboru().fstat(fd, &st) == 0)
+                        od = st.st_size - static_cast<long long>(data.size());
+                    else
+                        ok = false;
                 }
-            }
-            if (ok && a.Synchronizace) {
-                a.Synchronizace->PoZapisu(a.JmenoAktualni, fd, false, 0, {});
-                return true;
+                if (ok) {
+                    a.Synchronizace->PoZapisu(a.JmenoAktualni, fd, od, data, false, 0, {});
+                    return true;
+                }
+                a.Synchronizace->BezZapisu(a.JmenoAktualni);
             }
             return Zavri(fd, ok);
         }
@@ -418,12 +451,28 @@ bool PripojZaznamDBF(const TArchivDat& a, const std::string& zaznamSKoncem,
         TSynchronizace::TZnamy znamy;
         const int fd = OtevriArchiv(a, O_RDWR, znamy);
         if (fd >= 0) {
+            // With the sync table the record's deletion flag is left to the
+            // sync thread, like the count: until its data is on the disk the
+            // record starts with the end mark, and readers that read up to
+            // the end mark (dbfread) never meet a record a power cut left
+            // with holes.
+            std::string bezZnacky;
+            if (a.Synchronizace) {
+                bezZnacky = zaznamSKoncem;
+                bezZnacky[0] = KonecDBF;
+            }
+            const std::string& zapis = a.Synchronizace ? bezZnacky : zaznamSKoncem;
             uint32_t zaznamu = 0;
+            long long poloha = 0;
             const bool ok =
-                PripojZaznam(fd, zaznamSKoncem, datum, !a.Synchronizace, !znamy.znamy, &zaznamu);
-            if (ok && a.Synchronizace) {
-                a.Synchronizace->PoZapisu(a.JmenoAktualni, fd, true, zaznamu, datum);
-                return true;
+                PripojZaznam(fd, zapis, datum, !a.Synchronizace, znamy, &zaznamu, &poloha);
+            if (a.Synchronizace) {
+                if (ok) {
+                    a.Synchronizace->PoZapisu(a.JmenoAktualni, fd, poloha, zapis, true, zaznamu,
+                                              datum);
+                    return true;
+                }
+                a.Synchronizace->BezZapisu(a.JmenoAktualni);
             }
             return Zavri(fd, ok);
         }

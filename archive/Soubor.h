@@ -6,10 +6,11 @@
 //
 // With the run's sync table (TArchivDat::Synchronizace) the steps also take
 // care of power cuts: a new file appears under its name only once its first
-// contents are on the disk, the DBF header's count is left to the sync
-// thread, which writes it only for synced records, and the first append of a
-// run to a file it did not write itself cuts off what a power cut may have
-// left torn at its end. Without the table (tests, the benchmark's baseline)
+// contents are on the disk, the DBF header's count and the deletion flags of
+// appended records are left to the sync thread, which writes them only for
+// synced records, and the first append of a run to a file it did not write
+// itself cuts off what a power cut may have left torn at its end (or after a
+// hole of zeros). Without the table (tests, the benchmark's baseline)
 // the header is written with each append and nothing is synced.
 
 #include <array>

@@ -1,13 +1,18 @@
 #include "archive/Synchronizace.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <system_error>
 
+#include "archive/Archiv.h"
 #include "archive/Soubor.h"
 #include "task/Soubory.h"
 
@@ -23,13 +28,87 @@ struct TSynchronizace::TSoubor {
     std::array<char, 3> datum{};  // DBF: date of the last append
     uint32_t vHlavicce = 0;       // DBF: records the header was last given
     bool hlavickaNaDisku = true;  // that count has been synced
+    // DBF: where records start and how long each is; the records below
+    // `oznaceno` have their deletion flags on the disk, those below
+    // `oznacenoZapsano` have them written.
+    long long delkaHlavicky = 0, delkaZaznamu = 0;
+    uint32_t oznaceno = 0, oznacenoZapsano = 0;
     uint64_t verze = 0;           // appends so far
     uint64_t synchronizovano = 0; // appends covered by the last sync
+    long long konec = -1;         // the file's length as this run left it
+    // What was written since the last good sync, in order, each piece ending
+    // the file: a failed sync may have cost any of it.
+    struct TKus {
+        uint64_t verze;
+        long long od;
+        std::string data;
+    };
+    std::vector<TKus> kusy;
+    size_t bajtu = 0;            // in kusy
+    uint64_t chybiDo = 0;        // pieces of appends up to this one were not kept
+    bool prepsat = false;        // a sync failed: kusy go to the disk again first
+    bool slozkaNaDisku = true;   // put in place; the folder's sync is still due
+    std::string poskozeni;       // why the bytes could not be written again
 
     ~TSoubor() {
         if (fd >= 0) VolaniSouboru().close(fd);
     }
-    bool Hotovo() const { return docasna.empty() && synchronizovano == verze && hlavickaNaDisku; }
+    bool Hotovo() const {
+        return docasna.empty() && synchronizovano == verze && hlavickaNaDisku && slozkaNaDisku &&
+               !prepsat;
+    }
+    void Pridej(long long od, std::string_view data) {
+        konec = od + static_cast<long long>(data.size());
+        if (bajtu + data.size() > LimitPrepisu) {
+            // Too much for memory while the disk keeps failing: what a
+            // failed sync cost can no longer be written again.
+            chybiDo = verze;
+            kusy.clear();
+            bajtu = 0;
+            return;
+        }
+        kusy.push_back({verze, od, std::string(data)});
+        bajtu += data.size();
+    }
+    // After a good sync that covered the appends up to `v`.
+    void Synchronizovano(uint64_t v) {
+        synchronizovano = v;
+        size_t k = 0;
+        while (k < kusy.size() && kusy[k].verze <= v)
+            bajtu -= kusy[k++].data.size();
+        kusy.erase(kusy.begin(), kusy.begin() + static_cast<long>(k));
+    }
+};
+
+namespace {
+// A record this program writes is in use: its deletion flag is a space.
+constexpr char kZnackaZaznamu = ' ';
+} // namespace
+
+// DBF: the deletion flags of records [od, do_), written once the records'
+// data is on the disk (or with it, in a file not yet in place). False with
+// errno when a write failed.
+static bool OznacZaznamy(int fd, long long delkaHlavicky, long long delkaZaznamu, uint32_t od,
+                         uint32_t do_) {
+    for (uint32_t k = od; k < do_; ++k)
+        if (!archiv_detail::ZapisVseNa(fd, &kZnackaZaznamu, 1,
+                                       delkaHlavicky + static_cast<long long>(k) * delkaZaznamu))
+            return false;
+    return true;
+}
+
+// DBF: the header's date and count.
+static bool Spocitej(int fd, const std::array<char, 3>& datum, uint32_t pocet) {
+    const auto b = archiv_detail::DatumAPocetDBF(datum, pocet);
+    return archiv_detail::ZapisVseNa(fd, b.data(), b.size(), 1);
+}
+
+struct TSynchronizace::TPrace {
+    std::shared_ptr<TSoubor> s;
+    uint64_t verze;
+    uint32_t zaznamu;
+    std::array<char, 3> datum;
+    bool docasna;
 };
 
 namespace {
@@ -46,6 +125,65 @@ template <class F> int BezPreruseni(F f) {
 std::string Slozka(const std::string& cesta) {
     const size_t p = cesta.find_last_of('/');
     return p == std::string::npos ? std::string(".") : cesta.substr(0, p + 1);
+}
+
+// The hidden name a new file is written under until it is in place.
+constexpr std::string_view kNovy = ".novy";
+std::string JmenoDocasne(const std::string& cesta, uint64_t n) {
+    const size_t lomitko = cesta.find_last_of('/');
+    return cesta.substr(0, lomitko + 1) + "." + cesta.substr(lomitko + 1) + std::string(kNovy) +
+           std::to_string(::getpid()) + "-" + std::to_string(n);
+}
+
+// From a temporary file's name (no folder): the file it was to become, and
+// the process that wrote it. False for any other name.
+bool RozeberDocasne(const std::string& jmeno, std::string* cil, long* pid) {
+    const size_t p = jmeno.rfind(kNovy);
+    if (jmeno.size() < 2 || jmeno[0] != '.' || p == std::string::npos || p < 2) return false;
+    const std::string zbytek = jmeno.substr(p + kNovy.size());
+    const size_t pomlcka = zbytek.find('-');
+    if (pomlcka == 0 || pomlcka == std::string::npos || pomlcka + 1 == zbytek.size() ||
+        zbytek.find_first_not_of("0123456789-") != std::string::npos ||
+        zbytek.find('-', pomlcka + 1) != std::string::npos)
+        return false;
+    *cil = jmeno.substr(1, p - 1);
+    *pid = std::strtol(zbytek.c_str(), nullptr, 10);
+    return true;
+}
+
+std::string CtiSoubor(const std::string& cesta) {
+    std::ifstream f(cesta, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// Whole samples in a leftover, and whether it may be put in place as it is.
+uint32_t VzorkuNedokonceneho(const std::string& cesta, const TArchivDat& a, bool dbf, bool* cely) {
+    const std::string b = CtiSoubor(cesta);
+    *cely = false;
+    if (dbf) {
+        if (b.size() < 32 || !PoleDBFOdpovidaji(cesta, a)) return 0;
+        auto le = [&b](size_t od, size_t n) {
+            uint32_t v = 0;
+            for (size_t i = 0; i < n; ++i)
+                v |= uint32_t(static_cast<unsigned char>(b[od + i])) << (8 * i);
+            return v;
+        };
+        const size_t hlavicka = le(8, 2), delka = le(10, 2);
+        if (delka == 0 || b.size() < hlavicka) return 0;
+        // The header counts synced records; whole ones only.
+        const uint32_t vzorku =
+            std::min<uint32_t>(le(4, 4), static_cast<uint32_t>((b.size() - hlavicka) / delka));
+        *cely = vzorku > 0;
+        return vzorku;
+    }
+    // Lines up to the first zero byte (a write a power cut never completed).
+    const size_t nula = b.find('\0');
+    uint32_t radku = 0;
+    for (size_t p = b.find("\r\n"); p != std::string::npos && p < nula; p = b.find("\r\n", p + 2))
+        ++radku;
+    if ((a.Volby & VolbaZahlavi) && radku > 0) --radku;
+    *cely = radku > 0 && nula == std::string::npos;
+    return radku;
 }
 
 } // namespace
@@ -72,17 +210,47 @@ int TSynchronizace::Otevri(const std::string& cesta, int flags, TZnamy& znamy) {
     for (int pokus = 0;; ++pokus) {
         znamy = {};
         std::string jmeno = cesta;
+        std::shared_ptr<TSoubor> prepsat;
         {
-            std::lock_guard<std::mutex> l(m_zamek);
+            // While the sync thread writes the file again, the append waits
+            // for that write (never for a sync).
+            std::unique_lock<std::mutex> l(m_zamek);
+            m_prepsano.wait(l, [&] { return m_prepisovany != cesta; });
+            m_pise = cesta;
             auto it = m_soubory.find(cesta);
             if (it != m_soubory.end()) {
-                znamy = {true, it->second->zaznamu};
+                znamy = {true, it->second->zaznamu, it->second->konec,
+                         it->second->delkaHlavicky, it->second->delkaZaznamu};
                 if (!it->second->docasna.empty()) jmeno = it->second->docasna;
+                if (it->second->prepsat) prepsat = it->second;
+            } else if (auto z = m_zname.find(cesta); z != m_zname.end()) {
+                znamy = z->second;
             }
         }
+        // A sync of this file failed since its last append: what it may
+        // have cost goes back first, so that this append finds the file
+        // whole (a DBF header read back as zeros would refuse it). Failing
+        // that, the sync thread tells it.
+        if (prepsat) {
+            bool pozdeji;
+            Prepis(*prepsat, &pozdeji, true);
+            prepsat.reset();
+        }
         const int fd = archiv_detail::OtevriSoubor(jmeno, flags);
-        if (fd >= 0 || errno != ENOENT || jmeno == cesta || pokus > 0) return fd;
+        if (fd >= 0 || errno != ENOENT || jmeno == cesta || pokus > 0) {
+            if (fd < 0) {
+                const int e = errno;
+                BezZapisu(cesta);
+                errno = e;
+            }
+            return fd;
+        }
     }
+}
+
+void TSynchronizace::BezZapisu(const std::string& cesta) {
+    std::lock_guard<std::mutex> l(m_zamek);
+    if (m_pise == cesta) m_pise.clear();
 }
 
 bool TSynchronizace::Vytvor(const std::string& cesta, std::string_view obsah, bool dbf,
@@ -95,7 +263,6 @@ bool TSynchronizace::Vytvor(const std::string& cesta, std::string_view obsah, bo
     }
     // A hidden name beside the file: made new, with the permissions a new
     // file of that name would get.
-    const size_t lomitko = cesta.find_last_of('/');
     std::string docasna;
     int fd = -1;
     for (int pokus = 0; fd < 0 && pokus < 100; ++pokus) {
@@ -104,8 +271,7 @@ bool TSynchronizace::Vytvor(const std::string& cesta, std::string_view obsah, bo
             std::lock_guard<std::mutex> l(m_zamek);
             n = ++m_poradi;
         }
-        docasna = cesta.substr(0, lomitko + 1) + "." + cesta.substr(lomitko + 1) + ".novy" +
-                  std::to_string(::getpid()) + "-" + std::to_string(n);
+        docasna = JmenoDocasne(cesta, n);
         do {
             fd = VolaniSouboru().open(docasna.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         } while (fd < 0 && errno == EINTR);
@@ -127,11 +293,22 @@ bool TSynchronizace::Vytvor(const std::string& cesta, std::string_view obsah, bo
     s->dbf = dbf;
     s->zaznamu = zaznamu;
     s->datum = datum;
-    s->vHlavicce = zaznamu; // the contents carry their count
+    s->vHlavicce = zaznamu; // the contents carry their count and flags
+    s->oznaceno = s->oznacenoZapsano = zaznamu;
+    if (dbf && obsah.size() >= 12) {
+        auto le16 = [&](size_t i) {
+            return static_cast<long long>(static_cast<unsigned char>(obsah[i]) |
+                                          (static_cast<unsigned char>(obsah[i + 1]) << 8));
+        };
+        s->delkaHlavicky = le16(8);
+        s->delkaZaznamu = le16(10);
+    }
     s->verze = 1;
+    s->Pridej(0, obsah);
     {
         std::lock_guard<std::mutex> l(m_zamek);
         m_soubory[cesta] = std::move(s);
+        m_zname.erase(cesta);
         if (!m_prace) m_prvniZapis = std::chrono::steady_clock::now();
         m_prace = true;
         // A reader looks for the file under its name (the built-in viewer
@@ -142,20 +319,28 @@ bool TSynchronizace::Vytvor(const std::string& cesta, std::string_view obsah, bo
     return true;
 }
 
-void TSynchronizace::PoZapisu(const std::string& cesta, int fd, bool dbf, uint32_t zaznamu,
+void TSynchronizace::PoZapisu(const std::string& cesta, int fd, long long od,
+                              std::string_view data, bool dbf, uint32_t zaznamu,
                               const std::array<char, 3>& datum) {
     int zavrit = -1;
     bool probudit = false;
     {
         std::lock_guard<std::mutex> l(m_zamek);
+        if (m_pise == cesta) m_pise.clear();
         auto& s = m_soubory[cesta];
         if (!s) {
+            m_zname.erase(cesta);
             s = std::make_shared<TSoubor>();
             s->cesta = cesta;
             s->dbf = dbf;
             // An existing table's header: counts the records found before
             // this append at most, which the first round checks.
             s->vHlavicce = zaznamu > 0 ? zaznamu - 1 : 0;
+            s->oznaceno = s->oznacenoZapsano = s->vHlavicce;
+        }
+        if (dbf && !data.empty() && zaznamu > 0) {
+            s->delkaZaznamu = static_cast<long long>(data.size()) - 1;
+            s->delkaHlavicky = od - static_cast<long long>(zaznamu - 1) * s->delkaZaznamu;
         }
         if (s->fd < 0)
             s->fd = fd;
@@ -164,6 +349,7 @@ void TSynchronizace::PoZapisu(const std::string& cesta, int fd, bool dbf, uint32
         s->zaznamu = zaznamu;
         s->datum = datum;
         ++s->verze;
+        s->Pridej(od, data);
         probudit = !m_prace;
         if (!m_prace) m_prvniZapis = std::chrono::steady_clock::now();
         m_prace = true;
@@ -179,6 +365,7 @@ bool TSynchronizace::Smaz(const std::string& cesta) {
     bool docasna = false;
     {
         std::lock_guard<std::mutex> l(m_zamek);
+        m_zname.erase(cesta);
         auto it = m_soubory.find(cesta);
         if (it != m_soubory.end()) {
             s = std::move(it->second);
@@ -206,20 +393,194 @@ size_t TSynchronizace::Souboru() {
 }
 
 void TSynchronizace::Chyba(const std::string& cesta, const char* krok, int chyba) {
+    Chyba(cesta, std::string(krok) + ": " + std::error_code(chyba, std::generic_category()).message());
+}
+
+void TSynchronizace::Chyba(const std::string& cesta, const std::string& text) {
     std::lock_guard<std::mutex> l(m_zamek);
-    m_chyby.push_back(cesta + ": " + krok + ": " +
-                      std::error_code(chyba, std::generic_category()).message());
+    // A failure that lasts is told once until somebody looks.
+    std::string c = cesta + ": " + text;
+    if (std::find(m_chyby.begin(), m_chyby.end(), c) == m_chyby.end())
+        m_chyby.push_back(std::move(c));
+}
+
+bool TSynchronizace::Prepis(TSoubor& s, bool* pozdeji, bool zeZapisu) {
+    *pozdeji = false;
+    std::string jmeno;
+    std::vector<TSoubor::TKus> kusy;
+    long long konec;
+    uint32_t oznacenoOd = 0, oznacenoDo = 0, pocet = 0;
+    std::array<char, 3> datum{};
+    {
+        std::lock_guard<std::mutex> l(m_zamek);
+        if (s.chybiDo > s.synchronizovano) {
+            s.poskozeni = "the data kept for writing again outgrew memory";
+            return false;
+        }
+        // An append under way ends before the next round; the sync waits.
+        // The logging thread itself, before its append, holds the file.
+        if (!zeZapisu && m_pise == s.cesta) {
+            *pozdeji = true;
+            return false;
+        }
+        if (!zeZapisu) m_prepisovany = s.cesta;
+        jmeno = s.docasna.empty() ? s.cesta : s.docasna;
+        kusy = s.kusy;
+        konec = s.konec;
+        // The flags and count last written cover synced records only.
+        oznacenoOd = s.oznaceno;
+        oznacenoDo = s.oznacenoZapsano;
+        pocet = s.vHlavicce;
+        datum = s.datum;
+    }
+    bool ok = true;
+    int chyba = 0;
+    const int fd = archiv_detail::OtevriSoubor(jmeno, O_RDWR);
+    if (fd < 0) {
+        ok = false;
+        chyba = errno;
+    }
+    for (const TSoubor::TKus& k : kusy)
+        if (ok && !archiv_detail::ZapisVseNa(fd, k.data.data(), k.data.size(), k.od)) {
+            ok = false;
+            chyba = errno;
+        }
+    // A cut the lost writes made (a torn end cut off) is made again.
+    if (ok && konec >= 0) {
+        int r;
+        do {
+            r = VolaniSouboru().ftruncate(fd, static_cast<off_t>(konec));
+        } while (r != 0 && errno == EINTR);
+        if (r != 0) {
+            ok = false;
+            chyba = errno;
+        }
+    }
+    if (ok && s.dbf &&
+        (!OznacZaznamy(fd, s.delkaHlavicky, s.delkaZaznamu, oznacenoOd, oznacenoDo) ||
+         !Spocitej(fd, datum, pocet))) {
+        ok = false;
+        chyba = errno;
+    }
+    if (fd >= 0) VolaniSouboru().close(fd);
+    {
+        std::lock_guard<std::mutex> l(m_zamek);
+        if (!zeZapisu) m_prepisovany.clear();
+        if (ok) {
+            s.prepsat = false;
+            s.poskozeni.clear();
+            s.hlavickaNaDisku = false;
+        } else {
+            s.poskozeni = std::error_code(chyba, std::generic_category()).message();
+        }
+    }
+    m_prepsano.notify_all();
+    return ok;
+}
+
+// A new file under its temporary name: synced, then put in place.
+bool TSynchronizace::SynchronizujDocasny(TPrace& p, std::vector<std::string>& slozky) {
+    const TVolaniSouboru& os = VolaniSouboru();
+    TSoubor& s = *p.s;
+    // Not yet visible: its header may count the records written so far
+    // before the sync, which makes data and count durable together.
+    if (s.dbf && p.zaznamu != s.vHlavicce) {
+        if (!OznacZaznamy(s.fd, s.delkaHlavicky, s.delkaZaznamu, s.oznacenoZapsano, p.zaznamu) ||
+            !Spocitej(s.fd, p.datum, p.zaznamu)) {
+            Chyba(s.cesta, "header", errno);
+            return false;
+        }
+        std::lock_guard<std::mutex> l(m_zamek);
+        s.vHlavicce = s.oznacenoZapsano = p.zaznamu;
+    }
+    if (BezPreruseni([&] { return os.fdatasync(s.fd); }) != 0) {
+        const int e = errno;
+        {
+            std::lock_guard<std::mutex> l(m_zamek);
+            s.prepsat = true;
+        }
+        Chyba(s.cesta, "sync", e);
+        return false;
+    }
+    std::string docasna;
+    {
+        std::lock_guard<std::mutex> l(m_zamek);
+        auto it = m_soubory.find(s.cesta);
+        // Removed meanwhile (a cycle came round): it stays away.
+        if (it == m_soubory.end() || it->second != p.s) return false;
+        s.Synchronizovano(p.verze);
+        s.oznaceno = s.oznacenoZapsano;
+        docasna = s.docasna;
+    }
+    // Outside the lock: the logging thread opens the file meanwhile by
+    // either name. A removal racing the rename removes both names. A file
+    // of that name that appeared meanwhile is someone else's: it stays, and
+    // the samples go on into the temporary file.
+    if (os.rename_noreplace(docasna.c_str(), s.cesta.c_str()) != 0) {
+        if (errno == EEXIST)
+            Chyba(s.cesta, "a file of this name appeared meanwhile; the samples are kept in " +
+                               docasna);
+        else if (errno != ENOENT)
+            Chyba(s.cesta, "rename", errno);
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> l(m_zamek);
+        s.docasna.clear();
+        s.hlavickaNaDisku = true;
+        s.slozkaNaDisku = false;
+    }
+    slozky.push_back(Slozka(s.cesta));
+    return true;
+}
+
+// A file in place: its appends synced, then the DBF count for them.
+void TSynchronizace::SynchronizujNaMiste(TPrace& p) {
+    const TVolaniSouboru& os = VolaniSouboru();
+    TSoubor& s = *p.s;
+    if (BezPreruseni([&] { return os.fdatasync(s.fd); }) != 0) {
+        const int e = errno;
+        {
+            std::lock_guard<std::mutex> l(m_zamek);
+            s.prepsat = true;
+        }
+        Chyba(s.cesta, "sync", e);
+        return;
+    }
+    {
+        // The flags written before this sync are on the disk.
+        std::lock_guard<std::mutex> l(m_zamek);
+        s.oznaceno = s.oznacenoZapsano;
+    }
+    // The flags follow the records onto the disk, and the count follows the
+    // flags: each written after the sync of what it stands for, each on the
+    // disk with the next round's sync.
+    bool hlavickaNaDisku = true;
+    if (s.dbf && s.oznaceno != s.vHlavicce) {
+        if (!Spocitej(s.fd, p.datum, s.oznaceno)) {
+            Chyba(s.cesta, "header", errno);
+            return; // the data counts as unsynced: the count is tried again
+        }
+        std::lock_guard<std::mutex> l(m_zamek);
+        s.vHlavicce = s.oznaceno;
+        hlavickaNaDisku = false;
+    }
+    if (s.dbf && p.zaznamu > s.oznacenoZapsano) {
+        if (!OznacZaznamy(s.fd, s.delkaHlavicky, s.delkaZaznamu, s.oznacenoZapsano, p.zaznamu)) {
+            Chyba(s.cesta, "header", errno);
+            return;
+        }
+        std::lock_guard<std::mutex> l(m_zamek);
+        s.oznacenoZapsano = p.zaznamu;
+        hlavickaNaDisku = false;
+    }
+    std::lock_guard<std::mutex> l(m_zamek);
+    s.Synchronizovano(p.verze);
+    s.hlavickaNaDisku = hlavickaNaDisku;
 }
 
 void TSynchronizace::Kolo() {
     std::lock_guard<std::mutex> kolo(m_kolo);
-    struct TPrace {
-        std::shared_ptr<TSoubor> s;
-        uint64_t verze;
-        uint32_t zaznamu;
-        std::array<char, 3> datum;
-        bool docasna;
-    };
     std::vector<TPrace> prace;
     {
         std::lock_guard<std::mutex> l(m_zamek);
@@ -233,82 +594,74 @@ void TSynchronizace::Kolo() {
     std::vector<std::string> slozky;
     for (TPrace& p : prace) {
         TSoubor& s = *p.s;
-        if (p.docasna) {
-            // Not yet visible: its header may count the records written so
-            // far before the sync, which makes data and count durable together.
-            if (s.dbf && p.zaznamu != s.vHlavicce) {
-                const auto b = archiv_detail::DatumAPocetDBF(p.datum, p.zaznamu);
-                if (!archiv_detail::ZapisVseNa(s.fd, b.data(), b.size(), 1)) {
-                    Chyba(s.cesta, "header", errno);
-                    continue;
-                }
-                s.vHlavicce = p.zaznamu;
-            }
-            if (BezPreruseni([&] { return os.fdatasync(s.fd); }) != 0) {
-                Chyba(s.cesta, "sync", errno);
-                continue;
-            }
-            std::string docasna;
-            {
-                std::lock_guard<std::mutex> l(m_zamek);
-                auto it = m_soubory.find(s.cesta);
-                // Removed meanwhile (a cycle came round): it stays away.
-                if (it == m_soubory.end() || it->second != p.s) continue;
-                docasna = s.docasna;
-            }
-            // Outside the lock: the logging thread opens the file meanwhile
-            // by either name. A removal racing the rename removes both names.
-            if (os.rename(docasna.c_str(), s.cesta.c_str()) != 0) {
-                if (errno != ENOENT) Chyba(s.cesta, "rename", errno);
-                continue;
-            }
-            {
-                std::lock_guard<std::mutex> l(m_zamek);
-                s.docasna.clear();
-                s.synchronizovano = p.verze;
-                s.hlavickaNaDisku = true;
-            }
-            slozky.push_back(Slozka(s.cesta));
-            continue;
-        }
-        if (BezPreruseni([&] { return os.fdatasync(s.fd); }) != 0) {
-            Chyba(s.cesta, "sync", errno);
-            continue;
-        }
-        uint64_t synchronizovano;
+        bool prepsat;
         {
             std::lock_guard<std::mutex> l(m_zamek);
-            synchronizovano = s.synchronizovano;
+            prepsat = s.prepsat;
         }
-        // The count follows the records it counts onto the disk; it reaches
-        // the disk itself with the next round's sync.
-        bool hlavickaNaDisku = true;
-        if (s.dbf && p.verze != synchronizovano && p.zaznamu != s.vHlavicce) {
-            const auto b = archiv_detail::DatumAPocetDBF(p.datum, p.zaznamu);
-            if (!archiv_detail::ZapisVseNa(s.fd, b.data(), b.size(), 1)) {
-                Chyba(s.cesta, "header", errno);
-                continue; // the data counts as unsynced: the count is tried again
+        // A sync that returns 0 after a failed one proves nothing: the
+        // bytes go to the disk again first.
+        if (prepsat) {
+            bool pozdeji = false;
+            if (!Prepis(s, &pozdeji)) {
+                if (!pozdeji) {
+                    uint64_t ztraceno;
+                    std::string proc;
+                    {
+                        std::lock_guard<std::mutex> l(m_zamek);
+                        // Removed meanwhile (a cycle came round): nothing to mend.
+                        auto it = m_soubory.find(s.cesta);
+                        if (it == m_soubory.end() || it->second != p.s) continue;
+                        ztraceno = s.verze - s.synchronizovano;
+                        proc = s.poskozeni;
+                    }
+                    Chyba(s.cesta, "damaged: a sync failed and the data could not be written "
+                                   "again (" +
+                                       proc + "); samples lost: " + std::to_string(ztraceno));
+                }
+                continue;
             }
-            s.vHlavicce = p.zaznamu;
-            hlavickaNaDisku = false;
+            // Its count, if any, comes with what the sync now covers.
+            std::lock_guard<std::mutex> l(m_zamek);
+            p.verze = s.verze;
+            p.zaznamu = s.zaznamu;
+            p.datum = s.datum;
         }
+        if (p.docasna) {
+            SynchronizujDocasny(p, slozky);
+            continue;
+        }
+        SynchronizujNaMiste(p);
         std::lock_guard<std::mutex> l(m_zamek);
-        s.synchronizovano = p.verze;
-        s.hlavickaNaDisku = hlavickaNaDisku;
+        if (!s.slozkaNaDisku) slozky.push_back(Slozka(s.cesta));
     }
-    // The names of the files put in place reach the disk with their folder.
+    // The names of the files put in place reach the disk with their folder;
+    // a folder whose sync failed is synced again in the next round.
     std::sort(slozky.begin(), slozky.end());
     slozky.erase(std::unique(slozky.begin(), slozky.end()), slozky.end());
+    std::vector<std::string> hotove;
     for (const std::string& slozka : slozky) {
         const int fd = os.open(slozka.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
         if (fd < 0 || BezPreruseni([&] { return os.fsync(fd); }) != 0)
             Chyba(slozka, "folder sync", errno);
+        else
+            hotove.push_back(slozka);
         if (fd >= 0) os.close(fd);
     }
     // What is on the disk and in place leaves the table.
     std::lock_guard<std::mutex> l(m_zamek);
-    for (auto it = m_soubory.begin(); it != m_soubory.end();)
-        it = it->second->Hotovo() ? m_soubory.erase(it) : std::next(it);
+    for (auto& [cesta, s] : m_soubory)
+        if (!s->slozkaNaDisku && std::binary_search(hotove.begin(), hotove.end(), Slozka(cesta)))
+            s->slozkaNaDisku = true;
+    for (auto it = m_soubory.begin(); it != m_soubory.end();) {
+        if (!it->second->Hotovo()) {
+            ++it;
+            continue;
+        }
+        m_zname[it->first] = {true, it->second->zaznamu, it->second->konec,
+                              it->second->delkaHlavicky, it->second->delkaZaznamu};
+        it = m_soubory.erase(it);
+    }
 }
 
 std::vector<std::string> TSynchronizace::Dokonci() {
@@ -348,4 +701,55 @@ void TSynchronizace::Vlakno() {
             if (!s->Hotovo())
                 zbytek = hodiny::now() + std::max(std::chrono::milliseconds(m_interval_ms), 200ms);
     }
+}
+
+std::vector<TNedokonceny> PrevezmiNedokoncene(const TArchivDat& a, const std::string& prepsany) {
+    std::vector<TNedokonceny> vysledek;
+    const std::string slozka = a.AdresarArchivu.empty() ? std::string("./") : a.AdresarArchivu;
+    DIR* d = ::opendir(slozka.c_str());
+    if (d == nullptr) return vysledek;
+    std::vector<std::pair<std::string, std::string>> nalezene; // leftover, its file
+    while (const dirent* e = ::readdir(d)) {
+        std::string cil;
+        long pid = 0;
+        const std::string jmeno = e->d_name;
+        if (!RozeberDocasne(jmeno, &cil, &pid)) continue;
+        // Of this archive: its one file, or a file of its scheme's names.
+        const bool nase =
+            a.TypArchivu >= 1 && a.TypArchivu <= 4
+                ? cil.starts_with(a.PrefixSouboru) &&
+                      cil.ends_with(PriponySouboru[size_t(std::clamp(a.TypSouboru, 0, 2))])
+                : cil == a.JmenoSouboru;
+        if (!nase) continue;
+        // A program still writing it (another run on the same folder).
+        if (pid != ::getpid() && pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM))
+            continue;
+        nalezene.emplace_back(slozka + jmeno, slozka + cil);
+    }
+    ::closedir(d);
+    std::sort(nalezene.begin(), nalezene.end());
+    bool prejmenovano = false;
+    for (const auto& [docasny, cesta] : nalezene) {
+        TNedokonceny n;
+        n.docasny = docasny;
+        n.cesta = cesta;
+        bool cely = false;
+        const std::string jmeno = cesta.substr(cesta.find_last_of('/') + 1);
+        n.vzorku = VzorkuNedokonceneho(docasny, a, JmenoTabulkyDBF(jmeno), &cely);
+        // Never over a file: the rename leaves one that exists alone.
+        if (cely && cesta != prepsany &&
+            VolaniSouboru().rename_noreplace(docasny.c_str(), cesta.c_str()) == 0) {
+            n.prejmenovan = true;
+            prejmenovano = true;
+        }
+        vysledek.push_back(std::move(n));
+    }
+    if (prejmenovano) {
+        const int fd = VolaniSouboru().open(slozka.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+        if (fd >= 0) {
+            BezPreruseni([&] { return VolaniSouboru().fsync(fd); });
+            VolaniSouboru().close(fd);
+        }
+    }
+    return vysledek;
 }

@@ -11,15 +11,30 @@
 //   after its first sample.
 // - Samples appended to a file reach the disk at the latest one interval
 //   after they were written; several samples share one sync.
-// - A DBF header counts only records that were synced before it was
-//   written: the sync thread writes the count after the sync of the data.
+// - A DBF record appended in place starts with the end mark until its data
+//   is synced; then the sync thread writes its deletion flag, and the
+//   header's count once the flags are synced. A header never counts, and a
+//   reader that reads to the end mark never meets, a record not wholly on
+//   the disk.
+// - A sync that fails may have cost every byte written to that file since
+//   its last good sync, although a later sync returns 0 (Linux may mark the
+//   pages clean and drop them). The table keeps those bytes (at most an
+//   interval's) and writes them again before the file's next sync; it never
+//   renames a temporary file or raises a DBF count over them. When they
+//   cannot be written again the file is reported damaged, with the samples
+//   lost, every round until the run ends.
+// - A rename into place never replaces a file that appeared meanwhile, and a
+//   folder sync that fails is tried again in the next round.
 // The writers' file steps (archive/Soubor.*) hand every file they touch to
 // this table; between runs nothing is left in it.
 //
 // Threads: the logging thread calls the file steps; the sync thread does the
-// syncs, renames and header counts. One lock guards the table and is never
-// held across a sync. Dokonci is for the run control once the logging
-// thread has ended.
+// syncs, renames, DBF flags and counts. One lock guards the table and is
+// never held across a sync. What a failed sync cost is written again by the
+// sync thread, or by the logging thread before its next append to that
+// file, never by both at once; an append may wait for such a write, never
+// for a sync. Dokonci is for the run control once the logging thread has
+// ended.
 
 #include <array>
 #include <chrono>
@@ -54,6 +69,9 @@ class TSynchronizace {
     struct TZnamy {
         bool znamy = false;
         uint32_t zaznamu = 0;
+        long long konec = -1; // the file's length as this run left it
+        // DBF: where its records start and how long each is (0: not known)
+        long long delkaHlavicky = 0, delkaZaznamu = 0;
     };
     // Opens an archive file for an append: a file of this run that is not
     // yet in place is opened through its temporary name. -1 with errno as
@@ -65,15 +83,20 @@ class TSynchronizace {
     bool Vytvor(const std::string& cesta, std::string_view obsah, bool dbf, uint32_t zaznamu,
                 const std::array<char, 3>& datum, bool* existuje);
     // After an append through `fd` (opened by Otevri): the table takes the
-    // descriptor (and closes it when done). For a DBF table the records it
-    // now holds and the date of the append, for its header.
-    void PoZapisu(const std::string& cesta, int fd, bool dbf, uint32_t zaznamu,
-                  const std::array<char, 3>& datum);
+    // descriptor (and closes it when done). `data` went to offset `od` and
+    // ends the file. For a DBF table the records it now holds and the date
+    // of the append, for its header.
+    void PoZapisu(const std::string& cesta, int fd, long long od, std::string_view data, bool dbf,
+                  uint32_t zaznamu, const std::array<char, 3>& datum);
+    // After an append through a descriptor of Otevri that failed (the file
+    // is as it was; the caller closes the descriptor).
+    void BezZapisu(const std::string& cesta);
     // Removes a file (the oldest of a cycle), also one not yet in place.
     // False with errno when the removal failed.
     bool Smaz(const std::string& cesta);
     // The syncs that failed since the last look: "path: reason" each. They
-    // are tried again in the next round.
+    // are tried again in the next round; a file whose data could not be
+    // written again is reported in every round.
     std::vector<std::string> VezmiChyby();
 
     // --- the run control, and tests --------------------------------------
@@ -86,16 +109,37 @@ class TSynchronizace {
     // Files in the table (tests).
     size_t Souboru();
 
+    // Appends a failed sync may have cost, beyond which the table no longer
+    // keeps the bytes to write again (a disk that fails for long).
+    static constexpr size_t LimitPrepisu = 64u << 20;
+
   private:
     struct TSoubor;
+    struct TPrace;
     void Vlakno();
     void Chyba(const std::string& cesta, const char* krok, int chyba);
+    void Chyba(const std::string& cesta, const std::string& text);
+    // Writes again what a failed sync may have cost; false when it could not
+    // (the file is then damaged), or when the logging thread is on the file
+    // (*pozdeji: the next round does it). `zeZapisu`: called by the logging
+    // thread before its append.
+    bool Prepis(TSoubor& s, bool* pozdeji, bool zeZapisu = false);
+    bool SynchronizujDocasny(TPrace& p, std::vector<std::string>& slozky);
+    void SynchronizujNaMiste(TPrace& p);
 
     const int32_t m_interval_ms;
     std::mutex m_zamek; // the table, the errors and the wake-up
     std::mutex m_kolo;  // one round at a time
     std::condition_variable m_probud;
+    // The file the logging thread appends to (between Otevri and PoZapisu
+    // or BezZapisu), and the file the sync thread writes again: never the
+    // same one at once.
+    std::string m_pise, m_prepisovany;
+    std::condition_variable m_prepsano;
     std::map<std::string, std::shared_ptr<TSoubor>> m_soubory; // by final path
+    // Files of this run that left the table wholly on the disk: their ends
+    // need no look again.
+    std::map<std::string, TZnamy> m_zname;
     std::vector<std::string> m_chyby;
     bool m_prace = false; // written since the last round began
     bool m_novy = false;  // a new file waits to be put in place
@@ -104,3 +148,20 @@ class TSynchronizace {
     uint64_t m_poradi = 0; // names of temporary files
     std::thread m_vlakno;
 };
+
+// A hidden temporary file of an archive that a power cut left between its
+// first sync and its rename: its samples are synced, but nobody sees them.
+struct TNedokonceny {
+    std::string docasny; // its path
+    std::string cesta;   // the archive file it was to become
+    uint32_t vzorku = 0; // whole samples it holds
+    bool prejmenovan = false;
+};
+struct TArchivDat;
+// At the start of a run that writes the archive of `a` (PripravArchiv done):
+// each leftover of that archive is renamed into place when its archive file
+// is absent and it holds whole samples of the task's layout; the others
+// stay, for the user to see. None is ever removed. A leftover of a program
+// still running is left alone.
+// `prepsany`: the file the user chose to overwrite; no leftover takes its place.
+std::vector<TNedokonceny> PrevezmiNedokoncene(const TArchivDat& a, const std::string& prepsany);

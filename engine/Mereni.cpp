@@ -229,6 +229,18 @@ VysledekStartu Mereni::Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv, 
 
     PripravArchiv(archiv, cfg);
     archiv.Ulozeno = pokracovatOd;
+    // Synced samples a power cut left in a hidden file of this archive: put
+    // in place where nothing is in their way, else shown to the user; never
+    // removed.
+    m_nedokoncene.clear();
+    for (const TNedokonceny& n : PrevezmiNedokoncene(archiv, prepsat)) {
+        m_nedokoncene.push_back(
+            n.prejmenovan ? "Soubor " + Uvozovky(n.cesta) + " obnoven z nedokončeného " +
+                                Uvozovky(n.docasny)
+                          : "Nedokončený soubor " + Uvozovky(n.docasny) +
+                                " obsahuje vzorků: " + std::to_string(n.vzorku));
+        m_frontEnd.ZobrazStav(m_nedokoncene.back());
+    }
     // Samples reach the disk in groups, one interval at the latest after
     // they were written (key "Synchronizace" of the settings file).
     m_synchronizace = std::make_unique<TSynchronizace>(NactiSynchronizaci(slozkaProgramu));

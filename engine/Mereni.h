@@ -137,6 +137,9 @@ public:
     uint32_t PocetZapsanych() const { return m_stav.PocetZapsanych.load(); }
     uint32_t PocetChybZapisu() const { return m_stav.PocetChybZapisu.load(); }
     std::string PosledniChybaZapisu();
+    // What the last start found of files a power cut left half made (hidden
+    // temporary files of its archive): one status text each, as it was shown.
+    const std::vector<std::string>& Nedokoncene() const { return m_nedokoncene; }
     // Longest regular wait of the stop for the polling thread, ms.
     int32_t MaxCekani() const { return m_maxCekani; }
 
@@ -172,4 +175,5 @@ private:
     // uses it.
     std::unique_ptr<TSynchronizace> m_synchronizace;
     TArchivDat* m_archiv = nullptr;
+    std::vector<std::string> m_nedokoncene;
 };

@@ -1,10 +1,12 @@
 #include "task/Soubory.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 
 namespace {
 
@@ -12,9 +14,20 @@ int Open(const char* path, int flags, mode_t mode) {
     return ::open(path, flags, mode);
 }
 
+int RenameNoreplace(const char* from, const char* to) {
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    // A file system without it (some network and FUSE ones): a second name
+    // made only when it is free, then the first one goes.
+    if (::link(from, to) != 0) return -1;
+    ::unlink(from);
+    return 0;
+}
+
 const TVolaniSouboru kSystem = {
-    Open,        ::mkostemp, ::close, ::write,     ::pwrite, ::pread,
-    ::ftruncate, ::fstat,    ::fsync, ::fdatasync, ::rename, ::unlink,
+    Open,        ::mkostemp, ::close,  ::write,          ::pwrite, ::pread,
+    ::ftruncate, ::fstat,    ::fsync,  ::fdatasync,      ::rename, RenameNoreplace,
+    ::unlink,
 };
 
 std::atomic<const TVolaniSouboru*> g_volani{&kSystem};

@@ -24,6 +24,9 @@ struct TVolaniSouboru {
     int (*fsync)(int fd);
     int (*fdatasync)(int fd);
     int (*rename)(const char* from, const char* to);
+    // rename that never replaces: EEXIST when `to` exists. Where the file
+    // system has no such rename, a hard link and the removal of `from`.
+    int (*rename_noreplace)(const char* from, const char* to);
     int (*unlink)(const char* path);
 };
 

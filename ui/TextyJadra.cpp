@@ -76,6 +76,9 @@ const char* const Vzory[] = {
     QT_TRANSLATE_NOOP("Jadro", "Chyba zápisu do souboru (%1)"),
     // The end of a run whose archive did not take every sample.
     QT_TRANSLATE_NOOP("Jadro", "Měření zastaveno (nezapsáno vzorků: %1)"),
+    // Hidden files a power cut left half made, found at a run's start.
+    QT_TRANSLATE_NOOP("Jadro", "Soubor %1 obnoven z nedokončeného %2"),
+    QT_TRANSLATE_NOOP("Jadro", "Nedokončený soubor %1 obsahuje vzorků: %2"),
     // A poll cycle longer than the archive period, beside the run's state
     // and on its own (the cycle label's tooltip).
     QT_TRANSLATE_NOOP("Jadro",

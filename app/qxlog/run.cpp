@@ -339,6 +339,8 @@ int CmdRun(const QxlogArgs& args) {
         std::fprintf(stderr, "qxlog: %s\n", fe.Stav().c_str());
         return ExitFailed;
     }
+    for (const std::string& n : mereni.Nedokoncene())
+        std::fprintf(stderr, "qxlog: %s\n", n.c_str());
 
     // Under systemd: ready now, and the watchdog follows the poll cycles.
     TSystemd systemd;

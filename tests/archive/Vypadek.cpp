@@ -51,6 +51,7 @@ Zaznamnik::Zaznamnik(const std::string& koren)
     m_tabulka.fsync = Fsync;
     m_tabulka.fdatasync = Fdatasync;
     m_tabulka.rename = Rename;
+    m_tabulka.rename_noreplace = RenameNoreplace;
     m_tabulka.unlink = Unlink;
     s_aktivni = this;
     NastavVolaniSouboru(&m_tabulka);
@@ -146,6 +147,7 @@ ssize_t Zaznamnik::Write(int fd, const void* data, size_t size) {
         }
     }
     const ssize_t n = System().write(fd, data, size);
+    if (n > 0 && kde >= 0) z.m_nesynchronizovano[it->second.inode].push_back({uint64_t(kde), uint64_t(n)});
     if (n > 0 && kde >= 0)
         z.Pridej({TUdalost::Zapis,
                   it->second.inode,
@@ -162,6 +164,8 @@ ssize_t Zaznamnik::Pwrite(int fd, const void* data, size_t size, off_t offset) {
     std::lock_guard<std::mutex> l(z.m_zamek);
     const ssize_t n = System().pwrite(fd, data, size, offset);
     auto it = z.m_fd.find(fd);
+    if (n > 0 && it != z.m_fd.end() && it->second.inode >= 0)
+        z.m_nesynchronizovano[it->second.inode].push_back({uint64_t(offset), uint64_t(n)});
     if (n > 0 && it != z.m_fd.end() && it->second.inode >= 0)
         z.Pridej({TUdalost::Zapis,
                   it->second.inode,
@@ -192,29 +196,67 @@ void Zaznamnik::SyncFd(int fd) {
         Pridej({TUdalost::SynchronizaceSlozky, -1, it->second.slozka});
 }
 
+int Zaznamnik::Synchronizuj(int fd, int (*volani)(int)) {
+    auto it = m_fd.find(fd);
+    if (m_selhat && it != m_fd.end() && it->second.inode >= 0) {
+        // The pages go clean unwritten and are dropped: the file reads
+        // zeros where they were (through a descriptor of its own, as an
+        // O_APPEND one would put the zeros at the end).
+        const int inode = it->second.inode;
+        struct stat st;
+        const int w =
+            ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_WRONLY | O_CLOEXEC);
+        if (w >= 0 && ::fstat(w, &st) == 0) {
+            for (auto [od, n] : m_nesynchronizovano[inode]) {
+                if (od >= uint64_t(st.st_size)) continue;
+                n = std::min<uint64_t>(n, uint64_t(st.st_size) - od);
+                const std::string nuly(n, '\0');
+                if (System().pwrite(w, nuly.data(), n, off_t(od)) != ssize_t(n))
+                    throw std::runtime_error("the recorder could not drop a write");
+            }
+        }
+        if (w >= 0) System().close(w);
+        m_nesynchronizovano.erase(inode);
+        Pridej({TUdalost::SelhanaSynchronizace, inode});
+        errno = EIO;
+        return -1;
+    }
+    const int r = volani(fd);
+    if (r == 0) {
+        if (it != m_fd.end() && it->second.inode >= 0) m_nesynchronizovano.erase(it->second.inode);
+        SyncFd(fd);
+    }
+    return r;
+}
+
 int Zaznamnik::Fsync(int fd) {
     Zaznamnik& z = *s_aktivni;
     std::lock_guard<std::mutex> l(z.m_zamek);
-    const int r = System().fsync(fd);
-    if (r == 0) z.SyncFd(fd);
-    return r;
+    return z.Synchronizuj(fd, System().fsync);
 }
 
 int Zaznamnik::Fdatasync(int fd) {
     Zaznamnik& z = *s_aktivni;
     std::lock_guard<std::mutex> l(z.m_zamek);
-    const int r = System().fdatasync(fd);
-    if (r == 0) z.SyncFd(fd);
+    return z.Synchronizuj(fd, System().fdatasync);
+}
+
+int Zaznamnik::Prejmenuj(int r, const char* from, const char* to) {
+    const std::string a = Relativni(from), b = Relativni(to);
+    if (r == 0 && !a.empty() && !b.empty()) Pridej({TUdalost::Prejmenovani, -1, a, b});
     return r;
 }
 
 int Zaznamnik::Rename(const char* from, const char* to) {
     Zaznamnik& z = *s_aktivni;
     std::lock_guard<std::mutex> l(z.m_zamek);
-    const int r = System().rename(from, to);
-    const std::string a = z.Relativni(from), b = z.Relativni(to);
-    if (r == 0 && !a.empty() && !b.empty()) z.Pridej({TUdalost::Prejmenovani, -1, a, b});
-    return r;
+    return z.Prejmenuj(System().rename(from, to), from, to);
+}
+
+int Zaznamnik::RenameNoreplace(const char* from, const char* to) {
+    Zaznamnik& z = *s_aktivni;
+    std::lock_guard<std::mutex> l(z.m_zamek);
+    return z.Prejmenuj(System().rename_noreplace(from, to), from, to);
 }
 
 int Zaznamnik::Unlink(const char* path) {
@@ -282,6 +324,21 @@ Model::TPrehrani Model::Prehraj(size_t n) const {
         case TUdalost::SynchronizaceSlozky:
             p.trvalychJmennych = p.jmenneOperace.size();
             break;
+        case TUdalost::SelhanaSynchronizace: {
+            // Every write since the last good sync reads as zeros now; on
+            // the disk each piece is its old bytes or those zeros.
+            TInode& i = p.inody[u.inode];
+            for (TUsek& k : i.useky) {
+                if (k.zkraceni) continue;
+                k.data.assign(k.data.size(), '\0');
+                if (k.offset < i.soucasny.size())
+                    i.soucasny.replace(
+                        k.offset, std::min<uint64_t>(k.data.size(), i.soucasny.size() - k.offset),
+                        std::string(k.data.size(), '\0'), 0,
+                        std::min<uint64_t>(k.data.size(), i.soucasny.size() - k.offset));
+            }
+            break;
+        }
         case TUdalost::Prejmenovani: {
             auto it = p.jmena.find(u.cesta);
             if (it != p.jmena.end()) {
@@ -300,7 +357,7 @@ Model::TPrehrani Model::Prehraj(size_t n) const {
     return p;
 }
 
-std::string Model::Obsah(const TInode& i, const std::vector<bool>& vybrane) {
+std::string Model::Obsah(const TInode& i, const std::vector<bool>& vybrane, bool diry) {
     std::string buf = i.trvaly;
     std::vector<bool> mame(buf.size(), true);
     for (size_t k = 0; k < i.useky.size(); ++k) {
@@ -319,9 +376,12 @@ std::string Model::Obsah(const TInode& i, const std::vector<bool>& vybrane) {
         std::fill(mame.begin() + long(u.offset), mame.begin() + long(u.offset + u.data.size()),
                   true);
     }
-    // The file ends before its first byte that was never written.
-    const auto dira = std::find(mame.begin(), mame.end(), false);
-    buf.resize(size_t(dira - mame.begin()));
+    // The file ends before its first byte that was never written, or reads
+    // zeros there.
+    if (!diry) {
+        const auto dira = std::find(mame.begin(), mame.end(), false);
+        buf.resize(size_t(dira - mame.begin()));
+    }
     return buf;
 }
 
@@ -336,9 +396,9 @@ std::vector<std::string> Model::Varianty(const TInode& i, std::mt19937& rng, siz
     for (size_t j = 0; j <= n; j += krok) {
         std::vector<bool> vyb(n, false);
         std::fill(vyb.begin(), vyb.begin() + long(j), true);
-        v.insert(Obsah(i, vyb));
+        v.insert(Obsah(i, vyb, false));
     }
-    v.insert(Obsah(i, std::vector<bool>(n, true)));
+    v.insert(Obsah(i, std::vector<bool>(n, true), false));
     // A write over existing bytes alone, and everything but it.
     std::vector<size_t> prepisy;
     for (size_t k = 0; k < n; ++k)
@@ -347,8 +407,14 @@ std::vector<std::string> Model::Varianty(const TInode& i, std::mt19937& rng, siz
         std::vector<bool> jen(n, false), bez(n, true);
         jen[k] = true;
         bez[k] = false;
-        v.insert(Obsah(i, jen));
-        v.insert(Obsah(i, bez));
+        v.insert(Obsah(i, jen, false));
+        v.insert(Obsah(i, bez, false));
+    }
+    // Holes: everything written but one piece, which reads as zeros.
+    for (size_t k = 0; k < n; k += krok) {
+        std::vector<bool> bez(n, true);
+        bez[k] = false;
+        v.insert(Obsah(i, bez, true));
     }
     // Random subsets.
     std::bernoulli_distribution mince(0.5);
@@ -356,7 +422,8 @@ std::vector<std::string> Model::Varianty(const TInode& i, std::mt19937& rng, siz
         std::vector<bool> vyb(n);
         for (size_t k = 0; k < n; ++k)
             vyb[k] = mince(rng);
-        v.insert(Obsah(i, vyb));
+        v.insert(Obsah(i, vyb, false));
+        v.insert(Obsah(i, vyb, true));
     }
     return {v.begin(), v.end()};
 }
@@ -416,6 +483,14 @@ void Model::Stavy(size_t n, std::mt19937& rng, size_t limit,
             vydej(std::move(s));
         }
     }
+}
+
+TStav Model::Trvaly(size_t n) const {
+    const TPrehrani p = Prehraj(n);
+    TStav s;
+    for (const auto& [cesta, id] : p.jmena)
+        s[cesta] = p.inody.at(id).trvaly;
+    return s;
 }
 
 TStav Model::Uplny(size_t n) const {

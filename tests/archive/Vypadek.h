@@ -11,10 +11,16 @@
 // The model follows ext4 in its default ordered mode, as POSIX allows it:
 // - A file's contents at its last completed sync (fsync, fdatasync) are on
 //   the disk. Of its later writes any subset may be, each cut at a 512-byte
-//   boundary (a sector); bytes beyond the file's synced size are there only
-//   as far as the data runs without a gap (the file never shows blocks that
-//   were not written), while writes over its existing bytes land or not,
-//   sector by sector, in any combination.
+//   boundary (a sector); writes over its existing bytes land or not, sector
+//   by sector, in any combination. Beyond the file's synced size the file
+//   either ends at the first byte never written (ext4), or a later write
+//   persists while an earlier one does not and the gap reads as zeros
+//   (holes, as XFS and f2fs allow).
+// - A sync that fails (the recorder fails the syncs of files while told to,
+//   as a full or worn disk does) may have dropped every write since the
+//   file's last good sync: they read as zeros from then on, and a later sync
+//   that returns 0 puts those zeros on the disk. The recorder zeroes them in
+//   the real file too, so the program sees what Linux would show it.
 // - Creations, renames and deletions reach the disk in the order they were
 //   made (the journal), all of them up to the last sync of any file or
 //   folder, and any number after it; independently of the data of the
@@ -44,10 +50,11 @@ struct TUdalost {
         Synchronizace,
         SynchronizaceSlozky,
         Prejmenovani,
-        Smazani
+        Smazani,
+        SelhanaSynchronizace
     };
     Druh druh;
-    int inode = -1;         // Vytvoreni, Zapis, Zkraceni, Synchronizace
+    int inode = -1;         // Vytvoreni, Zapis, Zkraceni, Synchronizace, SelhanaSynchronizace
     std::string cesta{},
         cil{};              // Vytvoreni, Prejmenovani (cesta -> cil), Smazani, SynchronizaceSlozky
     uint64_t offset = 0;    // Zapis
@@ -78,6 +85,12 @@ class Zaznamnik {
         std::lock_guard<std::mutex> l(m_zamek);
         return m_udalosti.size();
     }
+    // While set, every sync of a file fails with EIO and drops the file's
+    // writes since its last good sync; syncs of folders still succeed.
+    void SelhatSynchronizace(bool selhat) {
+        std::lock_guard<std::mutex> l(m_zamek);
+        m_selhat = selhat;
+    }
 
   private:
     struct TPopisovac {
@@ -94,6 +107,8 @@ class Zaznamnik {
     static int Fsync(int fd);
     static int Fdatasync(int fd);
     static int Rename(const char* from, const char* to);
+    static int RenameNoreplace(const char* from, const char* to);
+    int Prejmenuj(int r, const char* from, const char* to);
     static int Unlink(const char* path);
 
     // Path below the folder, or empty when outside it.
@@ -101,6 +116,7 @@ class Zaznamnik {
     int NovyInode(const struct stat& st);
     void Pridej(TUdalost u);
     void SyncFd(int fd);
+    int Synchronizuj(int fd, int (*volani)(int));
 
     std::string m_koren;
     TStav m_pocatek;
@@ -110,6 +126,9 @@ class Zaznamnik {
     std::map<int, TPopisovac> m_fd;
     std::map<std::pair<dev_t, ino_t>, int> m_inody;
     int m_dalsiInode = 0;
+    bool m_selhat = false;
+    // Per inode: the ranges written since its last good sync.
+    std::map<int, std::vector<std::pair<uint64_t, uint64_t>>> m_nesynchronizovano;
     TVolaniSouboru m_tabulka{};
     static Zaznamnik* s_aktivni;
 };
@@ -129,6 +148,9 @@ class Model {
     // The contents of every file after the first `n` events, as the program
     // saw them (nothing lost).
     TStav Uplny(size_t n) const;
+    // The contents of every file at its last completed sync before the
+    // first `n` events (what no power cut after them can take).
+    TStav Trvaly(size_t n) const;
 
   private:
     struct TUsek { // one piece of a pending change, within one sector
@@ -150,7 +172,7 @@ class Model {
     TPrehrani Prehraj(size_t n) const;
     // The possible contents of one file.
     std::vector<std::string> Varianty(const TInode& i, std::mt19937& rng, size_t limit) const;
-    static std::string Obsah(const TInode& i, const std::vector<bool>& vybrane);
+    static std::string Obsah(const TInode& i, const std::vector<bool>& vybrane, bool diry);
 
     TStav m_pocatek;
     std::map<std::string, int> m_inody;

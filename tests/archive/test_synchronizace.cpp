@@ -1,7 +1,11 @@
 // The archive's way to the disk during a run (archive/Synchronizace.h): the
-// interval, group commit, a sync that fails, a logging thread that never
-// waits for the disk, the torn last line a power cut leaves, and the setting.
+// interval, group commit, a sync that fails (and what it may cost), a rename
+// or folder sync that fails, a logging thread that never waits for the disk,
+// the torn last line a power cut leaves, the hidden files a power cut leaves
+// half made, and the setting.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -19,6 +23,7 @@
 #include "task/Profil.h"
 #include "task/Soubory.h"
 #include "tests/archive/Pomocnik.h"
+#include "tests/archive/Vypadek.h"
 
 using namespace std::chrono_literals;
 
@@ -29,6 +34,17 @@ namespace {
 struct TDisk {
     static inline std::atomic<int> synchronizaci{0};
     static inline std::atomic<bool> selhat{false};
+    // Syncs of folders: counted, failing with EIO while set.
+    static inline std::atomic<int> synchronizaciSlozek{0};
+    static inline std::atomic<bool> selhatSlozka{false};
+    static int Fsync(int fd) {
+        ++synchronizaciSlozek;
+        if (selhatSlozka) {
+            errno = EIO;
+            return -1;
+        }
+        return SystemovaVolaniSouboru().fsync(fd);
+    }
     static inline std::mutex zamek;
     static inline std::condition_variable uvolneno;
     static inline bool drzet = false;
@@ -57,8 +73,11 @@ class Synchronizace : public ::testing::Test {
         TDisk::synchronizaci = 0;
         TDisk::selhat = false;
         TDisk::drzet = false;
+        TDisk::synchronizaciSlozek = 0;
+        TDisk::selhatSlozka = false;
         m_tabulka = SystemovaVolaniSouboru();
         m_tabulka.fdatasync = TDisk::Fdatasync;
+        m_tabulka.fsync = TDisk::Fsync;
         NastavVolaniSouboru(&m_tabulka);
     }
     void TearDown() override { NastavVolaniSouboru(nullptr); }
@@ -166,6 +185,268 @@ TEST_F(Synchronizace, AFailedSyncIsReportedAndRetried) {
         a.Synchronizace = nullptr;
         const TDataArchivu d = CtiArchiv(cesta, RegionalSettings::Czech());
         EXPECT_EQ(d.PocetRadku(), 6u);
+    }
+}
+
+// A folder sync that fails after a rename leaves the file's name possibly
+// off the disk: the next round syncs the folder again.
+TEST_F(Synchronizace, AFailedFolderSyncIsTriedAgain) {
+    TArchivDat a = Stav("a.csv");
+    TSynchronizace s(1000, false);
+    a.Synchronizace = &s;
+    ASSERT_EQ(Vzorek(a, 0), "");
+    TDisk::selhatSlozka = true;
+    s.Kolo();
+    EXPECT_TRUE(Exists(a.JmenoAktualni));
+    const std::vector<std::string> chyby = s.VezmiChyby();
+    ASSERT_EQ(chyby.size(), 1u);
+    EXPECT_NE(chyby[0].find("folder sync"), std::string::npos) << chyby[0];
+    EXPECT_EQ(s.Souboru(), 1u) << "the folder's sync was given up";
+    TDisk::selhatSlozka = false;
+    const int pred = TDisk::synchronizaciSlozek;
+    s.Kolo();
+    EXPECT_EQ(TDisk::synchronizaciSlozek, pred + 1);
+    EXPECT_EQ(s.Souboru(), 0u);
+    EXPECT_TRUE(s.Dokonci().empty());
+    a.Synchronizace = nullptr;
+}
+
+// The rename into place never replaces a file that appeared meanwhile: it
+// stays as it is, the samples go on into the temporary file, and each round
+// says where they are.
+TEST_F(Synchronizace, TheRenameNeverReplacesAFileThatAppeared) {
+    TArchivDat a = Stav("a.csv");
+    TSynchronizace s(1000, false);
+    a.Synchronizace = &s;
+    ASSERT_EQ(Vzorek(a, 0), "");
+    std::ofstream(a.JmenoAktualni, std::ios::binary) << "someone else's";
+    s.Kolo();
+    EXPECT_EQ(ReadAll(a.JmenoAktualni), "someone else's");
+    ASSERT_EQ(Vzorek(a, 1), ChybaZapisu);
+    EXPECT_NE(a.PricinaChyby.find("appeared meanwhile"), std::string::npos) << a.PricinaChyby;
+    ASSERT_EQ(Vzorek(a, 2), "");
+    const std::vector<std::string> chyby = s.Dokonci();
+    ASSERT_FALSE(chyby.empty());
+    EXPECT_NE(chyby[0].find("appeared meanwhile"), std::string::npos) << chyby[0];
+    a.Synchronizace = nullptr;
+    EXPECT_EQ(ReadAll(a.JmenoAktualni), "someone else's");
+    // The three samples, in the hidden file the message names.
+    const size_t kde = chyby[0].find("kept in ");
+    ASSERT_NE(kde, std::string::npos);
+    EXPECT_EQ(Lines(ReadAll(chyby[0].substr(kde + 8))).size(), 4u);
+}
+
+// A disk whose syncs fail as Linux lets them: the recorder of the file calls
+// (tests/archive/Vypadek.h) drops a failing file's writes since its last good
+// sync (they read as zeros), and the next sync returns 0.
+class SelhaniDisku : public ::testing::Test {
+  protected:
+    std::string Vzorek(TArchivDat& a, int i) {
+        a.Vzorek.HodnotaS[0] = std::to_string(i);
+        a.Vzorek.HodnotaS[1] = std::string(size_t(i % 5 + 1), '7');
+        return ArchivujVzorek(a, kToday);
+    }
+    // The samples 0..n-1 as a run that nothing failed writes them.
+    std::string Vzor(const std::string& jmeno, int n) {
+        TArchivDat b = StateFor(m_vzor.Folder(), jmeno, 3, VolbaZahlavi | VolbaIndex | VolbaCas);
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(Vzorek(b, i), "");
+        return ReadAll(b.JmenoAktualni);
+    }
+
+    ScratchDir m_slozka, m_vzor;
+};
+
+// What a failed sync may have cost is written again before the next sync:
+// the file put in place, its appends and its DBF count are byte for byte
+// those of a run where nothing failed. Failing are the first round (the new
+// file not yet in place) or the second (appends in place).
+TEST_F(SelhaniDisku, WhatAFailedSyncMayHaveCostIsWrittenAgain) {
+    for (const char* jmeno : {"a.txt", "a.csv", "a.dbf"}) {
+        for (int selhava : {0, 1}) {
+            SCOPED_TRACE(std::string(jmeno) + ", failing round " + std::to_string(selhava));
+            const std::string cesta = m_slozka.Path(jmeno);
+            {
+                vypadek::Zaznamnik z(m_slozka.Folder());
+                TSynchronizace s(1000, false);
+                TArchivDat a =
+                    StateFor(m_slozka.Folder(), jmeno, 3, VolbaZahlavi | VolbaIndex | VolbaCas);
+                a.Synchronizace = &s;
+                int kolo = 0;
+                for (int i = 0; i < 8; ++i) {
+                    const std::string chyba = Vzorek(a, i);
+                    // The failed sync is reported with the next sample; the
+                    // sample itself is written.
+                    if (i != (selhava + 1) * 2) {
+                        EXPECT_EQ(chyba, "") << i << a.PricinaChyby;
+                    }
+                    if (i % 2 == 1) {
+                        z.SelhatSynchronizace(kolo++ == selhava);
+                        s.Kolo();
+                        z.SelhatSynchronizace(false);
+                    }
+                }
+                EXPECT_TRUE(s.Dokonci().empty());
+                a.Synchronizace = nullptr;
+            }
+            EXPECT_EQ(ReadAll(cesta), Vzor(jmeno, 8));
+            EXPECT_EQ(FilesIn(m_slozka.Folder()).size(), 1u) << "a temporary file was left behind";
+            fs::remove(cesta);
+            for (const std::string& f : FilesIn(m_vzor.Folder()))
+                fs::remove(m_vzor.Path(f));
+        }
+    }
+}
+
+// The same with the sync thread running on its own while the samples come:
+// the logging thread and the sync thread share the writing again.
+TEST_F(SelhaniDisku, WrittenAgainWhileTheSyncThreadRuns) {
+    for (const char* jmeno : {"a.csv", "a.dbf"}) {
+        SCOPED_TRACE(jmeno);
+        const std::string cesta = m_slozka.Path(jmeno);
+        {
+            vypadek::Zaznamnik z(m_slozka.Folder());
+            TSynchronizace s(0);
+            TArchivDat a =
+                StateFor(m_slozka.Folder(), jmeno, 3, VolbaZahlavi | VolbaIndex | VolbaCas);
+            a.Synchronizace = &s;
+            for (int i = 0; i < 120; ++i) {
+                // Failing for a while, twice.
+                z.SelhatSynchronizace((i >= 20 && i < 40) || (i >= 70 && i < 75));
+                if (!Vzorek(a, i).empty()) {
+                    EXPECT_NE(a.PricinaChyby.find(": sync: "), std::string::npos)
+                        << i << a.PricinaChyby;
+                }
+            }
+            z.SelhatSynchronizace(false);
+            for (const std::string& c : s.Dokonci()) {
+                EXPECT_NE(c.find(": sync: "), std::string::npos) << c;
+            }
+            a.Synchronizace = nullptr;
+        }
+        EXPECT_EQ(ReadAll(cesta), Vzor(jmeno, 120));
+        fs::remove(cesta);
+        for (const std::string& f : FilesIn(m_vzor.Folder()))
+            fs::remove(m_vzor.Path(f));
+    }
+}
+
+// When the bytes cannot be written again, the file is reported damaged, with
+// the samples lost, in every round until the run ends (and by its end).
+TEST_F(SelhaniDisku, AFileThatCannotBeWrittenAgainIsReportedDamaged) {
+    static std::atomic<bool> plny{false};
+    static const TVolaniSouboru* zaznamnik = nullptr;
+    for (const char* jmeno : {"a.txt", "a.dbf"}) {
+        SCOPED_TRACE(jmeno);
+        vypadek::Zaznamnik z(m_slozka.Folder());
+        // The recorder's calls, with writes at an offset failing while the
+        // disk is full.
+        zaznamnik = &VolaniSouboru();
+        TVolaniSouboru t = *zaznamnik;
+        t.pwrite = [](int fd, const void* data, size_t n, off_t od) -> ssize_t {
+            if (plny) {
+                errno = ENOSPC;
+                return -1;
+            }
+            return zaznamnik->pwrite(fd, data, n, od);
+        };
+        NastavVolaniSouboru(&t);
+        {
+            TSynchronizace s(1000, false);
+            TArchivDat a =
+                StateFor(m_slozka.Folder(), jmeno, 3, VolbaZahlavi | VolbaIndex | VolbaCas);
+            a.Synchronizace = &s;
+            ASSERT_EQ(Vzorek(a, 0), "");
+            ASSERT_EQ(Vzorek(a, 1), "");
+            s.Kolo();
+            ASSERT_EQ(Vzorek(a, 2), "");
+            ASSERT_EQ(Vzorek(a, 3), "");
+            z.SelhatSynchronizace(true);
+            s.Kolo();
+            z.SelhatSynchronizace(false);
+            plny = true;
+            for (int kolo = 0; kolo < 2; ++kolo) {
+                s.Kolo();
+                const std::vector<std::string> chyby = s.VezmiChyby();
+                const bool poskozen =
+                    std::any_of(chyby.begin(), chyby.end(), [](const std::string& c) {
+                        return c.find("damaged") != std::string::npos &&
+                               c.find("samples lost: 2") != std::string::npos;
+                    });
+                EXPECT_TRUE(poskozen) << "round " << kolo;
+            }
+            const std::vector<std::string> konec = s.Dokonci();
+            ASSERT_EQ(konec.size(), 1u) << "the damage, once";
+            EXPECT_NE(konec.back().find(m_slozka.Path(jmeno) + ": damaged"), std::string::npos)
+                << konec.back();
+            plny = false;
+            a.Synchronizace = nullptr;
+        }
+        fs::remove(m_slozka.Path(jmeno));
+    }
+}
+
+// A pid no process has: a child that has ended.
+long MrtvyProces() {
+    const pid_t p = ::fork();
+    if (p == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(p, &status, 0);
+    return long(p);
+}
+
+// Hidden files a power cut left between their first sync and their rename:
+// the next start that writes the archive puts one in place where its file is
+// absent, and else tells which holds how many samples; none is removed.
+TEST(Nedokoncene, AreTakenAtTheNextStart) {
+    struct TPripad {
+        const char* jmeno;
+        bool existuje;   // the archive file is there already
+        bool nuly;       // the leftover's last write never reached the disk
+        bool prejmenovan;
+        uint32_t vzorku;
+    };
+    const TPripad pripady[] = {
+        {"a.csv", false, false, true, 3},  {"a.csv", true, false, false, 3},
+        {"a.dbf", false, false, true, 3},  {"a.dbf", true, false, false, 3},
+        {"a.txt", false, true, false, 2},
+    };
+    const long mrtvy = MrtvyProces();
+    for (const TPripad& p : pripady) {
+        SCOPED_TRACE(std::string(p.jmeno) + (p.existuje ? ", file there" : ", no file") +
+                     (p.nuly ? ", zeros" : ""));
+        ScratchDir d;
+        // The leftover: three samples of the task's archive as its writer
+        // made them.
+        TArchivDat w = StateFor(d.Folder(), p.jmeno, 3, VolbaZahlavi | VolbaIndex | VolbaCas);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(ArchivujVzorek(w, kToday), "");
+        std::string obsah = ReadAll(w.JmenoAktualni);
+        if (p.nuly) std::fill(obsah.end() - 5, obsah.end(), '\0');
+        fs::remove(w.JmenoAktualni);
+        const std::string docasny =
+            d.Path(std::string(".") + p.jmeno + ".novy" + std::to_string(mrtvy) + "-3");
+        std::ofstream(docasny, std::ios::binary) << obsah;
+        // Another archive's leftover, and one of a program still running.
+        std::ofstream(d.Path(".b.csv.novy" + std::to_string(mrtvy) + "-1")) << "x";
+        const std::string zivy =
+            d.Path(std::string(".") + p.jmeno + ".novy" + std::to_string(::getppid()) + "-1");
+        std::ofstream(zivy, std::ios::binary) << obsah;
+        if (p.existuje) std::ofstream(w.JmenoAktualni, std::ios::binary) << "older";
+        const auto n = PrevezmiNedokoncene(
+            StateFor(d.Folder(), p.jmeno, 3, VolbaZahlavi | VolbaIndex | VolbaCas), "");
+        ASSERT_EQ(n.size(), 1u);
+        EXPECT_EQ(n[0].docasny, docasny);
+        EXPECT_EQ(n[0].cesta, w.JmenoAktualni);
+        EXPECT_EQ(n[0].vzorku, p.vzorku);
+        EXPECT_EQ(n[0].prejmenovan, p.prejmenovan);
+        EXPECT_EQ(Exists(docasny), !p.prejmenovan);
+        EXPECT_EQ(ReadAll(w.JmenoAktualni), p.prejmenovan ? obsah : p.existuje ? "older" : "");
+        EXPECT_TRUE(Exists(zivy));
+        // Nothing removed: the two other leftovers, this one or its file,
+        // and the file that was there.
+        EXPECT_EQ(FilesIn(d.Folder()).size(),
+                  2u + (p.prejmenovan ? 0u : 1u) + (p.existuje || p.prejmenovan ? 1u : 0u));
     }
 }
 

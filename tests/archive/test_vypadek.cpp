@@ -5,10 +5,11 @@
 // 1. every archive file opens (our reader; dbfread and pandas on a spread of
 //    the states);
 // 2. a DBF header never counts a record that is not wholly on the disk;
-// 3. a text or CSV file ends with whole lines, or with one torn line that
-//    the next append cuts off before it writes (a torn line is never glued
-//    to a new sample); the next append to a DBF table counts every record
-//    it holds and cuts a torn one;
+// 3. a text or CSV file ends with whole lines, or with one torn line, or
+//    with zeros and lines after them (a hole), which the next append cuts
+//    off before it writes (a torn line is never glued to a new sample); the
+//    next append to a DBF table counts every record it holds and cuts a
+//    torn one;
 // 4. nothing written before the last completed sync is lost;
 // 5. a task or settings file is the old or the new one, never empty or mixed.
 #include <gtest/gtest.h>
@@ -107,10 +108,13 @@ std::string Ztrata(const std::string& synchronizovany, const std::string& obsah,
 
 // Invariants 1 and 3 for a text or CSV file: no zero bytes, every whole line
 // is the header or a sample with all its columns; at most the last is torn.
-std::string KontrolaTextu(const std::string& b, const std::string& zahlavi, char oddelovac,
+// Zeros (a hole a power cut left in what was not yet synced, invariant 4
+// keeps them out of what was) end what is checked: the next append cuts
+// there.
+std::string KontrolaTextu(const std::string& soubor, const std::string& zahlavi, char oddelovac,
                           size_t poli) {
+    const std::string b = soubor.substr(0, soubor.find('\0'));
     if (b.empty()) return "empty file: does not open";
-    if (b.find('\0') != std::string::npos) return "zero bytes in the file";
     size_t p = 0;
     bool prvni = true;
     while (true) {
@@ -203,7 +207,11 @@ class Vypadek : public ::testing::Test {
     // faults found, each once.
     // Without `synchronizovat` the writers run with no sync table, as tests
     // and benchmarks use them: nothing reaches the disk in order.
-    std::vector<TNalez> Over(const TScenar& s, bool synchronizovat = true) {
+    // `kazdy`: a round of syncs after every so many samples (2 puts them on
+    // the rotation boundaries of the numbered files, 3 between them);
+    // `selhava`: the round whose syncs of files fail (-1: none).
+    std::vector<TNalez> Over(const TScenar& s, bool synchronizovat = true, int kazdy = 2,
+                             int selhava = -1) {
         ScratchDir d;
         const std::string slozka = d.Folder();
         std::vector<size_t> synchronizovano; // events after each round of syncs
@@ -213,20 +221,33 @@ class Vypadek : public ::testing::Test {
         {
             vypadek::Zaznamnik z(slozka);
             // The sync table's rounds come where the test puts them: after
-            // every other sample, so that the record holds appends both
+            // every `kazdy` samples, so that the record holds appends both
             // before and after a sync, and the run's last round at its end.
             TSynchronizace sync(0, false);
             TArchivDat a = StavArchivu(slozka, s.typ, s.schema);
             if (synchronizovat) a.Synchronizace = &sync;
+            int kolo = 0;
             for (int i = 0; i < s.vzorku; ++i) {
                 NaplnVzorek(a, s.schema, i);
-                EXPECT_EQ(ArchivujVzorek(a, CasVzorku(s.schema, i)), "") << i;
-                if (i % 2 == 1) {
+                const std::string chyba = ArchivujVzorek(a, CasVzorku(s.schema, i));
+                // A failed sync is reported with the next sample.
+                if (selhava < 0 || a.PricinaChyby.find(": sync: ") == std::string::npos) {
+                    EXPECT_EQ(chyba, "") << i << " " << a.PricinaChyby;
+                }
+                if (i % kazdy == kazdy - 1) {
+                    z.SelhatSynchronizace(kolo == selhava);
                     sync.Kolo();
-                    synchronizovano.push_back(z.Pocet());
+                    z.SelhatSynchronizace(false);
+                    // What a failed round synced is not sure.
+                    if (kolo != selhava) synchronizovano.push_back(z.Pocet());
+                    ++kolo;
                 }
             }
-            EXPECT_TRUE(sync.Dokonci().empty());
+            // A failed sync no sample has reported yet is the run's last
+            // word; a damaged file never is.
+            for (const std::string& c : sync.Dokonci()) {
+                EXPECT_TRUE(selhava >= 0 && c.find(": sync: ") != std::string::npos) << c;
+            }
             EXPECT_EQ(sync.Souboru(), 0u);
             synchronizovano.push_back(z.Pocet());
             udalosti = z.Udalosti();
@@ -258,7 +279,9 @@ class Vypadek : public ::testing::Test {
             size_t od = 0;
             for (size_t mez : synchronizovano)
                 if (mez <= n) {
-                    jisty = m.Uplny(mez);
+                    // What the round's syncs covered: a DBF's flags and count
+                    // written after them are not on the disk yet.
+                    jisty = m.Trvaly(mez);
                     od = mez;
                 }
             for (size_t u = od; u < n; ++u)
@@ -302,10 +325,16 @@ class Vypadek : public ::testing::Test {
         a.JmenoAktualni = cesta;
         a.Ulozeno = 999;
         NaplnVzorek(a, 0, 99);
+        // As the next run appends: with its sync table, to the end.
+        TSynchronizace sync(0, false);
+        a.Synchronizace = &sync;
         const std::string chyba = s.typ == 0   ? ZapisTXT(a)
                                   : s.typ == 1 ? ZapisCSV(a)
                                                : ZapisDBF(a, kToday);
+        const std::vector<std::string> chybySync = sync.Dokonci();
+        a.Synchronizace = nullptr;
         if (!chyba.empty()) return "the next append failed: " + a.PricinaChyby;
+        if (!chybySync.empty()) return "the next append's sync failed: " + chybySync[0];
         const std::string po = ReadAll(cesta);
         if (s.typ == 2) {
             const size_t hlavicka = Le(obsah, 8, 2), delka = Le(obsah, 10, 2);
@@ -319,7 +348,9 @@ class Vypadek : public ::testing::Test {
                 return "the next append changed a whole record or wrote the new one wrongly";
             return {};
         }
-        const size_t cele = obsah.rfind("\r\n") == std::string::npos ? 0 : obsah.rfind("\r\n") + 2;
+        // Whole lines before a torn one, or before zeros.
+        const std::string cista = obsah.substr(0, obsah.find('\0'));
+        const size_t cele = cista.rfind("\r\n") == std::string::npos ? 0 : cista.rfind("\r\n") + 2;
         const std::string radek = (s.typ == 0 ? RadekVzorkuTXT(a) : RadekVzorkuCSV(a)) + "\r\n";
         std::string ocekavano = obsah.substr(0, cele);
         if (ocekavano.empty()) ocekavano = zahlavi + "\r\n";
@@ -379,13 +410,29 @@ const TScenar kScenare[] = {
     {"dbf, monthly files", 2, 4, 4},
 };
 
+// The rounds of syncs: on the numbered files' rotation boundaries and
+// between them; a failing first round (new files not yet in place) and a
+// failing later one (appends in place).
+struct TKola {
+    const char* nazev;
+    int kazdy, selhava;
+};
+const TKola kKola[] = {
+    {"a round every 2nd sample", 2, -1},
+    {"a round every 3rd sample", 3, -1},
+    {"every 3rd, the first round's syncs fail", 3, 0},
+    {"every 2nd, the second round's syncs fail", 2, 1},
+};
+
 TEST_F(Vypadek, ArchiveWritersInEveryScheme) {
-    for (const TScenar& s : kScenare) {
-        SCOPED_TRACE(s.nazev);
-        const auto nalezy = Over(s);
-        for (const TNalez& n : nalezy)
-            std::printf("%s: %s: %s\n", s.nazev, n.soubor.c_str(), n.co.c_str());
-        EXPECT_TRUE(nalezy.empty());
+    for (const TKola& k : kKola) {
+        for (const TScenar& s : kScenare) {
+            SCOPED_TRACE(std::string(s.nazev) + ", " + k.nazev);
+            const auto nalezy = Over(s, true, k.kazdy, k.selhava);
+            for (const TNalez& n : nalezy)
+                std::printf("%s, %s: %s: %s\n", s.nazev, k.nazev, n.soubor.c_str(), n.co.c_str());
+            EXPECT_TRUE(nalezy.empty());
+        }
     }
     const auto ctenari = OtevriVeCtenarich();
     for (const std::string& n : ctenari)

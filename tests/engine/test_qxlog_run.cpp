@@ -211,6 +211,63 @@ TEST_F(QxlogRun, EveryArchiveSchemeAndFileType) {
     }
 }
 
+// A hidden file a power cut left between its first sync and its rename: the
+// next run of the archive puts it in place when its file is absent and says
+// so; when the file is there it names the leftover with its samples and
+// leaves it be.
+TEST_F(QxlogRun, ALeftoverOfAPowerCutIsTakenOrNamed) {
+    for (const char* jmeno : {"data.csv", "data.dbf"}) {
+        SCOPED_TRACE(jmeno);
+        for (const std::string& n : Archivy(slozka)) fs::remove(slozka / n);
+        TCFG cfg = Uloha();
+        cfg.TypArchivu = 0;
+        cfg.JmenoSouboru = jmeno;
+        // Three samples, left under a name of a process that has ended.
+        ASSERT_EQ(Spust(cfg, {"--samples", "3"}).status, 0);
+        const pid_t mrtvy = ::fork();
+        if (mrtvy == 0) ::_exit(0);
+        ::waitpid(mrtvy, nullptr, 0);
+        const std::string zbytek = std::string(".") + jmeno + ".novy" + std::to_string(mrtvy) + "-1";
+        fs::rename(slozka / jmeno, slozka / zbytek);
+        const std::string obsah = Precti(slozka / zbytek);
+
+        Beh b = Spust(cfg, {"--samples", "2", "--yes"});
+        ASSERT_EQ(b.status, 0) << b.err;
+        EXPECT_NE(b.err.find("qxlog: Soubor \"" + (slozka / jmeno).string() +
+                             "\" obnoven z nedokončeného \"" + (slozka / zbytek).string() + "\""),
+                  std::string::npos)
+            << b.err;
+        EXPECT_FALSE(fs::exists(slozka / zbytek));
+        // The leftover's samples, then the run's (a DBF header's date and
+        // count and its end mark change).
+        EXPECT_EQ(Precti(slozka / jmeno).compare(8, obsah.size() - 9, obsah, 8, obsah.size() - 9), 0);
+        const std::string po = Precti(slozka / jmeno);
+        if (fs::path(jmeno).extension() == ".dbf") {
+            ASSERT_GT(po.size(), 12u);
+            const size_t pocet = static_cast<unsigned char>(po[4]);
+            const size_t hlavicka = static_cast<unsigned char>(po[8]) |
+                                    (size_t(static_cast<unsigned char>(po[9])) << 8);
+            const size_t delka = static_cast<unsigned char>(po[10]) |
+                                 (size_t(static_cast<unsigned char>(po[11])) << 8);
+            EXPECT_GE(pocet, 5u);
+            EXPECT_EQ(po.size(), hlavicka + pocet * delka + 1);
+        } else {
+            EXPECT_GE(Radky(po, true).size(), 5u);
+        }
+
+        // Its file is there (and overwritten, as --yes answers): the
+        // leftover is named and kept.
+        std::ofstream(slozka / zbytek, std::ios::binary) << obsah;
+        b = Spust(cfg, {"--samples", "1", "--yes"});
+        ASSERT_EQ(b.status, 0) << b.err;
+        EXPECT_NE(b.err.find("qxlog: Nedokončený soubor \"" + (slozka / zbytek).string() +
+                             "\" obsahuje vzorků: 3"),
+                  std::string::npos)
+            << b.err;
+        EXPECT_EQ(Precti(slozka / zbytek), obsah);
+    }
+}
+
 TEST_F(QxlogRun, SigtermMidRunLeavesAWholeDbfTable) {
     TCFG cfg = Uloha();
     cfg.JmenoSouboru = "data.dbf";

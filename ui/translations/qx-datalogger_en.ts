@@ -568,6 +568,14 @@
         <translation>Error writing the file (%1)</translation>
     </message>
     <message>
+        <source>Soubor %1 obnoven z nedokončeného %2</source>
+        <translation>The file %1 was restored from the unfinished %2</translation>
+    </message>
+    <message>
+        <source>Nedokončený soubor %1 obsahuje vzorků: %2</source>
+        <translation>The unfinished file %1 holds samples: %2</translation>
+    </message>
+    <message>
         <source>Chyba zadaných parametrů (%1)</source>
         <translation>Invalid parameter (%1)</translation>
     </message>
