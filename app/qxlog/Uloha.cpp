@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/qxlog/Systemd.h"
 #include "bus/Parametry.h"
 #include "engine/Statistika.h"
 #include "task/Nastaveni.h"
@@ -61,8 +62,8 @@ bool VarujPredCyklem(int64_t cyklus_us, const TCFG& cfg, const char* co, bool te
     if (VarovaniCyklu(cyklus_us, perioda).empty()) return false;
     std::fprintf(
         stderr,
-        "%sqxlog: warning: %s %lld ms, longer than the archive period of %d ms; samples will "
+        "%s%sqxlog: warning: %s %lld ms, longer than the archive period of %d ms; samples will "
         "repeat values\n",
-        terminal ? "\r\033[K" : "", co, static_cast<long long>((cyklus_us + 500) / 1000), perioda);
+        terminal ? "\r\033[K" : "", Predpona(Priorita::Varovani), co, static_cast<long long>((cyklus_us + 500) / 1000), perioda);
     return true;
 }
