@@ -307,3 +307,32 @@ TEST_F(QxlogMqtt, TlsWithTheTasksCaAndPasswordFile) {
 }
 
 } // namespace
+
+namespace {
+
+// Under a unit with LoadCredential=mqtt-heslo:… the password comes from the
+// credentials folder systemd gives; the task names no password file.
+TEST_F(QxlogMqtt, PasswordFromTheServicesCredential) {
+    qxtest::Broker broker(slozka, "password_file " + (slozka / "hesla").string() + "\n");
+    ASSERT_TRUE(qxtest::SouborHeselBrokeru(slozka / "hesla", "meric", "spravne-heslo"));
+    ASSERT_TRUE(broker.Spust()) << broker.Log();
+    fs::create_directories(slozka / "credentials");
+    std::ofstream(slozka / "credentials" / "mqtt-heslo") << "spravne-heslo\n";
+    TMqtt m = VychoziMqtt();
+    m.Zapnuto = true;
+    m.Server = "127.0.0.1";
+    m.Port = broker.Port();
+    m.Uzivatel = "meric";
+    Uloz(&m);
+    ASSERT_EQ(Pockej(Spust({"--samples", "20"},
+                           {{"CREDENTIALS_DIRECTORY", (slozka / "credentials").string()}})),
+              0)
+        << err;
+    ArchivCely(20);
+    EXPECT_EQ(err.find("refused"), std::string::npos) << err;
+    EXPECT_NE(err.find("published " + std::to_string(Archiv().size()) + ", unsent 0, dropped 0"),
+              std::string::npos)
+        << err;
+}
+
+} // namespace
