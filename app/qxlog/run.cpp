@@ -300,7 +300,8 @@ int CmdRun(const QxlogArgs& args) {
     TSledovaniBehu sledovani(denik);
     TStatistikaLinky statistika;
     statistika.NastavOdhad(OdhadCykluUs(cfg, kanaly));
-    VarujPredCyklem(statistika.Odhad_us(), cfg, "a poll cycle is expected to take");
+    VarujPredCyklem(statistika.Odhad_us(), cfg, "a poll cycle is expected to take", false,
+                    Predpona(Priorita::Varovani));
     TPublikaceMqtt publikace(rs);
     const bool mqtt = nastaveniMqtt->Mqtt.Zapnuto;
     publikace.Nastav(*nastaveniMqtt);
@@ -377,7 +378,8 @@ int CmdRun(const QxlogArgs& args) {
         denik.Vypis(terminal);
         // Said once: the status line keeps showing it while it lasts.
         if (!varovano && statistika.Cyklu() > 0 &&
-            VarujPredCyklem(statistika.CyklusPosledni_us(), cfg, "a poll cycle took", terminal))
+            VarujPredCyklem(statistika.CyklusPosledni_us(), cfg, "a poll cycle took", terminal,
+                            Predpona(Priorita::Varovani)))
             varovano = true;
         if (mereni.Tik()) break;
         if (g_signalu > 0 || (sekund > 0 && std::chrono::steady_clock::now() - zacatek >= limit)) {
