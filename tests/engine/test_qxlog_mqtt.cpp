@@ -336,3 +336,37 @@ TEST_F(QxlogMqtt, PasswordFromTheServicesCredential) {
 }
 
 } // namespace
+
+namespace {
+
+// A hang-up ends the run as SIGTERM does: every sample out, the run's topic
+// "stopped" and the status "offline" from qxlog itself, status 0; never the
+// last will of a process that died of the signal.
+TEST_F(QxlogMqtt, SighupEndsTheRunWithStoppedOnTheBroker) {
+    qxtest::Broker broker(slozka);
+    ASSERT_TRUE(broker.Spust()) << broker.Log();
+    qxtest::Odberatel odb(broker.Port(), "zavod/linka1/#");
+    ASSERT_TRUE(odb.PockejNaPrihlaseni());
+    Uloz();
+    const pid_t pid = Spust({"--mqtt", Adresa(broker.Port())});
+    ASSERT_TRUE(odb.Pockej([](const auto& z) {
+        return Vzorky(z, "zavod/linka1/sample").size() >= 5;
+    })) << Precti(slozka / "stderr.txt");
+    ::kill(pid, SIGHUP);
+    ASSERT_EQ(Pockej(pid), 0) << err;
+    ASSERT_TRUE(odb.Pockej([](const auto& z) {
+        return std::any_of(z.begin(), z.end(), [](const auto& m) {
+            return m.Tema == "zavod/linka1/status" && m.Obsah == "offline";
+        });
+    })) << err;
+    std::map<std::string, std::string> posledni;
+    for (const auto& z : odb.Zpravy())
+        posledni[z.Tema] = z.Obsah;
+    EXPECT_EQ(posledni["zavod/linka1/run"], "stopped");
+    EXPECT_NE(err.find("Měření zastaveno"), std::string::npos) << err;
+    EXPECT_NE(err.find("published " + std::to_string(Archiv().size()) + ", unsent 0, dropped 0"),
+              std::string::npos)
+        << err;
+}
+
+} // namespace
