@@ -123,9 +123,11 @@ TEST_F(PublikaceMqtt, EverySampleOnceInOrderAtEitherQos) {
         p.KonecBehu();
         ASSERT_TRUE(p.Dokonci(60s)) << p.Stav().Text;
 
+        // "offline" is the run's last message, after "stopped".
         ASSERT_TRUE(odb.Pockej([](const auto& z) {
-            return std::any_of(z.begin(), z.end(),
-                               [](const auto& m) { return m.Obsah == "stopped" && !m.Retain; });
+            return std::any_of(z.begin(), z.end(), [](const auto& m) {
+                return m.Tema == "qx-datalogger/Kotelna/status" && m.Obsah == "offline" && !m.Retain;
+            });
         })) << broker.Log();
         const auto zpravy = odb.Zpravy();
         EXPECT_EQ(Indexy(zpravy, "qx-datalogger/Kotelna/sample"), Rada(1, 300));
