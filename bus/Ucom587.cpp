@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <chrono>
 #include <new>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -450,15 +452,34 @@ void ZapisKonecVymeny(TDataCom& d) {
 }
 
 // A device that went away may be back under its name (an adapter plugged in
-// again): one try to open it per transaction, so a dead port costs no more
-// than a failed open.
+// again): it is opened again at the first transaction, then after waits that
+// grow from the reply timeout to kNejdelsiOdkladOtevreni_ms. Between the tries
+// a transaction waits out the reply timeout as a silent module would, so a
+// dead port neither spins the polling thread nor asks udev for the device
+// dozens of times a second.
 void ZkusZnovuOtevrit(TDataCom& d) {
-    // A new device under the name: its latency is asked for again.
-    d.NizkaLatence = TDataCom::Latence::Neznama;
-    if (d.Fd >= 0) ZavriZarizeni(d.Fd);
-    d.Fd = -1;
-    d.Index = 0;
-    if (OtevriZarizeni(d) == KodOK) d.Ztraceno = false;
+    const uint64_t ted = MonotonniMs();
+    if (ted >= d.DalsiOtevreni_ms) {
+        // A new device under the name: its latency is asked for again.
+        d.NizkaLatence = TDataCom::Latence::Neznama;
+        if (d.Fd >= 0) ZavriZarizeni(d.Fd);
+        d.Fd = -1;
+        d.Index = 0;
+        if (OtevriZarizeni(d) == KodOK) {
+            d.Ztraceno = false;
+            d.OdkladOtevreni_ms = 0;
+            d.DalsiOtevreni_ms = 0;
+            return;
+        }
+        d.OdkladOtevreni_ms = std::clamp(d.OdkladOtevreni_ms * 2, std::max<uint32_t>(d.Timeout, 1),
+                                         std::max(d.Timeout, kNejdelsiOdkladOtevreni_ms));
+        d.DalsiOtevreni_ms = MonotonniMs() + d.OdkladOtevreni_ms;
+    }
+    const uint64_t konec = ted + d.Timeout;
+    while (MonotonniMs() < konec) {
+        const uint64_t zbyva = konec - MonotonniMs();
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<uint64_t>(zbyva, 50)));
+    }
 }
 
 uint32_t Transakce(TDataCom& d, const uint8_t* request, uint8_t* reply, uint32_t* status) {

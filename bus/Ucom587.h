@@ -40,6 +40,10 @@ inline constexpr uint32_t ComChybaSetState = 118;
 inline constexpr uint32_t ComChybaSetTimeouts = 119;
 inline constexpr uint32_t ComChybaSouboru = 120;
 
+// The longest wait between two tries to open a device that went away: an
+// adapter plugged in again is used within this much.
+inline constexpr uint32_t kNejdelsiOdkladOtevreni_ms = 4000;
+
 // The serial driver's state: the common head, then its own fields.
 struct TDataCom : TDataZaklad {
     uint32_t CasPredchozi = 0;      // CasDneMs at the end of the last exchange
@@ -52,6 +56,11 @@ struct TDataCom : TDataZaklad {
     // The device went away under the open port (a USB adapter pulled): the
     // next transaction opens the path again before it sends.
     bool Ztraceno = false;
+    // While it stays away: the wait before the next try to open it, from the
+    // reply timeout doubling up to kNejdelsiOdkladOtevreni_ms, and when that
+    // try is due (monotonic ms).
+    uint32_t OdkladOtevreni_ms = 0;
+    uint64_t DalsiOtevreni_ms = 0;
     // The port's low-latency flag: asked for at every open of the device;
     // put back as it was when the port closes.
     enum class Latence { Neznama, UzNizka, Zapnuta, Odmitnuta } NizkaLatence = Latence::Neznama;

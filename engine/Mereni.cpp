@@ -108,6 +108,7 @@ Mereni::~Mereni() {
 VysledekStartu Mereni::Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv, const TZarizeni& zarizeni,
                              const std::string& slozkaProgramu) {
     if (m_bezi || m_konci) return VysledekStartu::Chyba;
+    m_startSelhalNaRozhrani = false;
 
     const std::string chybnePole = KontrolaUlohy(cfg);
     if (!chybnePole.empty()) {
@@ -191,6 +192,7 @@ VysledekStartu Mereni::Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv, 
         // The drivers return codes; should an open still raise, its own text
         // is shown and nothing is started.
         m_frontEnd.ZobrazStav(chyba.what());
+        m_startSelhalNaRozhrani = true;
         return VysledekStartu::Chyba;
     }
     if (e != 0) {
@@ -201,6 +203,7 @@ VysledekStartu Mereni::Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv, 
         const std::string detail = DetailChybyRozhrani(m_kodRozhrani, h, e, &pricina);
         if (h != nullptr) ZavriRozhrani(m_kodRozhrani, &h);
         m_frontEnd.ZobrazStav(detail);
+        m_startSelhalNaRozhrani = true;
         return VysledekStartu::Chyba;
     }
     m_hndl = h;
@@ -215,6 +218,7 @@ VysledekStartu Mereni::Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv, 
         m_hndl = nullptr;
         m_rozhraniOtevreno = false;
         m_frontEnd.ZobrazStav(detail);
+        m_startSelhalNaRozhrani = true;
         return VysledekStartu::Chyba;
     }
 

@@ -96,6 +96,10 @@ public:
     // `slozkaProgramu` stands in for an empty archive folder.
     VysledekStartu Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv, const TZarizeni& zarizeni,
                          const std::string& slozkaProgramu);
+    // The last refused start failed at the interface (its open or its
+    // settings): a device or a converter that may come back, where every
+    // other refusal is the task's or the disk's and stays until they change.
+    bool StartSelhalNaRozhrani() const { return m_startSelhalNaRozhrani; }
 
     // "Stop měření": ends both threads, waits for the polling thread to have
     // left the bus (longer than MaxCekani if it must, saying in the status
@@ -164,6 +168,7 @@ private:
     HNDL m_hndl = nullptr;
     FunkceCteni m_cteni = nullptr;
     bool m_rozhraniOtevreno = false;
+    bool m_startSelhalNaRozhrani = false;
     bool m_bezi = false;
     bool m_konci = false;
     bool m_necekat = false;

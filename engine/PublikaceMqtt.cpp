@@ -67,10 +67,12 @@ struct TPublikaceMqtt::Relace {
         bool Odmitnut = false;   // libmosquitto refused one of its messages
     };
 
-    Relace(TNastaveniPublikace n, std::string uloha, char oddelovac,
+    Relace(TNastaveniPublikace n, std::string uloha, int32_t pocetKanalu, char oddelovac,
            std::function<void(const TStavMqtt&)> hlaseni)
         : N(std::move(n)), Uloha(AnyToUtf8(std::filesystem::path(uloha).stem().string())),
-          Prefix(TemaMqtt(N.Mqtt, uloha)), Oddelovac(oddelovac), Hlaseni(std::move(hlaseni)) {
+          Prefix(TemaMqtt(N.Mqtt, uloha)),
+          PocetKanalu(std::clamp(pocetKanalu, int32_t(0), int32_t(MaxKanalu))), Oddelovac(oddelovac),
+          Hlaseni(std::move(hlaseni)) {
         m_stav.Server = Server();
         m_stav.Spojeni = SpojeniMqtt::Pripojovani;
         if (const std::string proc = ChybaTematu(Prefix); !proc.empty())
@@ -244,6 +246,16 @@ struct TPublikaceMqtt::Relace {
         m_pripojeno = true;
         m_odklad = kPrvniOdklad;
         if (!Verejne(Prefix + "/status", "online", kZadnyVzorek, 1)) return;
+        if (!m_zacatekOhlasen) {
+            // Once a run: the run's state beside the usual online/offline
+            // pair, and the retained values of channels the task no longer
+            // has cleared (an empty retained message), so that a dashboard
+            // does not keep showing them.
+            if (!Verejne(Prefix + "/run", "running", kZadnyVzorek, 1)) return;
+            for (int32_t k = PocetKanalu; k < MaxKanalu; ++k)
+                if (!Verejne(Prefix + "/ch/" + std::to_string(k), "", kZadnyVzorek, 1)) return;
+            m_zacatekOhlasen = true;
+        }
         Oznam(SpojeniMqtt::Pripojeno, ChybaMqtt::Zadna,
               "connected to " + Server() + ", publishing to " + Prefix + "/");
     }
@@ -593,10 +605,12 @@ struct TPublikaceMqtt::Relace {
         if (rc != MOSQ_ERR_SUCCESS && (m_pripojeno || m_pripojuje)) SelhaniSpojeni(rc, errno);
     }
 
-    // The run's samples are out: "stopped", then a clean disconnect (which
-    // tells the broker not to publish the last will).
+    // The run's samples are out: "stopped" on the run's topic and "offline"
+    // on the status, as the last will would say it, then a clean disconnect
+    // (which tells the broker not to publish the last will).
     bool Rozluc() {
-        Verejne(Prefix + "/status", "stopped", kZadnyVzorek, 1);
+        Verejne(Prefix + "/run", "stopped", kZadnyVzorek, 1);
+        Verejne(Prefix + "/status", "offline", kZadnyVzorek, 1);
         const auto limit = Hodiny::now() + kLimitStopped;
         while (m_pripojeno && m_vLetu > 0 && Hodiny::now() < limit) {
             {
@@ -639,6 +653,7 @@ struct TPublikaceMqtt::Relace {
     const TNastaveniPublikace N;
     const std::string Uloha;
     const std::string Prefix;
+    const int32_t PocetKanalu;
     const char Oddelovac;
     const std::function<void(const TStavMqtt&)> Hlaseni;
 
@@ -671,6 +686,7 @@ struct TPublikaceMqtt::Relace {
     mosquitto* m_mosq = nullptr;
     bool m_pripojeno = false;
     bool m_pripojuje = false;
+    bool m_zacatekOhlasen = false; // "running" and the cleared channels are out
     uint32_t m_pokusu = 0;
     size_t m_vLetu = 0;
     std::unordered_map<int, uint64_t> m_midNaSeq;
@@ -717,11 +733,11 @@ void TPublikaceMqtt::UkonciRelaci() {
     m_relace.reset();
 }
 
-void TPublikaceMqtt::ZacatekBehu(const TCFG& cfg, int32_t) {
+void TPublikaceMqtt::ZacatekBehu(const TCFG& cfg, int32_t pocetKanalu) {
     UkonciRelaci();
     if (!m_nastaveni.Mqtt.Zapnuto) return;
-    m_relace =
-        std::make_unique<Relace>(m_nastaveni, cfg.JmenoUlohy, m_rs.decimalSeparator, m_hlaseni);
+    m_relace = std::make_unique<Relace>(m_nastaveni, cfg.JmenoUlohy, pocetKanalu, m_rs.decimalSeparator,
+                                        m_hlaseni);
 }
 
 void TPublikaceMqtt::PoVzorku(const TArchivDat& a, const std::string&) {

@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (a == "--version") {
-            std::puts(Hlavni::Verze);
+            std::printf("qx-datalogger %s\n", Hlavni::Verze);
             return 0;
         }
     }

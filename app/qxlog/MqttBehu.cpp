@@ -1,6 +1,7 @@
 #include "app/qxlog/MqttBehu.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 std::optional<TNastaveniPublikace> NastaveniMqtt(const Profil& uloha, const TVolbyMqtt& volby,
                                                  const std::string& slozka, std::string* chyba) {
@@ -15,6 +16,16 @@ std::optional<TNastaveniPublikace> NastaveniMqtt(const Profil& uloha, const TVol
         if (const char* heslo = std::getenv("QX_MQTT_PASSWORD")) n.Heslo = heslo;
     } else {
         CtiMqtt(uloha, n.Mqtt);
+    }
+    // A unit that loads the password as the credential "mqtt-heslo"
+    // (LoadCredential=) hands it over in a folder of its own; it stands in for
+    // the task's "Soubor hesla", whose path then need not name the unit.
+    if (!n.Heslo) {
+        if (const char* slozka = std::getenv("CREDENTIALS_DIRECTORY")) {
+            const std::filesystem::path p = std::filesystem::path(slozka) / kPoverenHesla;
+            std::error_code ec;
+            if (std::filesystem::exists(p, ec)) n.Mqtt.SouborHesla = p.string();
+        }
     }
     if (volby.CA) n.Mqtt.CASoubor = *volby.CA;
     if (volby.Fronta) n.MaxFronta = *volby.Fronta;

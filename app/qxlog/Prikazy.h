@@ -18,6 +18,10 @@ enum : int {
     ExitFailed = 2, // cannot load, cannot open, cannot start
     ExitSomeReadsFailed = 3,   // read: some reads failed; scan: no module answered
     ExitWritesFailed = 4, // run: some samples could not be written to the archive
+    // run: the task, its archive folder or file or its settings cannot serve
+    // as they are; no restart mends it (EX_CONFIG of sysexits.h, which the
+    // unit's RestartPreventExitStatus names).
+    ExitConfig = 78,
     ExitBezCekani = 130,  // run: a second signal ended it without waiting for the module
 };
 

@@ -4,21 +4,21 @@
 
 #include "bus/Rozhrani.h"
 
-void TDenik::Pridej(std::string radek) {
+void TDenik::Pridej(std::string radek, Priorita priorita) {
     std::lock_guard<std::mutex> l(m_m);
-    m_radky.push_back(std::move(radek));
+    m_radky.emplace_back(priorita, std::move(radek));
 }
 
 bool TDenik::Vypis(bool terminal) {
-    std::vector<std::string> radky;
+    std::vector<std::pair<Priorita, std::string>> radky;
     {
         std::lock_guard<std::mutex> l(m_m);
         radky.swap(m_radky);
     }
     if (radky.empty()) return false;
     if (terminal) std::fputs("\r\033[K", stderr);
-    for (const std::string& r : radky)
-        std::fprintf(stderr, "qxlog: %s\n", r.c_str());
+    for (const auto& [priorita, r] : radky)
+        std::fprintf(stderr, "%sqxlog: %s\n", Predpona(priorita), r.c_str());
     return true;
 }
 
@@ -30,7 +30,10 @@ void TSledovaniBehu::ZacatekBehu(const TCFG& cfg, int32_t pocetKanalu) {
 }
 
 std::string TSledovaniBehu::Chyba(uint8_t status) const {
-    return std::to_string(status) + " - " + TextChybyRozhrani(m_kodRozhrani, status);
+    // The driver's own text, as the counts by code of the closing lines have
+    // it: never "neznámý chybový kód" beside the driver's English text of
+    // the same code.
+    return std::to_string(status) + " - " + TextKoduRozhrani(m_kodRozhrani, status);
 }
 
 void TSledovaniBehu::PoCteni(int32_t kanal, const TKanal& k, const TCteni& cteni) {
@@ -47,7 +50,8 @@ void TSledovaniBehu::PoCteni(int32_t kanal, const TKanal& k, const TCteni& cteni
     // channel whose code changes stays one failure.
     if (status != 0 && c.Status == 0)
         m_denik.Pridej("channel " + std::to_string(kanal) + " (" + k.Nazev +
-                       "): read failed: " + (cteni.Detail ? *cteni.Detail : Chyba(status)));
+                       "): read failed: " + (cteni.Detail ? *cteni.Detail : Chyba(status)),
+                       Priorita::Varovani);
     else if (status == 0)
         m_denik.Pridej("channel " + std::to_string(kanal) + " (" + k.Nazev + "): reads again");
     c.Status = status;

@@ -12,22 +12,25 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/qxlog/Systemd.h"
 #include "engine/Odber.h"
 #include "task/Uloha.h"
 
 // Lines waiting to be written to standard error.
 class TDenik {
   public:
-    void Pridej(std::string radek);
-    // Writes the waiting lines, each as "qxlog: " + line; on a terminal the
-    // status line is cleared first. True when anything was written.
+    void Pridej(std::string radek, Priorita priorita = Priorita::Info);
+    // Writes the waiting lines, each as "qxlog: " + line after its priority's
+    // prefix; on a terminal the status line is cleared first. True when
+    // anything was written.
     bool Vypis(bool terminal);
 
   private:
     std::mutex m_m;
-    std::vector<std::string> m_radky;
+    std::vector<std::pair<Priorita, std::string>> m_radky;
 };
 
 class TSledovaniBehu : public TOdberMereni {

@@ -1,5 +1,7 @@
 #include "app/qxlog/Systemd.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 #ifdef QX_SYSTEMD
@@ -53,4 +55,18 @@ void TSystemd::Konci() {
 #ifdef QX_SYSTEMD
     if (m_aktivni) sd_notify(0, "STOPPING=1");
 #endif
+}
+
+const char* Predpona(Priorita p) {
+    static const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    if (terminal) return "";
+    switch (p) {
+    case Priorita::Chyba:
+        return "<3>";
+    case Priorita::Varovani:
+        return "<4>";
+    case Priorita::Info:
+        break;
+    }
+    return "<6>";
 }

@@ -8,6 +8,12 @@
 #include <cstdint>
 #include <string>
 
+// The priority of a line to standard error, as the journal takes it from the
+// line's sd-daemon prefix ("<3>"): journalctl -p warning then shows what went
+// wrong. A terminal gets no prefix.
+enum class Priorita { Chyba = 3, Varovani = 4, Info = 6 };
+const char* Predpona(Priorita p);
+
 class TSystemd {
   public:
     // The run is going. `nejdelsiCyklus` is the longest a poll cycle of the

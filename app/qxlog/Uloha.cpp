@@ -66,13 +66,14 @@ bool OtevriRozhraniQxlog(const UlohaQxlog& u, uint8_t& druh, HNDL& h) {
     return false;
 }
 
-bool VarujPredCyklem(int64_t cyklus_us, const TCFG& cfg, const char* co, bool terminal) {
+bool VarujPredCyklem(int64_t cyklus_us, const TCFG& cfg, const char* co, bool terminal,
+                     const char* predpona) {
     const int32_t perioda = PeriodyMereni[size_t(std::clamp(cfg.PeriodaMereni, 0, 12))].Ms;
     if (VarovaniCyklu(cyklus_us, perioda).empty()) return false;
     std::fprintf(
         stderr,
-        "%sqxlog: warning: %s %lld ms, longer than the archive period of %d ms; samples will "
+        "%s%sqxlog: warning: %s %lld ms, longer than the archive period of %d ms; samples will "
         "repeat values\n",
-        terminal ? "\r\033[K" : "", co, static_cast<long long>((cyklus_us + 500) / 1000), perioda);
+        terminal ? "\r\033[K" : "", predpona, co, static_cast<long long>((cyklus_us + 500) / 1000), perioda);
     return true;
 }

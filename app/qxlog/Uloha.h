@@ -41,4 +41,6 @@ bool OtevriRozhraniQxlog(const UlohaQxlog& u, uint8_t& druh, HNDL& h);
 // Says on standard error when a poll cycle of cyklus_us (`co`: "a poll
 // cycle is expected to take", "a poll cycle took") outlasts the task's
 // archive period, so that samples repeat values. True when it said so.
-bool VarujPredCyklem(int64_t cyklus_us, const TCFG& cfg, const char* co, bool terminal = false);
+// `predpona` goes before the line (qxlog run's journal priority).
+bool VarujPredCyklem(int64_t cyklus_us, const TCFG& cfg, const char* co, bool terminal = false,
+                     const char* predpona = "");

@@ -15,9 +15,12 @@ constexpr const char* kUsage =
     "  read TASK [--channel K] [--repeat N] [--journal]\n"
     "                            read the task's channels once and show each reply;\n"
     "                            --journal adds the interface's journal\n"
-    "  run TASK [--samples N] [--seconds S] [--yes] [--data DIR]\n"
+    "  run TASK [--samples N] [--seconds S] [--yes|--append] [--data DIR]\n"
     "           [--mqtt mqtt[s]://[user@]host[:port]/prefix] [--mqtt-ca FILE] [--mqtt-queue N]\n"
     "                            run a measurement with archiving until it ends;\n"
+    "                            an existing archive file is overwritten with --yes,\n"
+    "                            continued with --append (a DBF only when its fields\n"
+    "                            match);\n"
     "                            --mqtt publishes the samples (password from\n"
     "                            QX_MQTT_PASSWORD) instead of the task's [MQTT]\n"
     "  scan TASK [--from A] [--to B] [--perif P]\n"
@@ -36,11 +39,14 @@ constexpr const char* kUsage =
     "Exit status:\n"
     "  0   done (read: every read succeeded; run: every sample was written)\n"
     "  1   wrong command line\n"
-    "  2   the task could not be loaded, the interface opened or the run started\n"
+    "  2   the task could not be loaded or the interface opened (run: the interface\n"
+    "      could not be opened or set; it may come back)\n"
     "  3   read: some reads failed; scan: no module answered\n"
     "  4   run: some samples could not be written to the archive\n"
-    "  130 run: a second Ctrl+C or SIGTERM ended it without waiting for a module\n"
-    "      that held the bus (after the archive write under way)\n";
+    "  78  run: the task, its archive folder or file or its settings cannot serve as\n"
+    "      they are (a restart does not mend it)\n"
+    "  130 run: a second Ctrl+C, SIGTERM or SIGHUP ended it without waiting for a\n"
+    "      module that held the bus (after the archive write under way)\n";
 
 struct Command {
     std::string_view name;
@@ -74,7 +80,7 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return ExitOk;
         } else if (!command && a == "--version") {
-            std::puts("1.10");
+            std::puts("qxlog " QX_VERZE);
             return ExitOk;
         } else if (!command) {
             command = std::string(a);

@@ -37,8 +37,11 @@
 
 namespace {
 
-// SIGINT and SIGTERM received so far: the first asks for the stop, the
-// second ends qxlog without waiting for a module that holds the bus.
+// SIGINT, SIGTERM and SIGHUP received so far: the first asks for the stop,
+// the second ends qxlog without waiting for a module that holds the bus. A
+// hang-up (the terminal closed, or a service manager's reload) stops the run
+// like the others: the closing line and the broker's "stopped" rather than
+// the last will of a killed process.
 volatile sig_atomic_t g_signalu = 0;
 
 void PriSignalu(int) {
@@ -58,7 +61,8 @@ constexpr auto kLimitPublikace = std::chrono::seconds(15);
 // line and the closing summary.
 class QxlogFrontEnd : public FrontEnd {
 public:
-  QxlogFrontEnd(bool ano, bool terminal) : m_ano(ano), m_terminal(terminal) {}
+  QxlogFrontEnd(bool ano, bool pripojit, bool terminal)
+      : m_ano(ano), m_pripojit(pripojit), m_terminal(terminal) {}
 
   // What the end without waiting needs: the run to report on and the
   // closing line.
@@ -89,14 +93,26 @@ public:
         // Without a status line, say once that the stop waits for a module
         // and how to end without it.
         if (!m_terminal && !m_ohlaseno && text.starts_with(kCekani)) {
-            std::fprintf(stderr, "qxlog: %s; %s\n", text.c_str(), kDruhySignal);
+            std::fprintf(stderr, "%sqxlog: %s; %s\n", Predpona(Priorita::Info), text.c_str(),
+                         kDruhySignal);
             m_ohlaseno = true;
         }
     }
     bool Otazka(const std::string& prvni, const std::string& druha) override {
         if (m_ano) return true;
-        std::fprintf(stderr, "qxlog: %s %s\nqxlog: --yes answers yes\n", prvni.c_str(), druha.c_str());
+        std::fprintf(stderr, "%sqxlog: %s %s\n%sqxlog: --yes answers yes\n", Predpona(Priorita::Chyba),
+                     prvni.c_str(), druha.c_str(), Predpona(Priorita::Chyba));
         return false;
+    }
+    // --append is the window's "Připojit": the run continues the existing
+    // file under the engine's own rules (a DBF table only when its fields
+    // match), so a service that restarts goes on where it stopped.
+    Odpoved OtazkaPrepsani(const std::string& prvni, const std::string& druha) override {
+        if (m_pripojit) return Odpoved::Pripojit;
+        if (m_ano) return Odpoved::Prepsat;
+        std::fprintf(stderr, "%sqxlog: %s %s\n%sqxlog: --yes overwrites it, --append appends to it\n",
+                     Predpona(Priorita::Chyba), prvni.c_str(), druha.c_str(), Predpona(Priorita::Chyba));
+        return Odpoved::Ne;
     }
     void InitOknoMereni(const TPoleKanal&, int32_t) override {}
     void NastavBeh(bool) override {}
@@ -122,6 +138,7 @@ public:
 
 private:
     bool m_ano;
+    bool m_pripojit;
     bool m_terminal;
     bool m_ohlaseno = false;
     Mereni* m_mereni = nullptr;
@@ -141,7 +158,7 @@ class HlaseniChyb : public TOdberMereni {
         if (chyba.empty()) return;
         std::string text = TextChybyZapisu(chyba, a.PricinaChyby);
         std::lock_guard<std::mutex> l(m_zamek);
-        if (m_videne.insert(text).second) m_denik.Pridej(std::move(text));
+        if (m_videne.insert(text).second) m_denik.Pridej(std::move(text), Priorita::Chyba);
     }
 
   private:
@@ -167,7 +184,7 @@ bool Sekundy(const std::string& s, double& out) {
 }
 
 constexpr const char* kPouziti =
-    "Usage: qxlog run TASK [--samples N] [--seconds S] [--yes] [--home DIR] [--data DIR]\n"
+    "Usage: qxlog run TASK [--samples N] [--seconds S] [--yes|--append] [--home DIR] [--data DIR]\n"
     "                [--mqtt mqtt[s]://[user@]host[:port]/prefix] [--mqtt-ca FILE] [--mqtt-queue "
     "N]\n";
 
@@ -184,6 +201,7 @@ int CmdRun(const QxlogArgs& args) {
     int64_t vzorku = 0;
     double sekund = 0;
     bool ano = false;
+    bool pripojit = false;
     TVolbyMqtt volbyMqtt;
     std::optional<std::string> data;
     for (size_t i = 0; i < args.words.size(); ++i) {
@@ -191,54 +209,60 @@ int CmdRun(const QxlogArgs& args) {
         const bool dalsi = i + 1 < args.words.size();
         if (w == "--yes") {
             ano = true;
+        } else if (w == "--append") {
+            pripojit = true;
         } else if (w == "--samples") {
             if (!dalsi || !CeleCislo(args.words[++i], 1, 1000000000, vzorku)) {
-                std::fputs("qxlog: --samples needs a whole number from 1 to 1000000000\n", stderr);
+                std::fprintf(stderr, "%sqxlog: --samples needs a whole number from 1 to 1000000000\n", Predpona(Priorita::Chyba));
                 return ExitUsage;
             }
         } else if (w == "--seconds") {
             if (!dalsi || !Sekundy(args.words[++i], sekund)) {
-                std::fputs("qxlog: --seconds needs a positive number\n", stderr);
+                std::fprintf(stderr, "%sqxlog: --seconds needs a positive number\n", Predpona(Priorita::Chyba));
                 return ExitUsage;
             }
         } else if (w == "--data") {
             if (!dalsi) {
-                std::fputs("qxlog: --data needs a folder\n", stderr);
+                std::fprintf(stderr, "%sqxlog: --data needs a folder\n", Predpona(Priorita::Chyba));
                 return ExitUsage;
             }
             data = args.words[++i];
         } else if (w == "--mqtt" || w == "--mqtt-ca") {
             if (!dalsi) {
-                std::fprintf(stderr, "qxlog: %s needs a value\n", w.c_str());
+                std::fprintf(stderr, "%sqxlog: %s needs a value\n", Predpona(Priorita::Chyba), w.c_str());
                 return ExitUsage;
             }
             (w == "--mqtt" ? volbyMqtt.Adresa : volbyMqtt.CA) = args.words[++i];
         } else if (w == "--mqtt-queue") {
             int64_t n = 0;
             if (!dalsi || !CeleCislo(args.words[++i], 1, 10000000, n)) {
-                std::fputs("qxlog: --mqtt-queue needs a whole number from 1 to 10000000\n", stderr);
+                std::fprintf(stderr, "%sqxlog: --mqtt-queue needs a whole number from 1 to 10000000\n", Predpona(Priorita::Chyba));
                 return ExitUsage;
             }
             volbyMqtt.Fronta = size_t(n);
         } else if (cesta.empty() && !w.starts_with("--")) {
             cesta = w;
         } else {
-            std::fputs(kPouziti, stderr);
+            std::fprintf(stderr, "%s%s", Predpona(Priorita::Chyba), kPouziti);
             return ExitUsage;
         }
     }
     if (cesta.empty()) {
-        std::fputs(kPouziti, stderr);
+        std::fprintf(stderr, "%s%s", Predpona(Priorita::Chyba), kPouziti);
+        return ExitUsage;
+    }
+    if (ano && pripojit) {
+        std::fprintf(stderr, "%sqxlog: --yes overwrites an existing archive file, --append continues it: one of them\n", Predpona(Priorita::Chyba));
         return ExitUsage;
     }
 
     Profil soubor;
     std::string chyba;
     if (soubor.Load(cesta, &chyba) != Profil::LoadResult::Loaded) {
-        std::fprintf(stderr, "qxlog: %s\n", chyba.c_str());
-        return ExitFailed;
+        std::fprintf(stderr, "%sqxlog: %s\n", Predpona(Priorita::Chyba), chyba.c_str());
+        return ExitConfig;
     }
-    if (!JeUlohaQxlog(soubor, cesta)) return ExitFailed;
+    if (!JeUlohaQxlog(soubor, cesta)) return ExitConfig;
     const RegionalSettings rs = RegionalSettings::FromEnvironment();
     TCFG cfg = VychoziCFG();
     TPoleKanal kanaly = VychoziKanaly();
@@ -246,20 +270,22 @@ int CmdRun(const QxlogArgs& args) {
     // A file without the interface is no task; measuring the defaults in its
     // place would log something nobody asked for.
     if (!CtiUlohu(soubor, cfg)) {
-        std::fprintf(stderr, "qxlog: %s has no \"Rozhraní\" in [Připojení]; it is not a task file\n",
-                     cesta.c_str());
-        return ExitFailed;
+        std::fprintf(stderr,
+                     "%sqxlog: %s has no \"Rozhraní\" in [Připojení]; it is not a task file\n",
+                     Predpona(Priorita::Chyba), cesta.c_str());
+        return ExitConfig;
     }
     if (!CtiKanaly(soubor, kanaly, rs))
-        std::fprintf(stderr, "qxlog: %s has no \"Adresa\" in [Ch0]; the default channels are used\n",
-                     cesta.c_str());
+        std::fprintf(stderr,
+                     "%sqxlog: %s has no \"Adresa\" in [Ch0]; the default channels are used\n",
+                     Predpona(Priorita::Varovani), cesta.c_str());
     if (vzorku > 0) cfg.PocetMereni = int32_t(vzorku);
 
     const std::string slozka = SlozkaProgramu(args.home, SlozkaSouboru(cesta));
     const TZarizeni zarizeni = NactiZarizeni(slozka);
     const auto nastaveniMqtt = NastaveniMqtt(soubor, volbyMqtt, SlozkaSouboru(cesta), &chyba);
     if (!nastaveniMqtt) {
-        std::fprintf(stderr, "qxlog: --mqtt: %s\n", chyba.c_str());
+        std::fprintf(stderr, "%sqxlog: --mqtt: %s\n", Predpona(Priorita::Chyba), chyba.c_str());
         return ExitUsage;
     }
 
@@ -269,23 +295,26 @@ int CmdRun(const QxlogArgs& args) {
     sa.sa_flags = SA_RESTART;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
 
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
-    QxlogFrontEnd fe(ano, terminal);
+    QxlogFrontEnd fe(ano, pripojit, terminal);
     auto archiv = std::make_unique<TArchivDat>();
     TDenik denik;
     HlaseniChyb chyby(denik);
     TSledovaniBehu sledovani(denik);
     TStatistikaLinky statistika;
     statistika.NastavOdhad(OdhadCykluUs(cfg, kanaly));
-    VarujPredCyklem(statistika.Odhad_us(), cfg, "a poll cycle is expected to take");
+    VarujPredCyklem(statistika.Odhad_us(), cfg, "a poll cycle is expected to take", false,
+                    Predpona(Priorita::Varovani));
     TPublikaceMqtt publikace(rs);
     const bool mqtt = nastaveniMqtt->Mqtt.Zapnuto;
     publikace.Nastav(*nastaveniMqtt);
     publikace.NastavHlaseni([&denik](const TStavMqtt& s) {
         std::string r = "MQTT: " + s.Text;
-        if (s.Spojeni == SpojeniMqtt::Odpojeno) r += "; trying again";
-        denik.Pridej(std::move(r));
+        const bool odpojeno = s.Spojeni == SpojeniMqtt::Odpojeno;
+        if (odpojeno) r += "; trying again";
+        denik.Pridej(std::move(r), odpojeno ? Priorita::Varovani : Priorita::Info);
     });
     Mereni mereni(fe, rs);
     mereni.PridejOdber(&chyby);
@@ -305,14 +334,14 @@ int CmdRun(const QxlogArgs& args) {
                        : std::string();
         };
         for (const std::string& r : sledovani.Souhrn(podleKodu))
-            std::fprintf(stderr, "qxlog: %s\n", r.c_str());
+            std::fprintf(stderr, "%sqxlog: %s\n", Predpona(Priorita::Varovani), r.c_str());
         std::string posledni;
         if (mereni.PocetChybZapisu() > 0)
             posledni = ", poslední chyba: " + mereni.PosledniChybaZapisu();
         std::fprintf(
             stderr,
-            "qxlog: %s; Odměřeno: %u, Uloženo: %u, zapsáno: %u, chyby zápisu: %u%s, archiv: %s\n",
-            fe.Stav().c_str(), mereni.PocetCyklu(), mereni.PocetVzorku(), mereni.PocetZapsanych(),
+            "%sqxlog: %s; Odměřeno: %u, Uloženo: %u, zapsáno: %u, chyby zápisu: %u%s, archiv: %s\n",
+            Predpona(mereni.PocetChybZapisu() > 0 ? Priorita::Chyba : Priorita::Info), fe.Stav().c_str(), mereni.PocetCyklu(), mereni.PocetVzorku(), mereni.PocetZapsanych(),
             mereni.PocetChybZapisu(), posledni.c_str(), cfg.AdresarArchivu.c_str());
         if (mqtt) {
             const TStavMqtt s = publikace.Stav();
@@ -321,7 +350,8 @@ int CmdRun(const QxlogArgs& args) {
                 problem = " (" + std::to_string(s.Odmitnuto) + " refused: " + s.Odmitnuti + ")";
             if (s.Chyba != ChybaMqtt::Zadna && s.Text != s.Odmitnuti)
                 problem += "; last problem: " + s.Text;
-            std::fprintf(stderr, "qxlog: MQTT to %s: published %llu, unsent %zu, dropped %llu%s\n",
+            std::fprintf(stderr, "%sqxlog: MQTT to %s: published %llu, unsent %zu, dropped %llu%s\n",
+                         Predpona(problem.empty() ? Priorita::Info : Priorita::Varovani),
                          s.Server.c_str(), static_cast<unsigned long long>(s.Odeslano), s.Fronta,
                          static_cast<unsigned long long>(s.Zahozeno), problem.c_str());
         }
@@ -334,13 +364,16 @@ int CmdRun(const QxlogArgs& args) {
     // program folder (a service keeps its configuration and its data apart).
     const std::string slozkaDat = data ? SlozkaProgramu(data, slozka) : slozka;
     const VysledekStartu v = mereni.Start(cfg, kanaly, *archiv, zarizeni, slozkaDat);
-    if (v == VysledekStartu::Zruseno) return ExitFailed;
+    // Only an interface that is not there yet may come with a restart; an
+    // existing archive file nobody agreed to, a task the engine refuses or
+    // a folder that cannot be made stay as they are.
+    if (v == VysledekStartu::Zruseno) return ExitConfig;
     if (v != VysledekStartu::Spusteno) {
-        std::fprintf(stderr, "qxlog: %s\n", fe.Stav().c_str());
-        return ExitFailed;
+        std::fprintf(stderr, "%sqxlog: %s\n", Predpona(Priorita::Chyba), fe.Stav().c_str());
+        return mereni.StartSelhalNaRozhrani() ? ExitFailed : ExitConfig;
     }
     for (const std::string& n : mereni.Nedokoncene())
-        std::fprintf(stderr, "qxlog: %s\n", n.c_str());
+        std::fprintf(stderr, "%sqxlog: %s\n", Predpona(Priorita::Varovani), n.c_str());
 
     // Under systemd: ready now, and the watchdog follows the poll cycles.
     TSystemd systemd;
@@ -356,13 +389,14 @@ int CmdRun(const QxlogArgs& args) {
         denik.Vypis(terminal);
         // Said once: the status line keeps showing it while it lasts.
         if (!varovano && statistika.Cyklu() > 0 &&
-            VarujPredCyklem(statistika.CyklusPosledni_us(), cfg, "a poll cycle took", terminal))
+            VarujPredCyklem(statistika.CyklusPosledni_us(), cfg, "a poll cycle took", terminal,
+                            Predpona(Priorita::Varovani)))
             varovano = true;
         if (mereni.Tik()) break;
         if (g_signalu > 0 || (sekund > 0 && std::chrono::steady_clock::now() - zacatek >= limit)) {
             // A terminal shows it on the status line while the stop waits.
             if (g_signalu > 0 && !terminal)
-                std::fprintf(stderr, "qxlog: stopping; %s\n", kDruhySignal);
+                std::fprintf(stderr, "%sqxlog: stopping; %s\n", Predpona(Priorita::Info), kDruhySignal);
             mereni.Stop();
             break;
         }

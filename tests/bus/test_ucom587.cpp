@@ -336,11 +336,39 @@ TEST(Ucom587, DeviceVanishingWhileAReplyIsAwaited) {
     EXPECT_GE(wall, 600);
     // Waiting on a dead device does not spin.
     EXPECT_LT(cpu, wall / 2);
-    // Every later transaction reports the loss, quickly and without a crash.
+    // Every later transaction reports the loss without a crash.
     for (int i = 0; i < 3; ++i) {
         const uint32_t kod = l.Prenos(Pozadavek(5)).kod;
         EXPECT_TRUE(kod == 114u || kod == 115u || kod == 116u) << kod;
     }
+}
+
+// A port that stays away costs each transaction its reply timeout, as a
+// silent module does, and is tried again after growing waits: the polling
+// thread neither spins nor opens the device dozens of times a second.
+TEST(Ucom587, VanishedPortIsTriedAgainWithBackOff) {
+    Linka l("module=5,format=uint32,value=1");
+    ASSERT_EQ(l.Otevri(3), 0u);
+    ASSERT_EQ(NastavRozhrani(Com, l.h, 9600, 100, 0), 0u);
+    ASSERT_EQ(l.Prenos(Pozadavek(5)).vraceno, 0u);
+    l.server->Stop();
+    l.Prenos(Pozadavek(5)); // finds the device gone
+    const long cpu0 = CpuMsOfThisThread();
+    const auto t0 = steady_clock::now();
+    int transakci = 0;
+    while (steady_clock::now() - t0 < milliseconds(1000)) {
+        EXPECT_NE(l.Prenos(Pozadavek(5)).vraceno, 0u);
+        ++transakci;
+    }
+    const long cpu = CpuMsOfThisThread() - cpu0;
+    // One transaction per 100 ms timeout at the most (a slow machine makes
+    // fewer), where each used to fail at once.
+    EXPECT_LE(transakci, 11);
+    EXPECT_LT(cpu, 200);
+    // The waits between tries grew from the timeout and stop at the limit.
+    const auto& d = *static_cast<TDataCom*>(l.h);
+    EXPECT_GE(d.OdkladOtevreni_ms, 400u);
+    EXPECT_LE(d.OdkladOtevreni_ms, kNejdelsiOdkladOtevreni_ms);
 }
 
 TEST(Ucom587, DeviceBackUnderItsNameIsUsedAgain) {
@@ -375,7 +403,12 @@ TEST(Ucom587, DeviceBackUnderItsNameIsUsedAgain) {
     ASSERT_TRUE(s2->Start());
     std::filesystem::remove(link);
     std::filesystem::create_symlink(s2->Path(), link);
-    EXPECT_EQ(PrenosRozhrani(Com, h, req.data(), reply.data(), &status, &kod), 0u);
+    // Found again at the next try to open it, within the back-off.
+    uint32_t zpet = 1;
+    const auto konec = steady_clock::now() + seconds(30);
+    while (zpet != 0 && steady_clock::now() < konec)
+        zpet = PrenosRozhrani(Com, h, req.data(), reply.data(), &status, &kod);
+    EXPECT_EQ(zpet, 0u);
     EXPECT_EQ(reply[0], 2);
     EXPECT_EQ(ZavriRozhrani(Com, &h), 0u);
     std::filesystem::remove_all(dir);

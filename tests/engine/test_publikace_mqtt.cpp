@@ -123,9 +123,11 @@ TEST_F(PublikaceMqtt, EverySampleOnceInOrderAtEitherQos) {
         p.KonecBehu();
         ASSERT_TRUE(p.Dokonci(60s)) << p.Stav().Text;
 
+        // "offline" is the run's last message, after "stopped".
         ASSERT_TRUE(odb.Pockej([](const auto& z) {
-            return std::any_of(z.begin(), z.end(),
-                               [](const auto& m) { return m.Obsah == "stopped" && !m.Retain; });
+            return std::any_of(z.begin(), z.end(), [](const auto& m) {
+                return m.Tema == "qx-datalogger/Kotelna/status" && m.Obsah == "offline" && !m.Retain;
+            });
         })) << broker.Log();
         const auto zpravy = odb.Zpravy();
         EXPECT_EQ(Indexy(zpravy, "qx-datalogger/Kotelna/sample"), Rada(1, 300));
@@ -147,9 +149,52 @@ TEST_F(PublikaceMqtt, EverySampleOnceInOrderAtEitherQos) {
                   std::string::npos);
         EXPECT_NE(posledni["qx-datalogger/Kotelna/ch/2"].find(R"("value": -0.25, "code": 0})"),
                   std::string::npos);
-        EXPECT_EQ(posledni["qx-datalogger/Kotelna/status"], "stopped");
+        // The status keeps the usual pair; the run's end has a topic of its own.
+        EXPECT_EQ(posledni["qx-datalogger/Kotelna/status"], "offline");
+        EXPECT_EQ(posledni["qx-datalogger/Kotelna/run"], "stopped");
+        for (const auto& z : zpravy)
+            if (z.Tema == "qx-datalogger/Kotelna/status")
+                EXPECT_TRUE(z.Obsah == "online" || z.Obsah == "offline") << z.Obsah;
         broker.Zastav();
     }
+}
+
+// A run of a task with fewer channels than the last one clears the retained
+// values of the channels it no longer has; what the broker keeps afterwards
+// is this run's: its channels, "offline" and "stopped".
+TEST_F(PublikaceMqtt, RetainedTopicsOfChannelsNoLongerThereAreCleared) {
+    qxtest::Broker broker(slozka);
+    ASSERT_TRUE(broker.Spust()) << broker.Log();
+    for (int32_t kanalu : {kKanalu, 1}) {
+        SCOPED_TRACE(std::to_string(kanalu) + " channels");
+        TPublikaceMqtt p(RegionalSettings::Czech());
+        p.Nastav(Nastaveni(broker.Port()));
+        p.ZacatekBehu(cfg, kanalu);
+        for (uint32_t i = 1; i <= 5; ++i) {
+            Vzorek(archiv, i);
+            archiv.PocetKanalu = kanalu;
+            p.PoVzorku(archiv, "");
+        }
+        p.KonecBehu();
+        ASSERT_TRUE(p.Dokonci(60s)) << p.Stav().Text;
+    }
+    qxtest::Odberatel odb(broker.Port(), "qx-datalogger/Kotelna/#", false, "qxtest-pozdni");
+    ASSERT_TRUE(odb.PockejNaPrihlaseni());
+    ASSERT_TRUE(odb.Pockej([](const auto& z) {
+        return std::count_if(z.begin(), z.end(), [](const auto& m) {
+                   return m.Retain && (m.Tema.ends_with("/status") || m.Tema.ends_with("/run") ||
+                                       m.Tema.ends_with("/ch/0"));
+               }) == 3;
+    })) << broker.Log();
+    std::map<std::string, std::string> drzene;
+    for (const auto& z : odb.Zpravy())
+        if (z.Retain) drzene[z.Tema] = z.Obsah;
+    EXPECT_EQ(drzene.count("qx-datalogger/Kotelna/ch/1"), 0u);
+    EXPECT_EQ(drzene.count("qx-datalogger/Kotelna/ch/2"), 0u);
+    EXPECT_EQ(drzene["qx-datalogger/Kotelna/status"], "offline");
+    EXPECT_EQ(drzene["qx-datalogger/Kotelna/run"], "stopped");
+    EXPECT_EQ(drzene.size(), 3u);
+    broker.Zastav();
 }
 
 // With the broker away the queue keeps only the newest samples; the rest

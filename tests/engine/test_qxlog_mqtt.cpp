@@ -363,3 +363,66 @@ TEST_F(QxlogMqtt, TlsWithTheTasksCaAndPasswordFile) {
 }
 
 } // namespace
+
+namespace {
+
+// Under a unit with LoadCredential=mqtt-heslo:… the password comes from the
+// credentials folder systemd gives; the task names no password file.
+TEST_F(QxlogMqtt, PasswordFromTheServicesCredential) {
+    qxtest::Broker broker(slozka, "password_file " + (slozka / "hesla").string() + "\n");
+    ASSERT_TRUE(qxtest::SouborHeselBrokeru(slozka / "hesla", "meric", "spravne-heslo"));
+    ASSERT_TRUE(broker.Spust()) << broker.Log();
+    fs::create_directories(slozka / "credentials");
+    std::ofstream(slozka / "credentials" / "mqtt-heslo") << "spravne-heslo\n";
+    TMqtt m = VychoziMqtt();
+    m.Zapnuto = true;
+    m.Server = "127.0.0.1";
+    m.Port = broker.Port();
+    m.Uzivatel = "meric";
+    Uloz(&m);
+    ASSERT_EQ(Pockej(Spust({"--samples", "20"},
+                           {{"CREDENTIALS_DIRECTORY", (slozka / "credentials").string()}})),
+              0)
+        << err;
+    ArchivCely(20);
+    EXPECT_EQ(err.find("refused"), std::string::npos) << err;
+    EXPECT_NE(err.find("published " + std::to_string(Archiv().size()) + ", unsent 0, dropped 0"),
+              std::string::npos)
+        << err;
+}
+
+} // namespace
+
+namespace {
+
+// A hang-up ends the run as SIGTERM does: every sample out, the run's topic
+// "stopped" and the status "offline" from qxlog itself, status 0; never the
+// last will of a process that died of the signal.
+TEST_F(QxlogMqtt, SighupEndsTheRunWithStoppedOnTheBroker) {
+    qxtest::Broker broker(slozka);
+    ASSERT_TRUE(broker.Spust()) << broker.Log();
+    qxtest::Odberatel odb(broker.Port(), "zavod/linka1/#");
+    ASSERT_TRUE(odb.PockejNaPrihlaseni());
+    Uloz();
+    const pid_t pid = Spust({"--mqtt", Adresa(broker.Port())});
+    ASSERT_TRUE(odb.Pockej([](const auto& z) {
+        return Vzorky(z, "zavod/linka1/sample").size() >= 5;
+    })) << Precti(slozka / "stderr.txt");
+    ::kill(pid, SIGHUP);
+    ASSERT_EQ(Pockej(pid), 0) << err;
+    ASSERT_TRUE(odb.Pockej([](const auto& z) {
+        return std::any_of(z.begin(), z.end(), [](const auto& m) {
+            return m.Tema == "zavod/linka1/status" && m.Obsah == "offline";
+        });
+    })) << err;
+    std::map<std::string, std::string> posledni;
+    for (const auto& z : odb.Zpravy())
+        posledni[z.Tema] = z.Obsah;
+    EXPECT_EQ(posledni["zavod/linka1/run"], "stopped");
+    EXPECT_NE(err.find("Měření zastaveno"), std::string::npos) << err;
+    EXPECT_NE(err.find("published " + std::to_string(Archiv().size()) + ", unsent 0, dropped 0"),
+              std::string::npos)
+        << err;
+}
+
+} // namespace

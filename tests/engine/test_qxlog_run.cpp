@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -268,22 +269,29 @@ TEST_F(QxlogRun, ALeftoverOfAPowerCutIsTakenOrNamed) {
     }
 }
 
-TEST_F(QxlogRun, SigtermMidRunLeavesAWholeDbfTable) {
-    TCFG cfg = Uloha();
-    cfg.JmenoSouboru = "data.dbf";
-    Uloz(cfg);
-    const pid_t pid = Spust({});
-    const fs::path dbf = slozka / "data.dbf";
-    // Let a good number of records in, then stop it as a service manager would.
-    const auto konec = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    std::error_code ec;
-    while ((!fs::exists(dbf, ec) || fs::file_size(dbf, ec) < 2000) && std::chrono::steady_clock::now() < konec)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    kill(pid, SIGTERM);
-    const Beh b = Pockej(pid);
-    ASSERT_EQ(b.status, 0) << b.err;
-    EXPECT_NE(b.err.find("Měření zastaveno"), std::string::npos) << b.err;
-    ZkontrolujDbf(dbf, 5);
+// A service manager stops it with SIGTERM; a closed terminal or a reload
+// hangs it up. Either ends the run through the stop sequence, with status 0.
+TEST_F(QxlogRun, SigtermOrSighupMidRunLeavesAWholeDbfTable) {
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        TCFG cfg = Uloha();
+        cfg.JmenoSouboru = "data.dbf";
+        Uloz(cfg);
+        const fs::path dbf = slozka / "data.dbf";
+        fs::remove(dbf);
+        const pid_t pid = Spust({});
+        // Let a good number of records in, then stop it.
+        const auto konec = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        std::error_code ec;
+        while ((!fs::exists(dbf, ec) || fs::file_size(dbf, ec) < 2000) &&
+               std::chrono::steady_clock::now() < konec)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        kill(pid, signal);
+        const Beh b = Pockej(pid);
+        ASSERT_EQ(b.status, 0) << b.err;
+        EXPECT_NE(b.err.find("Měření zastaveno"), std::string::npos) << b.err;
+        ZkontrolujDbf(dbf, 5);
+    }
 }
 
 TEST_F(QxlogRun, SecondsLimitEndsTheRun) {
@@ -310,9 +318,10 @@ TEST_F(QxlogRun, TaskRecordLimitAndOverwriteQuestion) {
     ZkontrolujText(slozka / "data.txt", 3);
     const std::string prvni = Precti(slozka / "data.txt");
 
-    // The file exists now: without --yes the run refuses and keeps it.
+    // The file exists now: without --yes the run refuses and keeps it, with
+    // the status no restart mends.
     b = Pockej(Spust({}));
-    EXPECT_EQ(b.status, 2);
+    EXPECT_EQ(b.status, 78);
     EXPECT_NE(b.err.find("Soubor data.txt již existuje. Opravdu ho chcete přepsat?"), std::string::npos) << b.err;
     EXPECT_EQ(Precti(slozka / "data.txt"), prvni);
 
@@ -330,6 +339,7 @@ TEST_F(QxlogRun, FailedStartsExplainThemselves) {
         const char* name;
         std::function<void(TCFG&)> change;
         std::string expected;
+        int status; // 2: the interface, which may come back; 78: the task or the disk
     } cases[] = {
         // the task file's reader repairs most fields; the UDP port it keeps
         {"field out of range",
@@ -337,13 +347,13 @@ TEST_F(QxlogRun, FailedStartsExplainThemselves) {
              c.Rozhrani = "QX-3870U";
              c.QX3870U_Port = 0;
          },
-         "Chyba zadaných parametrů (UDP port - rozsah 1 až 65534)"},
-        {"unknown interface", [](TCFG& c) { c.Rozhrani = "PCI-587"; }, "Neznámý typ rozhraní"},
+         "Chyba zadaných parametrů (UDP port - rozsah 1 až 65534)", 78},
+        {"unknown interface", [](TCFG& c) { c.Rozhrani = "PCI-587"; }, "Neznámý typ rozhraní", 78},
         {"port that does not exist", [](TCFG& c) { c.COMx_Port = 200; },
-         "113 - Nelze otevřít port COM200 (/dev/ttyS199: No such file or directory)"},
+         "113 - Nelze otevřít port COM200 (/dev/ttyS199: No such file or directory)", 2},
         // relative to the program folder (the task's), whatever the current folder
         {"archive folder blocked by a file", [](TCFG& c) { c.AdresarArchivu = "blok/sub"; },
-         "Nelze vytvořit adresář archivu \"" + (slozka / "blok/sub/").string() + "\""},
+         "Nelze vytvořit adresář archivu \"" + (slozka / "blok/sub/").string() + "\"", 78},
     };
     std::ofstream(slozka / "blok") << "x";
     for (const Case& c : cases) {
@@ -352,7 +362,7 @@ TEST_F(QxlogRun, FailedStartsExplainThemselves) {
         c.change(cfg);
         Uloz(cfg);
         const Beh b = Pockej(Spust({"--yes", "--seconds", "5"}));
-        EXPECT_EQ(b.status, 2);
+        EXPECT_EQ(b.status, c.status);
         EXPECT_NE(b.err.find(c.expected), std::string::npos) << b.err;
     }
 }
@@ -386,21 +396,29 @@ TEST_F(QxlogRun, FailedWritesAreCountedReportedOnceAndEndWithStatus4) {
     EXPECT_TRUE(std::regex_search(b.err, std::regex("chyby zápisu: [4-9]"))) << b.err;
     EXPECT_NE(b.err.find("poslední chyba: Chyba zápisu do souboru"), std::string::npos) << b.err;
     // The cause names the file; each distinct error is reported once while
-    // the run goes, though every sample failed.
+    // the run goes, though every sample failed. Standard error is no
+    // terminal: each line carries its priority for the journal, a failure
+    // <3>, a channel that starts failing <4>.
     const std::string pricina = (slozka / "chybi/QX_").string();
     EXPECT_NE(b.err.find(pricina), std::string::npos) << b.err;
-    EXPECT_EQ(Vyskytu("\n" + b.err, "\nqxlog: Chyba zápisu do souboru (" + pricina + "000.csv: "),
+    EXPECT_EQ(Vyskytu("\n" + b.err, "\n<3>qxlog: Chyba zápisu do souboru (" + pricina + "000.csv: "),
               1u)
         << b.err;
-    EXPECT_EQ(Vyskytu("\n" + b.err, "\nqxlog: Chyba zápisu do souboru (" + pricina + "001.csv: "),
+    EXPECT_EQ(Vyskytu("\n" + b.err, "\n<3>qxlog: Chyba zápisu do souboru (" + pricina + "001.csv: "),
               1u)
         << b.err;
+    EXPECT_EQ(Vyskytu("\n" + b.err, "\n<4>qxlog: channel 3 (Kanál 3): read failed: 4 - "), 1u) << b.err;
+    EXPECT_EQ(Vyskytu("\n" + b.err, "\n<3>qxlog: Měření zastaveno; Odměřeno: "), 1u) << b.err;
+    std::istringstream radky(b.err);
+    for (std::string r; std::getline(radky, r);)
+        EXPECT_TRUE(std::regex_search(r, std::regex("^<[346]>qxlog: "))) << r;
 
     // A run whose every write succeeds ends 0 and says so.
     cfg.PrefixSouboru = "QX_";
     const Beh dobre = Spust(cfg, {"--samples", "2"});
     EXPECT_EQ(dobre.status, 0) << dobre.err;
     EXPECT_NE(dobre.err.find("chyby zápisu: 0"), std::string::npos) << dobre.err;
+    EXPECT_EQ(Vyskytu("\n" + dobre.err, "\n<6>qxlog: Měření zastaveno; Odměřeno: "), 1u) << dobre.err;
     EXPECT_EQ(dobre.err.find("poslední chyba"), std::string::npos) << dobre.err;
 }
 

@@ -9,8 +9,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "tests/bus/QxlogTriKanaly.h"
@@ -213,6 +215,152 @@ TEST_F(QxlogSluzba, DataFolderTakesTheArchives) {
     EXPECT_EQ(csv, 1u);
     for (const auto& e : fs::directory_iterator(slozka))
         EXPECT_NE(e.path().extension(), ".csv") << e.path();
+}
+
+// What the built unit tells systemd: the command line after the program and
+// which exit statuses a restart follows (Restart=on-failure, less those of
+// RestartPreventExitStatus=).
+struct Jednotka {
+    std::vector<std::string> Slova;
+    std::string Restart;
+    std::vector<int> BezRestartu;
+
+    static Jednotka Nacti(const fs::path& cesta) {
+        Jednotka j;
+        std::istringstream s(Precti(cesta));
+        std::string radek;
+        while (std::getline(s, radek)) {
+            const auto rovno = radek.find('=');
+            if (radek.starts_with('#') || rovno == std::string::npos) continue;
+            const std::string klic = radek.substr(0, rovno);
+            std::istringstream hodnoty(radek.substr(rovno + 1));
+            std::string w;
+            if (klic == "ExecStart") {
+                hodnoty >> w; // the program
+                while (hodnoty >> w)
+                    j.Slova.push_back(w);
+            } else if (klic == "Restart") {
+                hodnoty >> j.Restart;
+            } else if (klic == "RestartPreventExitStatus") {
+                while (hodnoty >> w)
+                    j.BezRestartu.push_back(std::atoi(w.c_str()));
+            }
+        }
+        return j;
+    }
+    bool Restartuje(int status) const {
+        return Restart == "on-failure" && status != 0 &&
+               std::find(BezRestartu.begin(), BezRestartu.end(), status) == BezRestartu.end();
+    }
+    // The command line for the instance "test": its task and state folder
+    // in `slozka`.
+    std::vector<std::string> Pro(const fs::path& slozka) const {
+        std::vector<std::string> out;
+        for (const std::string& w : Slova) {
+            if (w == "/etc/qx-datalogger/%i.qx")
+                out.push_back((slozka / "test.qx").string());
+            else if (w == "%S/qx-datalogger/%i")
+                out.push_back((slozka / "data").string());
+            else
+                out.push_back(w);
+        }
+        return out;
+    }
+};
+
+class QxlogRestart : public QxlogSluzba {
+  protected:
+    // One start of the unit's command line with `navic` after it.
+    int StartJednotky(const std::vector<std::string>& navic) {
+        std::vector<std::string> argv = {QXLOG_PATH};
+        for (const std::string& w : jednotka.Pro(slozka))
+            argv.push_back(w);
+        argv.insert(argv.end(), navic.begin(), navic.end());
+        const int st = qxtest::PockejNaProces(
+            qxtest::SpustProces(argv, (slozka / "stderr.txt").string()), 120s);
+        err = Precti(slozka / "stderr.txt");
+        return st;
+    }
+    TCFG JedenSoubor(const char* jmeno) const {
+        TCFG cfg = Uloha(100);
+        cfg.TypArchivu = 0;
+        cfg.TypSouboru = std::string(jmeno).ends_with(".dbf") ? 2 : 1;
+        cfg.JmenoSouboru = jmeno;
+        return cfg;
+    }
+
+    const Jednotka jednotka = Jednotka::Nacti(QX_JEDNOTKA);
+};
+
+// Each cause of a failed start through the unit's restart rules: an interface
+// that is not there yet is tried again until it comes; what no restart can
+// mend (a task that is not there or is no task, an archive file the task's
+// fields do not fit) ends the service with 78 at the first start.
+TEST_F(QxlogRestart, ExitStatusPerCauseAndTheUnitsRestartRules) {
+    ASSERT_EQ(jednotka.Restart, "on-failure");
+    ASSERT_EQ(jednotka.Slova.size(), 5u) << "run TASK --append --data DIR";
+    EXPECT_EQ(jednotka.Slova[0], "run");
+    EXPECT_NE(std::find(jednotka.Slova.begin(), jednotka.Slova.end(), "--append"), jednotka.Slova.end());
+
+    struct Pripad {
+        const char* nazev;
+        std::function<void()> priprav;
+        int status;
+        const char* hlaseni;
+    } pripady[] = {
+        {"no task file", [&] { fs::remove(slozka / "test.qx"); }, 78, "test.qx"},
+        {"a file that is no task",
+         [&] { std::ofstream(slozka / "test.qx") << "[Kanály]\r\n"; }, 78, "it is not a task file"},
+        {"an archive table whose fields do not fit",
+         [&] {
+             // A table of three channels, then the task with two.
+             qxtest::UlozTriKanaly(slozka, JedenSoubor("data.dbf"));
+             ASSERT_EQ(StartJednotky({"--samples", "2"}), 0) << err;
+             TCFG cfg = JedenSoubor("data.dbf");
+             cfg.PocetKanalu = 2;
+             qxtest::UlozTriKanaly(slozka, cfg);
+         },
+         78, "Nelze vytvořit soubor"},
+        {"the port is not there yet",
+         [&] {
+             qxtest::UlozTriKanaly(slozka, JedenSoubor("data.csv"));
+             std::ofstream(slozka / "QX_datalogger.ini", std::ios::binary)
+                 << "[Sériové porty]\r\nCOM3=" << (slozka / "ttyUSB9").string() << "\r\n";
+         },
+         2, "113 - "},
+    };
+    for (const Pripad& p : pripady) {
+        SCOPED_TRACE(p.nazev);
+        fs::remove_all(slozka / "data");
+        p.priprav();
+        const int st = StartJednotky({"--samples", "2"});
+        EXPECT_EQ(st, p.status) << err;
+        EXPECT_EQ(jednotka.Restartuje(st), p.status == 2);
+        EXPECT_NE(err.find(p.hlaseni), std::string::npos) << err;
+    }
+}
+
+// A restart continues the archive file: the header once, the samples of both
+// runs after it, and no overwrite question in the journal.
+TEST_F(QxlogRestart, AppendContinuesTheArchiveAcrossARestart) {
+    qxtest::UlozTriKanaly(slozka, JedenSoubor("data.csv"));
+    ASSERT_EQ(StartJednotky({"--samples", "3"}), 0) << err;
+    ASSERT_EQ(StartJednotky({"--samples", "4"}), 0) << err;
+    EXPECT_EQ(err.find("již existuje"), std::string::npos) << err;
+    const std::string obsah = Precti(slozka / "data" / "data.csv");
+    const std::string zahlavi = obsah.substr(0, obsah.find('\n'));
+    size_t zahlavi_krat = 0;
+    std::istringstream s(obsah);
+    for (std::string r; std::getline(s, r);)
+        zahlavi_krat += r == zahlavi;
+    EXPECT_EQ(zahlavi_krat, 1u) << obsah;
+    EXPECT_EQ(qxtest::Radky(obsah).size(), 7u) << obsah;
+}
+
+// --yes and --append answer the same question two ways.
+TEST_F(QxlogRestart, YesAndAppendTogetherAreAWrongCommandLine) {
+    qxtest::UlozTriKanaly(slozka, JedenSoubor("data.csv"));
+    EXPECT_EQ(Spust({"--yes", "--append", "--samples", "1"}, {}), 1) << err;
 }
 
 } // namespace

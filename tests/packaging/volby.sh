@@ -1,0 +1,26 @@
+#!/bin/sh
+# The options a program's --help names and those its manual page names are
+# the same: neither tells of an option the other does not (the commands of
+# other programs in the page, systemctl and journalctl, aside). --version
+# prints the program's name and the version of the page's header.
+#   volby.sh PROGRAM MANPAGE
+set -u
+program=$1
+page=$2
+dir=$(mktemp -d) || exit 1
+trap 'rm -rf "$dir"' EXIT
+QT_QPA_PLATFORM=offscreen "$program" --help >"$dir/help" 2>&1 || { cat "$dir/help"; exit 1; }
+grep -o -- '--[a-z][a-z0-9-]*' "$dir/help" | sort -u >"$dir/z_help"
+sed 's/\\-/-/g; s/\\f[BIRP]//g' "$page" | grep -v 'systemctl\|journalctl' | grep -o -- '--[a-z][a-z0-9-]*' | sort -u >"$dir/z_man"
+if ! cmp -s "$dir/z_help" "$dir/z_man"; then
+  echo "only in --help:"; comm -23 "$dir/z_help" "$dir/z_man"
+  echo "only in $(basename "$page"):"; comm -13 "$dir/z_help" "$dir/z_man"
+  exit 1
+fi
+version=$(sed -n 's/^\.TH .*"qx-datalogger \([0-9.]*\)".*/\1/p' "$page")
+name=$(basename "$program")
+out=$(QT_QPA_PLATFORM=offscreen "$program" --version 2>&1)
+if [ "$out" != "$name $version" ]; then
+  echo "$name --version prints \"$out\", not \"$name $version\""
+  exit 1
+fi
