@@ -413,10 +413,14 @@ int main(int argc, char** argv) {
                 "at most 1.1)\n",
                 bez, s, s / bez);
 
+    // The zoom step is the full redraw a user waits for: the points picked
+    // anew and drawn.
     HlasCilCislo("full redraw of 1,000,000 noisy points at 1200x600", sum1m.krok * 1e3, 30, false,
                  " ms");
-    HlasCilCislo("redraw of 1,000,000 noisy points against 10,000", sum1m.krok / sum10k.krok, 3,
-                 false, "x");
+    HlasCilCislo("redraw of 1,000,000 noisy points against 10,000 (same view)",
+                 sum1m.prekresleni / sum10k.prekresleni, 3, false, "x");
+    HlasCilCislo("redraw of 1,000,000 noisy points against 10,000 (zoom step)",
+                 sum1m.krok / sum10k.krok, 3, false, "x");
     if (pomerPng >= 0)
         HlasCilCislo("whole --view --png of noisy rows against pandas.read_csv", pomerPng, 0.6,
                      false, "x");
