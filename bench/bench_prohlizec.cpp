@@ -421,11 +421,13 @@ int main(int argc, char** argv) {
                  sum1m.prekresleni / sum10k.prekresleni, 3, false, "x");
     HlasCilCislo("redraw of 1,000,000 noisy points against 10,000 (zoom step)",
                  sum1m.krok / sum10k.krok, 3, false, "x");
+    // Under QX_BENCH_SHORT=1 the program's start outweighs reading 100,000
+    // rows; the limit is set for 1,000,000.
+    const std::string cilPng = "whole --view --png of " + std::to_string(radkuPng) +
+                               " noisy rows against pandas.read_csv";
     if (pomerPng >= 0)
-        HlasCilCislo("whole --view --png of noisy rows against pandas.read_csv", pomerPng, 0.6,
-                     false, "x");
+        HlasCilCislo(cilPng.c_str(), pomerPng, 0.6, false, "x");
     else
-        HlasCil("whole --view --png of noisy rows against pandas.read_csv", false,
-                "no figure (qx-datalogger or pandas missing)", "<= 0.6x");
+        HlasCil(cilPng.c_str(), false, "no figure (qx-datalogger or pandas missing)", "<= 0.6x");
     return 0;
 }
