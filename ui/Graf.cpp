@@ -15,15 +15,17 @@ QString Q(const std::string& s) {
 constexpr int kNejvyseKanalu = 8;
 
 // A column whose points (with the step from the column before) span more
-// pixels than this is drawn as one vertical bar: a stroked zigzag through
-// tall columns costs Qt's antialiased stroker seconds, a bar costs its pixels.
+// pixels than this and zigzag is drawn as one vertical bar: a stroked zigzag
+// through tall columns costs Qt's antialiased stroker seconds, a bar costs
+// its pixels. A line that only climbs or falls is cheap to stroke.
 constexpr double kVysokySloupec_px = 3.0;
 
 // One channel's line, drawn from the points each pixel column keeps
 // (archive/Prubeh.h), picked again only when the range or the width changed.
-// Where points are sparser than pixels, and where a column stays low, the
-// line is an antialiased polyline; a tall column is a bar from its lowest to
-// its highest point without antialiasing, so noise costs no more than a sine.
+// Where points are sparser than pixels, and where a column stays low or only
+// climbs or falls, the line is an antialiased polyline; a tall zigzag column
+// is a bar from its lowest to its highest point without antialiasing, so
+// noise costs no more than a sine.
 class CaraKanalu : public QCPGraph {
   public:
     CaraKanalu(QCPAxis* x, QCPAxis* y) : QCPGraph(x, y) {}
@@ -94,8 +96,13 @@ void CaraKanalu::draw(QCPPainter* p) {
         double lo = sloupec[0].y(), hi = lo;
         for (int i = 1; i < bodu; ++i)
             lo = std::min(lo, sloupec[i].y()), hi = std::max(hi, sloupec[i].y());
+        // The way the line travels up and down through the column: a steep
+        // but smooth stretch goes one way only and stays an antialiased line.
+        double cesta = sousedni ? std::fabs(sloupec[0].y() - posledni.y()) : 0;
+        for (int i = 1; i < bodu; ++i)
+            cesta += std::fabs(sloupec[i].y() - sloupec[i - 1].y());
         if (sousedni) lo = std::min(lo, posledni.y()), hi = std::max(hi, posledni.y());
-        if (hi - lo > kVysokySloupec_px) {
+        if (hi - lo > kVysokySloupec_px && cesta > hi - lo + 1.0) {
             // The step from a column further left stays a line.
             if (predchozi && !sousedni) {
                 if (m_cara.isEmpty()) m_cara.append(posledni);
