@@ -52,15 +52,25 @@ void BodyProSloupce(const double* x, const double* y, size_t n, double x0, doubl
     };
     vx.reserve(size_t(sirka) * 4 + 8);
     vy.reserve(size_t(sirka) * 4 + 8);
+    // Where the run's column ends: a point before it stays in the column
+    // without a floor() of its own (a library call on the baseline x86-64).
+    double konecSloupce = -INFINITY;
     for (size_t i = od; i < po; ++i) {
         const double v = y[i];
         if (std::isnan(v)) {
             mezera(i);
             continue;
         }
+        if (beh && x[i] < konecSloupce && sloupec >= 0 && sloupec < sirka) {
+            if (v < y[iMin]) iMin = i;
+            if (v > y[iMax]) iMax = i;
+            iPosledni = i;
+            continue;
+        }
         // Columns beyond the chart (the two outside points) get one each.
         const double s = std::floor((x[i] - x0) * naPixel);
         const long c = s < -1 ? -1 : s > sirka ? sirka : long(s);
+        konecSloupce = x0 + double(c + 1) / naPixel;
         if (beh && c != sloupec) vydej();
         if (!beh) {
             beh = true;

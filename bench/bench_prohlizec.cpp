@@ -4,8 +4,12 @@
 //     file (Debian's python3-pandas, the baseline only); MB/s beside it;
 //   - the same data as a DBF table against our CSV load;
 //   - memory held after loading against 8 bytes per value;
-//   - a full redraw of the viewer's chart with 1,000,000 points visible
-//     against one with 10,000;
+//   - the viewer's chart at 1200 x 600 pixels on noise, a sawtooth, a sine
+//     and steps with gaps: a full redraw and a zoom step (the points of the
+//     new range picked and drawn) with 1,000,000 points visible against
+//     10,000; noise is where drawing a column's span costs most;
+//   - the whole `qx-datalogger --view FILE --png OUT` on noisy rows (one
+//     channel and eight) against pandas.read_csv of the same file;
 //   - the live chart: one completed cycle of 256 channels taken in, and the
 //     polling loop's cost per read with the chart open against closed.
 //
@@ -33,6 +37,7 @@
 #include "archive/Archiv.h"
 #include "archive/Cteni.h"
 #include "bench/CteniSimulatoru.h"
+#include "bench/Kratce.h"
 #include "engine/Trend.h"
 #include "engine/Vlakna.h"
 #include "ui/Graf.h"
@@ -55,30 +60,87 @@ bool ZapisSoubor(const std::string& cesta, const std::string& obsah) {
 
 constexpr int kKanalu = 8;
 
+// The shapes of a plant's signals. Noise turns every pixel column of the
+// chart into a tall span; a sine keeps each column a few pixels high.
+enum class Tvar { Sum, Pila, Sinus, Schody, Vlneni };
+
+const char* JmenoTvaru(Tvar t) {
+    switch (t) {
+    case Tvar::Sum:
+        return "noise";
+    case Tvar::Pila:
+        return "sawtooth";
+    case Tvar::Sinus:
+        return "sine";
+    case Tvar::Schody:
+        return "steps with gaps";
+    case Tvar::Vlneni:
+        return "sine with ripple";
+    }
+    return "";
+}
+
+// Value i of n of channel k; NaN for a failed read (steps only: runs of
+// failed reads, the gaps of a disconnected module).
+double Hodnota(Tvar t, size_t i, size_t n, int k) {
+    // A fixed-seed hash, so every run draws the same noise.
+    uint64_t h = (uint64_t(i) + 1) * 0x9E3779B97F4A7C15ull ^ uint64_t(k) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+    h *= 0x94D049BB133111EBull;
+    h ^= h >> 29;
+    const double nahoda = double(h >> 11) / double(1ull << 53); // [0, 1)
+    switch (t) {
+    case Tvar::Sum:
+        return 20.0 + 10.0 * (nahoda - 0.5) + k;
+    case Tvar::Pila: {
+        const size_t perioda = std::max<size_t>(n / 40, 10);
+        return 20.0 + 10.0 * double(i % perioda) / double(perioda) + k;
+    }
+    case Tvar::Sinus:
+        return 20.0 + 10.0 * std::sin(6.283185307179586 * 3.0 * double(i) / double(n) + k);
+    case Tvar::Schody: {
+        const size_t beh = std::max<size_t>(n / 60, 4);
+        if ((i / beh) % 7 == 3 && i % beh < beh / 3) return NAN;
+        uint64_t s = (uint64_t(i / beh) + 7) * 0x9E3779B97F4A7C15ull;
+        s ^= s >> 29;
+        return 20.0 + double(s % 100) * 0.1 + 0.02 * nahoda + k;
+    }
+    case Tvar::Vlneni: // the archive loads' data
+        return 20.0 + 10.0 * std::sin(double(i) * 0.001 + k) + double(i % 100) * 0.01;
+    }
+    return 0;
+}
+
 // The rows through the writers' own line and record layouts, one second
-// apart, values with two decimals, every 97th read of a channel failed.
-void ZapisArchivy(size_t radku, const std::string& csv, const std::string& dbf) {
+// apart, values with two decimals of the shape, every 97th read of a
+// channel failed. No DBF when `dbf` is empty.
+void ZapisArchivy(size_t radku, const std::string& csv, const std::string& dbf, Tvar tvar,
+                  int kanalu) {
     TCFG cfg = VychoziCFG();
-    cfg.PocetKanalu = kKanalu;
+    cfg.PocetKanalu = kanalu;
     cfg.Volby = VolbaZahlavi | VolbaIndex | VolbaDatum | VolbaCas | VolbaChyba;
     TArchivDat a;
     PripravArchiv(a, cfg);
-    for (int k = 0; k < kKanalu; ++k) {
+    for (int k = 0; k < kanalu; ++k) {
         a.Vzorek.Nazev[size_t(k)] = "Teplota " + std::to_string(k);
         a.Vzorek.Desetiny[size_t(k)] = 2;
     }
     const RegionalSettings rs = RegionalSettings::Czech();
     const double start = XZCasu({2017, 3, 5, 0, 0, 0, 0});
     std::string t = RadekZahlaviCSV(a) + "\r\n";
-    std::string d = HlavickaDBF(a, {2017, 3, 5, 0, 0, 0, 0}, uint32_t(radku));
-    t.reserve(radku * 90);
-    d.reserve(d.size() + radku * (14 * 12 + 1) + 1);
+    std::string d;
+    if (!dbf.empty()) {
+        d = HlavickaDBF(a, {2017, 3, 5, 0, 0, 0, 0}, uint32_t(radku));
+        d.reserve(d.size() + radku * (14 * 12 + 1) + 1);
+    }
+    t.reserve(radku * (40 + 8 * size_t(kanalu)));
     char b[32];
     for (size_t r = 0; r < radku; ++r) {
         a.Ulozeno = uint32_t(r + 1);
         OznacVzorek(a.Vzorek, CasZX(start + double(r)), rs);
-        for (int k = 0; k < kKanalu; ++k) {
-            const double v = 20.0 + 10.0 * std::sin(double(r) * 0.001 + k) + double(r % 100) * 0.01;
+        for (int k = 0; k < kanalu; ++k) {
+            double v = Hodnota(tvar, r, radku, k);
+            if (std::isnan(v)) v = 0;
             std::snprintf(b, sizeof b, "%.2f", v);
             for (char* p = b; *p; ++p)
                 if (*p == '.') *p = ',';
@@ -87,10 +149,10 @@ void ZapisArchivy(size_t radku, const std::string& csv, const std::string& dbf) 
         }
         t += RadekVzorkuCSV(a);
         t += "\r\n";
-        d += ZaznamDBF(a);
+        if (!dbf.empty()) d += ZaznamDBF(a);
     }
-    d += '\x1A';
-    if (!ZapisSoubor(csv, t) || !ZapisSoubor(dbf, d)) {
+    if (!dbf.empty()) d += '\x1A';
+    if (!ZapisSoubor(csv, t) || (!dbf.empty() && !ZapisSoubor(dbf, d))) {
         std::fprintf(stderr, "bench_prohlizec: cannot write the test files\n");
         std::exit(1);
     }
@@ -141,7 +203,8 @@ size_t Alokovano() {
 // ---------------------------------------------------------------------------
 // The chart
 
-double Prekresleni(size_t bodu, int kol) {
+// `bodu` points of the shape over one day in one channel.
+std::shared_ptr<TDataArchivu> DataGrafu(Tvar tvar, size_t bodu) {
     auto d = std::make_shared<TDataArchivu>();
     d->Osa = OsaArchivu::DatumCas;
     d->X.resize(bodu);
@@ -150,20 +213,54 @@ double Prekresleni(size_t bodu, int kol) {
     TKanalArchivu k{"A", std::vector<double>(bodu)};
     for (size_t i = 0; i < bodu; ++i) {
         d->X[i] = start + double(i) * krok;
-        k.Hodnoty[i] = 20 + 10 * std::sin(double(i) * 6e-4) + double(i % 100) * 0.05;
+        k.Hodnoty[i] = Hodnota(tvar, i, bodu, 0);
     }
     d->Kanaly.push_back(std::move(k));
+    return d;
+}
+
+struct Kresba {
+    double prekresleni = 0; // s: the same view drawn again
+    double krok = 0;        // s: a zoom step, the new range's points picked and drawn
+};
+
+Kresba Kresli(Tvar tvar, size_t bodu, int kol) {
     Graf g(RegionalSettings::Czech());
     g.resize(1200, 600);
-    g.NastavData(d, {});
+    g.NastavData(DataGrafu(tvar, bodu), {});
     QImage obraz(g.size(), QImage::Format_ARGB32_Premultiplied);
     g.Vykresli(obraz); // the first draw sets up fonts and caches
-    double nej = 1e300;
+    Kresba k{1e300, 1e300};
     for (int i = 0; i < kol; ++i) {
         const auto t0 = Clock::now();
         g.Vykresli(obraz);
+        k.prekresleni = std::min(k.prekresleni, Sekund(t0));
+    }
+    const double x0 = g.X0(), x1 = g.X1();
+    for (int i = 0; i < kol; ++i) {
+        // What a wheel step does: the time axis changes, then the chart is drawn.
+        const auto t0 = Clock::now();
+        g.xAxis->setRange(x0 + (i % 2 ? 0.0 : (x1 - x0) * 1e-3), x1);
+        g.Vykresli(obraz);
+        k.krok = std::min(k.krok, Sekund(t0));
+    }
+    return k;
+}
+
+// Seconds of the whole `--view FILE --png OUT` at 1200 x 600 without a
+// display, best of `kol`; negative when it failed.
+double CelyPng(const std::string& csv, int kol) {
+    const std::string png = csv + ".png";
+    const std::string prikaz = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen '" +
+                               std::string(QX_DATALOGGER) + "' --view '" + csv + "' --png '" +
+                               png + "' --size 1200x600 >/dev/null 2>&1";
+    double nej = 1e300;
+    for (int i = 0; i < kol; ++i) {
+        const auto t0 = Clock::now();
+        if (std::system(prikaz.c_str()) != 0) return -1;
         nej = std::min(nej, Sekund(t0));
     }
+    ::unlink(png.c_str());
     return nej;
 }
 
@@ -231,7 +328,7 @@ int main(int argc, char** argv) {
 
     std::printf("archive load: %zu rows, index, date, time, one error word, %d channels\n", radku,
                 kKanalu);
-    ZapisArchivy(radku, csv, dbf);
+    ZapisArchivy(radku, csv, dbf, Tvar::Vlneni, kKanalu);
     struct stat st {};
     ::stat(csv.c_str(), &st);
     const double mb = double(st.st_size) / 1e6;
@@ -260,12 +357,40 @@ int main(int argc, char** argv) {
     ::unlink(dbf.c_str());
     d = {};
 
-    std::printf("chart redraw, 1200 x 600 pixels, one channel\n");
-    const double maly = Prekresleni(10000, kratce ? 3 : 20);
-    const double velky = Prekresleni(1000000, kratce ? 3 : 20);
-    std::printf(
-        "  10,000 points %.2f ms, 1,000,000 points %.2f ms; ratio %.2f (target at most 3)\n",
-        maly * 1e3, velky * 1e3, velky / maly);
+    std::printf("chart, 1200 x 600 pixels, one channel: redraw of the same view / zoom step\n");
+    const int kolGrafu = kratce ? 3 : 20;
+    Kresba sum10k, sum1m;
+    for (Tvar t : {Tvar::Sum, Tvar::Pila, Tvar::Sinus, Tvar::Schody}) {
+        const Kresba m = Kresli(t, 10000, kolGrafu);
+        const Kresba v = Kresli(t, 1000000, kolGrafu);
+        std::printf("  %-16s 10,000 points %6.2f / %6.2f ms, 1,000,000 points %6.2f / %6.2f ms; "
+                    "ratio %.2f / %.2f\n",
+                    JmenoTvaru(t), m.prekresleni * 1e3, m.krok * 1e3, v.prekresleni * 1e3,
+                    v.krok * 1e3, v.prekresleni / m.prekresleni, v.krok / m.krok);
+        if (t == Tvar::Sum) sum10k = m, sum1m = v;
+    }
+
+    const size_t radkuPng = kratce ? 100000 : 1000000;
+    std::printf("the whole --view FILE --png OUT (1200 x 600), %zu noisy rows\n", radkuPng);
+    double pomerPng = -1;
+    for (int kanalu : {1, kKanalu}) {
+        ZapisArchivy(radkuPng, csv, "", Tvar::Sum, kanalu);
+        const double png = CelyPng(csv, kol);
+        const double pd = Pandas(csv, kol);
+        ::unlink(csv.c_str());
+        if (png < 0) {
+            std::printf("  %d channel(s): qx-datalogger failed\n", kanalu);
+            continue;
+        }
+        if (pd > 0) {
+            std::printf("  %d channel(s): %.3f s, pandas.read_csv %.3f s; ratio %.3f\n", kanalu,
+                        png, pd, png / pd);
+            if (kanalu == 1) pomerPng = png / pd;
+        } else {
+            std::printf("  %d channel(s): %.3f s; pandas.read_csv not available, no ratio\n",
+                        kanalu, png);
+        }
+    }
 
     std::printf("live chart, %d channels\n", kKanaluZive);
     const double cyklus = PridaniCyklu(kratce ? 2000 : 20000);
@@ -287,5 +412,22 @@ int main(int argc, char** argv) {
     std::printf("  polling loop per read: chart closed %.1f us, open %.1f us; ratio %.3f (target "
                 "at most 1.1)\n",
                 bez, s, s / bez);
+
+    // The zoom step is the full redraw a user waits for: the points picked
+    // anew and drawn.
+    HlasCilCislo("full redraw of 1,000,000 noisy points at 1200x600", sum1m.krok * 1e3, 30, false,
+                 " ms");
+    HlasCilCislo("redraw of 1,000,000 noisy points against 10,000 (same view)",
+                 sum1m.prekresleni / sum10k.prekresleni, 3, false, "x");
+    HlasCilCislo("redraw of 1,000,000 noisy points against 10,000 (zoom step)",
+                 sum1m.krok / sum10k.krok, 3, false, "x");
+    // Under QX_BENCH_SHORT=1 the program's start outweighs reading 100,000
+    // rows; the limit is set for 1,000,000.
+    const std::string cilPng = "whole --view --png of " + std::to_string(radkuPng) +
+                               " noisy rows against pandas.read_csv";
+    if (pomerPng >= 0)
+        HlasCilCislo(cilPng.c_str(), pomerPng, 0.6, false, "x");
+    else
+        HlasCil(cilPng.c_str(), false, "no figure (qx-datalogger or pandas missing)", "<= 0.6x");
     return 0;
 }

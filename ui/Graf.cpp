@@ -14,6 +14,148 @@ QString Q(const std::string& s) {
 
 constexpr int kNejvyseKanalu = 8;
 
+// A column whose points (with the step from the column before) span more
+// pixels than this and zigzag is drawn as one vertical bar: a stroked zigzag
+// through tall columns costs Qt's antialiased stroker seconds, a bar costs
+// its pixels. A line that only climbs or falls is cheap to stroke.
+constexpr double kVysokySloupec_px = 3.0;
+
+// One channel's line, drawn from the points each pixel column keeps
+// (archive/Prubeh.h), picked again only when the range or the width changed.
+// Where points are sparser than pixels, and where a column stays low or only
+// climbs or falls, the line is an antialiased polyline; a tall zigzag column
+// is a bar from its lowest to its highest point without antialiasing, so
+// noise costs no more than a sine.
+class CaraKanalu : public QCPGraph {
+  public:
+    CaraKanalu(QCPAxis* x, QCPAxis* y) : QCPGraph(x, y) {}
+
+    void NastavKanal(std::shared_ptr<const TDataArchivu> data, int kanal) {
+        m_data = std::move(data);
+        m_kanal = kanal;
+        m_sirka = -1;
+    }
+
+  protected:
+    void draw(QCPPainter* p) override;
+
+  private:
+    void Vyber(); // the points for the range and width in view
+
+    std::shared_ptr<const TDataArchivu> m_data;
+    int m_kanal = -1;
+    double m_x0 = 0, m_x1 = 0;
+    int m_sirka = -1;
+    std::vector<double> m_vx, m_vy;
+    QVector<QPointF> m_cara;
+    QVector<QRect> m_sloupy;
+};
+
+void CaraKanalu::Vyber() {
+    const QCPRange r = keyAxis()->range();
+    const int sirka = std::max(1, keyAxis()->axisRect()->width());
+    if (r.lower == m_x0 && r.upper == m_x1 && sirka == m_sirka) return;
+    m_x0 = r.lower, m_x1 = r.upper, m_sirka = sirka;
+    m_vx.clear();
+    m_vy.clear();
+    if (!m_data || m_kanal < 0 || size_t(m_kanal) >= m_data->Kanaly.size()) return;
+    const std::vector<double>& y = m_data->Kanaly[size_t(m_kanal)].Hodnoty;
+    BodyProSloupce(m_data->X.data(), y.data(), std::min(m_data->X.size(), y.size()), r.lower,
+                   r.upper, sirka, m_vx, m_vy);
+}
+
+void CaraKanalu::draw(QCPPainter* p) {
+    Vyber();
+    if (m_vx.empty()) return;
+    QCPAxis* osaX = keyAxis();
+    QCPAxis* osaY = valueAxis();
+    const QColor barva = pen().color();
+    const QRect obdelnik = osaX->axisRect()->rect();
+    const bool vektor = p->modes().testFlag(QCPPainter::pmVectorized);
+    m_sloupy.clear();
+    m_cara.clear();
+    auto dokresli = [&] {
+        if (m_cara.size() >= 2) {
+            applyDefaultAntialiasingHint(p);
+            p->setPen(pen());
+            p->setBrush(Qt::NoBrush);
+            p->drawPolyline(m_cara.constData(), int(m_cara.size()));
+        }
+        m_cara.clear();
+    };
+    // The points of one column since the last break, in pixels.
+    QPointF sloupec[8];
+    int bodu = 0;
+    long c = 0;
+    bool predchozi = false; // a point before this column, no break between
+    QPointF posledni;       // that point
+    long cPosledni = 0;     // its column
+    auto uzavri = [&] {
+        if (bodu == 0) return;
+        const bool sousedni = predchozi && cPosledni == c - 1;
+        double lo = sloupec[0].y(), hi = lo;
+        for (int i = 1; i < bodu; ++i)
+            lo = std::min(lo, sloupec[i].y()), hi = std::max(hi, sloupec[i].y());
+        // The way the line travels up and down through the column: a steep
+        // but smooth stretch goes one way only and stays an antialiased line.
+        double cesta = sousedni ? std::fabs(sloupec[0].y() - posledni.y()) : 0;
+        for (int i = 1; i < bodu; ++i)
+            cesta += std::fabs(sloupec[i].y() - sloupec[i - 1].y());
+        if (sousedni) lo = std::min(lo, posledni.y()), hi = std::max(hi, posledni.y());
+        if (hi - lo > kVysokySloupec_px && cesta > hi - lo + 1.0) {
+            // The step from a column further left stays a line.
+            if (predchozi && !sousedni) {
+                if (m_cara.isEmpty()) m_cara.append(posledni);
+                m_cara.append(sloupec[0]);
+            }
+            dokresli();
+            // Only the part inside the chart: a zoomed value axis puts
+            // points millions of pixels away.
+            lo = std::max(lo, double(obdelnik.top() - 2));
+            hi = std::min(hi, double(obdelnik.bottom() + 2));
+            if (lo <= hi && c >= obdelnik.left() - 1 && c <= obdelnik.right() + 1) {
+                const int y0 = int(std::floor(lo)), y1 = int(std::ceil(hi));
+                m_sloupy.append(QRect(int(c), y0, 1, std::max(1, y1 - y0)));
+            }
+            m_cara.append(sloupec[bodu - 1]);
+        } else {
+            if (m_cara.isEmpty() && predchozi) m_cara.append(posledni);
+            for (int i = 0; i < bodu; ++i)
+                m_cara.append(sloupec[i]);
+        }
+        predchozi = true;
+        posledni = sloupec[bodu - 1];
+        cPosledni = c;
+        bodu = 0;
+    };
+    for (size_t i = 0; i < m_vx.size(); ++i) {
+        if (std::isnan(m_vy[i])) {
+            // A failed read breaks the line.
+            uzavri();
+            dokresli();
+            predchozi = false;
+            continue;
+        }
+        const QPointF b(osaX->coordToPixel(m_vx[i]), osaY->coordToPixel(m_vy[i]));
+        const double s = std::floor(b.x());
+        const long sb = s < -1e9 ? -1000000000L : s > 1e9 ? 1000000000L : long(s);
+        if (bodu > 0 && (sb != c || bodu == int(std::size(sloupec)))) uzavri();
+        if (bodu == 0) c = sb;
+        sloupec[bodu++] = b;
+    }
+    uzavri();
+    dokresli();
+    if (!m_sloupy.isEmpty()) {
+        // Whole pixels: without antialiasing neighbouring bars close into
+        // one band and none blurs into its neighbours.
+        if (!vektor) p->setAntialiasing(false);
+        p->setPen(Qt::NoPen);
+        p->setBrush(barva);
+        for (const QRect& r : m_sloupy)
+            p->fillRect(r, barva);
+    }
+}
+
 // Digits after the decimal separator of a value text; -1 when none was seen.
 int Mist(const TDataArchivu& d, int k) {
     if (k < 0 || size_t(k) >= d.Kanaly.size()) return -1;
@@ -89,12 +231,12 @@ Graf::Graf(const RegionalSettings& rs, QWidget* parent) : QCustomPlot(parent), m
     m_cara = new QCPItemStraightLine(this);
     m_cara->setPen(QPen(QColor(120, 120, 120), 1, Qt::DashLine));
     m_cara->setVisible(false);
+    // On a layer of its own: moving the cursor redraws only the cursor.
+    m_cara->setLayer(QStringLiteral("overlay"));
     setMouseTracking(true);
     connect(xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
             [this](const QCPRange& r) {
-                if (m_prepocet) return;
-                Prepocitej();
-                emit RozsahZmenen(r.lower, r.upper);
+                if (!m_prepocet) emit RozsahZmenen(r.lower, r.upper);
             });
 }
 
@@ -124,7 +266,10 @@ void Graf::NastavData(std::shared_ptr<const TDataArchivu> data, const std::vecto
             m_zobrazene.push_back(k);
     const bool cas = m_data && m_data->Osa == OsaArchivu::DatumCas;
     xAxis->setTicker(cas ? QSharedPointer<QCPAxisTicker>(m_tickerCas) : m_tickerCisla);
-    if (!stejneKanaly || !zachovatRozsah) Prestav();
+    if (!stejneKanaly || !zachovatRozsah)
+        Prestav();
+    else
+        PredejData();
     if (zachovatRozsah) {
         NastavRozsah(x0, x1);
     } else {
@@ -144,7 +289,6 @@ void Graf::ZobrazKanal(int k, bool zobrazit) {
         m_zobrazene.erase(it);
     }
     Prestav();
-    Prepocitej();
     PrizpusobOsy();
     replot();
 }
@@ -157,7 +301,6 @@ void Graf::VlastniOsy(bool vlastni) {
     if (m_vlastniOsy == vlastni) return;
     m_vlastniOsy = vlastni;
     Prestav();
-    Prepocitej();
     PrizpusobOsy();
     replot();
 }
@@ -194,10 +337,10 @@ void Graf::Prestav() {
             osa->setTickLabelColor(Qt::black);
             osa->setBasePen(QPen(Qt::black));
         }
-        QCPGraph* g = addGraph(xAxis, osa);
+        auto* g = new CaraKanalu(xAxis, osa);
+        g->NastavKanal(m_data, k);
         g->setName(Q(m_data->Kanaly[size_t(k)].Nazev));
         g->setPen(QPen(Barva(int(i)), 1.3));
-        g->setAdaptiveSampling(false); // the points are already one handful per pixel column
         m_osy.push_back(osa);
     }
     // With one shared axis the precision is the largest of the channels'.
@@ -210,20 +353,11 @@ void Graf::Prestav() {
     legend->setVisible(!m_zobrazene.empty());
 }
 
-void Graf::Prepocitej() {
-    if (!m_data) return;
-    const QCPRange r = xAxis->range();
-    const int sirka = std::max(1, axisRect()->width());
-    const double* x = m_data->X.data();
-    const size_t n = m_data->X.size();
-    for (size_t i = 0; i < m_zobrazene.size() && int(i) < graphCount(); ++i) {
-        const std::vector<double>& y = m_data->Kanaly[size_t(m_zobrazene[i])].Hodnoty;
-        BodyProSloupce(x, y.data(), std::min(n, y.size()), r.lower, r.upper, sirka, m_vx, m_vy);
-        QVector<QCPGraphData> body(qsizetype(m_vx.size()));
-        for (size_t j = 0; j < m_vx.size(); ++j)
-            body[qsizetype(j)] = QCPGraphData(m_vx[j], m_vy[j]);
-        graph(int(i))->data()->set(body, true);
-    }
+void Graf::PredejData() {
+    // Each line picks its points when it is drawn, for the range and width
+    // it is drawn at; here it only learns of new data.
+    for (size_t i = 0; i < m_zobrazene.size() && int(i) < graphCount(); ++i)
+        if (auto* g = dynamic_cast<CaraKanalu*>(graph(int(i)))) g->NastavKanal(m_data, m_zobrazene[i]);
 }
 
 void Graf::PrizpusobOsy() {
@@ -265,7 +399,6 @@ void Graf::NastavRozsah(double x0, double x1) {
     m_prepocet = true;
     xAxis->setRange(x0, x1);
     m_prepocet = false;
-    Prepocitej();
     PrizpusobOsy();
     replot(QCustomPlot::rpQueuedReplot);
     emit RozsahZmenen(x0, x1);
@@ -317,14 +450,27 @@ void Graf::Vykresli(QImage& obraz) {
 }
 
 void Graf::wheelEvent(QWheelEvent* e) {
+    // The range follows each step at once; the chart is drawn once per turn
+    // of the event loop, so a burst of steps costs one redraw. (QCustomPlot's
+    // own zoom redraws on every step.)
+    e->accept();
+    const QPointF pos = e->position();
+    const double kroky = e->angleDelta().y() / 120.0;
+    if (!m_data || kroky == 0 || !axisRect()->outerRect().contains(pos.toPoint())) return;
     // Shift zooms the value axes, the wheel alone the time axis.
-    axisRect()->setRangeZoom(e->modifiers() & Qt::ShiftModifier ? Qt::Vertical : Qt::Horizontal);
-    QList<QCPAxis*> osy;
-    for (QCPAxis* a : m_osy)
-        if (!osy.contains(a)) osy.append(a);
-    if (osy.isEmpty()) osy.append(yAxis);
-    axisRect()->setRangeZoomAxes(QList<QCPAxis*>{xAxis}, osy);
-    QCustomPlot::wheelEvent(e);
+    if (e->modifiers() & Qt::ShiftModifier) {
+        const double f = std::pow(axisRect()->rangeZoomFactor(Qt::Vertical), kroky);
+        QList<QCPAxis*> osy;
+        for (QCPAxis* a : m_osy)
+            if (!osy.contains(a)) osy.append(a);
+        if (osy.isEmpty()) osy.append(yAxis);
+        for (QCPAxis* a : osy)
+            a->scaleRange(f, a->pixelToCoord(pos.y()));
+    } else {
+        const double f = std::pow(axisRect()->rangeZoomFactor(Qt::Horizontal), kroky);
+        xAxis->scaleRange(f, xAxis->pixelToCoord(pos.x()));
+    }
+    replot(QCustomPlot::rpQueuedReplot);
 }
 
 void Graf::mouseMoveEvent(QMouseEvent* e) {
@@ -334,11 +480,9 @@ void Graf::mouseMoveEvent(QMouseEvent* e) {
     m_cara->point1->setCoords(m_kurzor, 0);
     m_cara->point2->setCoords(m_kurzor, 1);
     m_cara->setVisible(true);
-    replot(QCustomPlot::rpQueuedReplot);
+    if (hasInvalidatedPaintBuffers())
+        replot(QCustomPlot::rpQueuedReplot);
+    else
+        m_cara->layer()->replot();
     emit KurzorPosunut(m_kurzor);
-}
-
-void Graf::resizeEvent(QResizeEvent* e) {
-    QCustomPlot::resizeEvent(e);
-    Prepocitej();
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The chart of the archive viewer and of the live chart: channels over one
 // time axis, drawn by pixel column (archive/Prubeh.h), so a redraw costs the
-// same for ten thousand and for ten million points. Zoom with the wheel
-// (with Shift on the value axis), pan by dragging, a vertical cursor that
-// follows the mouse. Each channel can be shown or hidden, and all share one
+// same for ten thousand and for ten million points, and as little for noise
+// as for a smooth curve. Zoom with the wheel (with Shift on the value axis),
+// pan by dragging, a vertical cursor that follows the mouse; a burst of wheel
+// steps or drag moves is drawn once. Each channel can be shown or hidden, and all share one
 // value axis or each has its own.
 
 #include <memory>
@@ -62,11 +63,10 @@ class Graf : public QCustomPlot {
   protected:
     void wheelEvent(QWheelEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
 
   private:
     void Prestav();      // graphs and axes for the shown channels
-    void Prepocitej();   // decimated points for the time range in view
+    void PredejData();   // the data to the shown channels' lines
     void PrizpusobOsy(); // value axes fitted to the range in view
     QColor Barva(int i) const;
 
@@ -81,7 +81,6 @@ class Graf : public QCustomPlot {
     QCPItemStraightLine* m_cara = nullptr;
     QSharedPointer<QCPAxisTickerDateTime> m_tickerCas;
     QSharedPointer<QCPAxisTicker> m_tickerCisla;
-    std::vector<double> m_vx, m_vy;
 };
 
 // The Qt form of the user's short date ("%-d.%-m.%Y" gives "d.M.yyyy").

@@ -329,7 +329,9 @@ bool ProhlizecArchivu::Zobraz(std::shared_ptr<TDataArchivu> data, const std::vec
         m_seznam->item(k)->setCheckState(m_graf->Zobrazen(k) ? Qt::Checked : Qt::Unchecked);
         m_plneni = false;
     }
-    m_graf->replot();
+    // Drawn on the next turn of the event loop: a picture for --png draws
+    // its own and needs no window's.
+    m_graf->replot(QCustomPlot::rpQueuedReplot);
 
     QStringList jmena;
     for (const std::string& c : m_data->Soubory)
@@ -368,12 +370,10 @@ QString ProhlizecArchivu::TextVynechani() const {
 
 bool ProhlizecArchivu::UlozObrazek(const QString& cesta, int sirka, int vyska) {
     if (!isVisible()) {
-        // Lay the chart out at the picture's size, then draw the points of
-        // that width.
+        // The chart at the picture's size; the lines pick their points for
+        // the width they are drawn at.
         m_graf->resize(sirka, vyska);
         m_graf->setViewport(QRect(0, 0, sirka, vyska)); // a hidden widget gets no resize event
-        m_graf->replot();
-        m_graf->NastavRozsah(m_graf->X0(), m_graf->X1());
     }
     if (cesta.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         return m_graf->savePdf(cesta, sirka, vyska, QCP::epNoCosmetic);

@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 #include <cmath>
 
 #include "archive/Archiv.h"
@@ -357,6 +358,155 @@ TEST(Prohlizec, PngFromTheCommandLineWithoutADisplay) {
                                            err + "2", {}, prostredi);
     EXPECT_EQ(qxtest::PockejNaProces(pid2), 1);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(png + "2")));
+}
+
+namespace {
+
+// One channel of `n` points over one day.
+std::shared_ptr<TDataArchivu> JedenKanal(const std::vector<double>& y) {
+    auto d = std::make_shared<TDataArchivu>();
+    d->Osa = OsaArchivu::DatumCas;
+    const double start = XZCasu({2017, 3, 5, 0, 0, 0, 0});
+    for (size_t i = 0; i < y.size(); ++i)
+        d->X.push_back(start + 86400.0 * double(i) / double(y.size()));
+    d->Kanaly.push_back(TKanalArchivu{"A", y});
+    return d;
+}
+
+// The chart of the data drawn into a picture of its size, the legend
+// hidden so it covers no line.
+QImage Obraz(Graf& g, std::shared_ptr<TDataArchivu> d) {
+    g.resize(600, 300);
+    g.NastavData(std::move(d), {});
+    g.legend->setVisible(false);
+    QImage obraz(g.size(), QImage::Format_ARGB32_Premultiplied);
+    g.Vykresli(obraz);
+    return obraz;
+}
+
+// A pixel of the first channel's blue, also at the antialiased edge of a
+// line; the white background and grey grid are not.
+bool Modry(const QImage& obraz, int x, int y) {
+    for (int dy = -1; dy <= 1; ++dy) {
+        if (y + dy < 0 || y + dy >= obraz.height()) continue;
+        const QColor c = obraz.pixelColor(x, y + dy);
+        if (c.blue() - c.red() > 40) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Noise makes every pixel column a tall span; the chart still shows each
+// column from its lowest to its highest point, without a hole.
+TEST(Prohlizec, NoisyDataShowsEveryPixelColumnsWholeSpan) {
+    std::vector<double> y(200000);
+    uint32_t s = 12345;
+    for (double& v : y) {
+        s = s * 1664525u + 1013904223u;
+        v = 20.0 + 10.0 * double(s >> 8) / double(1u << 24);
+    }
+    const auto d = JedenKanal(y);
+    Graf g(kCz);
+    const QImage obraz = Obraz(g, d);
+    const QRect r = g.axisRect()->rect();
+    std::vector<double> lo(size_t(obraz.width()), INFINITY), hi(size_t(obraz.width()), -INFINITY);
+    for (size_t i = 0; i < y.size(); ++i) {
+        const int c = int(std::floor(g.xAxis->coordToPixel(d->X[i])));
+        if (c < r.left() || c > r.right()) continue;
+        lo[size_t(c)] = std::min(lo[size_t(c)], y[i]);
+        hi[size_t(c)] = std::max(hi[size_t(c)], y[i]);
+    }
+    int sloupcu = 0, chyb = 0;
+    // The value axis's line covers the leftmost column.
+    for (int c = r.left() + 1; c <= r.right(); ++c) {
+        if (lo[size_t(c)] > hi[size_t(c)]) continue;
+        ++sloupcu;
+        const int yHi = int(std::lround(g.yAxis->coordToPixel(hi[size_t(c)])));
+        const int yLo = int(std::lround(g.yAxis->coordToPixel(lo[size_t(c)])));
+        for (int py = yHi; py <= yLo; ++py)
+            if (!Modry(obraz, c, py)) {
+                if (++chyb <= 5) ADD_FAILURE() << "column " << c << " unpainted at " << py;
+                break;
+            }
+    }
+    EXPECT_GT(sloupcu, r.width() - 4);
+    EXPECT_EQ(chyb, 0);
+}
+
+// With fewer points than pixels the channel is a line from point to point;
+// a failed read breaks it.
+TEST(Prohlizec, FewerPointsThanPixelsAreALineBrokenAtAFailedRead) {
+    std::vector<double> y(21);
+    for (size_t i = 0; i < y.size(); ++i)
+        y[i] = i % 2 ? 30 : 10;
+    y[10] = NAN;
+    const auto d = JedenKanal(y);
+    Graf g(kCz);
+    const QImage obraz = Obraz(g, d);
+    for (size_t i = 0; i + 1 < y.size(); ++i) {
+        // The middle and the quarter of each step between two points.
+        for (double t : {0.25, 0.5}) {
+            const double x = d->X[i] + t * (d->X[i + 1] - d->X[i]);
+            const int px = int(std::floor(g.xAxis->coordToPixel(x)));
+            if (std::isnan(y[i]) || std::isnan(y[i + 1])) {
+                for (int py = g.axisRect()->top(); py < g.axisRect()->bottom(); ++py)
+                    EXPECT_FALSE(Modry(obraz, px, py)) << "a gap at step " << i << " row " << py;
+                continue;
+            }
+            const double v = y[i] + t * (y[i + 1] - y[i]);
+            const int py = int(std::lround(g.yAxis->coordToPixel(v)));
+            EXPECT_TRUE(Modry(obraz, px, py)) << "step " << i << " at " << t;
+        }
+    }
+}
+
+// A burst of wheel steps moves the range with every step and draws the
+// chart once; so does a drag.
+TEST(Prohlizec, ABurstOfWheelStepsOrDragMovesIsDrawnOnce) {
+    std::vector<double> y(100000);
+    for (size_t i = 0; i < y.size(); ++i)
+        y[i] = std::sin(double(i) * 1e-3);
+    Graf g(kCz);
+    g.resize(600, 300);
+    g.NastavData(JedenKanal(y), {});
+    g.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+    QCoreApplication::processEvents();
+    int kresleni = 0;
+    QObject::connect(&g, &QCustomPlot::afterReplot, [&] { ++kresleni; });
+    const double sirka0 = g.X1() - g.X0();
+    const QPointF stred = g.axisRect()->center();
+    for (int i = 0; i < 5; ++i) {
+        QWheelEvent e(stred, g.mapToGlobal(stred), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&g, &e);
+    }
+    EXPECT_NEAR(g.X1() - g.X0(), sirka0 * std::pow(g.axisRect()->rangeZoomFactor(Qt::Horizontal), 5),
+                sirka0 * 1e-9)
+        << "each step zooms at once";
+    ASSERT_TRUE(CekejNa([&] { return kresleni > 0; }, 10000));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(kresleni, 1);
+
+    kresleni = 0;
+    const double x0 = g.X0();
+    auto mys = [&](QEvent::Type typ, QPointF kde, Qt::MouseButtons tlacitka) {
+        QMouseEvent e(typ, kde, g.mapToGlobal(kde), Qt::LeftButton, tlacitka, Qt::NoModifier);
+        QCoreApplication::sendEvent(&g, &e);
+    };
+    mys(QEvent::MouseButtonPress, stred, Qt::LeftButton);
+    for (int i = 1; i <= 5; ++i)
+        mys(QEvent::MouseMove, stred + QPointF(10 * i, 0), Qt::LeftButton);
+    EXPECT_LT(g.X0(), x0) << "dragged to the right, the range moves left";
+    ASSERT_TRUE(CekejNa([&] { return kresleni > 0; }, 10000));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(kresleni, 1);
+    mys(QEvent::MouseButtonRelease, stred + QPointF(50, 0), Qt::NoButton);
+    // The read-out cursor follows the mouse.
+    EXPECT_NEAR(g.Kurzor(), g.xAxis->pixelToCoord(stred.x() + 50), 1e-6);
 }
 
 TEST(ZivyGrafTest, CyclesScrollByFailedReadsAreGapsAndAZoomPausesTheScroll) {
