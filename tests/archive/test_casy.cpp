@@ -187,6 +187,8 @@ const Schema kSchemata[] = {
       {"QX_000301_000000.csv", {8}}}},
 };
 
+void PrintTo(const Schema& s, std::ostream* os) { *os << s.nazev; }
+
 TArchivDat Archiv(const ScratchDir& d, int32_t typArchivu, int32_t typSouboru) {
     TCFG cfg = VychoziCFG();
     cfg.TypArchivu = typArchivu;

@@ -118,6 +118,8 @@ struct TextovyPripad {
     bool synchronizace;    // through the run's sync table, as a run writes
 };
 
+void PrintTo(const TextovyPripad& p, std::ostream* os) { *os << p.nazev; }
+
 class VelkyText : public ::testing::TestWithParam<TextovyPripad> {};
 
 TEST_P(VelkyText, AppendsAtTheEndAndLeavesEverythingBefore) {
@@ -175,6 +177,8 @@ struct TabulkovyPripad {
     long long vHlavicce;   // the header's count (less: unsynced before a power cut)
     bool synchronizace;
 };
+
+void PrintTo(const TabulkovyPripad& p, std::ostream* os) { *os << p.nazev; }
 
 class VelkaTabulka : public ::testing::TestWithParam<TabulkovyPripad> {};
 
