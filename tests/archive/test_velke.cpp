@@ -36,17 +36,21 @@ bool ZapisNa(int fd, const std::string& bajty, long long od) {
            static_cast<ssize_t>(bajty.size());
 }
 
+enum class Ridky { Ano, BezDer, Chyba };
+
 // Makes a sparse file of `velikost` bytes holding `useky` and zeros between.
-// False (the test is then skipped) when the file system gave it real blocks.
-bool RidkySoubor(const std::string& path, long long velikost, const std::vector<Usek>& useky) {
+// BezDer when the file system gave it real blocks (the test is then skipped),
+// Chyba when it could not be made at all (the test fails).
+Ridky RidkySoubor(const std::string& path, long long velikost, const std::vector<Usek>& useky) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    if (fd < 0) return Ridky::Chyba;
     bool ok = ::ftruncate(fd, static_cast<off_t>(velikost)) == 0;
     for (const Usek& u : useky) ok = ok && ZapisNa(fd, u.bajty, u.od);
     struct stat st{};
-    ok = ok && ::fstat(fd, &st) == 0 && static_cast<long long>(st.st_blocks) * 512 < MaxDat;
+    ok = ok && ::fstat(fd, &st) == 0 && st.st_size == velikost;
     ::close(fd);
-    return ok;
+    if (!ok) return Ridky::Chyba;
+    return static_cast<long long>(st.st_blocks) * 512 < MaxDat ? Ridky::Ano : Ridky::BezDer;
 }
 
 long long Velikost(const std::string& path) {
@@ -133,10 +137,12 @@ TEST_P(VelkyText, AppendsAtTheEndAndLeavesEverythingBefore) {
     const std::string neuplny = p.neuplny;
     const long long celyKonec = p.konec - static_cast<long long>(neuplny.size());
     const std::string path = d.Path(p.soubor);
-    if (!RidkySoubor(path, p.konec,
+    const Ridky ridky = RidkySoubor(path, p.konec,
                      {{0, zahlavi},
                       {celyKonec - static_cast<long long>(radek.size()), radek},
-                      {celyKonec, neuplny}})) {
+                      {celyKonec, neuplny}});
+    ASSERT_NE(ridky, Ridky::Chyba) << "cannot make " << path;
+    if (ridky == Ridky::BezDer) {
         GTEST_SKIP() << "the file system of " << d.Folder() << " keeps no sparse files";
     }
     const std::vector<Usek> pred = Data(path, celyKonec);
@@ -196,10 +202,12 @@ TEST_P(VelkaTabulka, AppendsTheRecordAndCountsIt) {
     const long long konec = h + p.zaznamu * r + 1;
     const long long posledni = h + (p.vHlavicce - 2) * r;
     const std::string path = d.Path("velka.dbf");
-    if (!RidkySoubor(path, konec,
+    const Ridky ridky = RidkySoubor(path, konec,
                      {{0, hlavicka + zaznam},
                       {posledni, zaznam + zaznam},
-                      {konec - 1, std::string(1, '\x1A')}})) {
+                      {konec - 1, std::string(1, '\x1A')}});
+    ASSERT_NE(ridky, Ridky::Chyba) << "cannot make " << path;
+    if (ridky == Ridky::BezDer) {
         GTEST_SKIP() << "the file system of " << d.Folder() << " keeps no sparse files";
     }
     const long long ponechano = h + p.vHlavicce * r;  // what stays as it was
@@ -249,9 +257,11 @@ TEST(VelkaTabulka, FullCountIsRefusedAndTheTableLeftAsItWas) {
     const long long konec = static_cast<long long>(hlavicka.size()) +
                             static_cast<long long>(UINT32_MAX) * static_cast<long long>(zaznam.size()) + 1;
     const std::string path = d.Path("plna.dbf");
-    if (!RidkySoubor(path, konec,
+    const Ridky ridky = RidkySoubor(path, konec,
                      {{0, hlavicka + zaznam},
-                      {konec - 1 - static_cast<long long>(zaznam.size()), zaznam + '\x1A'}})) {
+                      {konec - 1 - static_cast<long long>(zaznam.size()), zaznam + '\x1A'}});
+    ASSERT_NE(ridky, Ridky::Chyba) << "cannot make " << path;
+    if (ridky == Ridky::BezDer) {
         GTEST_SKIP() << "the file system of " << d.Folder() << " keeps no sparse files";
     }
     const std::vector<Usek> pred = Data(path, konec);
