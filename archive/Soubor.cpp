@@ -334,22 +334,26 @@ bool PripojZaznam(int fd, const std::string& zaznamSKoncem, const std::array<cha
     // (the writer never writes one) count; the first other one and all
     // after it are written over.
     const long long vHlavicce = CtiLe32(hlava + 4);
-    if (overit && pocet > vHlavicce) {
-        const size_t kolik = static_cast<size_t>((pocet - vHlavicce) * delkaZaznamu);
-        std::string zbytek(kolik, '\0');
-        if (!CtiVse(fd, zbytek.data(), kolik, delkaHlavicky + vHlavicce * delkaZaznamu))
-            return false;
-        for (long long k = 0; k < pocet - vHlavicce; ++k) {
-            const char* z = zbytek.data() + k * delkaZaznamu;
+    // They are read a block at a time: a power cut can leave gigabytes of
+    // zeros behind the header's count, more than memory (or, on a 32-bit
+    // board, size_t) holds.
+    const long long zaznamuVBloku = std::max<long long>(1, 65536 / delkaZaznamu);
+    std::string blok;
+    for (long long od = vHlavicce; overit && od < pocet; od += zaznamuVBloku) {
+        const long long vBloku = std::min(zaznamuVBloku, pocet - od);
+        blok.resize(static_cast<size_t>(vBloku * delkaZaznamu));
+        if (!CtiVse(fd, blok.data(), blok.size(), delkaHlavicky + od * delkaZaznamu)) return false;
+        for (long long k = 0; k < vBloku; ++k) {
+            const char* z = blok.data() + k * delkaZaznamu;
             if ((z[0] != ' ' && z[0] != '*') ||
                 std::memchr(z, 0, static_cast<size_t>(delkaZaznamu)) != nullptr) {
-                pocet = vHlavicce + k;
+                pocet = od + k;
                 const long long kde = delkaHlavicky + pocet * delkaZaznamu;
                 // The table closes after its last whole record again.
                 const char konec = KonecDBF;
                 if (!ZapisVseNa(fd, &konec, 1, kde) || !Zkrat(fd, kde + 1)) return false;
                 velikost = kde + 1;
-                break;
+                break;  // od + vBloku is past pocet now: the outer loop ends too
             }
         }
     }

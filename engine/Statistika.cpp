@@ -171,12 +171,7 @@ std::string Pole(const std::string& s) {
 std::string CasZdi(int64_t ms, const RegionalSettings& rs) {
     if (ms <= 0) return {};
     using namespace std::chrono;
-    const auto tp = system_clock::time_point(milliseconds(ms));
-    const std::time_t t = system_clock::to_time_t(tp);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    CivilTime c{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,    tm.tm_hour,
-                tm.tm_min,         tm.tm_sec,     int(ms % 1000)};
+    const CivilTime c = LocalTime(system_clock::time_point(milliseconds(ms)));
     return FormatShortDate(rs, c) + " " + CasSMs(rs, c);
 }
 

@@ -110,11 +110,12 @@ std::string FormatLongTime(const RegionalSettings& rs, const CivilTime& t) {
     return Render(rs.longTimeFormat, t);
 }
 
-CivilTime LocalNow() {
+CivilTime LocalNow() { return LocalTime(std::chrono::system_clock::now()); }
+
+CivilTime LocalTime(std::chrono::system_clock::time_point t) {
     using namespace std::chrono;
-    auto now = system_clock::now();
-    std::time_t secs = system_clock::to_time_t(now);
-    int ms = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+    std::time_t secs = system_clock::to_time_t(t);
+    int ms = static_cast<int>(duration_cast<milliseconds>(t.time_since_epoch()).count() % 1000);
     std::tm tm{};
     localtime_r(&secs, &tm);
     return CivilTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms};

@@ -3,7 +3,13 @@
 // explicitly to every piece of code that formats or parses numbers, dates and
 // times. Nothing below the program entry reads the locale itself.
 
+#include <chrono>
+#include <ctime>
 #include <string>
+
+// Dates past 19 January 2038 need a 64-bit time_t: the build asks for it on
+// 32-bit systems (_TIME_BITS=64 in CMakeLists.txt).
+static_assert(sizeof(std::time_t) >= 8, "time_t must be 64-bit (build with _TIME_BITS=64)");
 
 struct RegionalSettings {
     char decimalSeparator = '.';
@@ -33,3 +39,5 @@ std::string FormatShortDate(const RegionalSettings& rs, const CivilTime& t);
 std::string FormatLongTime(const RegionalSettings& rs, const CivilTime& t);
 // Local wall-clock time now, to the millisecond.
 CivilTime LocalNow();
+// The local wall-clock time of an instant, to the millisecond.
+CivilTime LocalTime(std::chrono::system_clock::time_point t);

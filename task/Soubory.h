@@ -10,6 +10,11 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+// Archives grow past 2 and 4 GiB: offsets, lengths and sizes need a 64-bit
+// off_t, which the build asks for on 32-bit systems (_FILE_OFFSET_BITS=64 in
+// CMakeLists.txt).
+static_assert(sizeof(off_t) >= 8, "off_t must be 64-bit (build with _FILE_OFFSET_BITS=64)");
+
 struct TVolaniSouboru {
     int (*open)(const char* path, int flags, mode_t mode);
     // mkostemp: a new file of a unique name made from the template (its

@@ -1,0 +1,6 @@
+# 32-bit ARM boards (armhf): Debian's cross compiler and the armhf libraries
+# of the build machine's multiarch folders. Used by scripts/cross armhf.
+set(QX_CROSS_TRIPLET arm-linux-gnueabihf)
+set(QX_CROSS_QEMU qemu-arm)
+set(CMAKE_SYSTEM_PROCESSOR arm)
+include(${CMAKE_CURRENT_LIST_DIR}/cross-debian.cmake)
