@@ -29,6 +29,7 @@ struct TVyber {
 
     bool beh = false;
     size_t iPrvni = 0, iMin = 0, iMax = 0, iPosledni = 0;
+    double min = 0, max = 0; // y[iMin], y[iMax], kept at hand
     long sloupec = 0;
     // Where the run's column ends: a point before it stays in the column
     // without a floor() of its own (a library call on the baseline x86-64).
@@ -56,8 +57,8 @@ struct TVyber {
     // end without looking at where it falls.
     bool VeSloupciGrafu() const { return beh && sloupec >= 0 && sloupec < sirka; }
     void Pridej(size_t i, double v) {
-        if (v < y[iMin]) iMin = i;
-        if (v > y[iMax]) iMax = i;
+        if (v < min) min = v, iMin = i;
+        if (v > max) max = v, iMax = i;
         iPosledni = i;
     }
     // Point i as it comes.
@@ -80,6 +81,7 @@ struct TVyber {
             beh = true;
             sloupec = c;
             iPrvni = iMin = iMax = iPosledni = i;
+            min = max = v;
             return;
         }
         Pridej(i, v);
@@ -87,8 +89,8 @@ struct TVyber {
     // The `bodu` points from i summed up in b, none of them NaN.
     void PridejBlok(size_t i, const TSouhrnPrubehu::TBlok& b, size_t iMinBloku, size_t iMaxBloku,
                     size_t bodu) {
-        if (b.Min < y[iMin]) iMin = iMinBloku;
-        if (b.Max > y[iMax]) iMax = iMaxBloku;
+        if (b.Min < min) min = b.Min, iMin = iMinBloku;
+        if (b.Max > max) max = b.Max, iMax = iMaxBloku;
         iPosledni = i + bodu - 1;
     }
     // The run takes the points [i, po), whole blocks from the summary, up
@@ -123,14 +125,27 @@ struct TVyber {
     }
 };
 
-// The first of [od, po) with x >= k; a column's end is usually near.
-size_t PrvniOd(const double* x, size_t od, size_t po, double k) {
-    size_t lo = od, krok = 1;
-    while (lo + krok < po && x[lo + krok] < k) {
-        lo += krok;
-        krok *= 2;
+// The first of [od, po) with x >= k, searched from od + odhad: a column's
+// end is about as far as the column before's.
+size_t PrvniOd(const double* x, size_t od, size_t po, double k, size_t odhad) {
+    size_t lo = od, hi = po, krok = 1;
+    const size_t g = od + odhad;
+    if (g < po && !(x[g] < k)) {
+        hi = g;
+        while (hi - od >= krok && !(x[hi - krok] < k)) {
+            hi -= krok;
+            krok *= 2;
+        }
+        lo = hi - od >= krok ? hi - krok : od;
+    } else {
+        if (g < po) lo = g;
+        while (lo + krok < po && x[lo + krok] < k) {
+            lo += krok;
+            krok *= 2;
+        }
+        hi = std::min(lo + krok, po);
     }
-    return size_t(std::lower_bound(x + lo, x + std::min(lo + krok, po), k) - x);
+    return size_t(std::lower_bound(x + lo, x + hi, k) - x);
 }
 
 // The first of [i, po) that is no NaN; whole blocks of NaN skipped.
@@ -217,10 +232,12 @@ void BodyProSloupce(const double* x, const double* y, size_t n, double x0, doubl
     }
     // What the loop above does, with the points of a run inside its column
     // found by search and taken by blocks, and runs of NaN skipped.
-    size_t i = od;
+    size_t i = od, odhad = 0;
     while (i < po) {
         if (v.VeSloupciGrafu()) {
-            i = v.Pohlt(i, PrvniOd(x, i, po, v.konecSloupce), *souhrn);
+            const size_t konec = PrvniOd(x, i, po, v.konecSloupce, odhad);
+            odhad = konec - i;
+            i = v.Pohlt(i, konec, *souhrn);
             if (i == po) break;
         }
         if (std::isnan(y[i])) {
