@@ -170,8 +170,7 @@ size_t ZaMezerou(const double* y, size_t i, size_t po, const TSouhrnPrubehu& s) 
 
 // The summary of `bloku` blocks of `vBloku` items each, item j of block b
 // given by polozka(b * vBloku + j) as a block (a point: Min == Max).
-template <class F>
-std::vector<TSouhrnPrubehu::TBlok> Shrn(size_t bloku, size_t vBloku, F polozka) {
+template <class F> std::vector<TSouhrnPrubehu::TBlok> Shrn(size_t bloku, size_t vBloku, F polozka) {
     std::vector<TSouhrnPrubehu::TBlok> v(bloku);
     for (size_t b = 0; b < bloku; ++b) {
         TSouhrnPrubehu::TBlok k{kNaN, kNaN};
@@ -200,11 +199,12 @@ TSouhrnPrubehu ShrnPrubeh(const double* y, size_t n) {
     s.Bodu = n;
     s.Bloky = Shrn(n / kBlokPrubehu, kBlokPrubehu, [y](size_t i) {
         const double v = y[i];
-        const uint8_t nan = std::isnan(v) ? TSouhrnPrubehu::kNekdeNan | TSouhrnPrubehu::kVsudeNan : 0;
+        const uint8_t nan =
+            std::isnan(v) ? TSouhrnPrubehu::kNekdeNan | TSouhrnPrubehu::kVsudeNan : 0;
         return TSouhrnPrubehu::TBlok{v, v, 0, 0, nan};
     });
-    s.Bloky2 = Shrn(s.Bloky.size() / kBlokPrubehu, kBlokPrubehu,
-                    [&s](size_t i) { return s.Bloky[i]; });
+    s.Bloky2 =
+        Shrn(s.Bloky.size() / kBlokPrubehu, kBlokPrubehu, [&s](size_t i) { return s.Bloky[i]; });
     return s;
 }
 

@@ -16,10 +16,10 @@
 constexpr size_t kBlokPrubehu = 64;
 struct TSouhrnPrubehu {
     struct TBlok {
-        double Min, Max;        // of the finite values
-        uint8_t PoziceMin = 0;  // the first point with Min, from the block's start
-        uint8_t PoziceMax = 0;  // (of the block below: a second level's blocks)
-        uint8_t Nan = 0;        // kNekdeNan | kVsudeNan
+        double Min, Max;       // of the finite values
+        uint8_t PoziceMin = 0; // the first point with Min, from the block's start
+        uint8_t PoziceMax = 0; // (of the block below: a second level's blocks)
+        uint8_t Nan = 0;       // kNekdeNan | kVsudeNan
     };
     static constexpr uint8_t kNekdeNan = 1, kVsudeNan = 2;
     std::vector<TBlok> Bloky;  // one per whole block of points
@@ -43,8 +43,7 @@ void BodyProSloupce(const double* x, const double* y, size_t n, double x0, doubl
 // points) inside one pixel column are taken from it. Without a summary
 // (null, or of fewer points) every point is read.
 void BodyProSloupce(const double* x, const double* y, size_t n, double x0, double x1, int sirka,
-                    const TSouhrnPrubehu* souhrn, std::vector<double>& vx,
-                    std::vector<double>& vy);
+                    const TSouhrnPrubehu* souhrn, std::vector<double>& vx, std::vector<double>& vy);
 
 // The lowest and highest finite y of the points with x0 <= x <= x1; false
 // when there is none.

@@ -909,16 +909,17 @@ double HodnotaPrubehu(TvarPrubehu t, size_t i) {
 } // namespace
 
 TEST(BodyProSloupce, TheSummaryGivesExactlyThePointsOfThePlainPath) {
-    const TvarPrubehu tvary[] = {TvarPrubehu::Sum,           TvarPrubehu::Pila,
-                                 TvarPrubehu::Sinus,         TvarPrubehu::SchodySMezerami,
+    const TvarPrubehu tvary[] = {TvarPrubehu::Sum,          TvarPrubehu::Pila,
+                                 TvarPrubehu::Sinus,        TvarPrubehu::SchodySMezerami,
                                  TvarPrubehu::DlouheMezery, TvarPrubehu::VseNan};
     // Ranges as fractions of the data's span: whole, cutting blocks, one
     // half-open edge beyond the data, a sliver between two points, beyond
     // either end, empty and reversed.
     const std::pair<double, double> rozsahy[] = {
-        {0, 1},          {-0.1, 1.1},     {0.1234567, 0.8765432}, {0.3, 0.30001},
-        {0.5, 0.5000001}, {-0.5, -0.1},   {1.2, 1.5},             {0.4, 0.4},
-        {0.6, 0.2},      {0.0001, 0.9999}};
+        {0, 1},          {-0.1, 1.1},      {0.1234567, 0.8765432},
+        {0.3, 0.30001},  {0.5, 0.5000001}, {-0.5, -0.1},
+        {1.2, 1.5},      {0.4, 0.4},       {0.6, 0.2},
+        {0.0001, 0.9999}};
     for (size_t n : {size_t(0), size_t(1), size_t(5), size_t(63), size_t(64), size_t(65),
                      size_t(4097), size_t(10000), size_t(250007)}) {
         for (bool stejneX : {false, true}) {
@@ -983,8 +984,8 @@ TEST(BodyProSloupce, AnArchiveReadOrJoinedComesSummedUp) {
             EXPECT_EQ(k.Souhrn.Bodu, r.PocetRadku());
             std::vector<double> vx, vy, rx, ry;
             BodyProSloupce(r.X.data(), k.Hodnoty.data(), r.PocetRadku(), 100.5, 8000, 37, vx, vy);
-            BodyProSloupce(r.X.data(), k.Hodnoty.data(), r.PocetRadku(), 100.5, 8000, 37,
-                           &k.Souhrn, rx, ry);
+            BodyProSloupce(r.X.data(), k.Hodnoty.data(), r.PocetRadku(), 100.5, 8000, 37, &k.Souhrn,
+                           rx, ry);
             EXPECT_EQ(Bity(rx), Bity(vx));
             EXPECT_EQ(Bity(ry), Bity(vy));
         }
