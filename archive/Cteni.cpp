@@ -1123,6 +1123,7 @@ TDataArchivu Spoj(const std::vector<std::string>& cesty, const RegionalSettings&
         }
     }
     SeradRadky(v);
+    ShrnKanaly(v);
     return v;
 }
 
@@ -1134,6 +1135,7 @@ TDataArchivu CtiArchiv(const std::string& cesta, const RegionalSettings& rs,
     TDataArchivu d = CtiJeden(cesta, rs, napoveda, nullptr, THlaseni{postup});
     try {
         SeradRadky(d);
+        ShrnKanaly(d);
     } catch (const std::bad_alloc&) {
         d = {};
         return Nic(cesta, DruhVynechani::PrilisVelky);
@@ -1176,6 +1178,11 @@ double XZCasu(const CivilTime& t) {
 size_t PametDat(const TDataArchivu& d) {
     size_t b = d.X.capacity() * sizeof(double);
     for (const TKanalArchivu& k : d.Kanaly)
-        b += k.Hodnoty.capacity() * sizeof(double);
+        b += k.Hodnoty.capacity() * sizeof(double) + k.Souhrn.Pamet_B();
     return b;
+}
+
+void ShrnKanaly(TDataArchivu& d) {
+    for (TKanalArchivu& k : d.Kanaly)
+        k.Souhrn = ShrnPrubeh(k.Hodnoty.data(), k.Hodnoty.size());
 }

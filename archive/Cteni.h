@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/Prubeh.h"
 #include "task/Regional.h"
 
 enum class OsaArchivu : uint8_t {
@@ -33,6 +34,7 @@ struct TKanalArchivu {
     std::string Nazev; // as the header gives it (UTF-8); "Ch<k>" without a header, "CH<k>" in DBF
     std::vector<double> Hodnoty; // one per row; NaN where the read failed or the field is no number
     int Desetiny = -1; // digits after the decimal separator of its first value; -1 when none was read
+    TSouhrnPrubehu Souhrn{}; // of Hodnoty, for drawing by pixel column (empty: none)
 };
 
 // What reading left out of a file, for the message to the user.
@@ -105,5 +107,9 @@ TDataArchivu CtiArchivy(const std::vector<std::string>& cesty, const RegionalSet
 CivilTime CasZX(double x);
 double XZCasu(const CivilTime& t);
 
-// Memory held by the record's columns, bytes.
+// Memory held by the record's columns and their summaries, bytes.
 size_t PametDat(const TDataArchivu& d);
+
+// Sums up every channel's values (TKanalArchivu::Souhrn). The reading does
+// it for what it returns; a record filled otherwise calls it when filled.
+void ShrnKanaly(TDataArchivu& d);

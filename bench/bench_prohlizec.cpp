@@ -8,6 +8,9 @@
 //     and steps with gaps: a full redraw and a zoom step (the points of the
 //     new range picked and drawn) with 1,000,000 points visible against
 //     10,000; noise is where drawing a column's span costs most;
+//   - picking a whole view's points at 1200 pixels alone (the chart's and
+//     the web front end's range requests' core function), 1,000,000 points
+//     against 10,000, with the archive's summary and reading every point;
 //   - the whole `qx-datalogger --view FILE --png OUT` on noisy rows (one
 //     channel and eight) against pandas.read_csv of the same file;
 //   - the live chart: one completed cycle of 256 channels taken in, and the
@@ -36,6 +39,7 @@
 
 #include "archive/Archiv.h"
 #include "archive/Cteni.h"
+#include "archive/Prubeh.h"
 #include "bench/CteniSimulatoru.h"
 #include "bench/Kratce.h"
 #include "engine/Trend.h"
@@ -216,7 +220,26 @@ std::shared_ptr<TDataArchivu> DataGrafu(Tvar tvar, size_t bodu) {
         k.Hodnoty[i] = Hodnota(tvar, i, bodu, 0);
     }
     d->Kanaly.push_back(std::move(k));
+    // As the reading leaves a loaded archive.
+    ShrnKanaly(*d);
     return d;
+}
+
+// Microseconds of picking the points of a whole view of `bodu` points at
+// `sirka` pixels (what the chart and a range request of the web front end
+// do), best of `kol`; with the summary or reading every point.
+double Vyber(Tvar tvar, size_t bodu, int sirka, bool souhrnem, int kol) {
+    const std::shared_ptr<TDataArchivu> d = DataGrafu(tvar, bodu);
+    const TKanalArchivu& k = d->Kanaly.front();
+    std::vector<double> vx, vy;
+    double nej = 1e300;
+    for (int i = 0; i < kol; ++i) {
+        const auto t0 = Clock::now();
+        BodyProSloupce(d->X.data(), k.Hodnoty.data(), bodu, d->X.front(), d->X.back(), sirka,
+                       souhrnem ? &k.Souhrn : nullptr, vx, vy);
+        nej = std::min(nej, Sekund(t0));
+    }
+    return nej * 1e6;
 }
 
 struct Kresba {
@@ -370,6 +393,20 @@ int main(int argc, char** argv) {
         if (t == Tvar::Sum) sum10k = m, sum1m = v;
     }
 
+    std::printf("picking the points of the whole view at 1200 pixels (summary / every point "
+                "read)\n");
+    double vyber10k = 0, vyber1m = 0;
+    for (Tvar t : {Tvar::Sum, Tvar::Pila, Tvar::Sinus, Tvar::Schody}) {
+        const int kolVyberu = kratce ? 5 : 50;
+        const double m = Vyber(t, 10000, 1200, true, kolVyberu);
+        const double v = Vyber(t, 1000000, 1200, true, kolVyberu);
+        const double vCteni = Vyber(t, 1000000, 1200, false, kratce ? 2 : 10);
+        std::printf("  %-16s 10,000 points %7.1f us, 1,000,000 points %7.1f / %7.1f us; ratio "
+                    "%.2f\n",
+                    JmenoTvaru(t), m, v, vCteni, v / m);
+        if (t == Tvar::Sum) vyber10k = m, vyber1m = v;
+    }
+
     const size_t radkuPng = kratce ? 100000 : 1000000;
     std::printf("the whole --view FILE --png OUT (1200 x 600), %zu noisy rows\n", radkuPng);
     double pomerPng = -1;
@@ -421,6 +458,11 @@ int main(int argc, char** argv) {
                  sum1m.prekresleni / sum10k.prekresleni, 3, false, "x");
     HlasCilCislo("redraw of 1,000,000 noisy points against 10,000 (zoom step)",
                  sum1m.krok / sum10k.krok, 3, false, "x");
+    // The web front end's range request picks with the same function.
+    HlasCilCislo("picking min and max per column of 1,000,000 noisy points at 1200 px",
+                 vyber1m / 1e3, 50, false, " ms");
+    HlasCilCislo("picking of 1,000,000 noisy points against 10,000 at 1200 px",
+                 vyber1m / vyber10k, 3, false, "x");
     // Under QX_BENCH_SHORT=1 the program's start outweighs reading 100,000
     // rows; the limit is set for 1,000,000.
     const std::string cilPng = "whole --view --png of " + std::to_string(radkuPng) +

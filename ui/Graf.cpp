@@ -21,7 +21,8 @@ constexpr int kNejvyseKanalu = 8;
 constexpr double kVysokySloupec_px = 3.0;
 
 // One channel's line, drawn from the points each pixel column keeps
-// (archive/Prubeh.h), picked again only when the range or the width changed.
+// (archive/Prubeh.h), picked again only when the range or the width changed,
+// at a cost that follows the width where the channel has a summary.
 // Where points are sparser than pixels, and where a column stays low or only
 // climbs or falls, the line is an antialiased polyline; a tall zigzag column
 // is a bar from its lowest to its highest point without antialiasing, so
@@ -59,9 +60,11 @@ void CaraKanalu::Vyber() {
     m_vx.clear();
     m_vy.clear();
     if (!m_data || m_kanal < 0 || size_t(m_kanal) >= m_data->Kanaly.size()) return;
-    const std::vector<double>& y = m_data->Kanaly[size_t(m_kanal)].Hodnoty;
-    BodyProSloupce(m_data->X.data(), y.data(), std::min(m_data->X.size(), y.size()), r.lower,
-                   r.upper, sirka, m_vx, m_vy);
+    // The archive's summary takes whole blocks of points inside a column;
+    // the live chart's snapshot has none and every visible point is read.
+    const TKanalArchivu& k = m_data->Kanaly[size_t(m_kanal)];
+    BodyProSloupce(m_data->X.data(), k.Hodnoty.data(), std::min(m_data->X.size(), k.Hodnoty.size()),
+                   r.lower, r.upper, sirka, &k.Souhrn, m_vx, m_vy);
 }
 
 void CaraKanalu::draw(QCPPainter* p) {

@@ -865,3 +865,130 @@ TEST(BodyProSloupce, TheOutputFollowsTheWidthNotTheNumberOfPoints) {
         EXPECT_EQ(vx, (std::vector<double>{m, m + 1, m + 2, m + 3})) << n;
     }
 }
+
+namespace {
+
+// The points as bit patterns, so that two NaN breaks compare equal.
+std::vector<uint64_t> Bity(const std::vector<double>& v) {
+    std::vector<uint64_t> b(v.size());
+    std::memcpy(b.data(), v.data(), v.size() * sizeof(double));
+    return b;
+}
+
+// The shapes of a plant's signals, with ties (steps, a coarse sawtooth) for
+// the first-of-equal-extremes rule and NaN runs of every length for the breaks.
+enum class TvarPrubehu { Sum, Pila, Sinus, SchodySMezerami, DlouheMezery, VseNan };
+
+double HodnotaPrubehu(TvarPrubehu t, size_t i) {
+    uint64_t h = (uint64_t(i) + 1) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 31;
+    h *= 0x94D049BB133111EBull;
+    h ^= h >> 29;
+    switch (t) {
+    case TvarPrubehu::Sum:
+        return double(h % 1000) / 10.0;
+    case TvarPrubehu::Pila:
+        return double(i % 700 / 10);
+    case TvarPrubehu::Sinus:
+        return std::sin(double(i) * 0.0007);
+    case TvarPrubehu::SchodySMezerami:
+        // A failed read now and then, a run of them at every 5,000th.
+        if (h % 97 == 0 || i % 5000 < 37) return NAN;
+        return double(i / 900 % 7);
+    case TvarPrubehu::DlouheMezery:
+        // Runs of NaN longer than a second-level block, and single points
+        // between them.
+        if (i % 20011 < 9000 || (i % 20011 > 15000 && i % 3 != 0)) return NAN;
+        return double(h % 50);
+    case TvarPrubehu::VseNan:
+        return NAN;
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(BodyProSloupce, TheSummaryGivesExactlyThePointsOfThePlainPath) {
+    const TvarPrubehu tvary[] = {TvarPrubehu::Sum,          TvarPrubehu::Pila,
+                                 TvarPrubehu::Sinus,        TvarPrubehu::SchodySMezerami,
+                                 TvarPrubehu::DlouheMezery, TvarPrubehu::VseNan};
+    // Ranges as fractions of the data's span: whole, cutting blocks, one
+    // half-open edge beyond the data, a sliver between two points, beyond
+    // either end, empty and reversed.
+    const std::pair<double, double> rozsahy[] = {
+        {0, 1},          {-0.1, 1.1},      {0.1234567, 0.8765432},
+        {0.3, 0.30001},  {0.5, 0.5000001}, {-0.5, -0.1},
+        {1.2, 1.5},      {0.4, 0.4},       {0.6, 0.2},
+        {0.0001, 0.9999}};
+    for (size_t n : {size_t(0), size_t(1), size_t(5), size_t(63), size_t(64), size_t(65),
+                     size_t(4097), size_t(10000), size_t(250007)}) {
+        for (bool stejneX : {false, true}) {
+            // Rising x, unevenly spaced; or three points at each x.
+            std::vector<double> x(n);
+            for (size_t i = 0; i < n; ++i)
+                x[i] = stejneX ? double(i / 3) : double(i) * 1.5 + double(i % 7) * 0.1;
+            const double a = n ? x.front() : 0, b = n ? x.back() : 1;
+            for (TvarPrubehu t : tvary) {
+                std::vector<double> y(n);
+                for (size_t i = 0; i < n; ++i)
+                    y[i] = HodnotaPrubehu(t, i);
+                const TSouhrnPrubehu s = ShrnPrubeh(y.data(), n);
+                ASSERT_EQ(s.Bloky.size(), n / kBlokPrubehu);
+                for (int sirka : {1, 3, 7, 100, 1200, 400000}) {
+                    for (auto [f0, f1] : rozsahy) {
+                        const double x0 = a + (b - a) * f0, x1 = a + (b - a) * f1;
+                        std::vector<double> vx, vy, rx, ry;
+                        BodyProSloupce(x.data(), y.data(), n, x0, x1, sirka, vx, vy);
+                        BodyProSloupce(x.data(), y.data(), n, x0, x1, sirka, &s, rx, ry);
+                        ASSERT_EQ(Bity(rx), Bity(vx))
+                            << "n " << n << " same x " << stejneX << " shape " << int(t)
+                            << " width " << sirka << " range " << f0 << ".." << f1;
+                        ASSERT_EQ(Bity(ry), Bity(vy))
+                            << "n " << n << " same x " << stejneX << " shape " << int(t)
+                            << " width " << sirka << " range " << f0 << ".." << f1;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(BodyProSloupce, ASummaryOfFewerPointsIsNotUsed) {
+    // A column that grew after it was summed up: its new points are read.
+    std::vector<double> x(1000), y(1000);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = double(i), y[i] = double(i % 10);
+    const TSouhrnPrubehu s = ShrnPrubeh(y.data(), 500);
+    y[700] = 99;
+    std::vector<double> vx, vy, rx, ry;
+    BodyProSloupce(x.data(), y.data(), x.size(), 0, 1000, 2, vx, vy);
+    BodyProSloupce(x.data(), y.data(), x.size(), 0, 1000, 2, &s, rx, ry);
+    EXPECT_EQ(rx, vx);
+    EXPECT_EQ(ry, vy);
+    EXPECT_NE(std::find(ry.begin(), ry.end(), 99.0), ry.end());
+}
+
+TEST(BodyProSloupce, AnArchiveReadOrJoinedComesSummedUp) {
+    ScratchDir d;
+    std::string a = "Index;A;B\r\n", b = "Index;A;B\r\n";
+    for (int i = 1; i <= 9000; ++i)
+        (i <= 5000 ? a : b) += std::to_string(i) + ";" + (i % 400 < 30 ? "x" : TextCisla(i % 77)) +
+                               ";" + TextCisla(i * 0.5) + "\r\n";
+    Zapis(d.Path("QX_000.csv"), a);
+    Zapis(d.Path("QX_001.csv"), b);
+    for (const TDataArchivu& r :
+         {CtiArchiv(d.Path("QX_000.csv"), RegionalSettings::Czech()),
+          CtiArchivy({d.Path("QX_000.csv"), d.Path("QX_001.csv")}, RegionalSettings::Czech())}) {
+        ASSERT_EQ(r.Kanaly.size(), 2u);
+        for (const TKanalArchivu& k : r.Kanaly) {
+            EXPECT_EQ(k.Souhrn.Bodu, r.PocetRadku());
+            std::vector<double> vx, vy, rx, ry;
+            BodyProSloupce(r.X.data(), k.Hodnoty.data(), r.PocetRadku(), 100.5, 8000, 37, vx, vy);
+            BodyProSloupce(r.X.data(), k.Hodnoty.data(), r.PocetRadku(), 100.5, 8000, 37, &k.Souhrn,
+                           rx, ry);
+            EXPECT_EQ(Bity(rx), Bity(vx));
+            EXPECT_EQ(Bity(ry), Bity(vy));
+        }
+        EXPECT_GT(PametDat(r), r.PocetRadku() * 3 * sizeof(double));
+    }
+}

@@ -398,7 +398,8 @@ bool Modry(const QImage& obraz, int x, int y) {
 } // namespace
 
 // Noise makes every pixel column a tall span; the chart still shows each
-// column from its lowest to its highest point, without a hole.
+// column from its lowest to its highest point, without a hole, whether the
+// points are picked with a loaded archive's summary or one by one.
 TEST(Prohlizec, NoisyDataShowsEveryPixelColumnsWholeSpan) {
     std::vector<double> y(200000);
     uint32_t s = 12345;
@@ -406,32 +407,65 @@ TEST(Prohlizec, NoisyDataShowsEveryPixelColumnsWholeSpan) {
         s = s * 1664525u + 1013904223u;
         v = 20.0 + 10.0 * double(s >> 8) / double(1u << 24);
     }
-    const auto d = JedenKanal(y);
-    Graf g(kCz);
-    const QImage obraz = Obraz(g, d);
-    const QRect r = g.axisRect()->rect();
-    std::vector<double> lo(size_t(obraz.width()), INFINITY), hi(size_t(obraz.width()), -INFINITY);
+    for (bool souhrn : {false, true}) {
+        SCOPED_TRACE(souhrn ? "with the summary" : "point by point");
+        const auto d = JedenKanal(y);
+        if (souhrn) ShrnKanaly(*d);
+        Graf g(kCz);
+        const QImage obraz = Obraz(g, d);
+        const QRect r = g.axisRect()->rect();
+        std::vector<double> lo(size_t(obraz.width()), INFINITY),
+            hi(size_t(obraz.width()), -INFINITY);
+        for (size_t i = 0; i < y.size(); ++i) {
+            const int c = int(std::floor(g.xAxis->coordToPixel(d->X[i])));
+            if (c < r.left() || c > r.right()) continue;
+            lo[size_t(c)] = std::min(lo[size_t(c)], y[i]);
+            hi[size_t(c)] = std::max(hi[size_t(c)], y[i]);
+        }
+        int sloupcu = 0, chyb = 0;
+        // The value axis's line covers the leftmost column.
+        for (int c = r.left() + 1; c <= r.right(); ++c) {
+            if (lo[size_t(c)] > hi[size_t(c)]) continue;
+            ++sloupcu;
+            const int yHi = int(std::lround(g.yAxis->coordToPixel(hi[size_t(c)])));
+            const int yLo = int(std::lround(g.yAxis->coordToPixel(lo[size_t(c)])));
+            for (int py = yHi; py <= yLo; ++py)
+                if (!Modry(obraz, c, py)) {
+                    if (++chyb <= 5) ADD_FAILURE() << "column " << c << " unpainted at " << py;
+                    break;
+                }
+        }
+        EXPECT_GT(sloupcu, r.width() - 4);
+        EXPECT_EQ(chyb, 0);
+    }
+}
+
+// A loaded archive's summary changes how the points are found, never the
+// picture: noise, and steps with runs of failed reads, zoomed to ranges
+// that cut its blocks.
+TEST(Prohlizec, TheSummaryDrawsTheSamePictureAsEveryPoint) {
+    std::vector<double> y(300000);
+    uint32_t s = 777;
     for (size_t i = 0; i < y.size(); ++i) {
-        const int c = int(std::floor(g.xAxis->coordToPixel(d->X[i])));
-        if (c < r.left() || c > r.right()) continue;
-        lo[size_t(c)] = std::min(lo[size_t(c)], y[i]);
-        hi[size_t(c)] = std::max(hi[size_t(c)], y[i]);
+        s = s * 1664525u + 1013904223u;
+        y[i] = i < 150000                      ? 20.0 + 10.0 * double(s >> 8) / double(1u << 24)
+               : i % 7000 < 900 || s % 61 == 0 ? NAN
+                                               : double(i / 5000 % 9);
     }
-    int sloupcu = 0, chyb = 0;
-    // The value axis's line covers the leftmost column.
-    for (int c = r.left() + 1; c <= r.right(); ++c) {
-        if (lo[size_t(c)] > hi[size_t(c)]) continue;
-        ++sloupcu;
-        const int yHi = int(std::lround(g.yAxis->coordToPixel(hi[size_t(c)])));
-        const int yLo = int(std::lround(g.yAxis->coordToPixel(lo[size_t(c)])));
-        for (int py = yHi; py <= yLo; ++py)
-            if (!Modry(obraz, c, py)) {
-                if (++chyb <= 5) ADD_FAILURE() << "column " << c << " unpainted at " << py;
-                break;
-            }
+    const auto prosta = JedenKanal(y);
+    const auto shrnuta = JedenKanal(y);
+    ShrnKanaly(*shrnuta);
+    Graf a(kCz), b(kCz);
+    EXPECT_EQ(Obraz(a, prosta), Obraz(b, shrnuta));
+    const double x0 = prosta->X.front(), w = prosta->X.back() - x0;
+    for (auto [f0, f1] : {std::pair{0.1234, 0.8765}, {0.45, 0.55}, {0.5001, 0.5002}, {0.7, 0.99}}) {
+        a.NastavRozsah(x0 + f0 * w, x0 + f1 * w);
+        b.NastavRozsah(x0 + f0 * w, x0 + f1 * w);
+        QImage oa(a.size(), QImage::Format_ARGB32_Premultiplied), ob = oa;
+        a.Vykresli(oa);
+        b.Vykresli(ob);
+        EXPECT_EQ(oa, ob) << f0 << ".." << f1;
     }
-    EXPECT_GT(sloupcu, r.width() - 4);
-    EXPECT_EQ(chyb, 0);
 }
 
 // With fewer points than pixels the channel is a line from point to point;
