@@ -430,7 +430,9 @@ void TSynchronizace::PoZapisu(const std::string& cesta, int fd, long long od,
             s->vHlavicce = zaznamu > 0 ? zaznamu - 1 : 0;
             s->oznaceno = s->oznacenoZapsano = s->vHlavicce;
         }
-        if (dbf && !data.empty() && zaznamu > 0) {
+        // Set once: a table keeps its layout, and the sync thread reads it
+        // without the lock.
+        if (dbf && s->delkaZaznamu == 0 && !data.empty() && zaznamu > 0) {
             s->delkaZaznamu = static_cast<long long>(data.size()) - 1;
             s->delkaHlavicky = od - static_cast<long long>(zaznamu - 1) * s->delkaZaznamu;
         }
