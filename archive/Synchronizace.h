@@ -33,8 +33,10 @@
 // never held across a sync. What a failed sync cost is written again by the
 // sync thread, or by the logging thread before its next append to that
 // file, never by both at once; an append may wait for such a write, never
-// for a sync. Dokonci is for the run control once the logging thread has
-// ended.
+// for a sync. What an append hands over is copied into a block the sync
+// thread touched beforehand and that is reused after each good sync, so an
+// append costs no fresh page; it is written again from there, not copied.
+// Dokonci is for the run control once the logging thread has ended.
 
 #include <array>
 #include <chrono>
