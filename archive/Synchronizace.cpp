@@ -3,10 +3,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -37,13 +41,19 @@ struct TSynchronizace::TSoubor {
     uint64_t synchronizovano = 0; // appends covered by the last sync
     long long konec = -1;         // the file's length as this run left it
     // What was written since the last good sync, in order, each piece ending
-    // the file: a failed sync may have cost any of it.
+    // the file: a failed sync may have cost any of it. The bytes lie one
+    // after another in `bloky`, from `hlava` in the first; the blocks are the
+    // table's spare ones, touched before the logging thread needs them and
+    // reused after each sync: a fresh page costs a fault per 4 KiB, which on
+    // some machines is more than the sample's write.
     struct TKus {
         uint64_t verze;
         long long od;
-        std::string data;
+        size_t delka;
     };
     std::vector<TKus> kusy;
+    std::deque<char*> bloky;
+    size_t hlava = 0;            // where the first piece starts in bloky.front()
     size_t bajtu = 0;            // in kusy
     uint64_t chybiDo = 0;        // pieces of appends up to this one were not kept
     bool prepsat = false;        // a sync failed: kusy go to the disk again first
@@ -52,33 +62,112 @@ struct TSynchronizace::TSoubor {
 
     ~TSoubor() {
         if (fd >= 0) VolaniSouboru().close(fd);
+        for (char* b : bloky) std::free(b);
     }
     bool Hotovo() const {
         return docasna.empty() && synchronizovano == verze && hlavickaNaDisku && slozkaNaDisku &&
                !prepsat;
     }
-    void Pridej(long long od, std::string_view data) {
+    // Under the table's lock, like the two after it.
+    void Pridej(long long od, std::string_view data, TSynchronizace& t) {
         konec = od + static_cast<long long>(data.size());
-        if (bajtu + data.size() > LimitPrepisu) {
-            // Too much for memory while the disk keeps failing: what a
-            // failed sync cost can no longer be written again.
+        // Too much for memory while the disk keeps failing (or no memory
+        // at all): what a failed sync cost can no longer be written again.
+        if (bajtu + data.size() > LimitPrepisu || !Uloz(data, t)) {
             chybiDo = verze;
-            kusy.clear();
-            bajtu = 0;
+            Zahod(t);
             return;
         }
-        kusy.push_back({verze, od, std::string(data)});
+        kusy.push_back({verze, od, data.size()});
         bajtu += data.size();
     }
     // After a good sync that covered the appends up to `v`.
-    void Synchronizovano(uint64_t v) {
+    void Synchronizovano(uint64_t v, TSynchronizace& t) {
         synchronizovano = v;
-        size_t k = 0;
+        size_t k = 0, pryc = 0;
         while (k < kusy.size() && kusy[k].verze <= v)
-            bajtu -= kusy[k++].data.size();
+            pryc += kusy[k++].delka;
         kusy.erase(kusy.begin(), kusy.begin() + static_cast<long>(k));
+        bajtu -= pryc;
+        hlava = bajtu == 0 ? bloky.size() * kBlok : hlava + pryc;
+        for (; hlava >= kBlok && !bloky.empty(); hlava -= kBlok) {
+            t.VratBlok(bloky.front());
+            bloky.pop_front();
+        }
+        if (bajtu == 0) hlava = 0;
+    }
+    void Zahod(TSynchronizace& t) {
+        for (char* b : bloky) t.VratBlok(b);
+        bloky.clear();
+        kusy.clear();
+        hlava = bajtu = 0;
+    }
+    // Outside the lock, by the one thread that writes this file again
+    // (nothing else changes kusy meanwhile): each piece where it went.
+    bool ZapisZnovu(int f) const {
+        size_t kde = hlava;
+        for (const TKus& k : kusy)
+            for (size_t i = 0; i < k.delka;) {
+                const size_t o = kde % kBlok;
+                const size_t n = std::min(k.delka - i, kBlok - o);
+                if (!archiv_detail::ZapisVseNa(f, bloky[kde / kBlok] + o, n,
+                                               k.od + static_cast<long long>(i)))
+                    return false;
+                i += n;
+                kde += n;
+            }
+        return true;
+    }
+
+  private:
+    bool Uloz(std::string_view data, TSynchronizace& t) {
+        size_t kde = hlava + bajtu;
+        for (size_t i = 0; i < data.size();) {
+            if (kde / kBlok == bloky.size()) {
+                char* b = t.VezmiBlok();
+                if (b == nullptr) return false;
+                bloky.push_back(b);
+            }
+            const size_t o = kde % kBlok;
+            const size_t n = std::min(data.size() - i, kBlok - o);
+            std::memcpy(bloky[kde / kBlok] + o, data.data() + i, n);
+            i += n;
+            kde += n;
+        }
+        return true;
     }
 };
+
+// A block for kept bytes, on a boundary of its size so that it can be one
+// huge page (one fault where there would be 512), touched whole: whoever
+// takes it copies without a fault. Null without memory.
+static char* NovyBlok() {
+    char* b = static_cast<char*>(std::aligned_alloc(TSynchronizace::kBlok, TSynchronizace::kBlok));
+    if (b == nullptr) return nullptr;
+#ifdef MADV_HUGEPAGE
+    ::madvise(b, TSynchronizace::kBlok, MADV_HUGEPAGE);
+#endif
+    for (size_t i = 0; i < TSynchronizace::kBlok; i += 4096)
+        b[i] = 0;
+    return b;
+}
+
+char* TSynchronizace::VezmiBlok() {
+    char* b;
+    if (!m_bloky.empty()) {
+        b = m_bloky.back();
+        m_bloky.pop_back();
+    } else {
+        b = NovyBlok(); // none ready: made here, once
+    }
+    // The sync thread readies the next one before it is needed.
+    if (m_bloky.empty()) m_dalsiBlok = true;
+    return b;
+}
+
+void TSynchronizace::VratBlok(char* b) {
+    m_bloky.push_back(b);
+}
 
 namespace {
 // A record this program writes is in use: its deletion flag is a space.
@@ -190,6 +279,8 @@ uint32_t VzorkuNedokonceneho(const std::string& cesta, const TArchivDat& a, bool
 
 TSynchronizace::TSynchronizace(int32_t interval_ms, bool vlastniVlakno)
     : m_interval_ms(interval_ms < 0 ? 0 : interval_ms) {
+    // The thread readies the first block for the first file.
+    m_dalsiBlok = vlastniVlakno;
     if (vlastniVlakno) m_vlakno = std::thread([this] { Vlakno(); });
 }
 
@@ -201,6 +292,7 @@ TSynchronizace::~TSynchronizace() {
     }
     m_probud.notify_all();
     if (m_vlakno.joinable()) m_vlakno.join();
+    for (char* b : m_bloky) std::free(b);
 }
 
 int TSynchronizace::Otevri(const std::string& cesta, int flags, TZnamy& znamy) {
@@ -304,9 +396,9 @@ bool TSynchronizace::Vytvor(const std::string& cesta, std::string_view obsah, bo
         s->delkaZaznamu = le16(10);
     }
     s->verze = 1;
-    s->Pridej(0, obsah);
     {
         std::lock_guard<std::mutex> l(m_zamek);
+        s->Pridej(0, obsah, *this);
         m_soubory[cesta] = std::move(s);
         m_zname.erase(cesta);
         if (!m_prace) m_prvniZapis = std::chrono::steady_clock::now();
@@ -338,7 +430,9 @@ void TSynchronizace::PoZapisu(const std::string& cesta, int fd, long long od,
             s->vHlavicce = zaznamu > 0 ? zaznamu - 1 : 0;
             s->oznaceno = s->oznacenoZapsano = s->vHlavicce;
         }
-        if (dbf && !data.empty() && zaznamu > 0) {
+        // Set once: a table keeps its layout, and the sync thread reads it
+        // without the lock.
+        if (dbf && s->delkaZaznamu == 0 && !data.empty() && zaznamu > 0) {
             s->delkaZaznamu = static_cast<long long>(data.size()) - 1;
             s->delkaHlavicky = od - static_cast<long long>(zaznamu - 1) * s->delkaZaznamu;
         }
@@ -349,14 +443,15 @@ void TSynchronizace::PoZapisu(const std::string& cesta, int fd, long long od,
         s->zaznamu = zaznamu;
         s->datum = datum;
         ++s->verze;
-        s->Pridej(od, data);
-        probudit = !m_prace;
+        const bool blokPripraven = !m_dalsiBlok;
+        s->Pridej(od, data, *this);
+        // The thread hears of the first sample since its round (the interval
+        // counts from it), and of the last spare block taken.
+        probudit = !m_prace || (blokPripraven && m_dalsiBlok);
         if (!m_prace) m_prvniZapis = std::chrono::steady_clock::now();
         m_prace = true;
     }
     if (zavrit >= 0) VolaniSouboru().close(zavrit);
-    // The thread needs to hear only of the first sample since its round: the
-    // interval counts from it.
     if (probudit) m_probud.notify_all();
 }
 
@@ -407,7 +502,6 @@ void TSynchronizace::Chyba(const std::string& cesta, const std::string& text) {
 bool TSynchronizace::Prepis(TSoubor& s, bool* pozdeji, bool zeZapisu) {
     *pozdeji = false;
     std::string jmeno;
-    std::vector<TSoubor::TKus> kusy;
     long long konec;
     uint32_t oznacenoOd = 0, oznacenoDo = 0, pocet = 0;
     std::array<char, 3> datum{};
@@ -425,7 +519,6 @@ bool TSynchronizace::Prepis(TSoubor& s, bool* pozdeji, bool zeZapisu) {
         }
         if (!zeZapisu) m_prepisovany = s.cesta;
         jmeno = s.docasna.empty() ? s.cesta : s.docasna;
-        kusy = s.kusy;
         konec = s.konec;
         // The flags and count last written cover synced records only.
         oznacenoOd = s.oznaceno;
@@ -440,11 +533,12 @@ bool TSynchronizace::Prepis(TSoubor& s, bool* pozdeji, bool zeZapisu) {
         ok = false;
         chyba = errno;
     }
-    for (const TSoubor::TKus& k : kusy)
-        if (ok && !archiv_detail::ZapisVseNa(fd, k.data.data(), k.data.size(), k.od)) {
-            ok = false;
-            chyba = errno;
-        }
+    // The kept bytes are not copied: while this thread writes the file
+    // again, neither an append nor a sync changes them.
+    if (ok && !s.ZapisZnovu(fd)) {
+        ok = false;
+        chyba = errno;
+    }
     // A cut the lost writes made (a torn end cut off) is made again.
     if (ok && konec >= 0) {
         int r;
@@ -508,7 +602,7 @@ bool TSynchronizace::SynchronizujDocasny(TPrace& p, std::vector<std::string>& sl
         auto it = m_soubory.find(s.cesta);
         // Removed meanwhile (a cycle came round): it stays away.
         if (it == m_soubory.end() || it->second != p.s) return false;
-        s.Synchronizovano(p.verze);
+        s.Synchronizovano(p.verze, *this);
         s.oznaceno = s.oznacenoZapsano;
         docasna = s.docasna;
     }
@@ -575,7 +669,7 @@ void TSynchronizace::SynchronizujNaMiste(TPrace& p) {
         hlavickaNaDisku = false;
     }
     std::lock_guard<std::mutex> l(m_zamek);
-    s.Synchronizovano(p.verze);
+    s.Synchronizovano(p.verze, *this);
     s.hlavickaNaDisku = hlavickaNaDisku;
 }
 
@@ -680,6 +774,16 @@ void TSynchronizace::Vlakno() {
     std::optional<hodiny::time_point> zbytek;
     std::unique_lock<std::mutex> l(m_zamek);
     while (!m_konec) {
+        if (m_dalsiBlok) {
+            // Touched here, so that the logging thread copies into it
+            // without a fault.
+            l.unlock();
+            char* b = NovyBlok();
+            l.lock();
+            if (b != nullptr) m_bloky.push_back(b);
+            m_dalsiBlok = false;
+            continue;
+        }
         std::optional<hodiny::time_point> termin;
         if (m_prace)
             termin =
@@ -696,6 +800,15 @@ void TSynchronizace::Vlakno() {
         l.unlock();
         Kolo();
         l.lock();
+        // Spare blocks beyond a few (a disk that failed for long) go back
+        // to the system, outside the lock.
+        if (m_bloky.size() > kNahradnichBloku) {
+            std::vector<char*> navic(m_bloky.begin() + kNahradnichBloku, m_bloky.end());
+            m_bloky.resize(kNahradnichBloku);
+            l.unlock();
+            for (char* b : navic) std::free(b);
+            l.lock();
+        }
         zbytek.reset();
         for (auto& [cesta, s] : m_soubory)
             if (!s->Hotovo())

@@ -33,8 +33,10 @@
 // never held across a sync. What a failed sync cost is written again by the
 // sync thread, or by the logging thread before its next append to that
 // file, never by both at once; an append may wait for such a write, never
-// for a sync. Dokonci is for the run control once the logging thread has
-// ended.
+// for a sync. What an append hands over is copied into a block the sync
+// thread touched beforehand and that is reused after each good sync, so an
+// append costs no fresh page; it is written again from there, not copied.
+// Dokonci is for the run control once the logging thread has ended.
 
 #include <array>
 #include <chrono>
@@ -112,6 +114,8 @@ class TSynchronizace {
     // Appends a failed sync may have cost, beyond which the table no longer
     // keeps the bytes to write again (a disk that fails for long).
     static constexpr size_t LimitPrepisu = 64u << 20;
+    // The kept bytes are held in blocks of this size.
+    static constexpr size_t kBlok = 2u << 20;
 
   private:
     struct TSoubor;
@@ -125,6 +129,10 @@ class TSynchronizace {
     // thread before its append.
     bool Prepis(TSoubor& s, bool* pozdeji, bool zeZapisu = false);
     bool SynchronizujDocasny(TPrace& p, std::vector<std::string>& slozky);
+    // Under m_zamek: a block for kept bytes (null without memory), and one
+    // given back for reuse.
+    char* VezmiBlok();
+    void VratBlok(char* b);
     void SynchronizujNaMiste(TPrace& p);
 
     const int32_t m_interval_ms;
@@ -146,6 +154,11 @@ class TSynchronizace {
     std::chrono::steady_clock::time_point m_prvniZapis;
     bool m_konec = false;
     uint64_t m_poradi = 0; // names of temporary files
+    // Spare blocks for the kept bytes, touched by the sync thread; it readies
+    // the next one when the logging thread took the last (m_dalsiBlok).
+    static constexpr size_t kNahradnichBloku = 2;
+    std::vector<char*> m_bloky;
+    bool m_dalsiBlok = false;
     std::thread m_vlakno;
 };
 

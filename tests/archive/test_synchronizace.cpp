@@ -298,6 +298,50 @@ TEST_F(SelhaniDisku, WhatAFailedSyncMayHaveCostIsWrittenAgain) {
     }
 }
 
+// Kept bytes of several blocks (archive/Synchronizace.h, kBlok), pieces
+// across a block's end among them, are written again where they went, and
+// a sync that covers them gives the blocks back for the next appends.
+TEST_F(SelhaniDisku, KeptBytesOfSeveralBlocksAreWrittenAgain) {
+    const std::string cesta = m_slozka.Path("a.csv");
+    // Samples of about 300 kB: 8 of them fill more than one block.
+    auto velky = [](TArchivDat& a, int i) {
+        a.Vzorek.HodnotaS[0] = std::to_string(i);
+        a.Vzorek.HodnotaS[1] = std::string(size_t(300000 + 4099 * i), char('a' + i % 26));
+        return ArchivujVzorek(a, kToday);
+    };
+    std::string vzor;
+    {
+        TArchivDat b = StateFor(m_vzor.Folder(), "a.csv", 3, VolbaZahlavi | VolbaIndex | VolbaCas);
+        for (int i = 0; i < 20; ++i)
+            ASSERT_EQ(velky(b, i), "");
+        vzor = ReadAll(b.JmenoAktualni);
+    }
+    ASSERT_GT(vzor.size(), 2 * TSynchronizace::kBlok);
+    {
+        vypadek::Zaznamnik z(m_slozka.Folder());
+        TSynchronizace s(1000, false);
+        TArchivDat a = StateFor(m_slozka.Folder(), "a.csv", 3, VolbaZahlavi | VolbaIndex | VolbaCas);
+        a.Synchronizace = &s;
+        for (int i = 0; i < 20; ++i) {
+            const std::string chyba = velky(a, i);
+            // The failed syncs are reported with the next sample.
+            if (i != 8 && i != 16) {
+                EXPECT_EQ(chyba, "") << i << a.PricinaChyby;
+            }
+            // Rounds after the 8th (a failing one: all eight go again), the
+            // 16th (failing too) and the 12th sample (good).
+            if (i == 7 || i == 11 || i == 15) {
+                z.SelhatSynchronizace(i != 11);
+                s.Kolo();
+                z.SelhatSynchronizace(false);
+            }
+        }
+        EXPECT_TRUE(s.Dokonci().empty());
+        a.Synchronizace = nullptr;
+    }
+    EXPECT_TRUE(ReadAll(cesta) == vzor) << "the file differs from a run where nothing failed";
+}
+
 // The same with the sync thread running on its own while the samples come:
 // the logging thread and the sync thread share the writing again.
 TEST_F(SelhaniDisku, WrittenAgainWhileTheSyncThreadRuns) {
