@@ -11,12 +11,12 @@
 #include "task/Slozka.h"
 #include "task/SouborUlohy.h"
 
-bool JeUlohaQxlog(const Profil& soubor, const std::string& cesta) {
+bool JeUlohaQxlog(const Profil& soubor, const std::string& cesta, const char* predpona) {
     if (JeSouborUlohy(soubor)) return true;
     std::fprintf(stderr,
-                 "qxlog: %s is not a task file: it has neither \"Rozhraní\" in [Připojení] nor "
+                 "%sqxlog: %s is not a task file: it has neither \"Rozhraní\" in [Připojení] nor "
                  "\"Adresa\" in [Ch0]\n",
-                 cesta.c_str());
+                 predpona, cesta.c_str());
     return false;
 }
 

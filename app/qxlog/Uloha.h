@@ -24,7 +24,7 @@ class Profil;
 // A loaded file that is no task (neither "Rozhraní" in [Připojení] nor
 // "Adresa" in [Ch0]: another kind of file, random bytes) is refused: says so
 // naming the file and gives false. Every command that reads a task asks it.
-bool JeUlohaQxlog(const Profil& soubor, const std::string& cesta);
+bool JeUlohaQxlog(const Profil& soubor, const std::string& cesta, const char* predpona = "");
 
 // Loads TASK; a file that cannot be read, or is no task (JeUlohaQxlog),
 // prints why and gives nothing. A file without the interface or the channels

@@ -262,7 +262,7 @@ int CmdRun(const QxlogArgs& args) {
         std::fprintf(stderr, "%sqxlog: %s\n", Predpona(Priorita::Chyba), chyba.c_str());
         return ExitConfig;
     }
-    if (!JeUlohaQxlog(soubor, cesta)) return ExitConfig;
+    if (!JeUlohaQxlog(soubor, cesta, Predpona(Priorita::Chyba))) return ExitConfig;
     const RegionalSettings rs = RegionalSettings::FromEnvironment();
     TCFG cfg = VychoziCFG();
     TPoleKanal kanaly = VychoziKanaly();

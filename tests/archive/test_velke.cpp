@@ -133,13 +133,19 @@ TEST_P(VelkyText, AppendsAtTheEndAndLeavesEverythingBefore) {
     const bool csv = std::string(p.soubor).ends_with(".csv");
     const std::string zahlavi = (csv ? RadekZahlaviCSV(a) : RadekZahlaviTXT(a)) + "\r\n";
     const std::string radek = (csv ? RadekVzorkuCSV(a) : RadekVzorkuTXT(a)) + "\r\n";
-    // The header, years of zeros, and the last whole line before the end.
+    // The header, years of zeros, and the last lines before the end. Text
+    // never holds a zero byte, and zeros near the end are what a power cut
+    // leaves of lost writes (an append through the sync table cuts them
+    // off), so the last lines cover more than the megabyte it looks at.
     const std::string neuplny = p.neuplny;
     const long long celyKonec = p.konec - static_cast<long long>(neuplny.size());
+    std::string posledni;
+    while (posledni.size() < (1u << 20) + 4096)
+        posledni += radek;
     const std::string path = d.Path(p.soubor);
     const Ridky ridky = RidkySoubor(path, p.konec,
                      {{0, zahlavi},
-                      {celyKonec - static_cast<long long>(radek.size()), radek},
+                      {celyKonec - static_cast<long long>(posledni.size()), posledni},
                       {celyKonec, neuplny}});
     ASSERT_NE(ridky, Ridky::Chyba) << "cannot make " << path;
     if (ridky == Ridky::BezDer) {

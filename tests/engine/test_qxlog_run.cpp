@@ -408,7 +408,7 @@ TEST_F(QxlogRun, FailedWritesAreCountedReportedOnceAndEndWithStatus4) {
               1u)
         << b.err;
     EXPECT_EQ(Vyskytu("\n" + b.err, "\n<4>qxlog: channel 3 (Kanál 3): read failed: 4 - "), 1u) << b.err;
-    EXPECT_EQ(Vyskytu("\n" + b.err, "\n<3>qxlog: Měření zastaveno; Odměřeno: "), 1u) << b.err;
+    EXPECT_EQ(Vyskytu("\n" + b.err, "\n<3>qxlog: Měření zastaveno (nezapsáno vzorků: 4); Odměřeno: "), 1u) << b.err;
     std::istringstream radky(b.err);
     for (std::string r; std::getline(radky, r);)
         EXPECT_TRUE(std::regex_search(r, std::regex("^<[346]>qxlog: "))) << r;

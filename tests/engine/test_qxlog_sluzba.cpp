@@ -310,7 +310,7 @@ TEST_F(QxlogRestart, ExitStatusPerCauseAndTheUnitsRestartRules) {
     } pripady[] = {
         {"no task file", [&] { fs::remove(slozka / "test.qx"); }, 78, "test.qx"},
         {"a file that is no task",
-         [&] { std::ofstream(slozka / "test.qx") << "[Kanály]\r\n"; }, 78, "it is not a task file"},
+         [&] { std::ofstream(slozka / "test.qx") << "[Kanály]\r\n"; }, 78, "is not a task file"},
         {"an archive table whose fields do not fit",
          [&] {
              // A table of three channels, then the task with two.
@@ -354,7 +354,11 @@ TEST_F(QxlogRestart, AppendContinuesTheArchiveAcrossARestart) {
     for (std::string r; std::getline(s, r);)
         zahlavi_krat += r == zahlavi;
     EXPECT_EQ(zahlavi_krat, 1u) << obsah;
-    EXPECT_EQ(qxtest::Radky(obsah).size(), 7u) << obsah;
+    const auto radky = qxtest::Radky(obsah);
+    ASSERT_EQ(radky.size(), 7u) << obsah;
+    // One file, one index sequence: the restart goes on from the last sample.
+    for (size_t i = 0; i < radky.size(); ++i)
+        EXPECT_EQ(radky[i].at(0), std::to_string(i + 1)) << obsah;
 }
 
 // --yes and --append answer the same question two ways.

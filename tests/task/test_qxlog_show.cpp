@@ -109,8 +109,9 @@ TEST_F(QxlogShow, PrintsADamagedWindowsFileAsLoadedAndRepaired) {
 }
 
 // A file that is no task (random bytes, or keys outside the task's
-// sections) is refused by name with status 2, by every command that reads a
-// task: shown as the defaults, or measured, it would pass for a task.
+// sections) is refused by name, by every command that reads a task: shown as
+// the defaults, or measured, it would pass for a task. A run ends with the
+// status no restart mends, its line marked as a failure for the journal.
 TEST_F(QxlogShow, FileWithoutTaskKeysIsRefused) {
     std::string garbage;
     for (int i = 0; i < 2000; ++i) garbage += static_cast<char>((i * 131) & 0xFF);
@@ -121,9 +122,10 @@ TEST_F(QxlogShow, FileWithoutTaskKeysIsRefused) {
             SCOPED_TRACE(std::string(prikaz) + " " + soubor);
             // --home is accepted anywhere and does not move the given task file.
             Result r = RunQxlog({prikaz, dir.file(soubor), "--home", "/nonexistent"}, dir);
-            EXPECT_EQ(r.status, 2) << r.err;
+            const bool run = std::string(prikaz) == "run";
+            EXPECT_EQ(r.status, run ? 78 : 2) << r.err;
             EXPECT_EQ(r.out, "");
-            EXPECT_EQ(r.err, "qxlog: " + dir.file(soubor) +
+            EXPECT_EQ(r.err, std::string(run ? "<3>" : "") + "qxlog: " + dir.file(soubor) +
                                  " is not a task file: it has neither \"Rozhraní\" in [Připojení] "
                                  "nor \"Adresa\" in [Ch0]\n");
         }
