@@ -458,18 +458,18 @@ int main(int argc, char** argv) {
                  sum1m.prekresleni / sum10k.prekresleni, 3, false, "x");
     HlasCilCislo("redraw of 1,000,000 noisy points against 10,000 (zoom step)",
                  sum1m.krok / sum10k.krok, 3, false, "x");
-    // The web front end's range request picks with the same function.
+    // A range request of the coming web page picks with the same function;
+    // its limit is on the whole answer, so picking's own ratio to 10,000
+    // points is printed above as a figure only.
     HlasCilCislo("picking min and max per column of 1,000,000 noisy points at 1200 px",
                  vyber1m / 1e3, 50, false, " ms");
-    HlasCilCislo("picking of 1,000,000 noisy points against 10,000 at 1200 px",
-                 vyber1m / vyber10k, 3, false, "x");
-    // Under QX_BENCH_SHORT=1 the program's start outweighs reading 100,000
-    // rows; the limit is set for 1,000,000.
+    // The limit is set for 1,000,000 rows; under QX_BENCH_SHORT=1 the
+    // program's start outweighs reading 100,000, so the ratio stays a figure.
     const std::string cilPng = "whole --view --png of " + std::to_string(radkuPng) +
                                " noisy rows against pandas.read_csv";
-    if (pomerPng >= 0)
-        HlasCilCislo(cilPng.c_str(), pomerPng, 0.6, false, "x");
-    else
+    if (pomerPng < 0)
         HlasCil(cilPng.c_str(), false, "no figure (qx-datalogger or pandas missing)", "<= 0.6x");
+    else if (!kratce)
+        HlasCilCislo(cilPng.c_str(), pomerPng, 0.6, false, "x");
     return 0;
 }
