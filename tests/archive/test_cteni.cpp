@@ -631,6 +631,10 @@ TEST(CteniArchivu, MemoryRunningOutEndsTheFilesReadingNotTheProcess) {
     };
 
     // First, while the heap holds nothing of earlier readings to reuse.
+    // AddressSanitizer's allocator ends the process when the address space
+    // runs out instead of letting new throw, so under it only the reading's
+    // own bound below is tried.
+#if !defined(__SANITIZE_ADDRESS__)
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -650,6 +654,7 @@ TEST(CteniArchivu, MemoryRunningOutEndsTheFilesReadingNotTheProcess) {
     ASSERT_EQ(::waitpid(pid, &stav, 0), pid);
     ASSERT_TRUE(WIFEXITED(stav)) << "ended by signal " << WTERMSIG(stav);
     EXPECT_EQ(WEXITSTATUS(stav), 0) << "1: read otherwise, 2: the failed allocation came out";
+#endif
 
     TPostupCteni postup;
     postup.MezPameti_B = 16 << 20;
@@ -871,7 +876,7 @@ namespace {
 // The points as bit patterns, so that two NaN breaks compare equal.
 std::vector<uint64_t> Bity(const std::vector<double>& v) {
     std::vector<uint64_t> b(v.size());
-    std::memcpy(b.data(), v.data(), v.size() * sizeof(double));
+    if (!v.empty()) std::memcpy(b.data(), v.data(), v.size() * sizeof(double));
     return b;
 }
 
