@@ -328,7 +328,11 @@ int TSynchronizace::Otevri(const std::string& cesta, int flags, TZnamy& znamy) {
             Prepis(*prepsat, &pozdeji, true);
             prepsat.reset();
         }
-        const int fd = archiv_detail::OtevriSoubor(jmeno, flags);
+        int fd = archiv_detail::OtevriSoubor(jmeno, flags);
+        // Renamed into place between the look-up and the open: the sync
+        // thread clears the temporary name only after the rename, so a
+        // second look-up may still give it; the file is under its own name.
+        if (fd < 0 && errno == ENOENT && jmeno != cesta) fd = archiv_detail::OtevriSoubor(cesta, flags);
         if (fd >= 0 || errno != ENOENT || jmeno == cesta || pokus > 0) {
             if (fd < 0) {
                 const int e = errno;
