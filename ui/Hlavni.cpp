@@ -26,6 +26,7 @@
 #include "engine/Statistika.h"
 #include "engine/Trend.h"
 #include "engine/Vlakna.h"
+#include "task/KanalyModulu.h"
 #include "task/Nastaveni.h"
 #include "task/Profil.h"
 #include "task/Slozka.h"
@@ -817,7 +818,9 @@ void Hlavni::VyhledatModulyClick() {
     if (!DialogVyhledat(cfg, moduly, perif) || moduly.empty()) return;
     // Edits in the window survive the refresh below.
     PrectiOkno(m_cfg, ignorovano);
-    m_cfg.PocetKanalu = PridejNalezeneKanaly(m_kanaly, m_cfg.PocetKanalu, moduly, perif);
+    std::vector<uint8_t> adresy;
+    for (const TOdpovedModulu& m : moduly) adresy.push_back(m.Adresa);
+    m_cfg.PocetKanalu = PridejModuly(m_kanaly, m_cfg.PocetKanalu, adresy, perif);
     ZapisOkno(m_cfg);
     InitOknoMereni(m_kanaly, m_cfg.PocetKanalu);
 }
