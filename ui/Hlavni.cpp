@@ -197,6 +197,7 @@ Hlavni::Hlavni(const RegionalSettings& rs, std::string slozkaProgramu, QWidget* 
     m_dotazy.UkoncitProces = [] { std::_Exit(0); };
     DialogVyhledat = [this](const TCFG& cfg, std::vector<TOdpovedModulu>& moduly, uint8_t& perif) {
         VyhledatModuly d(cfg, NactiZarizeni(m_slozka), m_rs, this);
+        d.NastavKanaly(m_kanaly, cfg.PocetKanalu);
         if (d.exec() != QDialog::Accepted) return false;
         moduly = d.Vybrane();
         perif = d.Perif();
