@@ -82,6 +82,7 @@ int CmdScan(const QxlogArgs& args) {
     hledani.Spust(u->cfg, u->zarizeni, u->rs, {uint8_t(od), uint8_t(po), uint8_t(perif)});
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     size_t nalezeno = 0;
+    uint32_t ukazano = 0; // the progress the terminal shows
     TPrubehHledani p;
     do {
         // A signal does not end the wait: it is noticed within its bound.
@@ -96,8 +97,9 @@ int CmdScan(const QxlogArgs& args) {
             std::fflush(stdout);
         }
         nalezeno += p.Nove.size();
-        if (terminal && p.Prohledano > 0)
+        if (terminal && p.Prohledano > 0 && (p.Prohledano != ukazano || !p.Nove.empty()))
             std::fprintf(stderr, "\r\033[Kscanning: %u of %u", p.Prohledano, p.Celkem);
+        ukazano = p.Prohledano;
     } while (!p.Skonceno);
     if (!p.ChybaOtevreni.empty()) {
         OhlasChybuRozhrani(u->cfg, p.ChybaOtevreni);
