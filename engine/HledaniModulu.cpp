@@ -38,15 +38,14 @@ void THledaniModulu::Hledej(TCFG cfg, TZarizeni zarizeni, RegionalSettings rs,
         VyhledejModuly(druh, h, rozsah.Od, rozsah.Do, rozsah.Perif,
                        [&](uint32_t n, uint32_t, const TOdpovedModulu* m) {
                            prohledano = n;
+                           // The cause is the handle's: asked here, on the
+                           // one thread that uses it.
+                           const std::string detail = m != nullptr && m->Kod != KodOK
+                                                          ? DetailChybyRozhrani(druh, h, m->Kod)
+                                                          : std::string();
                            {
                                std::lock_guard<std::mutex> l(m_zamek);
-                               if (m != nullptr) {
-                                   // The cause is the handle's: asked here,
-                                   // on the one thread that uses it.
-                                   m_nove.push_back(
-                                       {*m, m->Kod == KodOK ? std::string()
-                                                            : DetailChybyRozhrani(druh, h, m->Kod)});
-                               }
+                               if (m != nullptr) m_nove.push_back({*m, detail});
                                m_prohledano = n;
                            }
                            m_zmena.notify_all();
