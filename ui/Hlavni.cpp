@@ -26,6 +26,7 @@
 #include "engine/Statistika.h"
 #include "engine/Trend.h"
 #include "engine/Vlakna.h"
+#include "task/KanalyModulu.h"
 #include "task/Nastaveni.h"
 #include "task/Profil.h"
 #include "task/Slozka.h"
@@ -196,6 +197,7 @@ Hlavni::Hlavni(const RegionalSettings& rs, std::string slozkaProgramu, QWidget* 
     m_dotazy.UkoncitProces = [] { std::_Exit(0); };
     DialogVyhledat = [this](const TCFG& cfg, std::vector<TOdpovedModulu>& moduly, uint8_t& perif) {
         VyhledatModuly d(cfg, NactiZarizeni(m_slozka), m_rs, this);
+        d.NastavKanaly(m_kanaly, cfg.PocetKanalu);
         if (d.exec() != QDialog::Accepted) return false;
         moduly = d.Vybrane();
         perif = d.Perif();
@@ -817,7 +819,9 @@ void Hlavni::VyhledatModulyClick() {
     if (!DialogVyhledat(cfg, moduly, perif) || moduly.empty()) return;
     // Edits in the window survive the refresh below.
     PrectiOkno(m_cfg, ignorovano);
-    m_cfg.PocetKanalu = PridejNalezeneKanaly(m_kanaly, m_cfg.PocetKanalu, moduly, perif);
+    std::vector<uint8_t> adresy;
+    for (const TOdpovedModulu& m : moduly) adresy.push_back(m.Adresa);
+    m_cfg.PocetKanalu = PridejModuly(m_kanaly, m_cfg.PocetKanalu, adresy, perif);
     ZapisOkno(m_cfg);
     InitOknoMereni(m_kanaly, m_cfg.PocetKanalu);
 }

@@ -48,7 +48,7 @@ std::optional<UlohaQxlog> NactiUlohuQxlog(const std::string& cesta,
     return u;
 }
 
-bool OtevriRozhraniQxlog(const UlohaQxlog& u, uint8_t& druh, HNDL& h) {
+void OhlasRozhrani(const UlohaQxlog& u) {
     const TCFG& cfg = u.cfg;
     if (KodRozhraniPodleJmena(cfg.Rozhrani) == uint8_t(KodCOM))
         std::fprintf(stderr, "qxlog: %s on COM%d (%s), %d Bd, timeout %d ms, %d repeat(s)\n",
@@ -57,12 +57,20 @@ bool OtevriRozhraniQxlog(const UlohaQxlog& u, uint8_t& druh, HNDL& h) {
     else
         std::fprintf(stderr, "qxlog: %s, %d Bd, timeout %d ms, %d repeat(s)\n", cfg.Rozhrani.c_str(),
                      cfg.RS485_Baud, cfg.RS485_Timeout, cfg.RS485_Opakovani);
-    std::string detail;
-    if (OtevriRozhraniUlohy(cfg, u.zarizeni, u.rs, druh, h, detail) == KodOK) return true;
+}
+
+void OhlasChybuRozhrani(const TCFG& cfg, const std::string& detail) {
     if (!KodRozhraniPodleJmena(cfg.Rozhrani))
         std::fprintf(stderr, "qxlog: %s (%s)\n", detail.c_str(), cfg.Rozhrani.c_str());
     else
         std::fprintf(stderr, "qxlog: the interface could not be opened: %s\n", detail.c_str());
+}
+
+bool OtevriRozhraniQxlog(const UlohaQxlog& u, uint8_t& druh, HNDL& h) {
+    OhlasRozhrani(u);
+    std::string detail;
+    if (OtevriRozhraniUlohy(u.cfg, u.zarizeni, u.rs, druh, h, detail) == KodOK) return true;
+    OhlasChybuRozhrani(u.cfg, detail);
     return false;
 }
 

@@ -37,6 +37,11 @@ std::optional<UlohaQxlog> NactiUlohuQxlog(const std::string& cesta,
 // Nelze otevřít port COM5 (/dev/ttyS4: No such file or directory)") and
 // returns false with nothing left open. Says on standard error what it opens.
 bool OtevriRozhraniQxlog(const UlohaQxlog& u, uint8_t& druh, HNDL& h);
+// Its two messages, for a command whose interface another thread opens (qxlog
+// scan): what it opens, and the failed open (`detail` as OtevriRozhraniUlohy
+// gives it).
+void OhlasRozhrani(const UlohaQxlog& u);
+void OhlasChybuRozhrani(const TCFG& cfg, const std::string& detail);
 
 // Says on standard error when a poll cycle of cyklus_us (`co`: "a poll
 // cycle is expected to take", "a poll cycle took") outlasts the task's

@@ -912,6 +912,27 @@ TEST_F(HlavniTest, ScanAddsChannelsAndTheCycleLabelFollows) {
     s.KonecBehu();
 }
 
+// "Přidat jako kanály" twice, or after channels were defined by hand: a
+// module the task already reads (the default channel reads address 1) is not
+// appended again; only the new ones are.
+TEST_F(HlavniTest, ScanAddsOnlyModulesTheTaskDoesNotHave) {
+    std::vector<uint8_t> nalezene;
+    okno->DialogVyhledat = [&](const TCFG&, std::vector<TOdpovedModulu>& moduly, uint8_t&) {
+        for (const uint8_t a : nalezene)
+            moduly.push_back({a, 0, 0, {}});
+        return true;
+    };
+    nalezene = {1, 5};
+    Tlacitko(w(), "ButtonVyhledat")->click();
+    nalezene = {5, 6};
+    Tlacitko(w(), "ButtonVyhledat")->click();
+    ASSERT_EQ(okno->Model().rowCount(), 3);
+    EXPECT_EQ(okno->Model().Text(0, 1), "Kanál 0");
+    EXPECT_EQ(okno->Model().Text(1, 1), "Modul 5");
+    EXPECT_EQ(okno->Model().Text(2, 1), "Modul 6");
+    EXPECT_EQ(okno->Uloha().PocetKanalu, 3);
+}
+
 // "Diagnostika" and the grid's "Statistika kanálu" open one window; the menu
 // shows the channel of the row it was opened on.
 TEST_F(HlavniTest, DiagnosticsWindowFromTheButtonAndTheGridsMenu) {

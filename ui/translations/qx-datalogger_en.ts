@@ -1641,6 +1641,18 @@
         <source>Odpovědělo modulů: %1.</source>
         <translation>Modules that answered: %1.</translation>
     </message>
+    <message>
+        <source>Úloha</source>
+        <translation>Task</translation>
+    </message>
+    <message>
+        <source>již v úloze: %1</source>
+        <translation>already in the task: %1</translation>
+    </message>
+    <message>
+        <source>Již v úloze: %1.</source>
+        <translation>Already in the task: %1.</translation>
+    </message>
 </context>
 <context>
     <name>ZivyGraf</name>
