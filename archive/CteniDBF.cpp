@@ -141,8 +141,9 @@ bool VypadaJakoDBF(const TObsah& o) {
 // they are read forward as the whole reading reads them, up to an end mark
 // where a record would start. Without a sample there, the counted records
 // are read backward from the last one, a block at a time, to the first
-// sample. An end mark inside the counted records (which the writer never
-// leaves) is not looked for below that sample.
+// sample, below the first end mark of the block it is in. An end mark in the
+// counted records further down (which the writer never leaves) is not looked
+// for.
 std::optional<uint64_t> PosledniIndexDBF(const TObsah& hlava, const std::string& cesta,
                                          const RegionalSettings& rs) {
     const std::optional<TTabulka> t = Tabulka(hlava);
@@ -182,9 +183,13 @@ std::optional<uint64_t> PosledniIndexDBF(const TObsah& hlava, const std::string&
     for (size_t r1 = zapocteno; r1 > 0;) {
         const size_t r0 = r1 > vBloku ? r1 - vBloku : 0;
         const size_t mame = cti(r0, r1 - r0);
-        for (size_t i = mame; i-- > 0;) {
+        // Below the block's first end mark, if it has one.
+        size_t i = 0;
+        while (i < mame && blok[i * delka] != Konec)
+            ++i;
+        while (i-- > 0) {
             const char* z = blok.data() + i * delka;
-            if (*z != Konec && *z != Smazany && c.RadekPevny(z)) return d.PosledniIndex;
+            if (*z != Smazany && c.RadekPevny(z)) return d.PosledniIndex;
         }
         r1 = r0;
     }
