@@ -50,14 +50,6 @@ std::optional<TTabulka> Tabulka(const TObsah& hlava) {
     return t;
 }
 
-// Closes a descriptor also when the memory runs out on the way.
-struct TZavri {
-    int fd;
-    ~TZavri() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 } // namespace
 
 // The records are read in blocks of about 256 KiB into one buffer: a table

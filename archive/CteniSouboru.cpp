@@ -115,6 +115,10 @@ TObsah Nacti(const std::string& cesta, const THlaseni& hlaseni, size_t nejvic) {
     return o;
 }
 
+TZavri::~TZavri() {
+    if (fd >= 0) ::close(fd);
+}
+
 bool CtiCast(int fd, uint64_t od, size_t bajtu, std::string& cil) {
     cil.resize(bajtu);
     size_t mame = 0;

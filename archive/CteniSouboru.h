@@ -68,6 +68,15 @@ TObsah Nacti(const std::string& cesta, const THlaseni& hlaseni, size_t nejvic = 
 // False when a read failed.
 bool CtiCast(int fd, uint64_t od, size_t bajtu, std::string& cil);
 
+// Closes a descriptor also when the memory runs out on the way.
+struct TZavri {
+    const int fd;
+    explicit TZavri(int f) : fd(f) {}
+    TZavri(const TZavri&) = delete;
+    TZavri& operator=(const TZavri&) = delete;
+    ~TZavri();
+};
+
 std::string_view Orez(std::string_view s);
 // The extension in lower case with its dot; empty when the name has none.
 std::string Pripona(const std::string& cesta);

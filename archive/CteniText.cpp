@@ -309,22 +309,24 @@ uint64_t PosledniIndexTextu(const TObsah& hlava, const std::string& cesta,
     const TCteni hlavni = CtiBajty(zacatek.substr(0, prvni), cesta, rs, napoveda);
     if (!hlavni.prijato) return 0;
 
-    const int fd = ::open(cesta.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
+    const TZavri soubor{::open(cesta.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (soubor.fd < 0) return 0;
     std::string konec, blok; // the bytes [od, velikost) of the file
     uint64_t od = velikost;
     uint64_t index = 0;
     for (uint64_t okno = kBlokKonce_B;; okno *= 2) {
         const uint64_t novyOd = velikost - prvni > okno ? velikost - okno : prvni;
-        for (uint64_t k = od; k > novyOd;) {
-            const uint64_t b = std::max<uint64_t>(novyOd, k > kBlokKonce_B ? k - kBlokKonce_B : 0);
-            if (!CtiCast(fd, b, size_t(k - b), blok) || blok.size() != k - b) {
-                ::close(fd);
+        // The new part of the window a block at a time, put before the
+        // part read already in one go.
+        std::string novy;
+        novy.reserve(size_t(od - novyOd));
+        for (uint64_t k = novyOd; k < od; k += kBlokKonce_B) {
+            const size_t chceme = size_t(std::min<uint64_t>(kBlokKonce_B, od - k));
+            if (!CtiCast(soubor.fd, k, chceme, blok) || blok.size() != chceme)
                 return 0; // changed under us: no index to go on from
-            }
-            konec.insert(0, blok);
-            k = b;
+            novy += blok;
         }
+        konec.insert(0, novy);
         od = novyOd;
         // A whole line starts after the first line end, unless the window
         // reached the first line.
@@ -338,7 +340,6 @@ uint64_t PosledniIndexTextu(const TObsah& hlava, const std::string& cesta,
         }
         if (od == prvni) break;
     }
-    ::close(fd);
     return index;
 }
 
