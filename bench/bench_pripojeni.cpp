@@ -32,7 +32,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const int kVzorku = PodleBehu(200000, 30000);
-const int kKol = PodleBehu(5, 2);
+const int kKol = PodleBehu(7, 5);
 constexpr int kKanalu = 32;
 
 // A plant's values: per channel a level that drifts and now and then steps,
