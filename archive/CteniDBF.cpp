@@ -135,7 +135,7 @@ bool VypadaJakoDBF(const TObsah& o) {
 // are read backward from the last one, a block at a time, to the first
 // sample, below the first end mark of the block it is in. An end mark in the
 // counted records further down (which the writer never leaves) is not looked
-// for.
+// for in a table of more than a few blocks.
 std::optional<uint64_t> PosledniIndexDBF(const TObsah& hlava, const std::string& cesta,
                                          const RegionalSettings& rs) {
     const std::optional<TTabulka> t = Tabulka(hlava);
@@ -158,7 +158,9 @@ std::optional<uint64_t> PosledniIndexDBF(const TObsah& hlava, const std::string&
         return blok.size() / delka;
     };
 
-    const size_t zapocteno = std::min<size_t>(t->pocetHlavicka, celych);
+    // A table of a few blocks is read forward whole, exactly as the whole
+    // reading reads it.
+    const size_t zapocteno = celych <= 4 * vBloku ? 0 : std::min<size_t>(t->pocetHlavicka, celych);
     bool konec = false;
     for (size_t r0 = zapocteno; r0 < celych && !konec; r0 += vBloku) {
         const size_t kolik = std::min(vBloku, celych - r0);
