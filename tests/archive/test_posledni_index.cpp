@@ -116,17 +116,18 @@ TEST(PosledniIndex, DamagedEndsAndEmptyFiles) {
     // A table: records past the header's count (unsynced appends) count as
     // in the whole reading; one whose flag is still the end mark (a power
     // cut before the sync thread wrote it) ends the table before it.
+    // More records than the few blocks a table is read forward whole in.
     TArchivDat t = StateFor(d.Folder(), "c.dbf", 4, VolbaIndex);
-    ZapisVzorky(t, 3000);
+    ZapisVzorky(t, 5000);
     std::string tabulka = ReadAll(d.Path("c.dbf"));
-    tabulka[4] = char(200), tabulka[5] = 0; // counts 200 records of 3000
+    tabulka[4] = char(200), tabulka[5] = 0; // counts 200 records of 5000
     Zapis(d.Path("c.dbf"), tabulka);
-    StejnyIndex(d.Path("c.dbf"), nullptr, 3000, "records past the count");
+    StejnyIndex(d.Path("c.dbf"), nullptr, 5000, "records past the count");
     const size_t zaznam = 4 * 14 + 1 + 14;
     tabulka[tabulka.size() - 1 - 2 * zaznam] = 0x1A;
     Zapis(d.Path("c.dbf"), tabulka);
-    StejnyIndex(d.Path("c.dbf"), nullptr, 2998, "an end mark where a record starts");
-    tabulka[4] = char(0xB8), tabulka[5] = 0x0B; // 3000 again
+    StejnyIndex(d.Path("c.dbf"), nullptr, 4998, "an end mark where a record starts");
+    tabulka[4] = char(0x88), tabulka[5] = 0x13; // 5000 again
     Zapis(d.Path("c.dbf"), tabulka);
-    StejnyIndex(d.Path("c.dbf"), nullptr, 2998, "the same within the count");
+    StejnyIndex(d.Path("c.dbf"), nullptr, 4998, "the same within the count");
 }
