@@ -257,8 +257,8 @@ uint32_t VzorkuNedokonceneho(const std::string& cesta, const TArchivDat& a, bool
                      delka = le(tvar_dbf::PolohaDelkyZaznamu, 2);
         if (delka == 0 || b.size() < hlavicka) return 0;
         // The header counts synced records; whole ones only.
-        const uint32_t vzorku =
-            std::min<uint32_t>(le(tvar_dbf::PolohaPoctu, 4), static_cast<uint32_t>((b.size() - hlavicka) / delka));
+        const uint32_t vzorku = std::min<uint32_t>(
+            le(tvar_dbf::PolohaPoctu, 4), static_cast<uint32_t>((b.size() - hlavicka) / delka));
         *cely = vzorku > 0;
         return vzorku;
     }

@@ -121,8 +121,8 @@ int main(int argc, char** argv) {
             cele.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
             konec.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
             if (a != b || a != uint64_t(kVzorku)) {
-                std::fprintf(stderr, "%s: index %llu whole, %llu from the end, %d written\n",
-                             jmeno, (unsigned long long)a, (unsigned long long)b, kVzorku);
+                std::fprintf(stderr, "%s: index %llu whole, %llu from the end, %d written\n", jmeno,
+                             (unsigned long long)a, (unsigned long long)b, kVzorku);
                 rc = 1;
             }
         }

@@ -39,7 +39,7 @@ inline bool Selhalo(int s, int k) {
 // Writes `vzorku` samples one second apart through the program's own
 // archive code (scheme, rotation and writer), Czech regional settings.
 inline void ZapisVzorky(TArchivDat& a, int vzorku, CivilTime start = {2017, 3, 5, 23, 59, 57, 0},
-                 int prvniVzorek = 0) {
+                        int prvniVzorek = 0) {
     const RegionalSettings rs = RegionalSettings::Czech();
     for (int s = prvniVzorek; s < prvniVzorek + vzorku; ++s) {
         CivilTime t = CasZX(XZCasu(start) + (s - prvniVzorek));
@@ -52,4 +52,3 @@ inline void ZapisVzorky(TArchivDat& a, int vzorku, CivilTime start = {2017, 3, 5
         ASSERT_EQ(ArchivujVzorek(a, kToday), "");
     }
 }
-

@@ -19,10 +19,8 @@
 #include "archive/Cteni.h"
 #include "archive/CteniPole.h"
 #include "archive/Prubeh.h"
-#include "archive/Sada.h"
 
 using namespace archiv_cteni;
-
 
 // ---------------------------------------------------------------------------
 // Field parsers

@@ -47,9 +47,9 @@ TEST(PosledniIndex, TheFilesEndGivesTheIndexTheWholeReadingGives) {
         uint32_t volby;
     };
     const uint32_t vse = VolbaIndex | VolbaDatum | VolbaCas | VolbaChyba;
-    for (const TPripad p : {TPripad{".txt", vse | VolbaZahlavi}, TPripad{".csv", vse | VolbaZahlavi},
-                            TPripad{".txt", vse}, TPripad{".csv", VolbaIndex},
-                            TPripad{".dbf", vse}}) {
+    for (const TPripad p :
+         {TPripad{".txt", vse | VolbaZahlavi}, TPripad{".csv", vse | VolbaZahlavi},
+          TPripad{".txt", vse}, TPripad{".csv", VolbaIndex}, TPripad{".dbf", vse}}) {
         ScratchDir d;
         const std::string jmeno = std::string("a") + p.pripona;
         const std::string cesta = d.Path(jmeno);
@@ -90,8 +90,8 @@ TEST(PosledniIndex, DamagedEndsAndEmptyFiles) {
         const std::string prazdny = d.Path(std::string("prazdny") + pripona);
         Zapis(prazdny, "");
         StejnyIndex(prazdny, nullptr, 0, prazdny);
-        TArchivDat a = StateFor(d.Folder(), std::string("h") + pripona, 2,
-                                VolbaZahlavi | VolbaIndex);
+        TArchivDat a =
+            StateFor(d.Folder(), std::string("h") + pripona, 2, VolbaZahlavi | VolbaIndex);
         ZapisVzorky(a, 1);
         const std::string h = d.Path(std::string("h") + pripona);
         const std::string jedna = ReadAll(h);

@@ -162,4 +162,3 @@ TEST(SadaArchivu, ReadingTellsHowFarItCameAndStopsWhenAsked) {
     EXPECT_LT(CtiArchiv(sada[0], RegionalSettings::Czech(), nullptr, &zrusene).PocetRadku(),
               20000u);
 }
-
