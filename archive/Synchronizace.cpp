@@ -18,6 +18,7 @@
 
 #include "archive/Archiv.h"
 #include "archive/Soubor.h"
+#include "archive/TvarDBF.h"
 #include "task/Soubory.h"
 
 using namespace std::chrono_literals;
@@ -171,7 +172,7 @@ void TSynchronizace::VratBlok(char* b) {
 
 namespace {
 // A record this program writes is in use: its deletion flag is a space.
-constexpr char kZnackaZaznamu = ' ';
+constexpr char kZnackaZaznamu = tvar_dbf::Platny;
 } // namespace
 
 // DBF: the deletion flags of records [od, do_), written once the records'
@@ -250,18 +251,14 @@ uint32_t VzorkuNedokonceneho(const std::string& cesta, const TArchivDat& a, bool
     const std::string b = CtiSoubor(cesta);
     *cely = false;
     if (dbf) {
-        if (b.size() < 32 || !PoleDBFOdpovidaji(cesta, a)) return 0;
-        auto le = [&b](size_t od, size_t n) {
-            uint32_t v = 0;
-            for (size_t i = 0; i < n; ++i)
-                v |= uint32_t(static_cast<unsigned char>(b[od + i])) << (8 * i);
-            return v;
-        };
-        const size_t hlavicka = le(8, 2), delka = le(10, 2);
+        if (b.size() < tvar_dbf::DelkaHlavy || !PoleDBFOdpovidaji(cesta, a)) return 0;
+        auto le = [&b](size_t od, size_t n) { return tvar_dbf::CtiLe(b.data() + od, n); };
+        const size_t hlavicka = le(tvar_dbf::PolohaDelkyHlavicky, 2),
+                     delka = le(tvar_dbf::PolohaDelkyZaznamu, 2);
         if (delka == 0 || b.size() < hlavicka) return 0;
         // The header counts synced records; whole ones only.
-        const uint32_t vzorku =
-            std::min<uint32_t>(le(4, 4), static_cast<uint32_t>((b.size() - hlavicka) / delka));
+        const uint32_t vzorku = std::min<uint32_t>(
+            le(tvar_dbf::PolohaPoctu, 4), static_cast<uint32_t>((b.size() - hlavicka) / delka));
         *cely = vzorku > 0;
         return vzorku;
     }

@@ -74,7 +74,7 @@ TArchivDat ArchivUlohy(const TCFG& cfg) {
 uint32_t PosledniIndexArchivu(const std::string& cesta, const TCFG& cfg,
                               const RegionalSettings& rs) {
     const TNapovedaArchivu napoveda{uint32_t(cfg.Volby), cfg.PocetKanalu};
-    const uint64_t index = CtiArchiv(cesta, rs, &napoveda).PosledniIndex;
+    const uint64_t index = CtiPosledniIndex(cesta, rs, &napoveda);
     return uint32_t(std::min<uint64_t>(index, UINT32_MAX - 1));
 }
 
