@@ -15,6 +15,7 @@
 
 #include "archive/Archiv.h"
 #include "archive/Cteni.h"
+#include "archive/Nedokoncene.h"
 #include "archive/Synchronizace.h"
 #include "bus/Parametry.h"
 #include "bus/Rozhrani.h"
