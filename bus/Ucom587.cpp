@@ -1,5 +1,6 @@
 #include "bus/Ucom587.h"
 
+#include "bus/Hodiny.h"
 #include "bus/IoctlPortu.h"
 
 #include <algorithm>

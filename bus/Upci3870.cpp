@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "bus/Knihovna.h"
+#include "bus/Hodiny.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "bus/Knihovna.h"
+#include "bus/Hodiny.h"
 
 namespace {
 

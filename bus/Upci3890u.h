@@ -15,7 +15,6 @@
 #include <string>
 
 #include "bus/Rozhrani.h"
-#include "bus/Spolecne.h"
 
 // ---------------------------------------------------------------------------
 // The card library's C interface (platform calling convention, C linkage).

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <new>
 
-#include "bus/Spolecne.h"
+#include "bus/Hodiny.h"
 
 namespace {
 

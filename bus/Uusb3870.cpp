@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "bus/Knihovna.h"
-#include "bus/Spolecne.h"
+#include "bus/Hodiny.h"
 
 // ---------------------------------------------------------------------------
 // Message framing

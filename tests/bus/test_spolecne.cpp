@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "bus/Spolecne.h"
+#include "bus/Hodiny.h"
+#include "bus/Kody.h"
+#include "bus/Ovladac.h"
+#include "bus/Ramec.h"
+#include "bus/Zurnal.h"
 
 namespace {
 
