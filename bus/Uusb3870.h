@@ -47,10 +47,6 @@ enum : uint32_t {
     UsbChybaKnihovny = 330, // a library function is missing
 };
 
-// The driver's own text of a code: shared texts for 0..13, its table for
-// 300..331, "Unknown error code" otherwise.
-std::string TextKoduUusb3870(uint32_t kod);
-
 // One FTDI device as the D2XX library describes it.
 struct TZarizeniFTDI {
     uint32_t Index = 0;
