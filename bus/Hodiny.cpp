@@ -25,10 +25,14 @@ uint64_t MonotonniUs() {
 
 uint64_t MonotonniMs() { return MonotonniUs() / 1000u; }
 
-std::string CasSMs(const RegionalSettings& rs, const CivilTime& t) {
+std::string TextMs(int ms) {
     // The last three characters of "00" followed by the milliseconds.
-    std::string ms = "00" + std::to_string(t.millisecond);
-    return FormatLongTime(rs, t) + "." + ms.substr(ms.size() - 3);
+    std::string t = "00" + std::to_string(ms);
+    return "." + t.substr(t.size() - 3);
+}
+
+std::string CasSMs(const RegionalSettings& rs, const CivilTime& t) {
+    return FormatLongTime(rs, t) + TextMs(t.millisecond);
 }
 
 std::string CasOtevreni(const RegionalSettings& rs, const CivilTime& t) {

@@ -28,6 +28,8 @@ uint64_t MonotonniUs();
 // "14:03:07.045": the long time of the regional settings, a point and the
 // milliseconds as exactly three digits.
 std::string CasSMs(const RegionalSettings& rs, const CivilTime& t);
+// ".045": CasSMs's tail after the long time.
+std::string TextMs(int ms);
 
 // "Date and time" text of an open (CasSpusteni).
 std::string CasOtevreni(const RegionalSettings& rs, const CivilTime& t);

@@ -69,6 +69,8 @@ struct TDataZaklad {
     // The cause of the last failure, when the driver knows more than its
     // code; cleared as each transaction starts.
     TPricina Pricina;
+    // The journal's texts of the current second (not journalled).
+    TTextySekundy TextySekundy;
 };
 
 // The line settings every driver takes once the rate is known to be good:

@@ -58,18 +58,30 @@ void ZurnalZacni(TDataZaklad& d, const uint8_t* request, const CivilTime& ted) {
     z.Index = d.Diag_CelkemSend;
     ++d.Diag_CelkemSend;
     ++d.Diag_SendSek1;
-    z.Datum = FormatShortDate(d.Par.Regional, ted);
-    z.Cas = CasSMs(d.Par.Regional, ted);
+    TTextySekundy& texty = d.TextySekundy;
+    const CivilTime& s = texty.Sekunda;
+    if (s.second != ted.second || s.minute != ted.minute || s.hour != ted.hour || s.day != ted.day ||
+        s.month != ted.month || s.year != ted.year) {
+        texty.Datum = FormatShortDate(d.Par.Regional, ted);
+        texty.Cas = FormatLongTime(d.Par.Regional, ted);
+        texty.Sekunda = ted;
+        texty.Sekunda.millisecond = 0;
+    }
+    // CasSMs's text, its long time taken from the second's.
+    z.Datum = texty.Datum;
+    z.Cas = texty.Cas + TextMs(ted.millisecond);
     z.Znacka = CasDneMs(ted);
     std::memcpy(z.Vyslano.data(), request, 8);
 }
 
 void ZurnalZacni(TDataZaklad& d, const uint8_t* request) { ZurnalZacni(d, request, LocalNow()); }
 
-uint32_t DobaOdZacatku(const TDataZaklad& d) {
-    const uint64_t us = MonotonniUs() - d.Zacatek_us;
+uint32_t DobaOdZacatku(const TDataZaklad& d, uint64_t ted_us) {
+    const uint64_t us = ted_us - d.Zacatek_us;
     return static_cast<uint32_t>(std::min<uint64_t>(us / 100u, UINT32_MAX));
 }
+
+uint32_t DobaOdZacatku(const TDataZaklad& d) { return DobaOdZacatku(d, MonotonniUs()); }
 
 uint32_t ZurnalUkonci(TDataZaklad& d, uint32_t kod, uint32_t status_modulu, uint32_t opak,
                       uint32_t doba485, uint32_t doba_roz, const uint8_t* reply) {

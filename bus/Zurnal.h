@@ -25,6 +25,15 @@ std::string TextPole16(const TPole16& p);
 // "05 00 02 00": bytes as upper-case hex pairs, a blank between them.
 std::string HexBajty(const uint8_t* b, std::size_t n);
 
+// The date and long time texts of the second stamped last: the transactions
+// of one second format them once. Formatted with the state's regional
+// settings, which stay as they were at its open.
+struct TTextySekundy {
+    CivilTime Sekunda{0, 0, 0};   // millisecond 0; year 0: nothing kept yet
+    std::string Datum;
+    std::string Cas;              // without the milliseconds
+};
+
 // One transaction in the journal.
 struct TZprava {
     uint32_t Index = 0;       // Diag_CelkemSend before it was counted
@@ -69,3 +78,5 @@ uint32_t ZurnalUkonci(TDataZaklad& d, uint32_t kod, uint32_t status_modulu, uint
 
 // Tenths of a millisecond since the transaction's start (monotonic).
 uint32_t DobaOdZacatku(const TDataZaklad& d);
+// The same up to a reading of MonotonniUs already taken.
+uint32_t DobaOdZacatku(const TDataZaklad& d, uint64_t ted_us);
