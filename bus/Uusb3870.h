@@ -48,10 +48,6 @@ enum : uint32_t {
     UsbChybaKnihovny = 330, // a library function is missing
 };
 
-// The driver's own text of a code: shared texts for 0..13, its table for
-// 300..331, "Unknown error code" otherwise.
-std::string TextKoduUusb3870(uint32_t kod);
-
 // The device list (TZarizeniFTDI, UsbSeznamZarizeni) is in bus/Porty.h:
 // the rest of the program lists converters without this header.
 

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "bus/Hodiny.h"
+#include "bus/Ovladac.h"
 #include "engine/Hodnoty.h"
 
 // ---------------------------------------------------------------------------
