@@ -14,8 +14,6 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -179,14 +177,6 @@ void ZavriZarizeni(int fd) {
     ::close(fd);
 }
 
-// The Unix 98 pseudo-terminals' slave majors (136..143).
-bool JePseudoterminal(int fd) {
-    struct stat st{};
-    if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
-    const unsigned hlavni = major(st.st_rdev);
-    return hlavni >= 136 && hlavni <= 143;
-}
-
 // Opens d.Cesta and sets it up with d.Baud. 0, 113 or a set-up code.
 uint32_t OtevriZarizeni(TDataCom& d) {
     // No controlling terminal; non-blocking so that an open of a modem line
@@ -217,7 +207,6 @@ uint32_t OtevriZarizeni(TDataCom& d) {
         return ComChybaPristupu;
     }
     d.Fd = fd;
-    d.Pty = JePseudoterminal(fd);
     uint32_t kod = NastavPort(d, d.Baud);
     if (kod == KodOK) kod = NastavRs485(d);
     if (kod != KodOK) {
@@ -253,10 +242,6 @@ void PauzaUs(uint64_t us) {
 // Bounded like the write: an output queue that does not shrink for a whole
 // second counts as a short write.
 uint32_t CekejNaOdeslani(TDataCom& d) {
-    // A pseudo-terminal has no transmitter: its write hands the bytes to the
-    // other end before it returns, its output queue always reads 0 and its
-    // drain returns at once. Asking costs two system calls a transaction.
-    if (d.Pty) return KodOK;
     int zbyva = 0;
     // A device that cannot tell leaves it to tcdrain alone; one that holds
     // nothing any more (a pseudo-terminal always) needs no sleep.

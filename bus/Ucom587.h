@@ -52,7 +52,6 @@ struct TDataCom : TDataZaklad {
     uint32_t Par_Prodleva = 0;      // least gap between exchanges, ms
     std::string Cesta;              // device path of Par_COM
     int Fd = -1;
-    bool Pty = false;               // the device is a pseudo-terminal
     uint64_t KonecVymeny_ms = 0;    // monotonic end of the last exchange
     // The device went away under the open port (a USB adapter pulled): the
     // next transaction opens the path again before it sends.
