@@ -200,10 +200,11 @@ class Hlavni : public QMainWindow {
     // no file at all (a new task under that name).
     QString NelzeOtevritUlohu(const std::string& jmeno) const;
     void NulujPocty();
-    // Before the window's task is replaced: when it differs from its file,
-    // asks whether to save it first. False when the user went back, or the
-    // save failed (the status bar says why).
-    bool VyresZmeny();
+    // Before the window's task is replaced or the program ends: when it
+    // differs from its file, asks whether to save it first. False when the
+    // user went back, or the save failed (the status bar says why);
+    // *zahozeno true when the user chose not to save.
+    bool VyresZmeny(bool* zahozeno = nullptr);
     // The remembered place (section "Okno" of the settings file), or the
     // centre of the screen at the first start.
     void UmistiOkno();
@@ -220,6 +221,8 @@ class Hlavni : public QMainWindow {
     std::unique_ptr<TBeh> m_beh;
     DotazyOkna m_dotazy;
     bool m_konci = false;
+    // "Konec" has settled the task's edits: the close that follows asks no more.
+    bool m_zmenyVyreseny = false;
     QSize m_vychoziVelikost;
     bool m_maximalizovat = false;
     // The last status text from the engine and its translation: most

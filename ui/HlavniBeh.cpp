@@ -179,6 +179,12 @@ void Hlavni::closeEvent(QCloseEvent* e) {
         return;
     }
     if (!m_konci) {
+        // Every way out asks about edits the task's file does not hold, as
+        // "Konec" does; "Zrušit" keeps the window.
+        if (!m_zmenyVyreseny && !VyresZmeny()) {
+            e->ignore();
+            return;
+        }
         m_konci = true;
         ZapamatujOkno();
         ZobrazStav(PrelozJadro("Probíhá ukončení programu ..."));

@@ -104,7 +104,7 @@ void Hlavni::UkazUlohu() {
     InitOknoMereni(m_dok.Kanaly, m_dok.Uloha.PocetKanalu);
 }
 
-bool Hlavni::VyresZmeny() {
+bool Hlavni::VyresZmeny(bool* zahozeno) {
     // The window's fields are the task's until a save or a start reads them:
     // compared as the window shows them. The MQTT settings, edited in their
     // own dialog, are kept in the document until "Uložit".
@@ -123,6 +123,7 @@ bool Hlavni::VyresZmeny() {
         return chyba.empty();
     }
     case Upozorneni::Ne:
+        if (zahozeno) *zahozeno = true;
         return true;
     default:
         return false;
@@ -164,17 +165,23 @@ void Hlavni::Button7Click() {
 }
 
 void Hlavni::Button3Click() {
+    // Edits the task's file does not hold are offered for saving, as before
+    // a new or another task; "Ne" ends without them.
+    bool zahozeno = false;
+    if (!VyresZmeny(&zahozeno)) return;
     if (!m_dotazy.Potvrd(tr("Program bude ukončen."), tr("Opravdu ho chcete ukončit?"))) return;
+    TCFG okno = m_dok.Uloha;
     std::string ignorovano;
-    PrectiOkno(m_dok.Uloha, ignorovano);
-    std::string chyba = UlozNastaveni(m_slozka, m_dok.Uloha);
-    if (chyba.empty()) chyba = m_dok.UlozDoSlozky(m_slozka, m_rs);
+    PrectiOkno(zahozeno ? okno : m_dok.Uloha, ignorovano);
+    std::string chyba = UlozNastaveni(m_slozka, zahozeno ? okno : m_dok.Uloha);
+    if (chyba.empty() && !zahozeno) chyba = m_dok.UlozDoSlozky(m_slozka, m_rs);
     if (!chyba.empty()) {
         // The task was not saved: stay open and say why, rather than end
         // the program and lose it. The title-bar button still closes.
         ZobrazStav(Q(chyba));
         return;
     }
+    m_zmenyVyreseny = true;
     close();
 }
 
