@@ -3,63 +3,17 @@
 // (task/Dokument.h); the window moves it to and from its fields.
 #include "ui/Hlavni.h"
 
-#include <cstdlib>
-
-#include <QCloseEvent>
-#include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QFrame>
-#include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QKeySequence>
-#include <QLabel>
-#include <QMouseEvent>
-#include <QProcess>
-#include <QPushButton>
-#include <QScreen>
-#include <QStatusBar>
-#include <QTimer>
-#include <QVBoxLayout>
 
 #include "engine/Beh.h"
-#include "engine/Kontrola.h"
-#include "engine/Mereni.h"
-#include "engine/PublikaceMqtt.h"
-#include "engine/Statistika.h"
-#include "engine/Trend.h"
-#include "engine/Vlakna.h"
 #include "task/Nastaveni.h"
-#include "task/Profil.h"
-#include "task/Slozka.h"
 #include "task/SouborUlohy.h"
-#include "ui/About.h"
 #include "ui/DefiniceKanalu.h"
-#include "ui/Diagnostika.h"
-#include "ui/FrontEndOkno.h"
-#include "ui/Jazyk.h"
-#include "ui/ModelHodnot.h"
-#include "ui/MrizkaHodnot.h"
-#include "ui/Ovladace.h"
-#include "ui/PanelMqtt.h"
-#include "ui/Prevodniky.h"
-#include "ui/ProhlizecArchivu.h"
 #include "ui/PublikovaniMqtt.h"
-#include "ui/SkupinaArchiv.h"
-#include "ui/SkupinaCas.h"
 #include "ui/SkupinaHodnoty.h"
-#include "ui/SkupinaKanaly.h"
-#include "ui/SkupinaPripojeni.h"
-#include "ui/SkupinaUkladani.h"
 #include "ui/SkupinaUloha.h"
 #include "ui/Texty.h"
-#include "ui/TextyJadra.h"
-#include "ui/UmisteniOkna.h"
 #include "ui/Upozorneni.h"
-#include "ui/VyberPortu.h"
-#include "ui/VyhledatModuly.h"
-#include "ui/ZivyGraf.h"
 
 QString Hlavni::NactiPamatovanouUlohu() {
     // Start-up: the remembered task; a missing file leaves the defaults
