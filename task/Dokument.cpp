@@ -18,29 +18,39 @@ std::string TDokument::Cesta(const std::string& slozka) const {
     return CestaUlohy(slozka, Uloha);
 }
 
-TNacteniUlohy TDokument::NactiProfil(const Profil& p, Profil::LoadResult r, std::string chyba,
-                                     const RegionalSettings& rs) {
+namespace {
+
+// What a load of the file finds, before anything is taken from it.
+TNacteniUlohy Prohledni(const Profil& p, Profil::LoadResult r, std::string chyba) {
     TNacteniUlohy n;
     n.Chyba = std::move(chyba);
     switch (r) {
     case Profil::LoadResult::Unreadable:
         n.Vysledek = TNacteniUlohy::Stav::Necitelna;
-        return n;
+        break;
     case Profil::LoadResult::Missing:
         n.Vysledek = TNacteniUlohy::Stav::Chybi;
         break;
     case Profil::LoadResult::Loaded:
-        if (!JeSouborUlohy(p)) {
-            n.Vysledek = TNacteniUlohy::Stav::NeniUloha;
-            return n;
-        }
-        n.Vysledek = TNacteniUlohy::Stav::Nactena;
+        n.Vysledek = JeSouborUlohy(p) ? TNacteniUlohy::Stav::Nactena : TNacteniUlohy::Stav::NeniUloha;
         break;
     }
+    return n;
+}
+
+} // namespace
+
+TNacteniUlohy TDokument::NactiSoubor(const std::string& cesta, const std::string& jmeno,
+                                     const RegionalSettings& rs) {
+    Profil p;
+    std::string chyba;
+    const Profil::LoadResult r = p.Load(cesta, &chyba);
+    TNacteniUlohy n = Prohledni(p, r, std::move(chyba));
+    if (!n.Prevzato()) return n;
     // Over the defaults: what the file lacks is the default, never what the
     // document held before.
     TCFG cfg = VychoziCFG();
-    cfg.JmenoUlohy = Uloha.JmenoUlohy;
+    cfg.JmenoUlohy = jmeno;
     TPoleKanal kanaly = VychoziKanaly();
     TMqtt mqtt = VychoziMqtt();
     n.MaRozhrani = CtiUlohu(p, cfg);
@@ -49,54 +59,28 @@ TNacteniUlohy TDokument::NactiProfil(const Profil& p, Profil::LoadResult r, std:
     Uloha = std::move(cfg);
     Kanaly = kanaly;
     Mqtt = std::move(mqtt);
+    m_soubor = n.Vysledek == TNacteniUlohy::Stav::Nactena ? cesta : std::string();
     return n;
 }
 
 TNacteniUlohy TDokument::Nacti(const std::string& cesta, const RegionalSettings& rs) {
-    Profil p;
-    std::string chyba;
-    const Profil::LoadResult r = p.Load(cesta, &chyba);
-    const std::string jmeno = Uloha.JmenoUlohy;
-    Uloha.JmenoUlohy = std::filesystem::path(cesta).filename().string();
-    TNacteniUlohy n = NactiProfil(p, r, std::move(chyba), rs);
-    if (!n.Prevzato()) Uloha.JmenoUlohy = jmeno;
-    else m_soubor = n.Vysledek == TNacteniUlohy::Stav::Nactena ? cesta : std::string();
-    return n;
+    return NactiSoubor(cesta, std::filesystem::path(cesta).filename().string(), rs);
 }
 
 TNacteniUlohy TDokument::NactiZeSlozky(const std::string& slozka, const std::string& jmeno,
                                        const RegionalSettings& rs) {
     TCFG c;
     c.JmenoUlohy = jmeno.empty() ? std::string(VychoziJmenoUlohy) : jmeno;
-    const std::string cesta = CestaUlohy(slozka, c);
-    Profil p;
-    std::string chyba;
-    const Profil::LoadResult r = p.Load(cesta, &chyba);
-    const std::string predtim = Uloha.JmenoUlohy;
-    Uloha.JmenoUlohy = c.JmenoUlohy;
-    TNacteniUlohy n = NactiProfil(p, r, std::move(chyba), rs);
-    if (!n.Prevzato()) Uloha.JmenoUlohy = predtim;
-    else m_soubor = n.Vysledek == TNacteniUlohy::Stav::Nactena ? cesta : std::string();
-    return n;
+    return NactiSoubor(CestaUlohy(slozka, c), c.JmenoUlohy, rs);
 }
 
 TNacteniUlohy TDokument::Zkus(const std::string& slozka, const std::string& jmeno) {
     TCFG c;
     c.JmenoUlohy = jmeno;
     Profil p;
-    TNacteniUlohy n;
-    switch (p.Load(CestaUlohy(slozka, c), &n.Chyba)) {
-    case Profil::LoadResult::Missing:
-        n.Vysledek = TNacteniUlohy::Stav::Chybi;
-        break;
-    case Profil::LoadResult::Unreadable:
-        n.Vysledek = TNacteniUlohy::Stav::Necitelna;
-        break;
-    case Profil::LoadResult::Loaded:
-        n.Vysledek = JeSouborUlohy(p) ? TNacteniUlohy::Stav::Nactena : TNacteniUlohy::Stav::NeniUloha;
-        break;
-    }
-    return n;
+    std::string chyba;
+    const Profil::LoadResult r = p.Load(CestaUlohy(slozka, c), &chyba);
+    return Prohledni(p, r, std::move(chyba));
 }
 
 std::string TDokument::Uloz(const std::string& cesta, const RegionalSettings& rs) {

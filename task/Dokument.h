@@ -79,7 +79,7 @@ class TDokument {
     const std::string& Soubor() const { return m_soubor; }
 
   private:
-    TNacteniUlohy NactiProfil(const Profil& p, Profil::LoadResult r, std::string chyba,
+    TNacteniUlohy NactiSoubor(const std::string& cesta, const std::string& jmeno,
                               const RegionalSettings& rs);
     std::string m_soubor;
 };
