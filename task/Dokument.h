@@ -52,9 +52,10 @@ class TDokument {
     TNacteniUlohy NactiZeSlozky(const std::string& slozka, const std::string& jmeno,
                                 const RegionalSettings& rs);
 
-    // The task file `jmeno` of the program folder: empty when it can be
-    // taken (a task, or no file at all), else why not: the reader's message,
-    // or nothing but NeniUloha for the front end to phrase.
+    // What loading the task file `jmeno` of the program folder would find,
+    // without taking anything: Prevzato() when it can be taken (a task, or
+    // no file at all); else Necitelna with the reader's message, or
+    // NeniUloha for the front end to phrase.
     static TNacteniUlohy Zkus(const std::string& slozka, const std::string& jmeno);
 
     // Writes the task record, the channels and [MQTT] into the file at
