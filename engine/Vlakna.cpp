@@ -175,11 +175,6 @@ konec:
 // ---------------------------------------------------------------------------
 // Logging period and its grid
 
-int32_t PeriodaMsZKodu(int32_t periodaMereni) {
-    if (periodaMereni < 0 || periodaMereni >= int32_t(PeriodyMereni.size())) return 1000;
-    return PeriodyMereni[size_t(periodaMereni)].Ms;
-}
-
 int64_t RozdilMs(const CivilTime& a, const CivilTime& b) {
     auto ms = [](const CivilTime& t) {
         using namespace std::chrono;

@@ -92,7 +92,7 @@ int CmdRead(const QxlogArgs& args) {
 
     const std::optional<UlohaQxlog> u = NactiUlohuQxlog(*cesta, args.home);
     if (!u) return ExitFailed;
-    const TCFG& cfg = u->cfg;
+    const TCFG& cfg = u->dokument.Uloha;
     if (kanal && *kanal >= cfg.PocetKanalu) {
         std::fprintf(stderr, "qxlog: the task has channels 0 to %d\n", cfg.PocetKanalu - 1);
         return ExitUsage;
@@ -111,7 +111,7 @@ int CmdRead(const QxlogArgs& args) {
     TBuffer reply{};
     for (long n = 0; n < opakovani; ++n) {
         for (int k = prvni; k <= posledni; ++k) {
-            const TKanal& ch = u->kanaly[static_cast<std::size_t>(k)];
+            const TKanal& ch = u->dokument.Kanaly[static_cast<std::size_t>(k)];
             uint8_t parametr = 0, status = 0;
             const uint32_t kod = CtiKanalKod(druh, h, ch.Adresa, ch.Funkce, ch.Perif, parametr, d[0], d[1],
                                              d[2], d[3], status, reply.data());

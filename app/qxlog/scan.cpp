@@ -79,7 +79,7 @@ int CmdScan(const QxlogArgs& args) {
 
     OhlasRozhrani(*u);
     THledaniModulu hledani;
-    hledani.Spust(u->cfg, u->zarizeni, u->rs, {uint8_t(od), uint8_t(po), uint8_t(perif)});
+    hledani.Spust(u->dokument.Uloha, u->zarizeni, u->rs, {uint8_t(od), uint8_t(po), uint8_t(perif)});
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     size_t nalezeno = 0;
     uint32_t ukazano = 0; // the progress the terminal shows
@@ -102,7 +102,7 @@ int CmdScan(const QxlogArgs& args) {
         ukazano = p.Prohledano;
     } while (!p.Skonceno);
     if (!p.ChybaOtevreni.empty()) {
-        OhlasChybuRozhrani(u->cfg, p.ChybaOtevreni);
+        OhlasChybuRozhrani(u->dokument.Uloha, p.ChybaOtevreni);
         return ExitFailed;
     }
     if (terminal) std::fputs("\r\033[K", stderr);

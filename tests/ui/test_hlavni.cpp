@@ -1114,6 +1114,55 @@ TEST_F(HlavniTest, ShortcutsAndMnemonicsReachTheButtons) {
     okno->NastavBeh(false);
 }
 
+// Every way out ("Konec", Ctrl+Q, the title bar's close) asks the question
+// of "Nová úloha" and "Otevřít" when the task differs from its file.
+TEST_F(HlavniTest, UnsavedEditsAreOfferedForSavingOnEveryWayOut) {
+    const QString otazka = "Úloha obsahuje neuložené změny. | Uložit změny v úloze Pec.qx?";
+    struct Case {
+        const char* nazev;
+        bool konec; // "Konec", else the title bar's close
+        bool zmena; // an edit the file does not hold
+        Upozorneni::Vysledek odpoved;
+        bool ukonceno; // the window closed
+        bool ulozena;  // the edit reached the file
+    };
+    const Case cases[] = {
+        {"Konec, no edit: no question", true, false, Upozorneni::Zruseno, true, false},
+        {"Konec, edit, Ano saves", true, true, Upozorneni::Ano, true, true},
+        {"Konec, edit, Ne ends without it", true, true, Upozorneni::Ne, true, false},
+        {"Konec, edit, Zrušit stays", true, true, Upozorneni::Zruseno, false, false},
+        {"close, no edit: no question", false, false, Upozorneni::Zruseno, true, false},
+        {"close, edit, Ano saves", false, true, Upozorneni::Ano, true, true},
+        {"close, edit, Ne ends without it", false, true, Upozorneni::Ne, true, false},
+        {"close, edit, Zrušit stays", false, true, Upozorneni::Zruseno, false, false},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(dir.filePath("Pec.qx"));
+        okno.reset();
+        Vytvor();
+        okno->show();
+        vyber = "Pec.qx";
+        okno->Button7Click();
+        ASSERT_EQ(okno->Stav(), "") << c.nazev;
+        if (c.zmena) Edit(w(), "Edit5")->setText("7");
+        otazky.clear();
+        odpoved3 = c.odpoved;
+        odpoved = true;
+        if (c.konec)
+            okno->Button3Click();
+        else
+            okno->close();
+        EXPECT_EQ(otazky.contains(otazka), c.zmena)
+            << c.nazev << ": " << otazky.join(" / ").toStdString();
+        EXPECT_EQ(okno->isVisible(), !c.ukonceno) << c.nazev;
+        if (!c.ukonceno) EXPECT_EQ(Edit(w(), "Edit5")->text(), "7") << c.nazev << ": the edit stays";
+        TCFG ulozena = VychoziCFG();
+        ulozena.JmenoUlohy = "Pec.qx";
+        NactiUlohu(slozka, ulozena, kCz);
+        EXPECT_EQ(ulozena.COMx_Port, c.ulozena ? 7 : 1) << c.nazev;
+    }
+}
+
 TEST_F(HlavniTest, UnsavedEditsAreOfferedForSavingBeforeTheTaskIsReplaced) {
     const QString otazka = "Úloha obsahuje neuložené změny. | Uložit změny v úloze Pec.qx?";
     struct Case {
