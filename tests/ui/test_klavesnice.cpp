@@ -262,3 +262,63 @@ TEST(Klavesnice, MnemonicsAreUniqueInEveryWindowInBothLanguages) {
     }
 }
 
+// The value grid from the keyboard: Tab from the window's first control
+// reaches it and the next Tab leaves it; the arrows move its keyboard row
+// without making a cell current; the Menu key, Shift+F10 and a context menu
+// the platform asks from the keyboard open the menu of that row's channel.
+TEST(Klavesnice, ValueGridIsAStopOfTabAndOpensItsMenuFromTheKeyboard) {
+    QTemporaryDir dir;
+    Hlavni okno(kCz, dir.path().toStdString());
+    okno.InitOknoMereni(okno.Kanaly(), 20);
+    int kanal = -1;
+    okno.Hodnoty().PridejDoNabidky(QStringLiteral("Zkouška"), "AkceZkouska",
+                                   [&kanal](int k) { kanal = k; });
+    okno.show();
+    okno.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&okno));
+    auto* g = Najdi<MrizkaHodnot>(&okno, "StringGrid1");
+    ASSERT_NE(g, nullptr);
+
+    Tlacitko(&okno, "Button5")->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 60 && QApplication::focusWidget() != g; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), g) << "Tab from the first control reaches the grid";
+
+    // The menu the keyboard opens, and the channel its item acts on.
+    auto otevrena = [&](const std::function<void()>& klavesa) -> int {
+        kanal = -1;
+        klavesa();
+        QMenu* menu = okno.findChild<QMenu*>(QStringLiteral("NabidkaKanalu"));
+        if (!menu || !CekejNa([menu] { return menu->isVisible(); }, 5000)) return -2;
+        QAction* a = menu->findChild<QAction*>(QStringLiteral("AkceZkouska"));
+        if (!a) return -3;
+        menu->hide();
+        a->trigger();
+        return kanal;
+    };
+    EXPECT_EQ(otevrena([g] { QTest::keyClick(g, Qt::Key_Menu); }), 0);
+    QTest::keyClick(g, Qt::Key_Down);
+    QTest::keyClick(g, Qt::Key_Down);
+    EXPECT_EQ(g->RadekKlavesnice(), 2);
+    EXPECT_FALSE(g->currentIndex().isValid()) << "the grid shows no current cell";
+    EXPECT_EQ(otevrena([g] { QTest::keyClick(g, Qt::Key_Menu); }), 2);
+    QTest::keyClick(g, Qt::Key_Up);
+    EXPECT_EQ(otevrena([g] { QTest::keyClick(g, Qt::Key_F10, Qt::ShiftModifier); }), 1);
+    // The last rows are reached too, the grid scrolling with the row.
+    QTest::keyClick(g, Qt::Key_End);
+    EXPECT_GT(g->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(otevrena([g] {
+                  QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(0, 0), g->mapToGlobal(QPoint(0, 0)));
+                  QApplication::sendEvent(g, &e);
+              }),
+              19);
+    QTest::keyClick(g, Qt::Key_Home);
+    EXPECT_EQ(g->verticalScrollBar()->value(), 0);
+    EXPECT_FALSE(g->currentIndex().isValid());
+
+    g->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(g, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), g) << "Tab leaves the grid";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), g) << "Shift+Tab comes back to it";
+}
