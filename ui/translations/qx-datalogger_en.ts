@@ -116,7 +116,7 @@
     </message>
     <message>
         <source>Z&amp;rušit</source>
-        <translation>Ca&amp;ncel</translation>
+        <translation>Cance&amp;l</translation>
     </message>
     <message>
         <source>Seznam kanálů obsahuje neuložené změny.</source>
@@ -1242,7 +1242,7 @@
     </message>
     <message>
         <source>&amp;Start měření</source>
-        <translation>&amp;Start measuring</translation>
+        <translation>Start &amp;measuring</translation>
     </message>
     <message>
         <source>Probíhá měření</source>
@@ -1261,8 +1261,8 @@
         <translation>Stored</translation>
     </message>
     <message>
-        <source>S&amp;top měření</source>
-        <translation>S&amp;top measuring</translation>
+        <source>&amp;Stop měření</source>
+        <translation>Stop &amp;measuring</translation>
     </message>
     <message>
         <source>CHYBA ZÁPISU</source>
