@@ -31,9 +31,11 @@ class CaraKanalu : public QCPGraph {
   public:
     CaraKanalu(QCPAxis* x, QCPAxis* y) : QCPGraph(x, y) {}
 
-    void NastavKanal(std::shared_ptr<const TDataArchivu> data, int kanal) {
+    // `nejdelsiKrok`: the longest step the line joins (NejdelsiKrokCary).
+    void NastavKanal(std::shared_ptr<const TDataArchivu> data, int kanal, double nejdelsiKrok) {
         m_data = std::move(data);
         m_kanal = kanal;
+        m_nejdelsiKrok = nejdelsiKrok;
         m_sirka = -1;
     }
 
@@ -45,6 +47,7 @@ class CaraKanalu : public QCPGraph {
 
     std::shared_ptr<const TDataArchivu> m_data;
     int m_kanal = -1;
+    double m_nejdelsiKrok = INFINITY;
     double m_x0 = 0, m_x1 = 0;
     int m_sirka = -1;
     std::vector<double> m_vx, m_vy;
@@ -64,7 +67,7 @@ void CaraKanalu::Vyber() {
     // the live chart's snapshot has none and every visible point is read.
     const TKanalArchivu& k = m_data->Kanaly[size_t(m_kanal)];
     BodyProSloupce(m_data->X.data(), k.Hodnoty.data(), std::min(m_data->X.size(), k.Hodnoty.size()),
-                   r.lower, r.upper, sirka, &k.Souhrn, m_vx, m_vy);
+                   r.lower, r.upper, sirka, &k.Souhrn, m_nejdelsiKrok, m_vx, m_vy);
 }
 
 void CaraKanalu::draw(QCPPainter* p) {
@@ -133,7 +136,7 @@ void CaraKanalu::draw(QCPPainter* p) {
     };
     for (size_t i = 0; i < m_vx.size(); ++i) {
         if (std::isnan(m_vy[i])) {
-            // A failed read breaks the line.
+            // A failed read, or a time when nothing was logged, breaks the line.
             uzavri();
             dokresli();
             predchozi = false;
@@ -258,6 +261,7 @@ void Graf::NastavData(std::shared_ptr<const TDataArchivu> data, const std::vecto
     for (size_t k = 0; stejneKanaly && k < data->Kanaly.size(); ++k)
         stejneKanaly = data->Kanaly[k].Nazev == m_data->Kanaly[k].Nazev;
     m_data = std::move(data);
+    m_nejdelsiKrok = m_data ? NejdelsiKrokCary(m_data->X.data(), m_data->X.size()) : INFINITY;
     const int kanalu = m_data ? int(m_data->Kanaly.size()) : 0;
     m_desetiny.resize(size_t(kanalu), -1);
     m_zobrazene.clear();
@@ -341,7 +345,7 @@ void Graf::Prestav() {
             osa->setBasePen(QPen(Qt::black));
         }
         auto* g = new CaraKanalu(xAxis, osa);
-        g->NastavKanal(m_data, k);
+        g->NastavKanal(m_data, k, m_nejdelsiKrok);
         g->setName(Q(m_data->Kanaly[size_t(k)].Nazev));
         g->setPen(QPen(Barva(int(i)), 1.3));
         m_osy.push_back(osa);
@@ -360,7 +364,8 @@ void Graf::PredejData() {
     // Each line picks its points when it is drawn, for the range and width
     // it is drawn at; here it only learns of new data.
     for (size_t i = 0; i < m_zobrazene.size() && int(i) < graphCount(); ++i)
-        if (auto* g = dynamic_cast<CaraKanalu*>(graph(int(i)))) g->NastavKanal(m_data, m_zobrazene[i]);
+        if (auto* g = dynamic_cast<CaraKanalu*>(graph(int(i))))
+            g->NastavKanal(m_data, m_zobrazene[i], m_nejdelsiKrok);
 }
 
 void Graf::PrizpusobOsy() {

@@ -77,6 +77,9 @@ class Graf : public QCustomPlot {
     std::vector<QCPAxis*> m_osy; // one per shown channel (the shared axis repeated)
     bool m_vlastniOsy = false;
     bool m_prepocet = false;
+    // The longest step between rows the lines join: a longer one is a time
+    // when nothing was logged (a stopped measurement) and breaks them.
+    double m_nejdelsiKrok = std::numeric_limits<double>::infinity();
     double m_kurzor = std::numeric_limits<double>::quiet_NaN();
     QCPItemStraightLine* m_cara = nullptr;
     QSharedPointer<QCPAxisTickerDateTime> m_tickerCas;

@@ -495,6 +495,40 @@ TEST(Prohlizec, FewerPointsThanPixelsAreALineBrokenAtAFailedRead) {
     }
 }
 
+// A measurement stopped for two hours leaves a hole in the line, not a
+// straight stroke from the last sample before to the first after; a bit
+// channel's 0 and 1e9 on either side make no ramp either.
+TEST(Prohlizec, ALineBreaksWhereTheMeasurementWasStopped) {
+    for (double vyska : {1.0, 1e9}) {
+        auto d = std::make_shared<TDataArchivu>();
+        d->Osa = OsaArchivu::DatumCas;
+        const double start = XZCasu({2017, 3, 5, 0, 0, 0, 0});
+        std::vector<double> y;
+        for (int i = 0; i < 8640; ++i) {
+            // 10 s steps; from 10:00 to 12:00 nothing was logged.
+            const double t = start + 10.0 * i;
+            if (t >= start + 36000 && t < start + 43200) continue;
+            d->X.push_back(t);
+            y.push_back(t < start + 36000 ? 0 : vyska);
+        }
+        d->Kanaly.push_back(TKanalArchivu{"Bit", y});
+        ShrnKanaly(*d);
+        Graf g(kCz);
+        const QImage obraz = Obraz(g, d);
+        const int vlevo = int(std::ceil(g.xAxis->coordToPixel(start + 36000))) + 2;
+        const int vpravo = int(std::floor(g.xAxis->coordToPixel(start + 43200))) - 2;
+        ASSERT_GT(vpravo, vlevo + 10);
+        int modrych = 0;
+        for (int px = vlevo; px <= vpravo; ++px)
+            for (int py = g.axisRect()->top(); py < g.axisRect()->bottom(); ++py)
+                modrych += Modry(obraz, px, py);
+        EXPECT_EQ(modrych, 0) << vyska;
+        // Either side of the gap the line is there.
+        EXPECT_TRUE(Modry(obraz, vlevo - 6, int(std::lround(g.yAxis->coordToPixel(0)))));
+        EXPECT_TRUE(Modry(obraz, vpravo + 6, int(std::lround(g.yAxis->coordToPixel(vyska)))));
+    }
+}
+
 // A burst of wheel steps moves the range with every step and draws the
 // chart once; so does a drag.
 TEST(Prohlizec, ABurstOfWheelStepsOrDragMovesIsDrawnOnce) {
