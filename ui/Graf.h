@@ -4,8 +4,9 @@
 // same for ten thousand and for ten million points, and as little for noise
 // as for a smooth curve. Zoom with the wheel (with Shift on the value axis),
 // pan by dragging, a vertical cursor that follows the mouse; a burst of wheel
-// steps or drag moves is drawn once. Each channel can be shown or hidden, and all share one
-// value axis or each has its own.
+// steps or drag moves is drawn once. Each channel can be shown or hidden;
+// channels of like ranges share a value axis (a channel whose range is a
+// hundred times another's goes on an axis of its own), or each has its own.
 
 #include <memory>
 #include <qcustomplot.h>
@@ -29,6 +30,8 @@ class Graf : public QCustomPlot {
     void ZobrazKanal(int k, bool zobrazit);
     bool Zobrazen(int k) const;
     const std::vector<int>& ZobrazeneKanaly() const { return m_zobrazene; }
+    // Each channel on its own value axis; otherwise channels of like ranges
+    // share one (SkupinyOs).
     void VlastniOsy(bool vlastni);
     bool MaVlastniOsy() const { return m_vlastniOsy; }
     // Decimals of a channel's value axis labels and read-out (-1: as read).
@@ -61,13 +64,15 @@ class Graf : public QCustomPlot {
     void RozsahZmenen(double x0, double x1);
 
   protected:
+    void resizeEvent(QResizeEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
 
   private:
-    void Prestav();      // graphs and axes for the shown channels
-    void PredejData();   // the data to the shown channels' lines
-    void PrizpusobOsy(); // value axes fitted to the range in view
+    void Prestav();                  // graphs and axes for the shown channels
+    void PredejData();               // the data to the shown channels' lines
+    void PrizpusobOsy();             // value axes fitted to the range in view
+    void PrizpusobZnacky(int sirka); // as many time labels as fit side by side
     QColor Barva(int i) const;
 
     RegionalSettings m_rs;
@@ -85,6 +90,13 @@ class Graf : public QCustomPlot {
     QSharedPointer<QCPAxisTickerDateTime> m_tickerCas;
     QSharedPointer<QCPAxisTicker> m_tickerCisla;
 };
+
+// The value axis each channel goes on, the channels given by their lowest
+// and highest values: 0 for the first channel's; a channel joins the first
+// axis whose whole range stays within a hundred times the narrowest span of
+// its channels and it, else it starts one of its own. A flat channel spans a
+// tenth of its size (at least 1); a channel without values goes on axis 0.
+std::vector<int> SkupinyOs(const std::vector<std::pair<double, double>>& rozsahy);
 
 // The Qt form of the user's short date ("%-d.%-m.%Y" gives "d.M.yyyy").
 QString FormatDataQt(const RegionalSettings& rs);

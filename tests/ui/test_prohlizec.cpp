@@ -529,6 +529,78 @@ TEST(Prohlizec, ALineBreaksWhereTheMeasurementWasStopped) {
     }
 }
 
+// Channels go on one value axis while their ranges are alike; a channel
+// whose range is a hundred times another's gets its own.
+TEST(Prohlizec, ChannelsOfLikeRangesShareAnAxisAndOthersGetTheirOwn) {
+    using R = std::vector<std::pair<double, double>>;
+    const struct {
+        const char* jmeno;
+        R rozsahy;
+        std::vector<int> osy;
+    } pripady[] = {
+        {"alike", {{20, 30}, {0, 100}, {-5, 5}}, {0, 0, 0}},
+        {"a counter beside temperatures", {{20, 30}, {0, 4.2e9}, {18, 25}}, {0, 1, 0}},
+        {"a bit beside a counter", {{0, 1}, {0, 4.2e9}, {0, 1}}, {0, 1, 0}},
+        {"three scales", {{0, 1}, {0, 1000}, {0, 1e6}, {0, 50}}, {0, 1, 2, 0}},
+        {"a pressure's small swing far from zero", {{1000, 1001}, {0, 10}}, {0, 1}},
+        {"flat channels of like size", {{5, 5}, {7, 7}}, {0, 0}},
+        {"no values", {{NAN, NAN}, {0, 4e9}, {1, 2}}, {0, 0, 1}},
+        {"exactly a hundred times", {{0, 1}, {0, 100}}, {0, 0}},
+        {"just over a hundred times", {{0, 1}, {0, 100.5}}, {0, 1}},
+    };
+    for (const auto& p : pripady)
+        EXPECT_EQ(SkupinyOs(p.rozsahy), p.osy) << p.jmeno;
+}
+
+// The first view of a temperature beside a counter: two axes, each with
+// its channel's decimals; the legend above the data, not over it; time
+// labels apart in a small window.
+TEST(Prohlizec, MixedChannelsGetReadableAxesALegendBesideAndLabelsApart) {
+    auto d = std::make_shared<TDataArchivu>();
+    d->Osa = OsaArchivu::DatumCas;
+    const double start = XZCasu({2017, 3, 5, 0, 0, 0, 0});
+    std::vector<double> teplota, citac;
+    for (int i = 0; i < 8640; ++i) {
+        d->X.push_back(start + 10.0 * i);
+        teplota.push_back(20 + 5 * std::sin(i * 0.001));
+        citac.push_back(4.0e9 * (i % 2));
+    }
+    d->Kanaly.push_back(TKanalArchivu{"Teplota", teplota});
+    d->Kanaly.back().Desetiny = 1;
+    d->Kanaly.push_back(TKanalArchivu{"Bity", citac});
+    d->Kanaly.back().Desetiny = 0;
+    for (int sirka : {1000, 420}) {
+        SCOPED_TRACE(sirka);
+        Graf g(kCz);
+        g.resize(sirka, 300);
+        g.NastavData(d, {});
+        QImage obraz(g.size(), QImage::Format_ARGB32_Premultiplied);
+        g.Vykresli(obraz);
+        ASSERT_EQ(g.graphCount(), 2);
+        QCPAxis* osaT = g.graph(0)->valueAxis();
+        QCPAxis* osaB = g.graph(1)->valueAxis();
+        ASSERT_NE(osaT, osaB);
+        EXPECT_EQ(osaT->numberPrecision(), 1);
+        EXPECT_EQ(osaB->numberPrecision(), 0);
+        EXPECT_LT(osaT->range().upper, 100) << "the temperature fills its axis";
+        // The legend is outside the data's rectangle.
+        EXPECT_TRUE(g.legend->visible());
+        EXPECT_FALSE(g.legend->outerRect().intersects(g.axisRect()->rect()));
+        // Time labels: no two closer than the widest label.
+        const QVector<double> znacky = g.xAxis->tickVector();
+        const QVector<QString> texty = g.xAxis->tickVectorLabels();
+        ASSERT_GE(znacky.size(), 2);
+        const QFontMetrics m(g.xAxis->tickLabelFont());
+        int nejsirsi = 0;
+        for (const QString& t : texty)
+            for (const QString& radek : t.split(u'\n'))
+                nejsirsi = std::max(nejsirsi, m.horizontalAdvance(radek));
+        for (qsizetype i = 1; i < znacky.size(); ++i)
+            EXPECT_GT(g.xAxis->coordToPixel(znacky[i]) - g.xAxis->coordToPixel(znacky[i - 1]),
+                      nejsirsi + 8);
+    }
+}
+
 // A burst of wheel steps moves the range with every step and draws the
 // chart once; so does a drag.
 TEST(Prohlizec, ABurstOfWheelStepsOrDragMovesIsDrawnOnce) {
