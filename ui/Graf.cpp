@@ -253,6 +253,17 @@ Graf::Graf(const RegionalSettings& rs, QWidget* parent) : QCustomPlot(parent), m
     setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     axisRect()->setRangeDrag(Qt::Horizontal);
     axisRect()->setRangeZoom(Qt::Horizontal);
+    // Half the range a wheel step: a day to a minute in ten steps.
+    axisRect()->setRangeZoomFactor(0.5, 0.85);
+    setFocusPolicy(Qt::StrongFocus);
+    // The range dragged over, a narrow one taken for a slip of the hand.
+    connect(selectionRect(), &QCPSelectionRect::accepted, this,
+            [this](const QRect& r, QMouseEvent*) {
+                if (!m_data || r.normalized().width() < 4) return;
+                const double a = xAxis->pixelToCoord(r.normalized().left());
+                const double b = xAxis->pixelToCoord(r.normalized().right());
+                NastavRozsah(std::min(a, b), std::max(a, b));
+            });
     m_tickerCas.reset(new QCPAxisTickerDateTime);
     // The axis holds the logger's wall clock counted as if it were UTC, so
     // no time zone or daylight saving shifts it.
@@ -549,6 +560,47 @@ void Graf::wheelEvent(QWheelEvent* e) {
         xAxis->scaleRange(f, xAxis->pixelToCoord(pos.x()));
     }
     replot(QCustomPlot::rpQueuedReplot);
+}
+
+void Graf::mousePressEvent(QMouseEvent* e) {
+    // Chosen at the press, for this drag: QCustomPlot drops a rectangle
+    // under way when the mode changes.
+    const bool vyber =
+        e->button() == Qt::LeftButton && (m_vyberRozsahu || (e->modifiers() & Qt::ControlModifier));
+    setSelectionRectMode(vyber ? QCP::srmCustom : QCP::srmNone);
+    QCustomPlot::mousePressEvent(e);
+}
+
+void Graf::keyPressEvent(QKeyEvent* e) {
+    const double x0 = X0(), x1 = X1(), w = x1 - x0, stred = (x0 + x1) / 2;
+    switch (e->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        NastavRozsah(stred - w / 4, stred + w / 4);
+        break;
+    case Qt::Key_Minus:
+        NastavRozsah(stred - w, stred + w);
+        break;
+    case Qt::Key_Left:
+        NastavRozsah(x0 - w / 4, x1 - w / 4);
+        break;
+    case Qt::Key_Right:
+        NastavRozsah(x0 + w / 4, x1 + w / 4);
+        break;
+    case Qt::Key_PageUp:
+        NastavRozsah(x0 - w, x1 - w);
+        break;
+    case Qt::Key_PageDown:
+        NastavRozsah(x0 + w, x1 + w);
+        break;
+    case Qt::Key_Home:
+        Obnov();
+        break;
+    default:
+        QCustomPlot::keyPressEvent(e);
+        return;
+    }
+    e->accept();
 }
 
 void Graf::mouseMoveEvent(QMouseEvent* e) {

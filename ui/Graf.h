@@ -2,8 +2,10 @@
 // The chart of the archive viewer and of the live chart: channels over one
 // time axis, drawn by pixel column (archive/Prubeh.h), so a redraw costs the
 // same for ten thousand and for ten million points, and as little for noise
-// as for a smooth curve. Zoom with the wheel (with Shift on the value axis),
-// pan by dragging, a vertical cursor that follows the mouse; a burst of wheel
+// as for a smooth curve. Zoom with the wheel (with Shift on the value axis)
+// or to a range dragged with Ctrl (or with VyberRozsahu on), pan by
+// dragging, keys for both (+ and -, arrows, Page Up and Down, Home for the
+// whole range), a vertical cursor that follows the mouse; a burst of wheel
 // steps or drag moves is drawn once. Each channel can be shown or hidden;
 // channels of like ranges share a value axis (a channel whose range is a
 // hundred times another's goes on an axis of its own), or each has its own.
@@ -38,6 +40,11 @@ class Graf : public QCustomPlot {
     void NastavDesetiny(int k, int desetiny);
     int Desetiny(int k) const;
 
+    // A plain drag zooms to the range dragged over (as Ctrl + drag always
+    // does) instead of moving the view.
+    void VyberRozsahu(bool zapnout) { m_vyberRozsahu = zapnout; }
+    bool VybiraRozsah() const { return m_vyberRozsahu; }
+
     // Everything in view: the whole time axis, value axes fitted.
     void Obnov();
     // The time range in view; the value axes fitted to it.
@@ -66,7 +73,9 @@ class Graf : public QCustomPlot {
   protected:
     void resizeEvent(QResizeEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
   private:
     void Prestav();                  // graphs and axes for the shown channels
@@ -81,6 +90,7 @@ class Graf : public QCustomPlot {
     std::vector<int> m_desetiny;
     std::vector<QCPAxis*> m_osy; // one per shown channel (the shared axis repeated)
     bool m_vlastniOsy = false;
+    bool m_vyberRozsahu = false;
     bool m_prepocet = false;
     // The longest step between rows the lines join: a longer one is a time
     // when nothing was logged (a stopped measurement) and breaks them.

@@ -120,6 +120,12 @@ ProhlizecArchivu::ProhlizecArchivu(const RegionalSettings& rs, QWidget* parent)
     slozka->setObjectName(QStringLiteral("ButtonOtevritSlozku"));
     auto* obnovit = new QPushButton(tr("Celý rozsah"), this);
     obnovit->setObjectName(QStringLiteral("ButtonCelyRozsah"));
+    auto* vyber = new QPushButton(tr("Přiblížit výběrem"), this);
+    vyber->setObjectName(QStringLiteral("ButtonVyberRozsahu"));
+    vyber->setCheckable(true);
+    vyber->setToolTip(tr("Tažením myší přes graf se zobrazí vybraný časový rozsah (bez tohoto "
+                         "tlačítka tažení s klávesou Ctrl). Klávesy: + a − přiblíží a oddálí, "
+                         "šipky a Page Up/Down posunou, Home ukáže celý rozsah."));
     auto* obrazek = new QPushButton(tr("Uložit obrázek…"), this);
     obrazek->setObjectName(QStringLiteral("ButtonObrazek"));
     auto* csv = new QPushButton(tr("Uložit výběr jako CSV…"), this);
@@ -133,6 +139,7 @@ ProhlizecArchivu::ProhlizecArchivu(const RegionalSettings& rs, QWidget* parent)
     lv->addWidget(m_vlastniOsy);
     lv->addWidget(otevrit);
     lv->addWidget(slozka);
+    lv->addWidget(vyber);
     lv->addWidget(obnovit);
     lv->addWidget(obrazek);
     lv->addWidget(csv);
@@ -207,6 +214,7 @@ ProhlizecArchivu::ProhlizecArchivu(const RegionalSettings& rs, QWidget* parent)
     });
     connect(m_vlastniOsy, &QCheckBox::toggled, m_graf, &Graf::VlastniOsy);
     connect(obnovit, &QPushButton::clicked, m_graf, &Graf::Obnov);
+    connect(vyber, &QPushButton::toggled, m_graf, &Graf::VyberRozsahu);
     connect(obrazek, &QPushButton::clicked, this, &ProhlizecArchivu::ExportObrazku);
     connect(csv, &QPushButton::clicked, this, &ProhlizecArchivu::ExportCsv);
     connect(otevrit, &QPushButton::clicked, this, &ProhlizecArchivu::OtevritSoubor);

@@ -649,6 +649,71 @@ TEST(Prohlizec, ABurstOfWheelStepsOrDragMovesIsDrawnOnce) {
     EXPECT_NEAR(g.Kurzor(), g.xAxis->pixelToCoord(stred.x() + 50), 1e-6);
 }
 
+// A range dragged over with Ctrl, or with "Přiblížit výběrem" on, is
+// zoomed to; a plain drag still pans; keys zoom and pan; a wheel step
+// halves the range, so a day comes down to a minute in ten or eleven.
+TEST(Prohlizec, ADraggedRangeKeysAndTheWheelZoom) {
+    QTemporaryDir dir;
+    ZapisArchiv(dir.path(), "a.csv", VolbaZahlavi | VolbaDatum | VolbaCas, 60);
+    ProhlizecArchivu v(kCz);
+    v.resize(900, 500);
+    v.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+    ASSERT_TRUE(v.Otevri({dir.filePath("a.csv")}));
+    Graf& g = v.Grafu();
+    QCoreApplication::processEvents();
+    const QRect r = g.axisRect()->rect();
+    auto tahni = [&](QPointF od, QPointF po, Qt::KeyboardModifiers m) {
+        auto mys = [&](QEvent::Type typ, QPointF kde, Qt::MouseButton b, Qt::MouseButtons bs) {
+            QMouseEvent e(typ, kde, g.mapToGlobal(kde), b, bs, m);
+            QCoreApplication::sendEvent(&g, &e);
+        };
+        mys(QEvent::MouseButtonPress, od, Qt::LeftButton, Qt::LeftButton);
+        for (int i = 1; i <= 4; ++i)
+            mys(QEvent::MouseMove, od + (po - od) * i / 4, Qt::NoButton, Qt::LeftButton);
+        mys(QEvent::MouseButtonRelease, po, Qt::LeftButton, Qt::NoButton);
+    };
+    const double y = r.center().y();
+    const QPointF a(r.left() + 100, y), b(r.left() + 300, y);
+    const double ca = g.xAxis->pixelToCoord(a.x()), cb = g.xAxis->pixelToCoord(b.x());
+    tahni(a, b, Qt::ControlModifier);
+    EXPECT_NEAR(g.X0(), ca, (cb - ca) * 0.01); // within two pixels of the 200
+    EXPECT_NEAR(g.X1(), cb, (cb - ca) * 0.01);
+
+    // A plain drag moves the view and keeps its width.
+    const double w = g.X1() - g.X0(), x0 = g.X0();
+    tahni(b, a, Qt::NoModifier);
+    EXPECT_NEAR(g.X1() - g.X0(), w, w * 1e-9);
+    EXPECT_GT(g.X0(), x0);
+
+    // The tool button makes a plain drag zoom, backwards too.
+    Tlacitko(&v, "ButtonVyberRozsahu")->click();
+    const double c1 = g.xAxis->pixelToCoord(r.left() + 50), c2 = g.xAxis->pixelToCoord(r.left() + 150);
+    tahni(QPointF(r.left() + 150, y), QPointF(r.left() + 50, y), Qt::NoModifier);
+    EXPECT_NEAR(g.X0(), c1, (c2 - c1) * 0.02); // within two pixels of the 100
+    EXPECT_NEAR(g.X1(), c2, (c2 - c1) * 0.02);
+    Tlacitko(&v, "ButtonVyberRozsahu")->click();
+
+    // Keys: + halves about the middle, - doubles, arrows move by a quarter,
+    // Page Down by a whole width, Home shows everything.
+    const double s0 = g.X0(), s1 = g.X1(), sw = s1 - s0;
+    QTest::keyClick(&g, Qt::Key_Plus);
+    EXPECT_NEAR(g.X0(), s0 + sw / 4, sw * 1e-6);
+    EXPECT_NEAR(g.X1(), s1 - sw / 4, sw * 1e-6);
+    QTest::keyClick(&g, Qt::Key_Minus);
+    EXPECT_NEAR(g.X0(), s0, sw * 1e-6);
+    QTest::keyClick(&g, Qt::Key_Right);
+    EXPECT_NEAR(g.X0(), s0 + sw / 4, sw * 1e-6);
+    QTest::keyClick(&g, Qt::Key_PageDown);
+    EXPECT_NEAR(g.X0(), s0 + sw * 5 / 4, sw * 1e-6);
+    QTest::keyClick(&g, Qt::Key_Home);
+    EXPECT_DOUBLE_EQ(g.X0(), g.Data()->X.front());
+    EXPECT_DOUBLE_EQ(g.X1(), g.Data()->X.back());
+
+    const double f = g.axisRect()->rangeZoomFactor(Qt::Horizontal);
+    EXPECT_LE(std::ceil(std::log(60.0 / 86400.0) / std::log(f)), 11.0);
+}
+
 TEST(ZivyGrafTest, CyclesScrollByFailedReadsAreGapsAndAZoomPausesTheScroll) {
     TTrend trend(10);
     ZivyGraf okno(trend, kCz);

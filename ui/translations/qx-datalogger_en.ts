@@ -318,7 +318,7 @@
     </message>
     <message>
         <source>Otevřít archiv kanálu</source>
-        <translation>Open the channel's archive</translation>
+        <translation>Open the channel&apos;s archive</translation>
     </message>
     <message>
         <source>Vyhledat moduly</source>
@@ -1056,6 +1056,14 @@
         <source>Ve složce %1 není žádný archiv.</source>
         <translation>The folder %1 holds no archive.</translation>
     </message>
+    <message>
+        <source>Přiblížit výběrem</source>
+        <translation>Zoom to selection</translation>
+    </message>
+    <message>
+        <source>Tažením myší přes graf se zobrazí vybraný časový rozsah (bez tohoto tlačítka tažení s klávesou Ctrl). Klávesy: + a − přiblíží a oddálí, šipky a Page Up/Down posunou, Home ukáže celý rozsah.</source>
+        <translation>Drag the mouse across the chart to show the range dragged over (without this button, drag with Ctrl held). Keys: + and − zoom in and out, the arrows and Page Up/Down move, Home shows the whole range.</translation>
+    </message>
 </context>
 <context>
     <name>PublikovaniMqtt</name>
@@ -1575,7 +1583,7 @@
     </message>
     <message>
         <source>Každá adresa se přečte jednou s rozhraním a parametry linky úlohy (%1, %2 Bd, timeout %3 ms).</source>
-        <translation>Each address is read once with the task's interface and line settings (%1, %2 Bd, timeout %3 ms).</translation>
+        <translation>Each address is read once with the task&apos;s interface and line settings (%1, %2 Bd, timeout %3 ms).</translation>
     </message>
     <message>
         <source>Adresa</source>
