@@ -1,5 +1,6 @@
 #include "ui/Graf.h"
 
+#include <QPdfWriter>
 #include <algorithm>
 #include <cmath>
 
@@ -536,6 +537,59 @@ void Graf::Vykresli(QImage& obraz) {
     obraz.fill(Qt::white);
     QCPPainter p(&obraz);
     toPainter(&p, obraz.width(), obraz.height());
+}
+
+bool Graf::Export(const QString& cesta, int w, int h, const QString& titulek) {
+    // The cursor follows the mouse on screen; on paper it marks nothing.
+    const bool kurzor = m_cara->visible();
+    m_cara->setVisible(false);
+    QCPTextElement* nadpis = nullptr;
+    if (!titulek.isEmpty()) {
+        QFont f = font();
+        f.setBold(true);
+        nadpis = new QCPTextElement(this, titulek, f);
+        plotLayout()->insertRow(0);
+        plotLayout()->addElement(0, 0, nadpis);
+    }
+    bool ok = false;
+    if (cesta.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+        QPdfWriter pdf(cesta);
+        pdf.setTitle(titulek);
+        pdf.setCreator(QCoreApplication::applicationName());
+        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
+                                      QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
+        const QRect stranka = pdf.pageLayout().paintRectPixels(pdf.resolution());
+        // Laid out as on a screen w pixels wide, of the page's shape.
+        const int sirka = std::max(w, 600);
+        const int vyska =
+            std::max(1, int(std::lround(double(sirka) * stranka.height() / stranka.width())));
+        const QRect puvodni = viewport();
+        setViewport(QRect(0, 0, sirka, vyska));
+        PrizpusobZnacky(sirka);
+        QCPPainter p;
+        if (p.begin(&pdf)) {
+            p.setMode(QCPPainter::pmVectorized);
+            p.setMode(QCPPainter::pmNoCaching);
+            p.setMode(QCPPainter::pmNonCosmetic);
+            p.setWindow(0, 0, sirka, vyska);
+            p.setViewport(0, 0, stranka.width(), stranka.height());
+            draw(&p);
+            ok = p.end();
+        }
+        setViewport(puvodni);
+        PrizpusobZnacky(puvodni.width());
+    } else {
+        PrizpusobZnacky(w);
+        ok = savePng(cesta, w, h);
+        PrizpusobZnacky(viewport().width());
+    }
+    if (nadpis) {
+        plotLayout()->remove(nadpis);
+        plotLayout()->simplify();
+    }
+    m_cara->setVisible(kurzor);
+    replot(QCustomPlot::rpQueuedReplot);
+    return ok;
 }
 
 void Graf::wheelEvent(QWheelEvent* e) {

@@ -62,6 +62,11 @@ class Graf : public QCustomPlot {
 
     // Draws the chart into an image of its size (benchmarks, --png).
     void Vykresli(QImage& obraz);
+    // The chart in view as a PNG picture of w x h pixels, or (by the
+    // extension ".pdf") as a PDF page of A4 landscape with the chart laid
+    // out at w pixels wide and scaled to the page; `titulek` above it, the
+    // read-out cursor left out.
+    bool Export(const QString& cesta, int w, int h, const QString& titulek);
 
     // The x of the last mouse position over the chart, NaN when none.
     double Kurzor() const { return m_kurzor; }

@@ -383,9 +383,38 @@ bool ProhlizecArchivu::UlozObrazek(const QString& cesta, int sirka, int vyska) {
         m_graf->resize(sirka, vyska);
         m_graf->setViewport(QRect(0, 0, sirka, vyska)); // a hidden widget gets no resize event
     }
-    if (cesta.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
-        return m_graf->savePdf(cesta, sirka, vyska, QCP::epNoCosmetic);
-    return m_graf->savePng(cesta, sirka, vyska);
+    return m_graf->Export(cesta, sirka, vyska, Titulek());
+}
+
+QString ProhlizecArchivu::Titulek() const {
+    if (!m_data || m_data->Soubory.empty()) return QString();
+    const QString soubor = QFileInfo(Q(m_data->Soubory.front())).fileName() +
+                           (m_data->Soubory.size() > 1 ? QStringLiteral(" …") : QString());
+    return soubor + QStringLiteral(", ") + m_graf->TextX(m_graf->X0()) + QStringLiteral(" – ") +
+           m_graf->TextX(m_graf->X1());
+}
+
+QString ProhlizecArchivu::NavrhJmena(const QString& pripona) const {
+    if (!m_data || m_data->Soubory.empty()) return QString();
+    const QFileInfo f(Q(m_data->Soubory.front()));
+    QString od, po;
+    if (m_data->Osa == OsaArchivu::DatumCas) {
+        const auto text = [](double x) {
+            const CivilTime t = CasZX(x);
+            return QStringLiteral("%1%2%3-%4%5%6")
+                .arg(t.year, 4, 10, QChar(u'0'))
+                .arg(t.month, 2, 10, QChar(u'0'))
+                .arg(t.day, 2, 10, QChar(u'0'))
+                .arg(t.hour, 2, 10, QChar(u'0'))
+                .arg(t.minute, 2, 10, QChar(u'0'))
+                .arg(t.second, 2, 10, QChar(u'0'));
+        };
+        od = text(m_graf->X0()), po = text(m_graf->X1());
+    } else {
+        od = QString::number(std::llround(m_graf->X0())),
+        po = QString::number(std::llround(m_graf->X1()));
+    }
+    return f.dir().filePath(f.completeBaseName() + u'_' + od + u'_' + po + u'.' + pripona);
 }
 
 bool ProhlizecArchivu::UlozCsv(const QString& cesta) {
@@ -405,7 +434,7 @@ bool ProhlizecArchivu::UlozCsv(const QString& cesta) {
 void ProhlizecArchivu::ExportObrazku() {
     QString filtr;
     const QString c =
-        QFileDialog::getSaveFileName(this, tr("Uložit obrázek"), QString(),
+        QFileDialog::getSaveFileName(this, tr("Uložit obrázek"), NavrhJmena(QStringLiteral("png")),
                                      tr("Obrázek PNG (*.png);;Dokument PDF (*.pdf)"), &filtr);
     if (c.isEmpty()) return;
     QString cesta = c;
@@ -418,8 +447,9 @@ void ProhlizecArchivu::ExportObrazku() {
 }
 
 void ProhlizecArchivu::ExportCsv() {
-    QString cesta = QFileDialog::getSaveFileName(this, tr("Uložit výběr jako CSV"), QString(),
-                                                 tr("Soubor CSV (*.csv)"));
+    QString cesta =
+        QFileDialog::getSaveFileName(this, tr("Uložit výběr jako CSV"),
+                                     NavrhJmena(QStringLiteral("csv")), tr("Soubor CSV (*.csv)"));
     if (cesta.isEmpty()) return;
     if (!cesta.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
         cesta += QStringLiteral(".csv");

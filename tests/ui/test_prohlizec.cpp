@@ -227,6 +227,63 @@ TEST(Prohlizec, ChannelsShowAndHideAxesSplitAndTheVisibleRangeExports) {
     EXPECT_DOUBLE_EQ(g.X1(), XZCasu({2017, 3, 5, 7, 0, 9, 0}));
 }
 
+// A picture of the view leaves the read-out cursor out and carries the
+// file and the range; a PDF is an A4 landscape page; the dialogs propose a
+// name from the archive and the range.
+TEST(Prohlizec, ExportsCarryATitleAndNoCursorAndPdfIsAnA4Page) {
+    QTemporaryDir dir;
+    ZapisArchiv(dir.path(), "a.csv", VolbaZahlavi | VolbaDatum | VolbaCas, 10);
+    ProhlizecArchivu v(kCz);
+    v.resize(900, 500);
+    v.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+    ASSERT_TRUE(v.Otevri({dir.filePath("a.csv")}));
+    Graf& g = v.Grafu();
+    g.NastavRozsah(XZCasu({2017, 3, 5, 7, 0, 2, 0}), XZCasu({2017, 3, 5, 7, 0, 8, 0}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(v.Titulek(), "a.csv, 5.3.2017 07:00:02.000 – 5.3.2017 07:00:08.000");
+    EXPECT_EQ(v.NavrhJmena("png"), dir.filePath("a_20170305-070002_20170305-070008.png"));
+
+    // The cursor where the mouse is: a dashed grey line on screen.
+    const QPointF kde(g.axisRect()->left() + 137.0, g.axisRect()->center().y());
+    QMouseEvent pohyb(QEvent::MouseMove, kde, g.mapToGlobal(kde), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(&g, &pohyb);
+    ASSERT_FALSE(std::isnan(g.Kurzor()));
+    const QSize velikost = g.size();
+    auto sedych = [](const QImage& o, int x) {
+        int n = 0;
+        for (int y = 0; y < o.height(); ++y)
+            n += o.pixelColor(x, y) == QColor(120, 120, 120);
+        return n;
+    };
+    QImage naObrazovce = g.toPixmap(velikost.width(), velikost.height()).toImage();
+    const int xKurzoru = int(kde.x());
+    ASSERT_GT(sedych(naObrazovce, xKurzoru), 20) << "the cursor is shown on screen";
+    ASSERT_TRUE(v.UlozObrazek(dir.filePath("v.png"), velikost.width(), velikost.height()));
+    const QImage obraz(dir.filePath("v.png"));
+    ASSERT_EQ(obraz.size(), velikost);
+    for (int x = xKurzoru - 2; x <= xKurzoru + 2; ++x)
+        EXPECT_LT(sedych(obraz, x), 5) << "no cursor in the picture at " << x;
+    // The title takes a line above the chart: the chart starts lower.
+    int prvniRadek = obraz.height();
+    for (int y = 0; y < obraz.height() && prvniRadek == obraz.height(); ++y)
+        for (int x = 0; x < obraz.width(); ++x)
+            if (obraz.pixelColor(x, y).lightness() < 100) {
+                prvniRadek = y;
+                break;
+            }
+    EXPECT_LT(prvniRadek, g.axisRect()->top() - 20) << "a title above the legend and the chart";
+
+    ASSERT_TRUE(v.UlozObrazek(dir.filePath("v.pdf"), velikost.width(), velikost.height()));
+    QFile pdf(dir.filePath("v.pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray obsah = pdf.readAll();
+    EXPECT_TRUE(obsah.startsWith("%PDF-"));
+    EXPECT_TRUE(obsah.contains("/MediaBox [0 0 841.8") || obsah.contains("/MediaBox [0 0 842"))
+        << obsah.mid(obsah.indexOf("/MediaBox"), 40).toStdString();
+}
+
 TEST(Prohlizec, ADamagedFileOpensWhatItCanAndSaysWhatItSkipped) {
     QTemporaryDir dir;
     QFile f(dir.filePath("a.csv"));
