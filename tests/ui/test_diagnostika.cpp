@@ -141,9 +141,11 @@ TEST(Diagnostika, ExportsCsv) {
 }
 
 TEST(Diagnostika, CycleLabelText) {
-    EXPECT_EQ(TextCyklu(142'000, 140'400, 0, kCz), "Cyklus: 142 ms (průměr 140 ms)");
-    EXPECT_EQ(TextCyklu(8'500, 8'000, 0, kCz), "Cyklus: 8,5 ms (průměr 8,0 ms)");
-    EXPECT_EQ(TextCyklu(0, 0, 138'000, kCz), "Odhad cyklu: 138 ms");
+    // No-break spaces between a number and its unit: a wrapped label
+    // leaves no lone "ms" on a line.
+    EXPECT_EQ(TextCyklu(142'000, 140'400, 0, kCz), "Cyklus: 142\u00a0ms (průměr 140\u00a0ms)");
+    EXPECT_EQ(TextCyklu(8'500, 8'000, 0, kCz), "Cyklus: 8,5\u00a0ms (průměr 8,0\u00a0ms)");
+    EXPECT_EQ(TextCyklu(0, 0, 138'000, kCz), "Odhad cyklu: 138\u00a0ms");
     EXPECT_EQ(TextCyklu(0, 0, 0, kCz), "");
 }
 

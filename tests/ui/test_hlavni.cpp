@@ -924,7 +924,7 @@ TEST_F(HlavniTest, ScanAddsChannelsAndTheCycleLabelFollows) {
     s.PoCyklu(k, 13, 2, 400'000);
     for (int i = 0; i < 5; ++i)
         okno->Timer1Timer();
-    EXPECT_EQ(cyklus->text(), "Cyklus: 400 ms (průměr 500 ms)");
+    EXPECT_EQ(cyklus->text(), "Cyklus: 400\u00a0ms (průměr 500\u00a0ms)");
     s.KonecBehu();
 }
 
