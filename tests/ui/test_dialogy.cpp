@@ -239,6 +239,29 @@ TEST(About, ShowsNameAndVersionAndOpensHelpAndTheLink) {
     }
 }
 
+// A desktop without a PDF viewer: "Nápověda" says where the guide is
+// rather than doing nothing visible.
+TEST(About, WithoutAViewerHelpTellsWhereTheGuideIs) {
+    QTemporaryDir slozka;
+    const QString pdf = slozka.filePath("QX_datalogger_Napoveda.pdf");
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("%PDF-1.4\n");
+    f.close();
+    About d(nullptr, pdf);
+    // The offscreen platform has no program for documents, as a desktop
+    // without a PDF viewer.
+    ASSERT_FALSE(QDesktopServices::openUrl(QUrl::fromLocalFile(pdf)));
+    QString zprava;
+    KdyzSeUkaze<QMessageBox>([&](QMessageBox* m) {
+        zprava = m->text();
+        m->accept();
+    });
+    Tlacitko(&d, "Button2")->click();
+    EXPECT_TRUE(zprava.contains(QDir::toNativeSeparators(pdf))) << zprava.toStdString();
+    EXPECT_TRUE(zprava.startsWith("Nápovědu se nepodařilo otevřít")) << zprava.toStdString();
+}
+
 // --- channel settings ---------------------------------------------------------
 
 namespace {

@@ -39,6 +39,10 @@
         <source>Soubor nápovědy %1 nebyl nalezen.</source>
         <translation>The help document %1 was not found.</translation>
     </message>
+    <message>
+        <source>Nápovědu se nepodařilo otevřít: v systému není program, který ji zobrazí (prohlížeč PDF). Příručka je v souboru %1.</source>
+        <translation>The help could not be opened: the system has no program to show it (a PDF viewer). The guide is the file %1.</translation>
+    </message>
 </context>
 <context>
     <name>DefiniceKanalu</name>
