@@ -772,10 +772,6 @@
         <translation>&amp;Cancel</translation>
     </message>
     <message>
-        <source>Chyba zadaných parametrů</source>
-        <translation>Invalid parameters</translation>
-    </message>
-    <message>
         <source>Chyba zadaných parametrů (Adresa modulu)</source>
         <translation>Invalid parameter (Module address)</translation>
     </message>
@@ -790,6 +786,18 @@
     <message>
         <source>Chyba zadaných parametrů (Bitový posun)</source>
         <translation>Invalid parameter (Bit shift)</translation>
+    </message>
+    <message>
+        <source>Chyba zadaných parametrů (Konstanta K)</source>
+        <translation>Invalid parameter (Constant K)</translation>
+    </message>
+    <message>
+        <source>Chyba zadaných parametrů (Konstanta Q)</source>
+        <translation>Invalid parameter (Constant Q)</translation>
+    </message>
+    <message>
+        <source>Chyba zadaných parametrů (Bitová maska)</source>
+        <translation>Invalid parameter (Bit mask)</translation>
     </message>
 </context>
 <context>
