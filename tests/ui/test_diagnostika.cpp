@@ -49,6 +49,7 @@ struct Beh {
         stat.ZacatekBehu(cfg, 2);
         kanaly[0].Format = "uint32";
         kanaly[0].Hodnota_uint32 = 12;
+        kanaly[0].Desetiny = 1;
         Cti(0, 0);
         Cti(0, 0);
         Cti(1, 314);
@@ -72,7 +73,7 @@ TEST(Diagnostika, ShowsChannelsJournalsAndTheInterface) {
     EXPECT_EQ(k.Text(0, ModelKanaluDiag::SloupecNazev), "Kanál 0");
     EXPECT_EQ(k.Text(0, ModelKanaluDiag::SloupecCteni), "2");
     EXPECT_EQ(k.Text(0, ModelKanaluDiag::SloupecOdezvaPrumer), "2,0 ms");
-    EXPECT_EQ(k.Text(0, ModelKanaluDiag::SloupecHodnotaMax), "12,000");
+    EXPECT_EQ(k.Text(0, ModelKanaluDiag::SloupecHodnotaMax), "12,0") << "the channel's decimals";
     EXPECT_EQ(k.Text(1, ModelKanaluDiag::SloupecChybovost), "100,00");
     EXPECT_EQ(k.Text(1, ModelKanaluDiag::SloupecPodleKodu), "314 - USB-3870 module not found ×1");
     EXPECT_EQ(k.Text(1, ModelKanaluDiag::SloupecPosledniChyba), "314 - USB-3870 module not found");
