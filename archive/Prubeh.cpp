@@ -24,6 +24,7 @@ struct TVyber {
     const double* y;
     double x0, naPixel;
     long sirka;
+    double nejdelsiKrok;
     std::vector<double>& vx;
     std::vector<double>& vy;
 
@@ -76,7 +77,14 @@ struct TVyber {
         const double s = std::floor((x[i] - x0) * naPixel);
         const long c = s < -1 ? -1 : s > sirka ? sirka : long(s);
         konecSloupce = x0 + double(c + 1) / naPixel;
-        if (beh && c != sloupec) Vydej();
+        if (beh && c != sloupec) {
+            // Nothing logged between the last point and this one: the line
+            // breaks as at a failed read.
+            if (x[i] - x[iPosledni] > nejdelsiKrok)
+                Mezera(i);
+            else
+                Vydej();
+        }
         if (!beh) {
             beh = true;
             sloupec = c;
@@ -216,12 +224,18 @@ void BodyProSloupce(const double* x, const double* y, size_t n, double x0, doubl
 void BodyProSloupce(const double* x, const double* y, size_t n, double x0, double x1, int sirka,
                     const TSouhrnPrubehu* souhrn, std::vector<double>& vx,
                     std::vector<double>& vy) {
+    BodyProSloupce(x, y, n, x0, x1, sirka, souhrn, INFINITY, vx, vy);
+}
+
+void BodyProSloupce(const double* x, const double* y, size_t n, double x0, double x1, int sirka,
+                    const TSouhrnPrubehu* souhrn, double nejdelsiKrok, std::vector<double>& vx,
+                    std::vector<double>& vy) {
     vx.clear();
     vy.clear();
     if (n == 0 || !(x1 > x0) || sirka < 1) return;
     size_t od, po;
     Okno(x, n, x0, x1, od, po);
-    TVyber v{x, y, x0, double(sirka) / (x1 - x0), sirka, vx, vy};
+    TVyber v{x, y, x0, double(sirka) / (x1 - x0), sirka, nejdelsiKrok, vx, vy};
     vx.reserve(size_t(sirka) * 4 + 8);
     vy.reserve(size_t(sirka) * 4 + 8);
     if (!souhrn || souhrn->Bodu < n) {
@@ -266,4 +280,27 @@ bool RozsahHodnot(const double* x, const double* y, size_t n, double x0, double 
     min = lo;
     max = hi;
     return true;
+}
+
+double NejdelsiKrokCary(const double* x, size_t n) {
+    if (n < 3) return INFINITY;
+    // Steps spread evenly over the data; enough for the median of a clock's
+    // steps, cheap enough for the live chart's refresh each second.
+    constexpr size_t kVzorku = 4096;
+    const size_t krokuCelkem = n - 1;
+    const size_t vzorku = std::min(krokuCelkem, kVzorku);
+    std::vector<double> kroky(vzorku);
+    for (size_t j = 0; j < vzorku; ++j) {
+        const size_t i = j * krokuCelkem / vzorku;
+        kroky[j] = x[i + 1] - x[i];
+    }
+    std::vector<double> serazene = kroky;
+    std::nth_element(serazene.begin(), serazene.begin() + ptrdiff_t(vzorku / 2), serazene.end());
+    const double median = serazene[vzorku / 2];
+    if (!(median > 0) || !std::isfinite(median)) return INFINITY;
+    const double mez = 3.0 * median;
+    const size_t delsich =
+        size_t(std::count_if(kroky.begin(), kroky.end(), [mez](double k) { return k > mez; }));
+    if (delsich * 10 > vzorku) return INFINITY;
+    return mez;
 }

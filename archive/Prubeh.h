@@ -44,6 +44,16 @@ void BodyProSloupce(const double* x, const double* y, size_t n, double x0, doubl
 // (null, or of fewer points) every point is read.
 void BodyProSloupce(const double* x, const double* y, size_t n, double x0, double x1, int sirka,
                     const TSouhrnPrubehu* souhrn, std::vector<double>& vx, std::vector<double>& vy);
+void BodyProSloupce(const double* x, const double* y, size_t n, double x0, double x1, int sirka,
+                    const TSouhrnPrubehu* souhrn, double nejdelsiKrok, std::vector<double>& vx,
+                    std::vector<double>& vy);
+
+// The longest step of x (rising) that still joins two points by a line:
+// three times the median step. Infinite (no break) with fewer than three
+// points, and where sampling has no usual step (more than one step in ten
+// beyond that limit: an archive written on change, not by a clock).
+// The median is taken from at most a few thousand steps spread over x.
+double NejdelsiKrokCary(const double* x, size_t n);
 
 // The lowest and highest finite y of the points with x0 <= x <= x1; false
 // when there is none.

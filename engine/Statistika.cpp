@@ -329,8 +329,10 @@ void TStatistikaLinky::PoCyklu(const TPoleKanal& kanaly, int32_t pocetKanalu, ui
         // The names once a run, for the exports.
         if (m_data.NazvyKanalu.empty()) {
             const int32_t n = std::clamp(pocetKanalu, int32_t(0), int32_t(MaxKanalu));
-            for (int32_t i = 0; i < n; ++i)
+            for (int32_t i = 0; i < n; ++i) {
                 m_data.NazvyKanalu.push_back(kanaly[size_t(i)].Nazev);
+                m_data.DesetinyKanalu.push_back(kanaly[size_t(i)].Desetiny);
+            }
         }
         m_data.Cyklu = pocetCyklu;
         m_data.CyklusPosledni_us = doba_us;

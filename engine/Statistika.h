@@ -169,6 +169,8 @@ struct TSnimekLinky {
 
     std::vector<TStatistikaKanalu> Kanaly;
     std::vector<std::string> NazvyKanalu;
+    // The channels' decimals, as the value grid shows their values.
+    std::vector<int32_t> DesetinyKanalu;
     std::vector<TZaznamLinky> Posledni; // the last 200 reads, newest first
     std::vector<TZaznamLinky> Chybne;   // the last 200 failed reads, newest first
 };

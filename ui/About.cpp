@@ -140,7 +140,20 @@ void About::OtevriNapovedu() {
             tr("Soubor nápovědy %1 nebyl nalezen.").arg(QDir::toNativeSeparators(m_napoveda)));
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(m_napoveda));
+    Otevri(QUrl::fromLocalFile(m_napoveda));
+}
+
+void About::Otevri(const QUrl& url) {
+    if (QDesktopServices::openUrl(url)) return;
+    // No viewer for it on this desktop (no PDF viewer installed): where the
+    // guide is, so it can be opened by hand or copied.
+    const QString kde =
+        url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString();
+    QMessageBox::information(
+        this, tr("Nápověda"),
+        tr("Nápovědu se nepodařilo otevřít: v systému není program, který ji zobrazí "
+           "(prohlížeč PDF). Příručka je v souboru %1.")
+            .arg(kde));
 }
 
 QUrl About::Odkaz() {
@@ -150,5 +163,5 @@ QUrl About::Odkaz() {
 }
 
 void About::OtevriWeb() {
-    QDesktopServices::openUrl(Odkaz());
+    Otevri(Odkaz());
 }

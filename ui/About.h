@@ -23,6 +23,10 @@ class About : public QDialog {
     static QUrl Odkaz();
 
   private:
+    // Opens the address with the desktop's program for it; without one, a
+    // message says where the document is.
+    void Otevri(const QUrl& url);
+
     QString m_napoveda;
 };
 

@@ -37,12 +37,13 @@ QTableView* Tabulka(QAbstractItemModel* model, const char* jmeno, QWidget* paren
 
 QString TextCyklu(int64_t posledni_us, int64_t prumer_us, int64_t odhad_us,
                   const RegionalSettings& rs) {
+    // A narrow label wraps the text: a number keeps its unit on its line.
+    const auto ms = [&rs](int64_t us) { return TextMs(us, rs).replace(u' ', QChar(0x00A0)); };
     if (posledni_us > 0)
         return QCoreApplication::translate("Diagnostika", "Cyklus: %1 (průměr %2)")
-            .arg(TextMs(posledni_us, rs), TextMs(prumer_us, rs));
+            .arg(ms(posledni_us), ms(prumer_us));
     if (odhad_us > 0)
-        return QCoreApplication::translate("Diagnostika", "Odhad cyklu: %1")
-            .arg(TextMs(odhad_us, rs));
+        return QCoreApplication::translate("Diagnostika", "Odhad cyklu: %1").arg(ms(odhad_us));
     return {};
 }
 

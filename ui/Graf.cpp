@@ -1,5 +1,6 @@
 #include "ui/Graf.h"
 
+#include <QPdfWriter>
 #include <algorithm>
 #include <cmath>
 
@@ -31,9 +32,11 @@ class CaraKanalu : public QCPGraph {
   public:
     CaraKanalu(QCPAxis* x, QCPAxis* y) : QCPGraph(x, y) {}
 
-    void NastavKanal(std::shared_ptr<const TDataArchivu> data, int kanal) {
+    // `nejdelsiKrok`: the longest step the line joins (NejdelsiKrokCary).
+    void NastavKanal(std::shared_ptr<const TDataArchivu> data, int kanal, double nejdelsiKrok) {
         m_data = std::move(data);
         m_kanal = kanal;
+        m_nejdelsiKrok = nejdelsiKrok;
         m_sirka = -1;
     }
 
@@ -45,6 +48,7 @@ class CaraKanalu : public QCPGraph {
 
     std::shared_ptr<const TDataArchivu> m_data;
     int m_kanal = -1;
+    double m_nejdelsiKrok = INFINITY;
     double m_x0 = 0, m_x1 = 0;
     int m_sirka = -1;
     std::vector<double> m_vx, m_vy;
@@ -64,7 +68,7 @@ void CaraKanalu::Vyber() {
     // the live chart's snapshot has none and every visible point is read.
     const TKanalArchivu& k = m_data->Kanaly[size_t(m_kanal)];
     BodyProSloupce(m_data->X.data(), k.Hodnoty.data(), std::min(m_data->X.size(), k.Hodnoty.size()),
-                   r.lower, r.upper, sirka, &k.Souhrn, m_vx, m_vy);
+                   r.lower, r.upper, sirka, &k.Souhrn, m_nejdelsiKrok, m_vx, m_vy);
 }
 
 void CaraKanalu::draw(QCPPainter* p) {
@@ -133,7 +137,7 @@ void CaraKanalu::draw(QCPPainter* p) {
     };
     for (size_t i = 0; i < m_vx.size(); ++i) {
         if (std::isnan(m_vy[i])) {
-            // A failed read breaks the line.
+            // A failed read, or a time when nothing was logged, breaks the line.
             uzavri();
             dokresli();
             predchozi = false;
@@ -166,6 +170,35 @@ int Mist(const TDataArchivu& d, int k) {
 }
 
 } // namespace
+
+std::vector<int> SkupinyOs(const std::vector<std::pair<double, double>>& rozsahy) {
+    constexpr double kPomer = 100.0;
+    struct TSkupina {
+        double lo, hi, nejuzsi; // the axis's whole range, its narrowest channel's span
+    };
+    std::vector<TSkupina> skupiny;
+    std::vector<int> vysledek;
+    for (auto [lo, hi] : rozsahy) {
+        if (!(lo <= hi)) {
+            vysledek.push_back(0);
+            if (skupiny.empty()) skupiny.push_back({INFINITY, -INFINITY, INFINITY});
+            continue;
+        }
+        const double rozpeti = hi > lo ? hi - lo : std::max(1.0, std::fabs(hi) * 0.1);
+        size_t kam = 0;
+        for (; kam < skupiny.size(); ++kam) {
+            const TSkupina& g = skupiny[kam];
+            const double celek = std::max(g.hi, hi) - std::min(g.lo, lo);
+            if (celek <= kPomer * std::min(g.nejuzsi, rozpeti)) break;
+        }
+        if (kam == skupiny.size()) skupiny.push_back({lo, hi, rozpeti});
+        TSkupina& g = skupiny[kam];
+        g.lo = std::min(g.lo, lo), g.hi = std::max(g.hi, hi),
+        g.nejuzsi = std::min(g.nejuzsi, rozpeti);
+        vysledek.push_back(int(kam));
+    }
+    return vysledek;
+}
 
 QString FormatDataQt(const RegionalSettings& rs) {
     QString f;
@@ -221,6 +254,17 @@ Graf::Graf(const RegionalSettings& rs, QWidget* parent) : QCustomPlot(parent), m
     setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     axisRect()->setRangeDrag(Qt::Horizontal);
     axisRect()->setRangeZoom(Qt::Horizontal);
+    // Half the range a wheel step: a day to a minute in ten steps.
+    axisRect()->setRangeZoomFactor(0.5, 0.85);
+    setFocusPolicy(Qt::StrongFocus);
+    // The range dragged over, a narrow one taken for a slip of the hand.
+    connect(selectionRect(), &QCPSelectionRect::accepted, this,
+            [this](const QRect& r, QMouseEvent*) {
+                if (!m_data || r.normalized().width() < 4) return;
+                const double a = xAxis->pixelToCoord(r.normalized().left());
+                const double b = xAxis->pixelToCoord(r.normalized().right());
+                NastavRozsah(std::min(a, b), std::max(a, b));
+            });
     m_tickerCas.reset(new QCPAxisTickerDateTime);
     // The axis holds the logger's wall clock counted as if it were UTC, so
     // no time zone or daylight saving shifts it.
@@ -228,9 +272,16 @@ Graf::Graf(const RegionalSettings& rs, QWidget* parent) : QCustomPlot(parent), m
     m_tickerCas->setDateTimeFormat(FormatDataQt(rs) + QStringLiteral("\nHH:mm:ss"));
     m_tickerCisla.reset(new QCPAxisTicker);
     xAxis->setTicker(m_tickerCisla);
+    // The legend in a row of its own above the chart, where it covers no
+    // data; four channels to a line.
     legend->setVisible(true);
-    legend->setBrush(QColor(255, 255, 255, 210));
-    axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
+    legend->setBrush(Qt::NoBrush);
+    legend->setBorderPen(Qt::NoPen);
+    legend->setFillOrder(QCPLegend::foColumnsFirst);
+    legend->setWrap(4);
+    plotLayout()->insertRow(0);
+    plotLayout()->addElement(0, 0, legend);
+    plotLayout()->setRowStretchFactor(0, 0.001);
     m_cara = new QCPItemStraightLine(this);
     m_cara->setPen(QPen(QColor(120, 120, 120), 1, Qt::DashLine));
     m_cara->setVisible(false);
@@ -258,6 +309,7 @@ void Graf::NastavData(std::shared_ptr<const TDataArchivu> data, const std::vecto
     for (size_t k = 0; stejneKanaly && k < data->Kanaly.size(); ++k)
         stejneKanaly = data->Kanaly[k].Nazev == m_data->Kanaly[k].Nazev;
     m_data = std::move(data);
+    m_nejdelsiKrok = m_data ? NejdelsiKrokCary(m_data->X.data(), m_data->X.size()) : INFINITY;
     const int kanalu = m_data ? int(m_data->Kanaly.size()) : 0;
     m_desetiny.resize(size_t(kanalu), -1);
     m_zobrazene.clear();
@@ -326,32 +378,53 @@ void Graf::Prestav() {
         if (a != yAxis) axisRect()->removeAxis(a);
     m_osy.clear();
     if (!m_data) return;
-    for (size_t i = 0; i < m_zobrazene.size(); ++i) {
-        const int k = m_zobrazene[i];
-        QCPAxis* osa = yAxis;
-        if (m_vlastniOsy && i > 0) osa = axisRect()->addAxis(QCPAxis::atLeft);
-        const int mist = Desetiny(k);
-        osa->setNumberFormat(QStringLiteral("f"));
-        osa->setNumberPrecision(std::max(mist, 0));
-        if (m_vlastniOsy) {
-            osa->setTickLabelColor(Barva(int(i)));
-            osa->setBasePen(QPen(Barva(int(i))));
-        } else {
-            osa->setTickLabelColor(Qt::black);
-            osa->setBasePen(QPen(Qt::black));
+    // The axes by the channels' whole ranges, not the range in view: a zoom
+    // does not move channels between axes.
+    std::vector<int> skupiny;
+    if (m_vlastniOsy) {
+        for (size_t i = 0; i < m_zobrazene.size(); ++i)
+            skupiny.push_back(int(i));
+    } else {
+        std::vector<std::pair<double, double>> rozsahy;
+        for (int k : m_zobrazene) {
+            const std::vector<double>& y = m_data->Kanaly[size_t(k)].Hodnoty;
+            double lo = NAN, hi = NAN;
+            const size_t n = std::min(y.size(), m_data->X.size());
+            if (n == 0 || !RozsahHodnot(m_data->X.data(), y.data(), n, m_data->X.front(),
+                                        m_data->X.back(), lo, hi))
+                lo = hi = NAN;
+            rozsahy.emplace_back(lo, hi);
         }
-        auto* g = new CaraKanalu(xAxis, osa);
-        g->NastavKanal(m_data, k);
-        g->setName(Q(m_data->Kanaly[size_t(k)].Nazev));
-        g->setPen(QPen(Barva(int(i)), 1.3));
-        m_osy.push_back(osa);
+        skupiny = SkupinyOs(rozsahy);
     }
-    // With one shared axis the precision is the largest of the channels'.
-    if (!m_vlastniOsy) {
-        int mist = 0;
-        for (int k : m_zobrazene)
-            mist = std::max(mist, Desetiny(k));
-        yAxis->setNumberPrecision(mist);
+    std::vector<QCPAxis*> osy;
+    for (size_t i = 0; i < m_zobrazene.size(); ++i) {
+        const size_t g = size_t(skupiny[i]);
+        while (osy.size() <= g)
+            osy.push_back(osy.empty() ? yAxis : axisRect()->addAxis(QCPAxis::atLeft));
+        m_osy.push_back(osy[g]);
+        auto* cara = new CaraKanalu(xAxis, osy[g]);
+        const int k = m_zobrazene[i];
+        cara->NastavKanal(m_data, k, m_nejdelsiKrok);
+        cara->setName(Q(m_data->Kanaly[size_t(k)].Nazev));
+        cara->setPen(QPen(Barva(int(i)), 1.3));
+    }
+    // Each axis's labels with its channels' decimals (the most of them), in
+    // the colour of its channel when it has one of its own.
+    for (QCPAxis* osa : osy) {
+        int mist = 0, kanalu = 0;
+        QColor barva = Qt::black;
+        for (size_t i = 0; i < m_zobrazene.size(); ++i)
+            if (m_osy[i] == osa) {
+                mist = std::max(mist, Desetiny(m_zobrazene[i]));
+                barva = Barva(int(i));
+                ++kanalu;
+            }
+        if (osy.size() == 1 || kanalu > 1) barva = Qt::black;
+        osa->setNumberFormat(QStringLiteral("f"));
+        osa->setNumberPrecision(mist);
+        osa->setTickLabelColor(barva);
+        osa->setBasePen(QPen(barva));
     }
     legend->setVisible(!m_zobrazene.empty());
 }
@@ -360,32 +433,45 @@ void Graf::PredejData() {
     // Each line picks its points when it is drawn, for the range and width
     // it is drawn at; here it only learns of new data.
     for (size_t i = 0; i < m_zobrazene.size() && int(i) < graphCount(); ++i)
-        if (auto* g = dynamic_cast<CaraKanalu*>(graph(int(i)))) g->NastavKanal(m_data, m_zobrazene[i]);
+        if (auto* g = dynamic_cast<CaraKanalu*>(graph(int(i))))
+            g->NastavKanal(m_data, m_zobrazene[i], m_nejdelsiKrok);
 }
 
 void Graf::PrizpusobOsy() {
     if (!m_data) return;
     const QCPRange r = xAxis->range();
-    double sMin = INFINITY, sMax = -INFINITY;
-    for (size_t i = 0; i < m_zobrazene.size(); ++i) {
+    // The union of the ranges in view of each axis's channels.
+    std::vector<std::pair<QCPAxis*, QCPRange>> osy;
+    for (size_t i = 0; i < m_zobrazene.size() && i < m_osy.size(); ++i) {
         const std::vector<double>& y = m_data->Kanaly[size_t(m_zobrazene[i])].Hodnoty;
         double lo, hi;
         if (!RozsahHodnot(m_data->X.data(), y.data(), std::min(y.size(), m_data->X.size()), r.lower,
                           r.upper, lo, hi))
             continue;
-        if (m_vlastniOsy && i < m_osy.size() && m_osy[i] != yAxis) {
-            const double okraj = hi > lo ? (hi - lo) * 0.05 : std::max(1.0, std::fabs(hi) * 0.05);
-            m_osy[i]->setRange(lo - okraj, hi + okraj);
-        } else {
-            sMin = std::min(sMin, lo);
-            sMax = std::max(sMax, hi);
-        }
+        auto it = std::find_if(osy.begin(), osy.end(),
+                               [&](const auto& o) { return o.first == m_osy[i]; });
+        if (it == osy.end())
+            osy.emplace_back(m_osy[i], QCPRange(lo, hi));
+        else
+            it->second = QCPRange(std::min(it->second.lower, lo), std::max(it->second.upper, hi));
     }
-    if (sMin <= sMax) {
-        const double okraj =
-            sMax > sMin ? (sMax - sMin) * 0.05 : std::max(1.0, std::fabs(sMax) * 0.05);
-        yAxis->setRange(sMin - okraj, sMax + okraj);
+    for (auto& [osa, o] : osy) {
+        const double okraj = o.upper > o.lower ? (o.upper - o.lower) * 0.05
+                                               : std::max(1.0, std::fabs(o.upper) * 0.05);
+        osa->setRange(o.lower - okraj, o.upper + okraj);
     }
+}
+
+void Graf::PrizpusobZnacky(int sirka) {
+    // A label is a date over a time, about 70 pixels wide: one for every
+    // 150 pixels keeps them apart whatever step the ticker rounds to.
+    m_tickerCas->setTickCount(std::max(2, sirka / 150));
+    m_tickerCisla->setTickCount(std::max(2, sirka / 100));
+}
+
+void Graf::resizeEvent(QResizeEvent* e) {
+    PrizpusobZnacky(e->size().width());
+    QCustomPlot::resizeEvent(e);
 }
 
 void Graf::Obnov() {
@@ -447,9 +533,63 @@ QString Graf::TextKurzoru(double x) const {
 }
 
 void Graf::Vykresli(QImage& obraz) {
+    PrizpusobZnacky(obraz.width());
     obraz.fill(Qt::white);
     QCPPainter p(&obraz);
     toPainter(&p, obraz.width(), obraz.height());
+}
+
+bool Graf::Export(const QString& cesta, int w, int h, const QString& titulek) {
+    // The cursor follows the mouse on screen; on paper it marks nothing.
+    const bool kurzor = m_cara->visible();
+    m_cara->setVisible(false);
+    QCPTextElement* nadpis = nullptr;
+    if (!titulek.isEmpty()) {
+        QFont f = font();
+        f.setBold(true);
+        nadpis = new QCPTextElement(this, titulek, f);
+        plotLayout()->insertRow(0);
+        plotLayout()->addElement(0, 0, nadpis);
+    }
+    bool ok = false;
+    if (cesta.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+        QPdfWriter pdf(cesta);
+        pdf.setTitle(titulek);
+        pdf.setCreator(QCoreApplication::applicationName());
+        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
+                                      QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
+        const QRect stranka = pdf.pageLayout().paintRectPixels(pdf.resolution());
+        // Laid out as on a screen w pixels wide, of the page's shape.
+        const int sirka = std::max(w, 600);
+        const int vyska =
+            std::max(1, int(std::lround(double(sirka) * stranka.height() / stranka.width())));
+        const QRect puvodni = viewport();
+        setViewport(QRect(0, 0, sirka, vyska));
+        PrizpusobZnacky(sirka);
+        QCPPainter p;
+        if (p.begin(&pdf)) {
+            p.setMode(QCPPainter::pmVectorized);
+            p.setMode(QCPPainter::pmNoCaching);
+            p.setMode(QCPPainter::pmNonCosmetic);
+            p.setWindow(0, 0, sirka, vyska);
+            p.setViewport(0, 0, stranka.width(), stranka.height());
+            draw(&p);
+            ok = p.end();
+        }
+        setViewport(puvodni);
+        PrizpusobZnacky(puvodni.width());
+    } else {
+        PrizpusobZnacky(w);
+        ok = savePng(cesta, w, h);
+        PrizpusobZnacky(viewport().width());
+    }
+    if (nadpis) {
+        plotLayout()->remove(nadpis);
+        plotLayout()->simplify();
+    }
+    m_cara->setVisible(kurzor);
+    replot(QCustomPlot::rpQueuedReplot);
+    return ok;
 }
 
 void Graf::wheelEvent(QWheelEvent* e) {
@@ -474,6 +614,47 @@ void Graf::wheelEvent(QWheelEvent* e) {
         xAxis->scaleRange(f, xAxis->pixelToCoord(pos.x()));
     }
     replot(QCustomPlot::rpQueuedReplot);
+}
+
+void Graf::mousePressEvent(QMouseEvent* e) {
+    // Chosen at the press, for this drag: QCustomPlot drops a rectangle
+    // under way when the mode changes.
+    const bool vyber =
+        e->button() == Qt::LeftButton && (m_vyberRozsahu || (e->modifiers() & Qt::ControlModifier));
+    setSelectionRectMode(vyber ? QCP::srmCustom : QCP::srmNone);
+    QCustomPlot::mousePressEvent(e);
+}
+
+void Graf::keyPressEvent(QKeyEvent* e) {
+    const double x0 = X0(), x1 = X1(), w = x1 - x0, stred = (x0 + x1) / 2;
+    switch (e->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        NastavRozsah(stred - w / 4, stred + w / 4);
+        break;
+    case Qt::Key_Minus:
+        NastavRozsah(stred - w, stred + w);
+        break;
+    case Qt::Key_Left:
+        NastavRozsah(x0 - w / 4, x1 - w / 4);
+        break;
+    case Qt::Key_Right:
+        NastavRozsah(x0 + w / 4, x1 + w / 4);
+        break;
+    case Qt::Key_PageUp:
+        NastavRozsah(x0 - w, x1 - w);
+        break;
+    case Qt::Key_PageDown:
+        NastavRozsah(x0 + w, x1 + w);
+        break;
+    case Qt::Key_Home:
+        Obnov();
+        break;
+    default:
+        QCustomPlot::keyPressEvent(e);
+        return;
+    }
+    e->accept();
 }
 
 void Graf::mouseMoveEvent(QMouseEvent* e) {

@@ -9,6 +9,7 @@
 #include "engine/Beh.h"
 #include "engine/Kontrola.h"
 #include "engine/Statistika.h"
+#include "engine/Vlakna.h"
 #include "ui/Diagnostika.h"
 #include "ui/ModelHodnot.h"
 #include "ui/PanelMqtt.h"
@@ -87,7 +88,7 @@ void Hlavni::ZobrazMereni(const TPoleKanal& kanaly, int32_t pocet, const std::st
         m_panelJadra = panel;
         m_panelPrelozeny = PrelozJadro(panel);
     }
-    m_hodnoty->Obnov(kanaly, pocet, m_panelPrelozeny);
+    m_hodnoty->Obnov(kanaly, pocet, m_panelPrelozeny, panel == PanelChyba);
     if (!m_chybaZapisu.isEmpty()) return;
     // Setting a label's text costs a relayout: most refreshes repeat it.
     if (m_stavPanel->text() != m_stavPrelozeny) m_stavPanel->setText(m_stavPrelozeny);

@@ -2,6 +2,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -67,6 +68,10 @@ QString ModelKanaluDiag::Text(int row, int col) const {
     if (!m_s || row < 0 || row >= int(m_s->Kanaly.size())) return {};
     const TStatistikaKanalu& k = m_s->Kanaly[size_t(row)];
     const bool odpovedi = k.Odpovedi > 0, hodnoty = k.Hodnot > 0;
+    // Values with the channel's decimals, as the value grid shows them.
+    const int mist = size_t(row) < m_s->DesetinyKanalu.size()
+                         ? std::clamp(int(m_s->DesetinyKanalu[size_t(row)]), 0, 7)
+                         : 3;
     switch (col) {
     case SloupecKanal:
         return QString::number(row);
@@ -91,11 +96,11 @@ QString ModelKanaluDiag::Text(int row, int col) const {
     case SloupecOdezvaP99:
         return odpovedi ? TextMs(k.DobaP99_us(), m_rs) : QString();
     case SloupecHodnotaMin:
-        return hodnoty ? Cislo(k.HodnotaMin, 3, m_rs) : QString();
+        return hodnoty ? Cislo(k.HodnotaMin, mist, m_rs) : QString();
     case SloupecHodnotaPrumer:
-        return hodnoty ? Cislo(k.HodnotaPrumer(), 3, m_rs) : QString();
+        return hodnoty ? Cislo(k.HodnotaPrumer(), mist, m_rs) : QString();
     case SloupecHodnotaMax:
-        return hodnoty ? Cislo(k.HodnotaMax, 3, m_rs) : QString();
+        return hodnoty ? Cislo(k.HodnotaMax, mist, m_rs) : QString();
     default:
         return {};
     }

@@ -154,7 +154,14 @@ bool NastaveniKanalu::Pouzij() {
     const auto maska = q ? CtiMasku(m_maska->text()) : std::nullopt;
     const auto posun = maska ? CtiCele(m_posun->text()) : std::nullopt;
     if (!posun) {
-        m_statusBar->showMessage(tr("Chyba zadaných parametrů"));
+        // The fixed text, and the first field that is no number of its kind.
+        m_statusBar->showMessage(!adresa     ? tr("Chyba zadaných parametrů (Adresa modulu)")
+                                 : !perif    ? tr("Chyba zadaných parametrů (Periferie EDx)")
+                                 : !desetiny ? tr("Chyba zadaných parametrů (Desetinná místa)")
+                                 : !k        ? tr("Chyba zadaných parametrů (Konstanta K)")
+                                 : !q        ? tr("Chyba zadaných parametrů (Konstanta Q)")
+                                 : !maska    ? tr("Chyba zadaných parametrů (Bitová maska)")
+                                             : tr("Chyba zadaných parametrů (Bitový posun)"));
         return false;
     }
     // The labels give ranges from 0; a negative entry is refused with the

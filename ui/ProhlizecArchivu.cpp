@@ -121,6 +121,12 @@ ProhlizecArchivu::ProhlizecArchivu(const RegionalSettings& rs, QWidget* parent)
     slozka->setObjectName(QStringLiteral("ButtonOtevritSlozku"));
     auto* obnovit = new QPushButton(tr("Celý rozsah"), this);
     obnovit->setObjectName(QStringLiteral("ButtonCelyRozsah"));
+    auto* vyber = new QPushButton(tr("Přiblížit výběrem"), this);
+    vyber->setObjectName(QStringLiteral("ButtonVyberRozsahu"));
+    vyber->setCheckable(true);
+    vyber->setToolTip(tr("Tažením myší přes graf se zobrazí vybraný časový rozsah (bez tohoto "
+                         "tlačítka tažení s klávesou Ctrl). Klávesy: + a − přiblíží a oddálí, "
+                         "šipky a Page Up/Down posunou, Home ukáže celý rozsah."));
     auto* obrazek = new QPushButton(tr("Uložit obrázek…"), this);
     obrazek->setObjectName(QStringLiteral("ButtonObrazek"));
     auto* csv = new QPushButton(tr("Uložit výběr jako CSV…"), this);
@@ -134,6 +140,7 @@ ProhlizecArchivu::ProhlizecArchivu(const RegionalSettings& rs, QWidget* parent)
     lv->addWidget(m_vlastniOsy);
     lv->addWidget(otevrit);
     lv->addWidget(slozka);
+    lv->addWidget(vyber);
     lv->addWidget(obnovit);
     lv->addWidget(obrazek);
     lv->addWidget(csv);
@@ -208,6 +215,7 @@ ProhlizecArchivu::ProhlizecArchivu(const RegionalSettings& rs, QWidget* parent)
     });
     connect(m_vlastniOsy, &QCheckBox::toggled, m_graf, &Graf::VlastniOsy);
     connect(obnovit, &QPushButton::clicked, m_graf, &Graf::Obnov);
+    connect(vyber, &QPushButton::toggled, m_graf, &Graf::VyberRozsahu);
     connect(obrazek, &QPushButton::clicked, this, &ProhlizecArchivu::ExportObrazku);
     connect(csv, &QPushButton::clicked, this, &ProhlizecArchivu::ExportCsv);
     connect(otevrit, &QPushButton::clicked, this, &ProhlizecArchivu::OtevritSoubor);
@@ -376,9 +384,38 @@ bool ProhlizecArchivu::UlozObrazek(const QString& cesta, int sirka, int vyska) {
         m_graf->resize(sirka, vyska);
         m_graf->setViewport(QRect(0, 0, sirka, vyska)); // a hidden widget gets no resize event
     }
-    if (cesta.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
-        return m_graf->savePdf(cesta, sirka, vyska, QCP::epNoCosmetic);
-    return m_graf->savePng(cesta, sirka, vyska);
+    return m_graf->Export(cesta, sirka, vyska, Titulek());
+}
+
+QString ProhlizecArchivu::Titulek() const {
+    if (!m_data || m_data->Soubory.empty()) return QString();
+    const QString soubor = QFileInfo(Q(m_data->Soubory.front())).fileName() +
+                           (m_data->Soubory.size() > 1 ? QStringLiteral(" …") : QString());
+    return soubor + QStringLiteral(", ") + m_graf->TextX(m_graf->X0()) + QStringLiteral(" – ") +
+           m_graf->TextX(m_graf->X1());
+}
+
+QString ProhlizecArchivu::NavrhJmena(const QString& pripona) const {
+    if (!m_data || m_data->Soubory.empty()) return QString();
+    const QFileInfo f(Q(m_data->Soubory.front()));
+    QString od, po;
+    if (m_data->Osa == OsaArchivu::DatumCas) {
+        const auto text = [](double x) {
+            const CivilTime t = CasZX(x);
+            return QStringLiteral("%1%2%3-%4%5%6")
+                .arg(t.year, 4, 10, QChar(u'0'))
+                .arg(t.month, 2, 10, QChar(u'0'))
+                .arg(t.day, 2, 10, QChar(u'0'))
+                .arg(t.hour, 2, 10, QChar(u'0'))
+                .arg(t.minute, 2, 10, QChar(u'0'))
+                .arg(t.second, 2, 10, QChar(u'0'));
+        };
+        od = text(m_graf->X0()), po = text(m_graf->X1());
+    } else {
+        od = QString::number(std::llround(m_graf->X0())),
+        po = QString::number(std::llround(m_graf->X1()));
+    }
+    return f.dir().filePath(f.completeBaseName() + u'_' + od + u'_' + po + u'.' + pripona);
 }
 
 bool ProhlizecArchivu::UlozCsv(const QString& cesta) {
@@ -399,7 +436,7 @@ bool ProhlizecArchivu::UlozCsv(const QString& cesta) {
 void ProhlizecArchivu::ExportObrazku() {
     QString filtr;
     const QString c =
-        QFileDialog::getSaveFileName(this, tr("Uložit obrázek"), QString(),
+        QFileDialog::getSaveFileName(this, tr("Uložit obrázek"), NavrhJmena(QStringLiteral("png")),
                                      tr("Obrázek PNG (*.png);;Dokument PDF (*.pdf)"), &filtr);
     if (c.isEmpty()) return;
     QString cesta = c;
@@ -412,8 +449,9 @@ void ProhlizecArchivu::ExportObrazku() {
 }
 
 void ProhlizecArchivu::ExportCsv() {
-    QString cesta = QFileDialog::getSaveFileName(this, tr("Uložit výběr jako CSV"), QString(),
-                                                 tr("Soubor CSV (*.csv)"));
+    QString cesta =
+        QFileDialog::getSaveFileName(this, tr("Uložit výběr jako CSV"),
+                                     NavrhJmena(QStringLiteral("csv")), tr("Soubor CSV (*.csv)"));
     if (cesta.isEmpty()) return;
     if (!cesta.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
         cesta += QStringLiteral(".csv");

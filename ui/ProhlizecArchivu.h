@@ -33,9 +33,9 @@ class ProhlizecArchivu : public QWidget {
     // Reads the files and shows them. One file stands for its whole set
     // (the other numbered or time-stamped files of its scheme); several are
     // read as given. A folder and prefix ("data/QX_") that name no file
-    // stand for the numbered or time-stamped files they begin. `kanaly` are the channels shown (the first ones when
-    // empty). `napoveda` tells the columns of files without a header.
-    // False when nothing could be read.
+    // stand for the numbered or time-stamped files they begin. `kanaly` are the channels shown (the
+    // first ones when empty). `napoveda` tells the columns of files without a header. False when
+    // nothing could be read.
     bool Otevri(const QStringList& soubory, const std::vector<int>& kanaly = {},
                 const TNapovedaArchivu* napoveda = nullptr);
     // The same for the user: an archive larger than PrahPozadi_B is read on
@@ -60,8 +60,15 @@ class ProhlizecArchivu : public QWidget {
     std::function<int(const QStringList& sady)> VyberSady;
 
     // The chart in view into a PNG or PDF file (by the extension), w x h
-    // pixels; the window need not be shown.
+    // pixels (a PDF: an A4 landscape page, the chart scaled to it), with
+    // Titulek above and without the cursor; the window need not be shown.
     bool UlozObrazek(const QString& cesta, int sirka, int vyska);
+    // The archive's file (the first, "…" for more) and the time range in view.
+    QString Titulek() const;
+    // The name the save dialogs propose: the archive's folder and name with
+    // the range in view ("QX_000_20170305-070000_20170305-080000.png";
+    // rows for an archive without time), `pripona` without the dot.
+    QString NavrhJmena(const QString& pripona) const;
     // The visible time range of the shown channels as a UTF-8 CSV file.
     bool UlozCsv(const QString& cesta);
 

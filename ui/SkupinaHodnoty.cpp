@@ -145,6 +145,12 @@ SkupinaHodnoty::SkupinaHodnoty(QWidget* parent) : QGroupBox(tr(" Naměřené hod
     NastavBeh(false);
 }
 
+namespace {
+const char* const StylBehu = "background-color: green; color: yellow;";
+const char* const StylKlidu = "background-color: silver; color: black;";
+const char* const StylChyby = "background-color: red; color: white;";
+} // namespace
+
 void SkupinaHodnoty::Init(const TPoleKanal& kanaly, int32_t pocet) {
     // The frame of the screen the window is on when the run starts.
     const QScreen* s = screen();
@@ -155,7 +161,8 @@ void SkupinaHodnoty::Init(const TPoleKanal& kanaly, int32_t pocet) {
     m_grid->viewport()->update();
 }
 
-void SkupinaHodnoty::Obnov(const TPoleKanal& kanaly, int32_t pocet, const QString& panel) {
+void SkupinaHodnoty::Obnov(const TPoleKanal& kanaly, int32_t pocet, const QString& panel,
+                           bool chyba) {
     if (m_model->Obnov(kanaly, pocet)) {
         if (m_odVydani.elapsed() >= m_snimek_ms)
             VydejZmeny();
@@ -163,10 +170,13 @@ void SkupinaHodnoty::Obnov(const TPoleKanal& kanaly, int32_t pocet, const QStrin
             m_snimek->start(2 * m_snimek_ms);
     }
     m_panelCteni = panel;
+    const bool zmenaBarvy = chyba != m_chybaCteni;
+    m_chybaCteni = chyba;
     // A failed archive write stands above what the reads report.
     if (m_chybaZapisu) return;
     // Setting a label's text costs a relayout: most refreshes repeat it.
     if (m_panel6->text() != panel) m_panel6->setText(panel);
+    if (zmenaBarvy) m_panel6->setStyleSheet(chyba ? StylChyby : StylBehu);
 }
 
 void SkupinaHodnoty::VydejZmeny() {
@@ -182,14 +192,9 @@ void SkupinaHodnoty::VydejZmeny() {
     m_model->VydejZmeny(prvni < 0 ? 0 : prvni, prvni < 0 ? -1 : posledni);
 }
 
-namespace {
-const char* const StylBehu = "background-color: green; color: yellow;";
-const char* const StylKlidu = "background-color: silver; color: black;";
-const char* const StylChyby = "background-color: red; color: white;";
-} // namespace
-
 void SkupinaHodnoty::NastavBeh(bool bezi) {
     m_chybaZapisu = false;
+    m_chybaCteni = false;
     m_button2->setText(bezi ? tr("&Stop měření") : tr("&Start měření"));
     m_panel6->setText(bezi ? tr("Probíhá měření") : tr("Měření zastaveno"));
     m_panelCteni = m_panel6->text();
@@ -200,7 +205,7 @@ void SkupinaHodnoty::UkazChybuZapisu(bool chyba) {
     if (chyba == m_chybaZapisu) return;
     m_chybaZapisu = chyba;
     m_panel6->setText(chyba ? tr("CHYBA ZÁPISU") : m_panelCteni);
-    m_panel6->setStyleSheet(chyba ? StylChyby : StylBehu);
+    m_panel6->setStyleSheet(chyba || m_chybaCteni ? StylChyby : StylBehu);
 }
 
 bool SkupinaHodnoty::Bezi() const {

@@ -27,17 +27,19 @@ class SkupinaHodnoty : public QGroupBox {
     // A new set of rows; no cell shown as selected.
     void Init(const TPoleKanal& kanaly, int32_t pocet);
     // The live values after a read, and the run state's panel text.
-    void Obnov(const TPoleKanal& kanaly, int32_t pocet, const QString& panel);
+    // `chyba`: the panel text is the reads' error state ("CHYBA"), shown in
+    // the error colour rather than on the running state's green.
+    void Obnov(const TPoleKanal& kanaly, int32_t pocet, const QString& panel, bool chyba = false);
     void NastavBeh(bool bezi);
     // One frame of the screen the grid was on when the run started.
     int SnimekMs() const { return m_snimek_ms; }
-    void NastavPocetCyklu(uint32_t n);  // Label22, "Odměřeno"
-    void NastavPocetVzorku(uint32_t n); // Label7, "Uloženo": samples written
+    void NastavPocetCyklu(uint32_t n);      // Label22, "Odměřeno"
+    void NastavPocetVzorku(uint32_t n);     // Label7, "Uloženo": samples written
     void NastavPocetChybZapisu(uint32_t n); // LabelChybyZapisu, "Chyby zápisu"
     // A failed archive write stands: the state panel says so in the error
     // colour, whatever the reads report, until it is called with false.
     void UkazChybuZapisu(bool chyba);
-    bool Bezi() const;                  // what Button2 says: true for "Stop měření"
+    bool Bezi() const; // what Button2 says: true for "Stop měření"
 
     // A widget for the right column, under the counters and the cycle time
     // and above the start button (the tool buttons); none by default.
@@ -75,6 +77,7 @@ class SkupinaHodnoty : public QGroupBox {
     QLabel* m_chybyZapisu;
     QLabel* m_popisChyb;
     bool m_chybaZapisu = false;
+    bool m_chybaCteni = false;
     QString m_panelCteni; // what the reads last put in the state panel
     QLabel* m_cyklus;
     QPushButton* m_button2;

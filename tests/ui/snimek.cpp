@@ -5,7 +5,10 @@
 //   qx_snimek --home DIR --out FILE.png [--samples N] [--trend FILE.png]
 //             [--viewer FILE.png]     also the live chart and the viewer on a
 //                                     day of demo data
+//             [--viewer-zoom FILE.png] the viewer zoomed to the stop at noon
 //             [--diagnostika FILE.png] the diagnostics window beside the run
+//             [--error FILE.png]      the main window once a module fails
+//                                     (the simulator makes it fail)
 //   qx_snimek --home DIR --out FILE.png --size 1100x760     a larger window
 //   qx_snimek --window definice|nastaveni|about|upozorneni|vyhledat|porty|prepsani --out FILE.png
 //   qx_snimek --check FILE.png      is it the window during a measurement?
@@ -15,6 +18,8 @@
 #include <QFile>
 #include <QHash>
 #include <QImage>
+#include <QLabel>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QSpinBox>
@@ -112,6 +117,8 @@ bool DenDemoDat(const std::string& cesta) {
         return double((nahoda >> 8) & 0xFFFF) / 65535.0 - 0.5;
     };
     for (int s = 0; s < 86400; ++s) {
+        // The measurement stopped from 11:40 to 12:25.
+        if (s >= 42000 && s < 44700) continue;
         a.Ulozeno = uint32_t(s + 1);
         OznacVzorek(a.Vzorek, CasZX(start + s), rs);
         const double h = s / 3600.0;
@@ -184,7 +191,7 @@ int SnimekDialogu(const std::string& jaky, const std::string& out) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && !std::strcmp(argv[1], "--check")) return Zkontroluj(argv[2]);
-    std::string home, out, okno = "hlavni", trend, prohlizec, diagnostika;
+    std::string home, out, okno = "hlavni", trend, prohlizec, diagnostika, priblizeni, chyba;
     unsigned vzorku = 5;
     bool plnyDisk = false;
     int sirka = 0, vyska = 0;
@@ -201,6 +208,10 @@ int main(int argc, char** argv) {
             trend = argv[i + 1];
         else if (!std::strcmp(argv[i], "--viewer"))
             prohlizec = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--viewer-zoom"))
+            priblizeni = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--error"))
+            chyba = argv[i + 1];
         else if (!std::strcmp(argv[i], "--diagnostika"))
             diagnostika = argv[i + 1];
         else if (!std::strcmp(argv[i], "--window"))
@@ -209,11 +220,12 @@ int main(int argc, char** argv) {
             plnyDisk = std::atoi(argv[i + 1]) != 0;
     }
     if (out.empty() || (home.empty() && okno == "hlavni")) {
-        std::fputs(
-            "usage: qx_snimek --home DIR --out FILE.png [--samples N] [--size WxH] [--full-disk 1]\n"
-            "       qx_snimek --window definice|nastaveni|about|upozorneni|vyhledat|porty|prepsani --out "
-            "FILE.png\n",
-            stderr);
+        std::fputs("usage: qx_snimek --home DIR --out FILE.png [--samples N] [--size WxH] "
+                   "[--full-disk 1]\n"
+                   "       qx_snimek --window "
+                   "definice|nastaveni|about|upozorneni|vyhledat|porty|prepsani --out "
+                   "FILE.png\n",
+                   stderr);
         return 1;
     }
     QApplication app(argc, argv);
@@ -253,6 +265,17 @@ int main(int argc, char** argv) {
         plno.reset();
     }
     bool ok = Uloz(&hlavni, out);
+    if (ok && !chyba.empty()) {
+        // A module stops answering well: the state panel shows "CHYBA" from
+        // its failed read to the next good one, and the picture is taken then.
+        QLabel* panel = hlavni.findChild<QLabel*>(QStringLiteral("Panel6"));
+        Cekej(2000);
+        QElapsedTimer t4;
+        t4.start();
+        while (panel && panel->text() != QStringLiteral("CHYBA") && t4.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::AllEvents, 1);
+        ok = hlavni.grab().save(QString::fromStdString(chyba)); // no event in between
+    }
     if (ok && !diagnostika.empty()) {
         // The window as a user opens it during the run, on its channel table.
         hlavni.OtevriDiagnostiku(0);
@@ -276,13 +299,13 @@ int main(int argc, char** argv) {
         ok = hlavni.Trend()->grab().save(QString::fromStdString(trend));
     }
     hlavni.close();
-    if (ok && !prohlizec.empty()) {
+    if (ok && (!prohlizec.empty() || !priblizeni.empty())) {
+        // A day of demo data, every channel as the viewer first shows it.
         const std::string den = home + "/demo_den.csv";
         ProhlizecArchivu v(RegionalSettings::Czech());
-        ok = DenDemoDat(den) && v.Otevri({QString::fromStdString(den)}, {0, 1, 3});
+        ok = DenDemoDat(den) && v.Otevri({QString::fromStdString(den)});
         v.resize(1100, 620);
         v.show();
-        v.findChild<QCheckBox*>(QStringLiteral("CheckBoxVlastniOsy"))->setChecked(true);
         Cekej(500);
         // The cursor at a quarter past two in the afternoon.
         Graf& g = v.Grafu();
@@ -292,7 +315,23 @@ int main(int argc, char** argv) {
                           Qt::NoModifier);
         QApplication::sendEvent(&g, &pohyb);
         Cekej(300);
-        ok = ok && v.grab().save(QString::fromStdString(prohlizec));
+        if (!prohlizec.empty()) ok = ok && v.grab().save(QString::fromStdString(prohlizec));
+        if (ok && !priblizeni.empty()) {
+            // Zoomed to the two hours around the stop, the oven and the
+            // pressure only.
+            v.findChild<QListWidget*>(QStringLiteral("SeznamKanalu"))
+                ->item(2)
+                ->setCheckState(Qt::Unchecked);
+            v.findChild<QListWidget*>(QStringLiteral("SeznamKanalu"))
+                ->item(3)
+                ->setCheckState(Qt::Unchecked);
+            v.findChild<QListWidget*>(QStringLiteral("SeznamKanalu"))
+                ->item(4)
+                ->setCheckState(Qt::Unchecked);
+            g.NastavRozsah(XZCasu({2017, 3, 5, 11, 0, 0, 0}), XZCasu({2017, 3, 5, 13, 0, 0, 0}));
+            Cekej(500);
+            ok = v.grab().save(QString::fromStdString(priblizeni));
+        }
     }
     return ok ? 0 : 2;
 }

@@ -49,6 +49,7 @@ struct Beh {
         stat.ZacatekBehu(cfg, 2);
         kanaly[0].Format = "uint32";
         kanaly[0].Hodnota_uint32 = 12;
+        kanaly[0].Desetiny = 1;
         Cti(0, 0);
         Cti(0, 0);
         Cti(1, 314);
@@ -72,7 +73,7 @@ TEST(Diagnostika, ShowsChannelsJournalsAndTheInterface) {
     EXPECT_EQ(k.Text(0, ModelKanaluDiag::SloupecNazev), "Kanál 0");
     EXPECT_EQ(k.Text(0, ModelKanaluDiag::SloupecCteni), "2");
     EXPECT_EQ(k.Text(0, ModelKanaluDiag::SloupecOdezvaPrumer), "2,0 ms");
-    EXPECT_EQ(k.Text(0, ModelKanaluDiag::SloupecHodnotaMax), "12,000");
+    EXPECT_EQ(k.Text(0, ModelKanaluDiag::SloupecHodnotaMax), "12,0") << "the channel's decimals";
     EXPECT_EQ(k.Text(1, ModelKanaluDiag::SloupecChybovost), "100,00");
     EXPECT_EQ(k.Text(1, ModelKanaluDiag::SloupecPodleKodu), "314 - USB-3870 module not found ×1");
     EXPECT_EQ(k.Text(1, ModelKanaluDiag::SloupecPosledniChyba), "314 - USB-3870 module not found");
@@ -141,9 +142,11 @@ TEST(Diagnostika, ExportsCsv) {
 }
 
 TEST(Diagnostika, CycleLabelText) {
-    EXPECT_EQ(TextCyklu(142'000, 140'400, 0, kCz), "Cyklus: 142 ms (průměr 140 ms)");
-    EXPECT_EQ(TextCyklu(8'500, 8'000, 0, kCz), "Cyklus: 8,5 ms (průměr 8,0 ms)");
-    EXPECT_EQ(TextCyklu(0, 0, 138'000, kCz), "Odhad cyklu: 138 ms");
+    // No-break spaces between a number and its unit: a wrapped label
+    // leaves no lone "ms" on a line.
+    EXPECT_EQ(TextCyklu(142'000, 140'400, 0, kCz), "Cyklus: 142\u00a0ms (průměr 140\u00a0ms)");
+    EXPECT_EQ(TextCyklu(8'500, 8'000, 0, kCz), "Cyklus: 8,5\u00a0ms (průměr 8,0\u00a0ms)");
+    EXPECT_EQ(TextCyklu(0, 0, 138'000, kCz), "Odhad cyklu: 138\u00a0ms");
     EXPECT_EQ(TextCyklu(0, 0, 0, kCz), "");
 }
 

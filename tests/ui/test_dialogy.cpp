@@ -239,6 +239,29 @@ TEST(About, ShowsNameAndVersionAndOpensHelpAndTheLink) {
     }
 }
 
+// A desktop without a PDF viewer: "Nápověda" says where the guide is
+// rather than doing nothing visible.
+TEST(About, WithoutAViewerHelpTellsWhereTheGuideIs) {
+    QTemporaryDir slozka;
+    const QString pdf = slozka.filePath("QX_datalogger_Napoveda.pdf");
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("%PDF-1.4\n");
+    f.close();
+    About d(nullptr, pdf);
+    // The offscreen platform has no program for documents, as a desktop
+    // without a PDF viewer.
+    ASSERT_FALSE(QDesktopServices::openUrl(QUrl::fromLocalFile(pdf)));
+    QString zprava;
+    KdyzSeUkaze<QMessageBox>([&](QMessageBox* m) {
+        zprava = m->text();
+        m->accept();
+    });
+    Tlacitko(&d, "Button2")->click();
+    EXPECT_TRUE(zprava.contains(QDir::toNativeSeparators(pdf))) << zprava.toStdString();
+    EXPECT_TRUE(zprava.startsWith("Nápovědu se nepodařilo otevřít")) << zprava.toStdString();
+}
+
 // --- channel settings ---------------------------------------------------------
 
 namespace {
@@ -283,7 +306,8 @@ TEST(NastaveniKanalu, ShowsTheChannel) {
 }
 
 TEST(NastaveniKanalu, ConversionsAndChecks) {
-    const char* obecna = "Chyba zadaných parametrů";
+    // A value that is no number of its kind names its field as one out of range does.
+    const char* maska = "Chyba zadaných parametrů (Bitová maska)";
     struct Case {
         const char* nazev;
         Vstupy v;
@@ -293,9 +317,9 @@ TEST(NastaveniKanalu, ConversionsAndChecks) {
         {"K with a point", {.k = "0.5"}, nullptr},
         {"K with a comma", {.k = "0,5"}, nullptr},
         {"mask FF", {.maska = "FF"}, nullptr},
-        {"mask 0xFF", {.maska = "0xFF"}, obecna},
-        {"mask above 32 bits", {.maska = "1FFFFFFFF"}, obecna},
-        {"mask empty", {.maska = ""}, obecna},
+        {"mask 0xFF", {.maska = "0xFF"}, maska},
+        {"mask above 32 bits", {.maska = "1FFFFFFFF"}, maska},
+        {"mask empty", {.maska = ""}, maska},
         {"address 255", {.adresa = "255"}, "Chyba zadaných parametrů (Adresa modulu)"},
         {"address 254 peripheral 256",
          {.adresa = "254", .perif = "256"},
@@ -305,8 +329,14 @@ TEST(NastaveniKanalu, ConversionsAndChecks) {
         {"several wrong: the first reported",
          {.adresa = "300", .desetiny = "9", .posun = "40"},
          "Chyba zadaných parametrů (Adresa modulu)"},
-        {"address abc before any range", {.adresa = "abc", .perif = "999"}, obecna},
-        {"K invalid while bool32 disables it", {.k = "x1", .format = 2}, obecna},
+        {"address abc before any range",
+         {.adresa = "abc", .perif = "999"},
+         "Chyba zadaných parametrů (Adresa modulu)"},
+        {"K invalid while bool32 disables it",
+         {.k = "x1", .format = 2},
+         "Chyba zadaných parametrů (Konstanta K)"},
+        {"Q invalid", {.q = "1e"}, "Chyba zadaných parametrů (Konstanta Q)"},
+        {"shift abc", {.posun = "abc"}, "Chyba zadaných parametrů (Bitový posun)"},
         {"negative address", {.adresa = "-1"}, "Chyba zadaných parametrů (Adresa modulu)"},
         {"negative decimals", {.desetiny = "-2"}, "Chyba zadaných parametrů (Desetinná místa)"},
         {"negative shift", {.posun = "-1"}, "Chyba zadaných parametrů (Bitový posun)"},

@@ -706,6 +706,22 @@ TEST_F(HlavniTest, ValueGridRefusesSelectionAndScrollsByWheel) {
     EXPECT_EQ(okno->Model().Text(5, 2), "21,500") << "the grid keeps its own copy";
 }
 
+// "CHYBA" from the reads is shown in the error colour, not on the green
+// of a run going well; the next good cycle brings the green back.
+TEST_F(HlavniTest, TheReadsErrorStateIsShownInTheErrorColour) {
+    TPoleKanal k = VychoziKanaly();
+    okno->InitOknoMereni(k, 4);
+    auto* panel = Najdi<QLabel>(w(), "Panel6");
+    okno->ZobrazMereni(k, 4, "Probíhá měření ...", "Probíhá měření");
+    okno->ZobrazMereni(k, 4, "Chyba komunikace (4 - Timeout - no reply)", "CHYBA");
+    EXPECT_EQ(panel->text(), "CHYBA");
+    EXPECT_TRUE(panel->styleSheet().contains("red")) << panel->styleSheet().toStdString();
+    EXPECT_FALSE(panel->styleSheet().contains("green"));
+    okno->ZobrazMereni(k, 4, "Probíhá měření ...", "Probíhá měření");
+    EXPECT_EQ(panel->text(), "Probíhá měření");
+    EXPECT_FALSE(panel->styleSheet().contains("red")) << panel->styleSheet().toStdString();
+}
+
 TEST_F(HlavniTest, AboutOpensFromTheLogoAndItsPanel) {
     okno->show();
     QTest::mouseClick(Najdi<QWidget>(w(), "Image1"), Qt::LeftButton);
@@ -908,7 +924,7 @@ TEST_F(HlavniTest, ScanAddsChannelsAndTheCycleLabelFollows) {
     s.PoCyklu(k, 13, 2, 400'000);
     for (int i = 0; i < 5; ++i)
         okno->Timer1Timer();
-    EXPECT_EQ(cyklus->text(), "Cyklus: 400 ms (průměr 500 ms)");
+    EXPECT_EQ(cyklus->text(), "Cyklus: 400\u00a0ms (průměr 500\u00a0ms)");
     s.KonecBehu();
 }
 

@@ -227,6 +227,63 @@ TEST(Prohlizec, ChannelsShowAndHideAxesSplitAndTheVisibleRangeExports) {
     EXPECT_DOUBLE_EQ(g.X1(), XZCasu({2017, 3, 5, 7, 0, 9, 0}));
 }
 
+// A picture of the view leaves the read-out cursor out and carries the
+// file and the range; a PDF is an A4 landscape page; the dialogs propose a
+// name from the archive and the range.
+TEST(Prohlizec, ExportsCarryATitleAndNoCursorAndPdfIsAnA4Page) {
+    QTemporaryDir dir;
+    ZapisArchiv(dir.path(), "a.csv", VolbaZahlavi | VolbaDatum | VolbaCas, 10);
+    ProhlizecArchivu v(kCz);
+    v.resize(900, 500);
+    v.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+    ASSERT_TRUE(v.Otevri({dir.filePath("a.csv")}));
+    Graf& g = v.Grafu();
+    g.NastavRozsah(XZCasu({2017, 3, 5, 7, 0, 2, 0}), XZCasu({2017, 3, 5, 7, 0, 8, 0}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(v.Titulek(), "a.csv, 5.3.2017 07:00:02.000 – 5.3.2017 07:00:08.000");
+    EXPECT_EQ(v.NavrhJmena("png"), dir.filePath("a_20170305-070002_20170305-070008.png"));
+
+    // The cursor where the mouse is: a dashed grey line on screen.
+    const QPointF kde(g.axisRect()->left() + 137.0, g.axisRect()->center().y());
+    QMouseEvent pohyb(QEvent::MouseMove, kde, g.mapToGlobal(kde), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(&g, &pohyb);
+    ASSERT_FALSE(std::isnan(g.Kurzor()));
+    const QSize velikost = g.size();
+    auto sedych = [](const QImage& o, int x) {
+        int n = 0;
+        for (int y = 0; y < o.height(); ++y)
+            n += o.pixelColor(x, y) == QColor(120, 120, 120);
+        return n;
+    };
+    QImage naObrazovce = g.toPixmap(velikost.width(), velikost.height()).toImage();
+    const int xKurzoru = int(kde.x());
+    ASSERT_GT(sedych(naObrazovce, xKurzoru), 20) << "the cursor is shown on screen";
+    ASSERT_TRUE(v.UlozObrazek(dir.filePath("v.png"), velikost.width(), velikost.height()));
+    const QImage obraz(dir.filePath("v.png"));
+    ASSERT_EQ(obraz.size(), velikost);
+    for (int x = xKurzoru - 2; x <= xKurzoru + 2; ++x)
+        EXPECT_LT(sedych(obraz, x), 5) << "no cursor in the picture at " << x;
+    // The title takes a line above the chart: the chart starts lower.
+    int prvniRadek = obraz.height();
+    for (int y = 0; y < obraz.height() && prvniRadek == obraz.height(); ++y)
+        for (int x = 0; x < obraz.width(); ++x)
+            if (obraz.pixelColor(x, y).lightness() < 100) {
+                prvniRadek = y;
+                break;
+            }
+    EXPECT_LT(prvniRadek, g.axisRect()->top() - 20) << "a title above the legend and the chart";
+
+    ASSERT_TRUE(v.UlozObrazek(dir.filePath("v.pdf"), velikost.width(), velikost.height()));
+    QFile pdf(dir.filePath("v.pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray obsah = pdf.readAll();
+    EXPECT_TRUE(obsah.startsWith("%PDF-"));
+    EXPECT_TRUE(obsah.contains("/MediaBox [0 0 841.8") || obsah.contains("/MediaBox [0 0 842"))
+        << obsah.mid(obsah.indexOf("/MediaBox"), 40).toStdString();
+}
+
 TEST(Prohlizec, ADamagedFileOpensWhatItCanAndSaysWhatItSkipped) {
     QTemporaryDir dir;
     QFile f(dir.filePath("a.csv"));
@@ -495,6 +552,112 @@ TEST(Prohlizec, FewerPointsThanPixelsAreALineBrokenAtAFailedRead) {
     }
 }
 
+// A measurement stopped for two hours leaves a hole in the line, not a
+// straight stroke from the last sample before to the first after; a bit
+// channel's 0 and 1e9 on either side make no ramp either.
+TEST(Prohlizec, ALineBreaksWhereTheMeasurementWasStopped) {
+    for (double vyska : {1.0, 1e9}) {
+        auto d = std::make_shared<TDataArchivu>();
+        d->Osa = OsaArchivu::DatumCas;
+        const double start = XZCasu({2017, 3, 5, 0, 0, 0, 0});
+        std::vector<double> y;
+        for (int i = 0; i < 8640; ++i) {
+            // 10 s steps; from 10:00 to 12:00 nothing was logged.
+            const double t = start + 10.0 * i;
+            if (t >= start + 36000 && t < start + 43200) continue;
+            d->X.push_back(t);
+            y.push_back(t < start + 36000 ? 0 : vyska);
+        }
+        d->Kanaly.push_back(TKanalArchivu{"Bit", y});
+        ShrnKanaly(*d);
+        Graf g(kCz);
+        const QImage obraz = Obraz(g, d);
+        const int vlevo = int(std::ceil(g.xAxis->coordToPixel(start + 36000))) + 2;
+        const int vpravo = int(std::floor(g.xAxis->coordToPixel(start + 43200))) - 2;
+        ASSERT_GT(vpravo, vlevo + 10);
+        int modrych = 0;
+        for (int px = vlevo; px <= vpravo; ++px)
+            for (int py = g.axisRect()->top(); py < g.axisRect()->bottom(); ++py)
+                modrych += Modry(obraz, px, py);
+        EXPECT_EQ(modrych, 0) << vyska;
+        // Either side of the gap the line is there.
+        EXPECT_TRUE(Modry(obraz, vlevo - 6, int(std::lround(g.yAxis->coordToPixel(0)))));
+        EXPECT_TRUE(Modry(obraz, vpravo + 6, int(std::lround(g.yAxis->coordToPixel(vyska)))));
+    }
+}
+
+// Channels go on one value axis while their ranges are alike; a channel
+// whose range is a hundred times another's gets its own.
+TEST(Prohlizec, ChannelsOfLikeRangesShareAnAxisAndOthersGetTheirOwn) {
+    using R = std::vector<std::pair<double, double>>;
+    const struct {
+        const char* jmeno;
+        R rozsahy;
+        std::vector<int> osy;
+    } pripady[] = {
+        {"alike", {{20, 30}, {0, 100}, {-5, 5}}, {0, 0, 0}},
+        {"a counter beside temperatures", {{20, 30}, {0, 4.2e9}, {18, 25}}, {0, 1, 0}},
+        {"a bit beside a counter", {{0, 1}, {0, 4.2e9}, {0, 1}}, {0, 1, 0}},
+        {"three scales", {{0, 1}, {0, 1000}, {0, 1e6}, {0, 50}}, {0, 1, 2, 0}},
+        {"a pressure's small swing far from zero", {{1000, 1001}, {0, 10}}, {0, 1}},
+        {"flat channels of like size", {{5, 5}, {7, 7}}, {0, 0}},
+        {"no values", {{NAN, NAN}, {0, 4e9}, {1, 2}}, {0, 0, 1}},
+        {"exactly a hundred times", {{0, 1}, {0, 100}}, {0, 0}},
+        {"just over a hundred times", {{0, 1}, {0, 100.5}}, {0, 1}},
+    };
+    for (const auto& p : pripady)
+        EXPECT_EQ(SkupinyOs(p.rozsahy), p.osy) << p.jmeno;
+}
+
+// The first view of a temperature beside a counter: two axes, each with
+// its channel's decimals; the legend above the data, not over it; time
+// labels apart in a small window.
+TEST(Prohlizec, MixedChannelsGetReadableAxesALegendBesideAndLabelsApart) {
+    auto d = std::make_shared<TDataArchivu>();
+    d->Osa = OsaArchivu::DatumCas;
+    const double start = XZCasu({2017, 3, 5, 0, 0, 0, 0});
+    std::vector<double> teplota, citac;
+    for (int i = 0; i < 8640; ++i) {
+        d->X.push_back(start + 10.0 * i);
+        teplota.push_back(20 + 5 * std::sin(i * 0.001));
+        citac.push_back(4.0e9 * (i % 2));
+    }
+    d->Kanaly.push_back(TKanalArchivu{"Teplota", teplota});
+    d->Kanaly.back().Desetiny = 1;
+    d->Kanaly.push_back(TKanalArchivu{"Bity", citac});
+    d->Kanaly.back().Desetiny = 0;
+    for (int sirka : {1000, 420}) {
+        SCOPED_TRACE(sirka);
+        Graf g(kCz);
+        g.resize(sirka, 300);
+        g.NastavData(d, {});
+        QImage obraz(g.size(), QImage::Format_ARGB32_Premultiplied);
+        g.Vykresli(obraz);
+        ASSERT_EQ(g.graphCount(), 2);
+        QCPAxis* osaT = g.graph(0)->valueAxis();
+        QCPAxis* osaB = g.graph(1)->valueAxis();
+        ASSERT_NE(osaT, osaB);
+        EXPECT_EQ(osaT->numberPrecision(), 1);
+        EXPECT_EQ(osaB->numberPrecision(), 0);
+        EXPECT_LT(osaT->range().upper, 100) << "the temperature fills its axis";
+        // The legend is outside the data's rectangle.
+        EXPECT_TRUE(g.legend->visible());
+        EXPECT_FALSE(g.legend->outerRect().intersects(g.axisRect()->rect()));
+        // Time labels: no two closer than the widest label.
+        const QVector<double> znacky = g.xAxis->tickVector();
+        const QVector<QString> texty = g.xAxis->tickVectorLabels();
+        ASSERT_GE(znacky.size(), 2);
+        const QFontMetrics m(g.xAxis->tickLabelFont());
+        int nejsirsi = 0;
+        for (const QString& t : texty)
+            for (const QString& radek : t.split(u'\n'))
+                nejsirsi = std::max(nejsirsi, m.horizontalAdvance(radek));
+        for (qsizetype i = 1; i < znacky.size(); ++i)
+            EXPECT_GT(g.xAxis->coordToPixel(znacky[i]) - g.xAxis->coordToPixel(znacky[i - 1]),
+                      nejsirsi + 8);
+    }
+}
+
 // A burst of wheel steps moves the range with every step and draws the
 // chart once; so does a drag.
 TEST(Prohlizec, ABurstOfWheelStepsOrDragMovesIsDrawnOnce) {
@@ -541,6 +704,71 @@ TEST(Prohlizec, ABurstOfWheelStepsOrDragMovesIsDrawnOnce) {
     mys(QEvent::MouseButtonRelease, stred + QPointF(50, 0), Qt::NoButton);
     // The read-out cursor follows the mouse.
     EXPECT_NEAR(g.Kurzor(), g.xAxis->pixelToCoord(stred.x() + 50), 1e-6);
+}
+
+// A range dragged over with Ctrl, or with "Přiblížit výběrem" on, is
+// zoomed to; a plain drag still pans; keys zoom and pan; a wheel step
+// halves the range, so a day comes down to a minute in ten or eleven.
+TEST(Prohlizec, ADraggedRangeKeysAndTheWheelZoom) {
+    QTemporaryDir dir;
+    ZapisArchiv(dir.path(), "a.csv", VolbaZahlavi | VolbaDatum | VolbaCas, 60);
+    ProhlizecArchivu v(kCz);
+    v.resize(900, 500);
+    v.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+    ASSERT_TRUE(v.Otevri({dir.filePath("a.csv")}));
+    Graf& g = v.Grafu();
+    QCoreApplication::processEvents();
+    const QRect r = g.axisRect()->rect();
+    auto tahni = [&](QPointF od, QPointF po, Qt::KeyboardModifiers m) {
+        auto mys = [&](QEvent::Type typ, QPointF kde, Qt::MouseButton b, Qt::MouseButtons bs) {
+            QMouseEvent e(typ, kde, g.mapToGlobal(kde), b, bs, m);
+            QCoreApplication::sendEvent(&g, &e);
+        };
+        mys(QEvent::MouseButtonPress, od, Qt::LeftButton, Qt::LeftButton);
+        for (int i = 1; i <= 4; ++i)
+            mys(QEvent::MouseMove, od + (po - od) * i / 4, Qt::NoButton, Qt::LeftButton);
+        mys(QEvent::MouseButtonRelease, po, Qt::LeftButton, Qt::NoButton);
+    };
+    const double y = r.center().y();
+    const QPointF a(r.left() + 100, y), b(r.left() + 300, y);
+    const double ca = g.xAxis->pixelToCoord(a.x()), cb = g.xAxis->pixelToCoord(b.x());
+    tahni(a, b, Qt::ControlModifier);
+    EXPECT_NEAR(g.X0(), ca, (cb - ca) * 0.01); // within two pixels of the 200
+    EXPECT_NEAR(g.X1(), cb, (cb - ca) * 0.01);
+
+    // A plain drag moves the view and keeps its width.
+    const double w = g.X1() - g.X0(), x0 = g.X0();
+    tahni(b, a, Qt::NoModifier);
+    EXPECT_NEAR(g.X1() - g.X0(), w, w * 1e-9);
+    EXPECT_GT(g.X0(), x0);
+
+    // The tool button makes a plain drag zoom, backwards too.
+    Tlacitko(&v, "ButtonVyberRozsahu")->click();
+    const double c1 = g.xAxis->pixelToCoord(r.left() + 50), c2 = g.xAxis->pixelToCoord(r.left() + 150);
+    tahni(QPointF(r.left() + 150, y), QPointF(r.left() + 50, y), Qt::NoModifier);
+    EXPECT_NEAR(g.X0(), c1, (c2 - c1) * 0.02); // within two pixels of the 100
+    EXPECT_NEAR(g.X1(), c2, (c2 - c1) * 0.02);
+    Tlacitko(&v, "ButtonVyberRozsahu")->click();
+
+    // Keys: + halves about the middle, - doubles, arrows move by a quarter,
+    // Page Down by a whole width, Home shows everything.
+    const double s0 = g.X0(), s1 = g.X1(), sw = s1 - s0;
+    QTest::keyClick(&g, Qt::Key_Plus);
+    EXPECT_NEAR(g.X0(), s0 + sw / 4, sw * 1e-6);
+    EXPECT_NEAR(g.X1(), s1 - sw / 4, sw * 1e-6);
+    QTest::keyClick(&g, Qt::Key_Minus);
+    EXPECT_NEAR(g.X0(), s0, sw * 1e-6);
+    QTest::keyClick(&g, Qt::Key_Right);
+    EXPECT_NEAR(g.X0(), s0 + sw / 4, sw * 1e-6);
+    QTest::keyClick(&g, Qt::Key_PageDown);
+    EXPECT_NEAR(g.X0(), s0 + sw * 5 / 4, sw * 1e-6);
+    QTest::keyClick(&g, Qt::Key_Home);
+    EXPECT_DOUBLE_EQ(g.X0(), g.Data()->X.front());
+    EXPECT_DOUBLE_EQ(g.X1(), g.Data()->X.back());
+
+    const double f = g.axisRect()->rangeZoomFactor(Qt::Horizontal);
+    EXPECT_LE(std::ceil(std::log(60.0 / 86400.0) / std::log(f)), 11.0);
 }
 
 TEST(ZivyGrafTest, CyclesScrollByFailedReadsAreGapsAndAZoomPausesTheScroll) {

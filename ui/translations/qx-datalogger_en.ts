@@ -39,6 +39,10 @@
         <source>Soubor nápovědy %1 nebyl nalezen.</source>
         <translation>The help document %1 was not found.</translation>
     </message>
+    <message>
+        <source>Nápovědu se nepodařilo otevřít: v systému není program, který ji zobrazí (prohlížeč PDF). Příručka je v souboru %1.</source>
+        <translation>The help could not be opened: the system has no program to show it (a PDF viewer). The guide is the file %1.</translation>
+    </message>
 </context>
 <context>
     <name>DefiniceKanalu</name>
@@ -318,7 +322,7 @@
     </message>
     <message>
         <source>Otevřít archiv kanálu</source>
-        <translation>Open the channel's archive</translation>
+        <translation>Open the channel&apos;s archive</translation>
     </message>
     <message>
         <source>Vyhledat moduly</source>
@@ -768,10 +772,6 @@
         <translation>&amp;Cancel</translation>
     </message>
     <message>
-        <source>Chyba zadaných parametrů</source>
-        <translation>Invalid parameters</translation>
-    </message>
-    <message>
         <source>Chyba zadaných parametrů (Adresa modulu)</source>
         <translation>Invalid parameter (Module address)</translation>
     </message>
@@ -786,6 +786,18 @@
     <message>
         <source>Chyba zadaných parametrů (Bitový posun)</source>
         <translation>Invalid parameter (Bit shift)</translation>
+    </message>
+    <message>
+        <source>Chyba zadaných parametrů (Konstanta K)</source>
+        <translation>Invalid parameter (Constant K)</translation>
+    </message>
+    <message>
+        <source>Chyba zadaných parametrů (Konstanta Q)</source>
+        <translation>Invalid parameter (Constant Q)</translation>
+    </message>
+    <message>
+        <source>Chyba zadaných parametrů (Bitová maska)</source>
+        <translation>Invalid parameter (Bit mask)</translation>
     </message>
 </context>
 <context>
@@ -1055,6 +1067,14 @@
     <message>
         <source>Ve složce %1 není žádný archiv.</source>
         <translation>The folder %1 holds no archive.</translation>
+    </message>
+    <message>
+        <source>Přiblížit výběrem</source>
+        <translation>Zoom to selection</translation>
+    </message>
+    <message>
+        <source>Tažením myší přes graf se zobrazí vybraný časový rozsah (bez tohoto tlačítka tažení s klávesou Ctrl). Klávesy: + a − přiblíží a oddálí, šipky a Page Up/Down posunou, Home ukáže celý rozsah.</source>
+        <translation>Drag the mouse across the chart to show the range dragged over (without this button, drag with Ctrl held). Keys: + and − zoom in and out, the arrows and Page Up/Down move, Home shows the whole range.</translation>
     </message>
 </context>
 <context>
@@ -1575,7 +1595,7 @@
     </message>
     <message>
         <source>Každá adresa se přečte jednou s rozhraním a parametry linky úlohy (%1, %2 Bd, timeout %3 ms).</source>
-        <translation>Each address is read once with the task's interface and line settings (%1, %2 Bd, timeout %3 ms).</translation>
+        <translation>Each address is read once with the task&apos;s interface and line settings (%1, %2 Bd, timeout %3 ms).</translation>
     </message>
     <message>
         <source>Adresa</source>
