@@ -17,12 +17,15 @@ constexpr const char* kUsage =
     "                            --journal adds the interface's journal\n"
     "  run TASK [--samples N] [--seconds S] [--yes|--append] [--data DIR]\n"
     "           [--mqtt mqtt[s]://[user@]host[:port]/prefix] [--mqtt-ca FILE] [--mqtt-queue N]\n"
+    "           [--web [ADDRESS:]PORT [--web-cert FILE --web-key FILE --web-password-file FILE]]\n"
     "                            run a measurement with archiving until it ends;\n"
     "                            an existing archive file is overwritten with --yes,\n"
     "                            continued with --append (a DBF only when its fields\n"
     "                            match);\n"
     "                            --mqtt publishes the samples (password from\n"
-    "                            QX_MQTT_PASSWORD) instead of the task's [MQTT]\n"
+    "                            QX_MQTT_PASSWORD) instead of the task's [MQTT];\n"
+    "                            --web serves a read-only page of the run (PORT alone:\n"
+    "                            127.0.0.1; any other address needs TLS and a password)\n"
     "  scan TASK [--from A] [--to B] [--perif P]\n"
     "                            read every address A..B (0..255) once at peripheral P\n"
     "                            (0) and list those that answered: address, status\n"
@@ -30,6 +33,8 @@ constexpr const char* kUsage =
     "  ports [DEVICE]            the serial devices present, the COM mapping of the\n"
     "                            settings file and the FTDI devices of the FTD2XX\n"
     "                            library, opening none; DEVICE: its RS-485 mode\n"
+    "  web-password              read a password (standard input or the terminal) and\n"
+    "                            print the salted hash --web-password-file takes\n"
     "  --help                    this text\n"
     "  --version                 the program version\n"
     "\n"
@@ -40,7 +45,8 @@ constexpr const char* kUsage =
     "  0   done (read: every read succeeded; run: every sample was written)\n"
     "  1   wrong command line\n"
     "  2   the task could not be loaded or the interface opened (run: the interface\n"
-    "      could not be opened or set; it may come back)\n"
+    "      could not be opened or set; it may come back; or the page could not be\n"
+    "      served as asked)\n"
     "  3   read: some reads failed; scan: no module answered\n"
     "  4   run: some samples could not be written to the archive\n"
     "  78  run: the task, its archive folder or file or its settings cannot serve as\n"
@@ -59,6 +65,7 @@ constexpr Command kCommands[] = {
     {"run", CmdRun},
     {"scan", CmdScan},
     {"ports", CmdPorts},
+    {"web-password", CmdWebPassword},
 };
 
 } // namespace

@@ -28,12 +28,15 @@
 #include "engine/Mereni.h"
 #include "engine/PublikaceMqtt.h"
 #include "engine/Statistika.h"
+#include "engine/Trend.h"
 #include "task/Nastaveni.h"
 #include "task/Profil.h"
 #include "task/Regional.h"
 #include "task/Slozka.h"
 #include "task/SouborUlohy.h"
 #include "task/Uloha.h"
+#include "web/Server.h"
+#include "web/ZiveHodnoty.h"
 
 namespace {
 
@@ -186,7 +189,8 @@ bool Sekundy(const std::string& s, double& out) {
 constexpr const char* kPouziti =
     "Usage: qxlog run TASK [--samples N] [--seconds S] [--yes|--append] [--home DIR] [--data DIR]\n"
     "                [--mqtt mqtt[s]://[user@]host[:port]/prefix] [--mqtt-ca FILE] [--mqtt-queue "
-    "N]\n";
+    "N]\n"
+    "                [--web [ADDRESS:]PORT [--web-cert FILE --web-key FILE --web-password-file FILE]]\n";
 
 // The publisher's state for the status line.
 std::string TextMqtt(const TStavMqtt& s) {
@@ -204,6 +208,8 @@ int CmdRun(const QxlogArgs& args) {
     bool pripojit = false;
     TVolbyMqtt volbyMqtt;
     std::optional<std::string> data;
+    bool web = false;
+    TVolbyWeb volbyWeb;
     for (size_t i = 0; i < args.words.size(); ++i) {
         const std::string& w = args.words[i];
         const bool dalsi = i + 1 < args.words.size();
@@ -240,6 +246,21 @@ int CmdRun(const QxlogArgs& args) {
                 return ExitUsage;
             }
             volbyMqtt.Fronta = size_t(n);
+        } else if (w == "--web") {
+            std::string chybaWeb;
+            if (!dalsi || !CtiAdresuWeb(args.words[++i], volbyWeb, chybaWeb)) {
+                std::fprintf(stderr, "%sqxlog: %s\n", Predpona(Priorita::Chyba),
+                             dalsi ? chybaWeb.c_str() : "--web needs [ADDRESS:]PORT");
+                return ExitUsage;
+            }
+            web = true;
+        } else if (w == "--web-cert" || w == "--web-key" || w == "--web-password-file") {
+            if (!dalsi) {
+                std::fprintf(stderr, "%sqxlog: %s needs a file\n", Predpona(Priorita::Chyba), w.c_str());
+                return ExitUsage;
+            }
+            (w == "--web-cert" ? volbyWeb.Certifikat : w == "--web-key" ? volbyWeb.Klic : volbyWeb.SouborHesla) =
+                args.words[++i];
         } else if (cesta.empty() && !w.starts_with("--")) {
             cesta = w;
         } else {
@@ -250,6 +271,17 @@ int CmdRun(const QxlogArgs& args) {
     if (cesta.empty()) {
         std::fprintf(stderr, "%s%s", Predpona(Priorita::Chyba), kPouziti);
         return ExitUsage;
+    }
+    if (!web && (!volbyWeb.Certifikat.empty() || !volbyWeb.Klic.empty() || !volbyWeb.SouborHesla.empty())) {
+        std::fprintf(stderr, "%sqxlog: --web-cert, --web-key and --web-password-file go with --web\n", Predpona(Priorita::Chyba));
+        return ExitUsage;
+    }
+    // Never a page open to the network by mistake: refused before anything starts.
+    if (web) {
+        if (const std::string c = KontrolaVolebWeb(volbyWeb); !c.empty()) {
+            std::fprintf(stderr, "%sqxlog: %s\n", Predpona(Priorita::Chyba), c.c_str());
+            return ExitFailed;
+        }
     }
     if (ano && pripojit) {
         std::fprintf(stderr, "%sqxlog: --yes overwrites an existing archive file, --append continues it: one of them\n", Predpona(Priorita::Chyba));
@@ -321,6 +353,23 @@ int CmdRun(const QxlogArgs& args) {
     mereni.PridejOdber(&sledovani);
     mereni.PridejOdber(&statistika);
     if (mqtt) mereni.PridejOdber(&publikace);
+    // The web page reads the same snapshots as the status line and the
+    // publisher, on its own threads.
+    TZiveHodnoty zive;
+    TTrend trend;
+    std::optional<TWebServer> server;
+    if (web) {
+        trend.Zapni(true);
+        mereni.PridejOdber(&zive);
+        mereni.PridejOdber(&trend);
+        server.emplace(TZdrojeWeb{&zive, &statistika, &trend, rs});
+        std::string chybaWeb;
+        if (!server->Start(volbyWeb, chybaWeb)) {
+            std::fprintf(stderr, "%sqxlog: --web: %s\n", Predpona(Priorita::Chyba), chybaWeb.c_str());
+            return ExitFailed;
+        }
+        std::fprintf(stderr, "%sweb: %s\n", Predpona(Priorita::Info), server->Adresa().c_str());
+    }
     // Taken, written and failed samples: a run that stored nothing must not
     // look like one that did. Before it, the channels that failed; after it,
     // what reached the broker.
@@ -372,6 +421,7 @@ int CmdRun(const QxlogArgs& args) {
         std::fprintf(stderr, "%sqxlog: %s\n", Predpona(Priorita::Chyba), fe.Stav().c_str());
         return mereni.StartSelhalNaRozhrani() ? ExitFailed : ExitConfig;
     }
+    if (server) server->NastavSlozkuArchivu(archiv->AdresarArchivu);
     for (const std::string& n : mereni.Nedokoncene())
         std::fprintf(stderr, "%sqxlog: %s\n", Predpona(Priorita::Varovani), n.c_str());
 
