@@ -112,8 +112,11 @@ void JsonRozsahu(std::string& out, const TDataArchivu& d, size_t kanal, double x
     ox.reserve(size_t(sirka) * 2 + 4);
     oy.reserve(size_t(sirka) * 2 + 4);
     const double sirkaSloupce = (x1 - x0) / std::max(sirka, 1);
-    auto sloupec = [&](double x) {
-        return sirkaSloupce > 0 ? int64_t(std::floor((x - x0) / sirkaSloupce)) : 0;
+    // The points beyond the range (one each side) have columns of their own.
+    auto sloupec = [&](double x) -> int64_t {
+        if (x < x0) return -1;
+        if (x > x1) return sirka;
+        return sirkaSloupce > 0 ? std::min<int64_t>(int64_t(std::floor((x - x0) / sirkaSloupce)), sirka - 1) : 0;
     };
     for (size_t i = 0; i < vx.size();) {
         if (std::isnan(vy[i])) {

@@ -480,7 +480,16 @@ MHD_Result TWebServer::Stav::Odpovez(MHD_Connection* c, const char* url, const c
     }
 
     const std::string_view cesta(url);
-    auto arg = [c](const char* jmeno) { return MHD_lookup_connection_value(c, MHD_GET_ARGUMENT_KIND, jmeno); };
+    // An argument; null too when it holds a NUL byte (%00), which would cut
+    // it short as a C string.
+    auto arg = [c](const char* jmeno) -> const char* {
+        const char* v = nullptr;
+        size_t n = 0;
+        if (MHD_lookup_connection_value_n(c, MHD_GET_ARGUMENT_KIND, jmeno, std::strlen(jmeno), &v, &n) != MHD_YES ||
+            v == nullptr || std::strlen(v) != n)
+            return nullptr;
+        return v;
+    };
 
     if (cesta == "/" || cesta == "/index.html") {
         const TSouborStranky* f = NajdiSouborStranky("/index.html");

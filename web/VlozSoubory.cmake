@@ -1,6 +1,7 @@
-# Writes VYSTUP: a C++ source holding the files of SOUBORY (a list of
-# "served-path|content-type|file") as byte arrays and the table of
+# Writes VYSTUP: a C++ source holding the files that SEZNAM names (a line
+# "served-path|content-type|file" each) as byte arrays and the table of
 # NajdiSouborStranky.
+file(STRINGS "${SEZNAM}" SOUBORY)
 set(kod "// Generated from the page's files; do not edit.\n#include \"web/Stranka.h\"\n\nnamespace {\n")
 set(tabulka "")
 set(i 0)
