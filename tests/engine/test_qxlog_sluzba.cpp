@@ -261,6 +261,8 @@ struct Jednotka {
                 out.push_back((slozka / "test.qx").string());
             else if (w == "%S/qx-datalogger/%i")
                 out.push_back((slozka / "data").string());
+            else if (w.starts_with('$'))
+                continue; // the environment file's options: none without the file
             else
                 out.push_back(w);
         }
