@@ -411,6 +411,40 @@ TEST_F(WebServer, PasswordWrongOrMissingIsRefused) {
     EXPECT_NE(chyba.find("qxlog web-password"), std::string::npos) << chyba;
 }
 
+// Every address with TLS and the password: what a start beyond loopback
+// needs. curl (with the test's own self-signed certificate) is the client.
+TEST_F(WebServer, AllAddressesOverTlsWithThePassword) {
+    const std::string cert = (slozka / "cert.pem").string(), klic = (slozka / "key.pem").string();
+    ASSERT_EQ(qxtest::VystupProgramu({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                                      "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", klic, "-out", cert,
+                                      "-days", "1", "-subj", "/CN=localhost"})
+                  .first,
+              0);
+    {
+        std::ofstream f(slozka / "heslo");
+        f << HashHesla("horni kotelna 7") << "\n";
+    }
+    TVolbyWeb volby;
+    volby.Adresa = "0.0.0.0";
+    volby.Certifikat = cert;
+    volby.Klic = klic;
+    volby.SouborHesla = (slozka / "heslo").string();
+    Spust({}, volby);
+    EXPECT_EQ(server->Adresa(), "https://0.0.0.0:" + std::to_string(port) + "/");
+    auto curl = [&](std::vector<std::string> navic) {
+        std::vector<std::string> argv = {"/usr/bin/curl", "-s", "--cacert", cert, "--resolve",
+                                         "localhost:" + std::to_string(port) + ":127.0.0.1", "-o", "/dev/null",
+                                         "-w", "%{http_code}", "https://localhost:" + std::to_string(port) + "/api/values"};
+        argv.insert(argv.end(), navic.begin(), navic.end());
+        return qxtest::VystupProgramu(argv).second;
+    };
+    EXPECT_EQ(curl({}), "401");
+    EXPECT_EQ(curl({"-u", "obsluha:spatne heslo"}), "401");
+    EXPECT_EQ(curl({"-u", "obsluha:horni kotelna 7"}), "200");
+    // Plain HTTP on the TLS port gets nothing.
+    EXPECT_NE(Get(port, "/api/values").Kod, 200);
+}
+
 TEST_F(WebServer, OversizedOrHostileRequestsAreRefused) {
     Spust();
     // A header line beyond the connection's memory.
