@@ -39,6 +39,24 @@ function el(tag, text, trida) {
 // if it were UTC: shown as they are, whatever the browser's zone.
 const tzUtc = ts => uPlot.tzDate(new Date(ts * 1e3), 'Etc/UTC');
 
+// Axis and legend texts of those times in the page's language, 24-hour.
+const dvoj = n => String(n).padStart(2, '0');
+function denText(v) {
+  const d = new Date(v * 1e3);
+  return JAZYK === 'en'
+    ? `${d.getUTCFullYear()}-${dvoj(d.getUTCMonth() + 1)}-${dvoj(d.getUTCDate())}`
+    : `${d.getUTCDate()}. ${d.getUTCMonth() + 1}. ${d.getUTCFullYear()}`;
+}
+function casText(v, krok) {
+  const d = new Date(v * 1e3);
+  const cas = `${dvoj(d.getUTCHours())}:${dvoj(d.getUTCMinutes())}`;
+  return krok < 60 ? `${cas}:${dvoj(d.getUTCSeconds())}` : cas;
+}
+const osaCasu = {
+  values: (u, znacky, osa, misto, krok) => znacky.map(v => (v == null ? '' : krok >= 86400 ? denText(v) : casText(v, krok))),
+};
+const legendaCasu = { value: (u, v) => (v == null ? '--' : `${denText(v)} ${casText(v, 0)}`) };
+
 function velikostGrafu(prvek) {
   return { width: Math.max(300, prvek.clientWidth - 10), height: 300 };
 }
@@ -122,8 +140,8 @@ async function nactiTrend() {
     trendKanaly = klic;
     const jmena = radky.length ? kanaly.map(k => radky[k] ? radky[k].bunky[1].textContent : String(k)) : kanaly.map(String);
     trendGraf = new uPlot({
-      ...velikostGrafu(prvek), tzDate: tzUtc,
-      series: [{}, ...kanaly.map((k, i) => ({ label: `${k} ${jmena[i] || ''}`, stroke: BARVY[i % BARVY.length], spanGaps: false }))],
+      ...velikostGrafu(prvek), tzDate: tzUtc, axes: [osaCasu, {}],
+      series: [legendaCasu, ...kanaly.map((k, i) => ({ label: `${k} ${jmena[i] || ''}`, stroke: BARVY[i % BARVY.length], spanGaps: false }))],
     }, data, prvek);
   } else {
     trendGraf.setData(data);
@@ -171,7 +189,8 @@ async function nactiArchiv(od, po, znovu) {
     archivGraf = new uPlot({
       ...velikostGrafu(prvek), tzDate: tzUtc,
       scales: { x: { time: d.axis === 'time', auto: false, range: () => [rozsah.from, rozsah.to] } },
-      series: [{}, { label: kanalSel.selectedOptions[0] ? kanalSel.selectedOptions[0].text : '', stroke: BARVY[0], spanGaps: false }],
+      axes: d.axis === 'time' ? [osaCasu, {}] : undefined,
+      series: [d.axis === 'time' ? legendaCasu : {}, { label: kanalSel.selectedOptions[0] ? kanalSel.selectedOptions[0].text : '', stroke: BARVY[0], spanGaps: false }],
       cursor: { drag: { x: true, y: false } },
       hooks: {
         setSelect: [u => {
