@@ -237,8 +237,10 @@ struct Jednotka {
             std::string w;
             if (klic == "ExecStart") {
                 hodnoty >> w; // the program
+                // An option from the environment file ($QXLOG_WEB) is no
+                // word while the file is absent.
                 while (hodnoty >> w)
-                    j.Slova.push_back(w);
+                    if (!w.starts_with('$')) j.Slova.push_back(w);
             } else if (klic == "Restart") {
                 hodnoty >> j.Restart;
             } else if (klic == "RestartPreventExitStatus") {
@@ -261,8 +263,6 @@ struct Jednotka {
                 out.push_back((slozka / "test.qx").string());
             else if (w == "%S/qx-datalogger/%i")
                 out.push_back((slozka / "data").string());
-            else if (w.starts_with('$'))
-                continue; // the environment file's options: none without the file
             else
                 out.push_back(w);
         }
