@@ -348,6 +348,10 @@ int CmdRun(const QxlogArgs& args) {
         if (odpojeno) r += "; trying again";
         denik.Pridej(std::move(r), odpojeno ? Priorita::Varovani : Priorita::Info);
     });
+    // The web page's listeners and server outlive the run control.
+    TZiveHodnoty zive;
+    TTrend trend;
+    std::optional<TWebServer> server;
     Mereni mereni(fe, rs);
     mereni.PridejOdber(&chyby);
     mereni.PridejOdber(&sledovani);
@@ -355,9 +359,6 @@ int CmdRun(const QxlogArgs& args) {
     if (mqtt) mereni.PridejOdber(&publikace);
     // The web page reads the same snapshots as the status line and the
     // publisher, on its own threads.
-    TZiveHodnoty zive;
-    TTrend trend;
-    std::optional<TWebServer> server;
     if (web) {
         trend.Zapni(true);
         mereni.PridejOdber(&zive);

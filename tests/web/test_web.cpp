@@ -19,12 +19,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/Statistika.h"
 #include "engine/Trend.h"
+#include "tests/bus/QxlogTriKanaly.h"
 #include "tests/common/Proces.h"
+#include "tests/common/QxlogNaSimulatoru.h"
 #include "tests/web/ArchivWeb.h"
 #include "web/Heslo.h"
 #include "web/Server.h"
@@ -569,6 +572,55 @@ TEST_F(WebServer, AHundredClientsFollowTheLiveValues) {
         std::this_thread::sleep_for(20ms);
     }
     EXPECT_EQ(server->Odberatelu(), 0u);
+}
+
+// ---------------------------------------------------------------------------
+// qxlog run --web on the simulator: the address line, the simulator's values
+// as they move, and the run's own archive in the listing.
+
+class QxlogWeb : public qxtest::QxlogNaSimulatoru {
+  protected:
+    QxlogWeb()
+        : QxlogNaSimulatoru("qxlog_web_", "module=1,format=float32,source=sine,value=20,amp=5,period=3,decimals=2 "
+                                          "module=2,format=uint32,source=counter,value=100 "
+                                          "module=7,format=float32,value=1") {}
+};
+
+TEST_F(QxlogWeb, ServesTheRunsValuesAndArchiveOnAFreePort) {
+    TCFG cfg = UlohaNaCom3(3);
+    cfg.JmenoSouboru = "data.csv";
+    qxtest::UlozTriKanaly(slozka, cfg);
+    const std::string err = (slozka / "stderr.txt").string();
+    const pid_t pid = qxtest::SpustProces({QXLOG_PATH, "run", (slozka / "test.qx").string(), "--yes", "--web", "0",
+                                           "--seconds", "120"},
+                                          err);
+    std::smatch m;
+    const std::regex adresa("web: http://127\\.0\\.0\\.1:(\\d+)/\n");
+    std::string text;
+    for (int i = 0; i < 3000 && !std::regex_search(text, m, adresa); ++i) {
+        std::this_thread::sleep_for(10ms);
+        text = qxtest::Precti(err);
+    }
+    ASSERT_TRUE(std::regex_search(text, m, adresa)) << text;
+    const uint16_t port = uint16_t(std::stoi(m[1]));
+    // The temperature's sine moves from read to read.
+    const std::regex teplota("\"ch\": 0, \"name\": \"[^\"]*\", \"value\": ([-0-9.]+), \"code\": 0");
+    std::set<std::string> videne;
+    for (int i = 0; i < 3000 && videne.size() < 3; ++i) {
+        const Odpoved o = Get(port, "/api/values");
+        ASSERT_EQ(o.Kod, 200);
+        EXPECT_NE(o.Telo.find("{\"task\": \"test.qx\", \"index\": "), std::string::npos) << o.Telo;
+        if (std::regex_search(o.Telo, m, teplota)) videne.insert(m[1]);
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(videne.size(), 3u);
+    const Odpoved seznam = Get(port, "/api/archives");
+    EXPECT_NE(seznam.Telo.find("\"name\": \"data.csv\""), std::string::npos) << seznam.Telo;
+    const Odpoved archiv = Get(port, "/api/archive?name=data.csv&ch=0&px=100");
+    EXPECT_EQ(archiv.Kod, 200);
+    EXPECT_EQ(archiv.Telo.find("\"rows\": 0,"), std::string::npos) << archiv.Telo.substr(0, 300);
+    EXPECT_EQ(Get(port, "/api/stats").Kod, 200);
+    EXPECT_EQ(qxtest::UkonciProces(pid), 0) << qxtest::Precti(err);
 }
 
 } // namespace
