@@ -81,21 +81,30 @@ std::vector<TArchivWeb> TArchivyWeb::Seznam() const {
     return r;
 }
 
-std::shared_ptr<const TDataArchivu> TArchivyWeb::Data(const std::string& jmeno) const {
+TArchivyWeb::TVysledek TArchivyWeb::Data(const std::string& jmeno) const {
     std::vector<std::string> soubory;
     for (TArchivWeb& a : Seznam())
         if (a.Jmeno == jmeno) soubory = std::move(a.Soubory);
-    if (soubory.empty()) return nullptr;
-    std::lock_guard<std::mutex> l(m_zamek);
+    if (soubory.empty()) return {};
     const std::string podpis = Podpis(soubory);
-    if (m_data && m_jmeno == jmeno && m_podpis == podpis) return m_data;
-    // Given up first: two sets of a million rows are not held at once.
-    m_data.reset();
-    auto d = std::make_shared<TDataArchivu>(CtiArchivy(soubory, m_rs));
+    {
+        std::lock_guard<std::mutex> l(m_zamek);
+        const bool tenSamy = m_data && m_jmeno == jmeno;
+        if (tenSamy && (m_podpis == podpis || m_cteni ||
+                        std::chrono::steady_clock::now() - m_cteno < std::chrono::seconds(kObnova_s)))
+            return {m_data, false};
+        if (m_cteni) return {nullptr, true};
+        m_cteni = true;
+    }
+    auto d = std::make_shared<const TDataArchivu>(CtiArchivy(soubory, m_rs));
+    std::lock_guard<std::mutex> l(m_zamek);
+    // Two sets of a million rows are not held at once: the new one replaces.
+    m_data = std::move(d);
     m_jmeno = jmeno;
     m_podpis = podpis;
-    m_data = std::move(d);
-    return m_data;
+    m_cteno = std::chrono::steady_clock::now();
+    m_cteni = false;
+    return {m_data, false};
 }
 
 void JsonRozsahu(std::string& out, const TDataArchivu& d, size_t kanal, double x0, double x1,

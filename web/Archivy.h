@@ -5,6 +5,7 @@
 // listing, never used as a path; a file whose real place is outside the
 // folder (a symbolic link pointing out) is neither listed nor read.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -26,9 +27,19 @@ class TArchivyWeb {
 
     std::vector<TArchivWeb> Seznam() const;
 
-    // The set's data, read through the core's reader; the last one read is
-    // kept until its files change. Null when no set has that name.
-    std::shared_ptr<const TDataArchivu> Data(const std::string& jmeno) const;
+    // The set's data, read through the core's reader. The last one read is
+    // kept; once its files changed (the run's own archive grows) it is read
+    // anew, but at most every kObnova_s, so that zooming through a growing
+    // archive does not read it whole at each redraw. One reading at a time,
+    // outside the lock: meanwhile another set is `Zaneprazdneno` (the server
+    // answers 503), the kept one is answered as it is. Null data when no set
+    // has that name.
+    struct TVysledek {
+        std::shared_ptr<const TDataArchivu> Data;
+        bool Zaneprazdneno = false;
+    };
+    static constexpr int kObnova_s = 10;
+    TVysledek Data(const std::string& jmeno) const;
 
     const RegionalSettings& Regional() const { return m_rs; }
 
@@ -39,6 +50,8 @@ class TArchivyWeb {
     mutable std::string m_jmeno;
     mutable std::string m_podpis; // the files' sizes and times when read
     mutable std::shared_ptr<const TDataArchivu> m_data;
+    mutable std::chrono::steady_clock::time_point m_cteno{};
+    mutable bool m_cteni = false; // a reading under way
 };
 
 // {"x": [...], "y": [...]}: of the points between x0 and x1 at most the

@@ -92,6 +92,8 @@ constexpr const char* kCsp = "default-src 'none'; script-src 'self'; style-src '
                              "img-src 'self' data:; connect-src 'self'; frame-ancestors 'none'; "
                              "base-uri 'none'; form-action 'none'";
 
+constexpr const char* kCteSe = "another archive is being read; try again in a moment\n";
+
 // How often the live values are looked at: a screen frame.
 constexpr auto kSnimek = std::chrono::milliseconds(16);
 // A comment on the event stream when nothing changed, so that proxies and
@@ -578,7 +580,17 @@ MHD_Result TWebServer::Stav::Odpovez(MHD_Connection* c, const char* url, const c
         const char* jmeno = arg("name");
         if (jmeno == nullptr) return Chyba(c, 400, "name: one of the names /api/archives gives");
         const auto archivy = ArchivyBehu();
-        const auto d = archivy ? archivy->Data(jmeno) : nullptr;
+        const TArchivyWeb::TVysledek v = archivy ? archivy->Data(jmeno) : TArchivyWeb::TVysledek{};
+        if (v.Zaneprazdneno) {
+            MHD_Response* r = MHD_create_response_from_buffer(
+                std::strlen(kCteSe), const_cast<char*>(kCteSe), MHD_RESPMEM_PERSISTENT);
+            Hlavicky(r, "text/plain; charset=utf-8", false);
+            MHD_add_response_header(r, "Retry-After", "1");
+            const MHD_Result q = MHD_queue_response(c, 503, r);
+            MHD_destroy_response(r);
+            return q;
+        }
+        const auto& d = v.Data;
         if (!d) return Chyba(c, 404, "no archive of that name");
         const bool csv = cesta == "/api/csv";
         double x0 = d->X.empty() ? 0 : d->X.front(), x1 = d->X.empty() ? 0 : d->X.back();

@@ -366,6 +366,22 @@ TEST_F(WebServer, ArchiveRangesAreAtMostTwoPointsPerColumnAndKeepTheExtremes) {
         EXPECT_EQ(Get(port, std::string("/api/archive?name=data.csv") + chybne).Kod, 400) << chybne;
 }
 
+// The run's own archive grows with every sample: it is read anew at most
+// every few seconds, never at each redraw of a zoom.
+TEST_F(WebServer, AGrowingArchiveIsNotReadAtEveryRedraw) {
+    Spust();
+    const Odpoved pred = Get(port, "/api/archive?name=data.csv&px=10");
+    EXPECT_NE(pred.Telo.find("\"rows\": 10000,"), std::string::npos) << pred.Telo.substr(0, 200);
+    const std::string radky = qxtest::Precti(archiv / "data.csv");
+    {
+        std::ofstream f(archiv / "data.csv", std::ios::app | std::ios::binary);
+        f << radky.substr(radky.size() - 200); // a few more lines' worth, cut: the reader skips the torn one
+        f << radky.substr(radky.rfind("\r\n", radky.size() - 3) + 2);
+    }
+    const Odpoved po = Get(port, "/api/archive?name=data.csv&px=10");
+    EXPECT_NE(po.Telo.find("\"rows\": 10000,"), std::string::npos) << po.Telo.substr(0, 200);
+}
+
 TEST_F(WebServer, PasswordWrongOrMissingIsRefused) {
     const fs::path soubor = slozka / "heslo";
     {

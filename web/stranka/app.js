@@ -171,7 +171,13 @@ async function nactiArchiv(od, po, znovu) {
   const cislo = ++zadostArchivu;
   window.qxArchivZadosti++;
   const odpoved = await fetch(urlArchivu('/api/archive', od, po) + `&px=${width}`);
-  if (!odpoved.ok || cislo !== zadostArchivu) return;
+  if (cislo !== zadostArchivu) return;
+  // Another archive is being read: asked again a moment later.
+  if (odpoved.status === 503) {
+    setTimeout(() => { if (cislo === zadostArchivu) nactiArchiv(od, po, znovu); }, 1000);
+    return;
+  }
+  if (!odpoved.ok) return;
   const d = await odpoved.json();
   const kanalSel = document.getElementById('kanal');
   if (kanalSel.options.length !== d.channels.length) {
