@@ -15,8 +15,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -66,7 +66,9 @@ size_t Get(uint16_t port, const std::string& cesta) {
     return out.rfind("HTTP/1.1 200", 0) == 0 ? out.size() : 0;
 }
 
-double Ms(Hodiny::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Hodiny::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 long RssKiB() {
     std::ifstream f("/proc/self/status");
@@ -81,7 +83,8 @@ struct Casy {
 };
 
 // Zooms from the whole file down to `nejmene` of it, at random places.
-Casy Rozsahy(uint16_t port, const std::string& jmeno, double x0, double x1, int kol, double nejmene) {
+Casy Rozsahy(uint16_t port, const std::string& jmeno, double x0, double x1, int kol,
+             double nejmene) {
     std::mt19937 g(7);
     std::vector<double> t;
     for (int i = 0; i < kol; ++i) {
@@ -89,8 +92,8 @@ Casy Rozsahy(uint16_t port, const std::string& jmeno, double x0, double x1, int 
         const double sirka = (x1 - x0) * podil;
         const double od = x0 + std::uniform_real_distribution<double>(0, x1 - x0 - sirka)(g);
         char url[256];
-        std::snprintf(url, sizeof url, "/api/archive?name=%s&ch=0&from=%.17g&to=%.17g&px=1200", jmeno.c_str(), od,
-                      od + sirka);
+        std::snprintf(url, sizeof url, "/api/archive?name=%s&ch=0&from=%.17g&to=%.17g&px=1200",
+                      jmeno.c_str(), od, od + sirka);
         const auto a = Hodiny::now();
         if (Get(port, url) == 0) std::fprintf(stderr, "bench_web: no answer to %s\n", url);
         t.push_back(Ms(Hodiny::now() - a));
@@ -118,7 +121,8 @@ double CasVlakna_ns() {
 // same cores do not count as its cost), over `cteni` reads of 32 channels.
 double CenaCteni(TZiveHodnoty& zive, int cteni) {
     const double a = CasVlakna_ns();
-    for (int i = 0; i < cteni; ++i) Cti(zive, i % 32, i);
+    for (int i = 0; i < cteni; ++i)
+        Cti(zive, i % 32, i);
     return (CasVlakna_ns() - a) / cteni;
 }
 
@@ -126,13 +130,15 @@ double CenaCteni(TZiveHodnoty& zive, int cteni) {
 
 int main() {
     const bool kratce = KratkyBeh();
-    const fs::path slozka = fs::temp_directory_path() / ("qx_bench_web_" + std::to_string(::getpid()));
+    const fs::path slozka =
+        fs::temp_directory_path() / ("qx_bench_web_" + std::to_string(::getpid()));
     fs::create_directories(slozka);
     const size_t velky = PodleBehu<size_t>(1000000, 200000);
     const auto z0 = Hodiny::now();
     qxtest::UlozArchivWeb((slozka / "velky.csv").string(), velky);
     qxtest::UlozArchivWeb((slozka / "maly.csv").string(), 10000);
-    std::printf("archives written: %zu and 10000 rows, 3 channels (%.1f s)\n", velky, Ms(Hodiny::now() - z0) / 1000);
+    std::printf("archives written: %zu and 10000 rows, 3 channels (%.1f s)\n", velky,
+                Ms(Hodiny::now() - z0) / 1000);
 
     TZiveHodnoty zive;
     TStatistikaLinky statistika;
@@ -140,7 +146,8 @@ int main() {
     TCFG cfg = VychoziCFG();
     cfg.JmenoUlohy = "Kotelna";
     zive.ZacatekBehu(cfg, 32);
-    for (int k = 0; k < 32; ++k) Cti(zive, k, k);
+    for (int k = 0; k < 32; ++k)
+        Cti(zive, k, k);
     TMezeWeb meze;
     meze.Spojeni = 2000;
     TWebServer server(TZdrojeWeb{&zive, &statistika, &trend, RegionalSettings::Czech()}, meze);
@@ -157,7 +164,8 @@ int main() {
     const TDataArchivu dm = CtiArchiv((slozka / "maly.csv").string(), RegionalSettings::Czech());
     auto a = Hodiny::now();
     Get(port, "/api/archive?name=velky.csv&px=1200");
-    std::printf("first answer of the %zu-row archive (the file read): %.0f ms\n", velky, Ms(Hodiny::now() - a));
+    std::printf("first answer of the %zu-row archive (the file read): %.0f ms\n", velky,
+                Ms(Hodiny::now() - a));
     const int kol = PodleBehu(140, 28);
     // Every zoom down to a thousandth of the big one; for the comparison the
     // zooms in which both fill the 1200 columns (down to a quarter), so that
@@ -166,9 +174,10 @@ int main() {
     const Casy cvs = Rozsahy(port, "velky.csv", dv.X.front(), dv.X.back(), kol, 0.25);
     Get(port, "/api/archive?name=maly.csv&px=1200");
     const Casy cm = Rozsahy(port, "maly.csv", dm.X.front(), dm.X.back(), kol, 0.25);
-    std::printf("range at 1200 px, %zu rows, zooms to 1/1000: median %.2f ms, max %.2f ms\n", velky, cv.Median,
-                cv.Max);
-    std::printf("range at 1200 px, zooms to 1/4: %zu rows median %.2f ms (max %.2f), 10000 rows median %.2f ms "
+    std::printf("range at 1200 px, %zu rows, zooms to 1/1000: median %.2f ms, max %.2f ms\n", velky,
+                cv.Median, cv.Max);
+    std::printf("range at 1200 px, zooms to 1/4: %zu rows median %.2f ms (max %.2f), 10000 rows "
+                "median %.2f ms "
                 "(max %.2f); ratio %.2f\n",
                 velky, cvs.Median, cvs.Max, cm.Median, cm.Max, cvs.Median / cm.Median);
 
@@ -180,7 +189,8 @@ int main() {
     std::vector<int> klienti;
     std::thread ctenar;
     const int opakovani = PodleBehu(5, 2);
-    for (int r = 0; r < opakovani; ++r) bez = std::min(bez, CenaCteni(zive, cteni));
+    for (int r = 0; r < opakovani; ++r)
+        bez = std::min(bez, CenaCteni(zive, cteni));
     for (int i = 0; i < 100; ++i) {
         const int fd = Spoj(port);
         const std::string p = "GET /api/live HTTP/1.1\r\nHost: x\r\n\r\n";
@@ -190,7 +200,8 @@ int main() {
     uint64_t prijato_B = 0;
     ctenar = std::thread([&] {
         std::vector<pollfd> p;
-        for (int fd : klienti) p.push_back({fd, POLLIN, 0});
+        for (int fd : klienti)
+            p.push_back({fd, POLLIN, 0});
         char b[65536];
         while (!konec.load()) {
             if (::poll(p.data(), p.size(), 50) <= 0) continue;
@@ -201,25 +212,32 @@ int main() {
                 }
         }
     });
-    while (server.Odberatelu() < 100) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    for (int r = 0; r < opakovani; ++r) s100 = std::min(s100, CenaCteni(zive, cteni));
+    while (server.Odberatelu() < 100)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int r = 0; r < opakovani; ++r)
+        s100 = std::min(s100, CenaCteni(zive, cteni));
     konec = true;
     ctenar.join();
-    for (int fd : klienti) ::close(fd);
-    std::printf("listener per read on the polling thread: %.1f ns with no follower, %.1f ns with 100 "
-                "(they took %.1f MB); ratio %.3f\n",
-                bez, s100, double(prijato_B) / 1e6, s100 / bez);
+    for (int fd : klienti)
+        ::close(fd);
+    std::printf(
+        "listener per read on the polling thread: %.1f ns with no follower, %.1f ns with 100 "
+        "(they took %.1f MB); ratio %.3f\n",
+        bez, s100, double(prijato_B) / 1e6, s100 / bez);
 
     // --- idle connections -----------------------------------------------------------
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const long pred = RssKiB();
     std::vector<int> necinne;
     const int pocet = PodleBehu(1000, 300);
-    for (int i = 0; i < pocet; ++i) necinne.push_back(Spoj(port));
+    for (int i = 0; i < pocet; ++i)
+        necinne.push_back(Spoj(port));
     // Accepted by the event loop before the memory is read.
     for (int i = 0; i < 100; ++i) {
-        if (Get(port, "/api/values") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        else break;
+        if (Get(port, "/api/values") == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        else
+            break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const double naSpojeni = double(RssKiB() - pred) * 1024.0 / pocet;
@@ -230,11 +248,13 @@ int main() {
         t.push_back(Ms(Hodiny::now() - a));
     }
     std::sort(t.begin(), t.end());
-    std::printf("memory per idle connection: %.0f B (%d connections, the server's side in this process)\n", naSpojeni,
-                pocet);
-    std::printf("/api/values beside %d idle connections: median %.2f ms, max %.2f ms\n", pocet, t[t.size() / 2],
-                t.back());
-    for (int fd : necinne) ::close(fd);
+    std::printf(
+        "memory per idle connection: %.0f B (%d connections, the server's side in this process)\n",
+        naSpojeni, pocet);
+    std::printf("/api/values beside %d idle connections: median %.2f ms, max %.2f ms\n", pocet,
+                t[t.size() / 2], t.back());
+    for (int fd : necinne)
+        ::close(fd);
     server.Stop();
     fs::remove_all(slozka);
 

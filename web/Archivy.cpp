@@ -61,7 +61,8 @@ TArchivyWeb::TArchivyWeb(std::string slozka, RegionalSettings rs) : m_rs(std::mo
     std::error_code ec;
     const fs::path p = fs::canonical(slozka, ec);
     m_slozka = ec ? fs::path(slozka).lexically_normal().string() : p.string();
-    while (m_slozka.size() > 1 && m_slozka.back() == '/') m_slozka.pop_back();
+    while (m_slozka.size() > 1 && m_slozka.back() == '/')
+        m_slozka.pop_back();
 }
 
 std::vector<TArchivWeb> TArchivyWeb::Seznam() const {
@@ -90,8 +91,9 @@ TArchivyWeb::TVysledek TArchivyWeb::Data(const std::string& jmeno) const {
     {
         std::lock_guard<std::mutex> l(m_zamek);
         const bool tenSamy = m_data && m_jmeno == jmeno;
-        if (tenSamy && (m_podpis == podpis || m_cteni ||
-                        std::chrono::steady_clock::now() - m_cteno < std::chrono::seconds(kObnova_s)))
+        if (tenSamy &&
+            (m_podpis == podpis || m_cteni ||
+             std::chrono::steady_clock::now() - m_cteno < std::chrono::seconds(kObnova_s)))
             return {m_data, false};
         if (m_cteni) return {nullptr, true};
         m_cteni = true;
@@ -125,7 +127,9 @@ void JsonRozsahu(std::string& out, const TDataArchivu& d, size_t kanal, double x
     auto sloupec = [&](double x) -> int64_t {
         if (x < x0) return -1;
         if (x > x1) return sirka;
-        return sirkaSloupce > 0 ? std::min<int64_t>(int64_t(std::floor((x - x0) / sirkaSloupce)), sirka - 1) : 0;
+        return sirkaSloupce > 0
+                   ? std::min<int64_t>(int64_t(std::floor((x - x0) / sirkaSloupce)), sirka - 1)
+                   : 0;
     };
     for (size_t i = 0; i < vx.size();) {
         if (std::isnan(vy[i])) {

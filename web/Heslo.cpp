@@ -2,8 +2,8 @@
 
 #include <crypt.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -44,7 +44,8 @@ std::optional<std::string> CtiSouborHesla(const std::string& cesta, std::string&
     }
     std::string radek;
     std::getline(f, radek);
-    while (!radek.empty() && (radek.back() == '\r' || radek.back() == ' ')) radek.pop_back();
+    while (!radek.empty() && (radek.back() == '\r' || radek.back() == ' '))
+        radek.pop_back();
     // "$id$[params$]salt$hash" with no spaces: the form crypt(3) gives.
     const bool tvar = radek.size() > 10 && radek[0] == '$' &&
                       radek.find_first_of(" \t") == std::string::npos &&

@@ -54,8 +54,10 @@ bool CtiAdresuWeb(const std::string& text, TVolbyWeb& v, std::string& chyba) {
     }
     in_addr a4{};
     in6_addr a6{};
-    if (inet_pton(AF_INET, adresa.c_str(), &a4) != 1 && inet_pton(AF_INET6, adresa.c_str(), &a6) != 1) {
-        chyba = "--web needs a numeric address (0.0.0.0, 192.168.1.10, [::]), not \"" + adresa + "\"";
+    if (inet_pton(AF_INET, adresa.c_str(), &a4) != 1 &&
+        inet_pton(AF_INET6, adresa.c_str(), &a6) != 1) {
+        chyba =
+            "--web needs a numeric address (0.0.0.0, 192.168.1.10, [::]), not \"" + adresa + "\"";
         return false;
     }
     v.Adresa = adresa;
@@ -74,13 +76,17 @@ bool JeLoopback(const std::string& adresa) {
 std::string KontrolaVolebWeb(const TVolbyWeb& v) {
     if (JeLoopback(v.Adresa)) return {};
     std::string chybi;
-    auto pridej = [&chybi](const char* co) { chybi += (chybi.empty() ? "" : ", ") + std::string(co); };
+    auto pridej = [&chybi](const char* co) {
+        chybi += (chybi.empty() ? "" : ", ") + std::string(co);
+    };
     if (v.Certifikat.empty()) pridej("--web-cert");
     if (v.Klic.empty()) pridej("--web-key");
     if (v.SouborHesla.empty()) pridej("--web-password-file");
     if (chybi.empty()) return {};
-    return "--web " + v.Adresa + " would serve the page beyond this machine: that needs TLS and a "
-           "password (missing: " + chybi + "); without them only a loopback address (--web PORT) is served";
+    return "--web " + v.Adresa +
+           " would serve the page beyond this machine: that needs TLS and a "
+           "password (missing: " +
+           chybi + "); without them only a loopback address (--web PORT) is served";
 }
 
 // ---------------------------------------------------------------------------
@@ -122,7 +128,9 @@ void PridejCislo(std::string& out, double v) {
     out.append(b, r.ptr);
 }
 
-void PridejCele(std::string& out, int64_t v) { out += std::to_string(v); }
+void PridejCele(std::string& out, int64_t v) {
+    out += std::to_string(v);
+}
 
 bool CtiCislo(const char* text, double& v) {
     if (text == nullptr) return false;
@@ -165,7 +173,8 @@ bool ChceAnglicky(const char* hlavicka) {
     while (!s.empty()) {
         const size_t c = s.find(',');
         std::string_view cast = s.substr(0, c);
-        while (!cast.empty() && cast.front() == ' ') cast.remove_prefix(1);
+        while (!cast.empty() && cast.front() == ' ')
+            cast.remove_prefix(1);
         double q = 1.0;
         if (const size_t st = cast.find(";q="); st != std::string_view::npos) {
             const std::string_view qs = cast.substr(st + 3);
@@ -249,7 +258,8 @@ void Hlavicky(MHD_Response* r, const char* typ, bool ulozit) {
 
 MHD_Result Posli(MHD_Connection* c, unsigned kod, std::string telo, const char* typ,
                  bool ulozit = false, bool zavrit = false) {
-    MHD_Response* r = MHD_create_response_from_buffer(telo.size(), telo.data(), MHD_RESPMEM_MUST_COPY);
+    MHD_Response* r =
+        MHD_create_response_from_buffer(telo.size(), telo.data(), MHD_RESPMEM_MUST_COPY);
     if (r == nullptr) return MHD_NO;
     Hlavicky(r, typ, ulozit);
     if (zavrit) MHD_add_response_header(r, "Connection", "close");
@@ -401,7 +411,8 @@ void TWebServer::Stav::Vysilej() {
         if (nove) {
             Z.Zive->Snimek(snimek);
             videno = snimek.Verze;
-            ZpravaVzorku(json, snimek.Uloha, snimek.Nazvy, snimek.Vzorek, Z.Regional.decimalSeparator);
+            ZpravaVzorku(json, snimek.Uloha, snimek.Nazvy, snimek.Vzorek,
+                         Z.Regional.decimalSeparator);
             *zprava = "event: values\ndata: {\"values\": " + json + ", \"details\": [";
             for (size_t k = 0; k < snimek.Detaily.size(); ++k) {
                 if (k) *zprava += ',';
@@ -415,10 +426,12 @@ void TWebServer::Stav::Vysilej() {
         l.lock();
         Zprava = std::move(zprava);
         ++CisloZpravy;
-        for (MHD_Connection* c : Cekajici) MHD_resume_connection(c);
+        for (MHD_Connection* c : Cekajici)
+            MHD_resume_connection(c);
         Cekajici.clear();
     }
-    for (MHD_Connection* c : Cekajici) MHD_resume_connection(c);
+    for (MHD_Connection* c : Cekajici)
+        MHD_resume_connection(c);
     Cekajici.clear();
 }
 
@@ -472,8 +485,8 @@ MHD_Result TWebServer::Stav::Odpovez(MHD_Connection* c, const char* url, const c
         MHD_free(heslo);
         if (!dobre) {
             const std::string telo = "password needed\n";
-            MHD_Response* r = MHD_create_response_from_buffer(telo.size(), const_cast<char*>(telo.data()),
-                                                              MHD_RESPMEM_MUST_COPY);
+            MHD_Response* r = MHD_create_response_from_buffer(
+                telo.size(), const_cast<char*>(telo.data()), MHD_RESPMEM_MUST_COPY);
             Hlavicky(r, "text/plain; charset=utf-8", false);
             const MHD_Result v = MHD_queue_basic_auth_fail_response(c, "qxlog", r);
             MHD_destroy_response(r);
@@ -487,7 +500,8 @@ MHD_Result TWebServer::Stav::Odpovez(MHD_Connection* c, const char* url, const c
     auto arg = [c](const char* jmeno) -> const char* {
         const char* v = nullptr;
         size_t n = 0;
-        if (MHD_lookup_connection_value_n(c, MHD_GET_ARGUMENT_KIND, jmeno, std::strlen(jmeno), &v, &n) != MHD_YES ||
+        if (MHD_lookup_connection_value_n(c, MHD_GET_ARGUMENT_KIND, jmeno, std::strlen(jmeno), &v,
+                                          &n) != MHD_YES ||
             v == nullptr || std::strlen(v) != n)
             return nullptr;
         return v;
@@ -496,11 +510,13 @@ MHD_Result TWebServer::Stav::Odpovez(MHD_Connection* c, const char* url, const c
     if (cesta == "/" || cesta == "/index.html") {
         const TSouborStranky* f = NajdiSouborStranky("/index.html");
         if (!f) return Chyba(c, 404, "not found");
-        const bool en = ChceAnglicky(MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Accept-Language"));
+        const bool en =
+            ChceAnglicky(MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Accept-Language"));
         std::string html(f->Obsah);
         if (const size_t p = html.find("lang=\"cs\""); p != std::string::npos && en)
             html.replace(p, 9, "lang=\"en\"");
-        MHD_Response* r = MHD_create_response_from_buffer(html.size(), html.data(), MHD_RESPMEM_MUST_COPY);
+        MHD_Response* r =
+            MHD_create_response_from_buffer(html.size(), html.data(), MHD_RESPMEM_MUST_COPY);
         Hlavicky(r, "text/html; charset=utf-8", false);
         MHD_add_response_header(r, "Vary", "Accept-Language");
         const MHD_Result v = MHD_queue_response(c, 200, r);
@@ -519,11 +535,13 @@ MHD_Result TWebServer::Stav::Odpovez(MHD_Connection* c, const char* url, const c
         {
             std::lock_guard<std::mutex> l(ZamekZiveho);
             if (Odberatelu >= Meze.Odberatelu)
-                return Chyba(c, 503, "too many pages follow the live values; try again later", true);
+                return Chyba(c, 503, "too many pages follow the live values; try again later",
+                             true);
             ++Odberatelu;
         }
         auto* o = new TOdberatel{this, c, nullptr, 0, 0};
-        MHD_Response* r = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 4096, CtiZive, o, KonecOdberu);
+        MHD_Response* r =
+            MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 4096, CtiZive, o, KonecOdberu);
         if (r == nullptr) {
             KonecOdberu(o);
             return MHD_NO;
@@ -599,12 +617,14 @@ MHD_Result TWebServer::Stav::Odpovez(MHD_Connection* c, const char* url, const c
         if (csv) {
             std::vector<int> kanaly = CtiKanaly(arg("ch"), int(d->Kanaly.size()));
             if (kanaly.empty())
-                for (int k = 0; k < int(d->Kanaly.size()); ++k) kanaly.push_back(k);
+                for (int k = 0; k < int(d->Kanaly.size()); ++k)
+                    kanaly.push_back(k);
             const size_t od = size_t(std::lower_bound(d->X.begin(), d->X.end(), x0) - d->X.begin());
             const size_t po = size_t(std::upper_bound(d->X.begin(), d->X.end(), x1) - d->X.begin());
             std::string text = TextCsvVyberu(*d, od, std::max(od, po), kanaly,
                                              std::vector<int>(kanaly.size(), -1), Z.Regional);
-            MHD_Response* r = MHD_create_response_from_buffer(text.size(), text.data(), MHD_RESPMEM_MUST_COPY);
+            MHD_Response* r =
+                MHD_create_response_from_buffer(text.size(), text.data(), MHD_RESPMEM_MUST_COPY);
             Hlavicky(r, "text/csv; charset=utf-8", false);
             MHD_add_response_header(r, "Content-Disposition", "attachment; filename=\"vyber.csv\"");
             const MHD_Result v = MHD_queue_response(c, 200, r);
@@ -621,7 +641,9 @@ MHD_Result TWebServer::Stav::Odpovez(MHD_Connection* c, const char* url, const c
             PridejTextJson(o, d->Kanaly[k].Nazev);
         }
         o += "], \"axis\": \"";
-        o += d->Osa == OsaArchivu::DatumCas ? "time" : d->Osa == OsaArchivu::Index ? "index" : "row";
+        o += d->Osa == OsaArchivu::DatumCas ? "time"
+             : d->Osa == OsaArchivu::Index  ? "index"
+                                            : "row";
         o += "\", \"rows\": " + std::to_string(d->X.size()) + ", \"first\": ";
         PridejCislo(o, d->X.empty() ? NAN : d->X.front());
         o += ", \"last\": ";
@@ -636,8 +658,8 @@ MHD_Result TWebServer::Stav::Odpovez(MHD_Connection* c, const char* url, const c
         return Posli(c, 200, std::move(o), "application/json");
     }
     if (const TSouborStranky* f = NajdiSouborStranky(cesta)) {
-        MHD_Response* r = MHD_create_response_from_buffer(f->Obsah.size(), const_cast<char*>(f->Obsah.data()),
-                                                          MHD_RESPMEM_PERSISTENT);
+        MHD_Response* r = MHD_create_response_from_buffer(
+            f->Obsah.size(), const_cast<char*>(f->Obsah.data()), MHD_RESPMEM_PERSISTENT);
         Hlavicky(r, (std::string(f->Typ) + "; charset=utf-8").c_str(), true);
         const MHD_Result v = MHD_queue_response(c, 200, r);
         MHD_destroy_response(r);
@@ -649,7 +671,9 @@ MHD_Result TWebServer::Stav::Odpovez(MHD_Connection* c, const char* url, const c
 TWebServer::TWebServer(TZdrojeWeb zdroje, TMezeWeb meze)
     : m_stav(std::make_unique<Stav>(std::move(zdroje), meze)) {}
 
-TWebServer::~TWebServer() { Stop(); }
+TWebServer::~TWebServer() {
+    Stop();
+}
 
 bool TWebServer::Start(const TVolbyWeb& volby, std::string& chyba) {
     Stav& s = *m_stav;
@@ -660,7 +684,8 @@ bool TWebServer::Start(const TVolbyWeb& volby, std::string& chyba) {
             chyba = "--web-cert and --web-key go together";
             return false;
         }
-        if (!CtiFile(volby.Certifikat, s.Cert, chyba) || !CtiFile(volby.Klic, s.Klic, chyba)) return false;
+        if (!CtiFile(volby.Certifikat, s.Cert, chyba) || !CtiFile(volby.Klic, s.Klic, chyba))
+            return false;
         s.Tls = true;
     }
     if (!volby.SouborHesla.empty()) {
@@ -705,17 +730,20 @@ bool TWebServer::Start(const TVolbyWeb& volby, std::string& chyba) {
         o.push_back({MHD_OPTION_HTTPS_MEM_KEY, 0, s.Klic.data()});
     }
     o.push_back({MHD_OPTION_END, 0, nullptr});
-    s.Daemon = MHD_start_daemon(flags, volby.Port, nullptr, nullptr, PriPozadavku, &s, MHD_OPTION_ARRAY,
-                                o.data(), MHD_OPTION_END);
+    s.Daemon = MHD_start_daemon(flags, volby.Port, nullptr, nullptr, PriPozadavku, &s,
+                                MHD_OPTION_ARRAY, o.data(), MHD_OPTION_END);
     if (s.Daemon == nullptr) {
-        chyba = "cannot serve the page on " + volby.Adresa + ":" + std::to_string(volby.Port) +
-                (s.Tls ? " (is the certificate and key pair valid PEM?)" : " (is the port in use?)");
+        chyba =
+            "cannot serve the page on " + volby.Adresa + ":" + std::to_string(volby.Port) +
+            (s.Tls ? " (is the certificate and key pair valid PEM?)" : " (is the port in use?)");
         return false;
     }
     s.Konec = false;
     s.Vysilac = std::thread([&s] { s.Vysilej(); });
-    const std::string host = volby.Adresa.find(':') != std::string::npos ? "[" + volby.Adresa + "]" : volby.Adresa;
-    s.Url = std::string(s.Tls ? "https" : "http") + "://" + host + ":" + std::to_string(Port()) + "/";
+    const std::string host =
+        volby.Adresa.find(':') != std::string::npos ? "[" + volby.Adresa + "]" : volby.Adresa;
+    s.Url =
+        std::string(s.Tls ? "https" : "http") + "://" + host + ":" + std::to_string(Port()) + "/";
     return true;
 }
 
@@ -746,7 +774,9 @@ void TWebServer::NastavSlozkuArchivu(const std::string& slozka) {
     m_stav->Archivy = std::move(a);
 }
 
-std::string TWebServer::Adresa() const { return m_stav->Url; }
+std::string TWebServer::Adresa() const {
+    return m_stav->Url;
+}
 
 unsigned TWebServer::Odberatelu() const {
     std::lock_guard<std::mutex> l(m_stav->ZamekZiveho);

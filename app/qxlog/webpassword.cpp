@@ -33,7 +33,9 @@ bool CtiRadek(std::string& radek, bool terminal, const char* vyzva) {
 
 int CmdWebPassword(const QxlogArgs& args) {
     if (!args.words.empty()) {
-        std::fprintf(stderr, "%sUsage: qxlog web-password > FILE   (the password from the terminal or standard input)\n",
+        std::fprintf(stderr,
+                     "%sUsage: qxlog web-password > FILE   (the password from the terminal or "
+                     "standard input)\n",
                      Predpona(Priorita::Chyba));
         return ExitUsage;
     }
@@ -49,12 +51,14 @@ int CmdWebPassword(const QxlogArgs& args) {
         return ExitUsage;
     }
     if (heslo.size() < 8) {
-        std::fprintf(stderr, "%sqxlog: a password of at least 8 characters, please\n", Predpona(Priorita::Chyba));
+        std::fprintf(stderr, "%sqxlog: a password of at least 8 characters, please\n",
+                     Predpona(Priorita::Chyba));
         return ExitUsage;
     }
     const std::string hash = HashHesla(heslo);
     if (hash.empty()) {
-        std::fprintf(stderr, "%sqxlog: the C library made no password hash\n", Predpona(Priorita::Chyba));
+        std::fprintf(stderr, "%sqxlog: the C library made no password hash\n",
+                     Predpona(Priorita::Chyba));
         return ExitFailed;
     }
     std::printf("%s\n", hash.c_str());

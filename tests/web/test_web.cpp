@@ -13,14 +13,14 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <optional>
-#include <thread>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/Statistika.h"
@@ -57,7 +57,8 @@ std::string CtiDoKonce(int fd, std::chrono::milliseconds limit = 10s) {
     const auto konec = std::chrono::steady_clock::now() + limit;
     char b[16384];
     for (;;) {
-        const auto zbyva = std::chrono::duration_cast<std::chrono::milliseconds>(konec - std::chrono::steady_clock::now());
+        const auto zbyva = std::chrono::duration_cast<std::chrono::milliseconds>(
+            konec - std::chrono::steady_clock::now());
         if (zbyva.count() <= 0) break;
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, int(zbyva.count())) <= 0) continue;
@@ -92,7 +93,8 @@ Odpoved Posli(uint16_t port, const std::string& pozadavek) {
 }
 
 Odpoved Get(uint16_t port, const std::string& cesta, const std::string& hlavicky = "") {
-    return Posli(port, "GET " + cesta + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n" + hlavicky + "\r\n");
+    return Posli(port, "GET " + cesta + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n" +
+                           hlavicky + "\r\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -104,11 +106,17 @@ TEST(WebVolby, AddressesAndTheRefusalOfAnUnprotectedNetworkAddress) {
         const char* adresa;
         uint16_t port;
     } pripady[] = {
-        {"8080", true, "127.0.0.1", 8080},  {"0", true, "127.0.0.1", 0},
-        {"0.0.0.0:8080", true, "0.0.0.0", 8080}, {"[::1]:9000", true, "::1", 9000},
+        {"8080", true, "127.0.0.1", 8080},
+        {"0", true, "127.0.0.1", 0},
+        {"0.0.0.0:8080", true, "0.0.0.0", 8080},
+        {"[::1]:9000", true, "::1", 9000},
         {"192.168.1.10:80", true, "192.168.1.10", 80},
-        {"", false, "", 0}, {"abc", false, "", 0}, {"70000", false, "", 0},
-        {"localhost:80", false, "", 0}, {"[::1]", false, "", 0}, {"-1", false, "", 0},
+        {"", false, "", 0},
+        {"abc", false, "", 0},
+        {"70000", false, "", 0},
+        {"localhost:80", false, "", 0},
+        {"[::1]", false, "", 0},
+        {"-1", false, "", 0},
     };
     for (const auto& p : pripady) {
         SCOPED_TRACE(p.text);
@@ -127,7 +135,8 @@ TEST(WebVolby, AddressesAndTheRefusalOfAnUnprotectedNetworkAddress) {
     v.Adresa = "::1";
     EXPECT_EQ(KontrolaVolebWeb(v), "");
     v.Adresa = "0.0.0.0";
-    EXPECT_NE(KontrolaVolebWeb(v).find("--web-cert, --web-key, --web-password-file"), std::string::npos);
+    EXPECT_NE(KontrolaVolebWeb(v).find("--web-cert, --web-key, --web-password-file"),
+              std::string::npos);
     v.Certifikat = "c.pem";
     v.Klic = "k.pem";
     EXPECT_NE(KontrolaVolebWeb(v).find("missing: --web-password-file"), std::string::npos);
@@ -160,7 +169,9 @@ TEST(WebQxlog, RefusesAnUnprotectedNetworkAddressWithStatus2) {
         const char* text;
     } pripady[] = {
         {{"--web", "0.0.0.0:0"}, 2, "needs TLS and a password"},
-        {{"--web", "0.0.0.0:8080", "--web-cert", "c.pem", "--web-key", "k.pem"}, 2, "missing: --web-password-file"},
+        {{"--web", "0.0.0.0:8080", "--web-cert", "c.pem", "--web-key", "k.pem"},
+         2,
+         "missing: --web-password-file"},
         {{"--web", "[::]:8080", "--web-password-file", "h"}, 2, "missing: --web-cert, --web-key"},
         {{"--web", "nic"}, 1, "--web needs"},
         {{"--web-cert", "c.pem"}, 1, "go with --web"},
@@ -177,14 +188,18 @@ TEST(WebQxlog, RefusesAnUnprotectedNetworkAddressWithStatus2) {
 
 TEST(WebQxlog, WebPasswordReadsStandardInputNeverTheCommandLine) {
     const auto [st, out] = qxtest::VystupProgramu(
-        {"/bin/sh", "-c", std::string("printf 'horni kotelna 7\\n' | ") + QXLOG_PATH + " web-password"});
+        {"/bin/sh", "-c",
+         std::string("printf 'horni kotelna 7\\n' | ") + QXLOG_PATH + " web-password"});
     ASSERT_EQ(st, 0);
     std::string radek = out.substr(0, out.find('\n'));
     EXPECT_TRUE(OverHeslo(radek, "horni kotelna 7")) << radek;
     EXPECT_EQ(qxtest::VystupProgramu({QXLOG_PATH, "web-password", "horni kotelna 7"}).first, 1);
     // Too short a password is refused.
-    EXPECT_EQ(qxtest::VystupProgramu({"/bin/sh", "-c", std::string("printf 'kratke\\n' | ") + QXLOG_PATH +
-                                                            " web-password"}).first, 1);
+    EXPECT_EQ(
+        qxtest::VystupProgramu(
+            {"/bin/sh", "-c", std::string("printf 'kratke\\n' | ") + QXLOG_PATH + " web-password"})
+            .first,
+        1);
 }
 
 // ---------------------------------------------------------------------------
@@ -206,7 +221,8 @@ class WebServer : public ::testing::Test {
         TCFG cfg = VychoziCFG();
         cfg.JmenoUlohy = "Kotelna";
         zive.ZacatekBehu(cfg, 3);
-        for (int k = 0; k < 3; ++k) Precteno(k, "1" + std::to_string(k) + ",5", 0);
+        for (int k = 0; k < 3; ++k)
+            Precteno(k, "1" + std::to_string(k) + ",5", 0);
     }
     void TearDown() override {
         server.reset();
@@ -246,13 +262,17 @@ TEST_F(WebServer, ValuesAsTheMqttSampleWithTheSecurityHeaders) {
     EXPECT_EQ(server->Adresa(), "http://127.0.0.1:" + std::to_string(port) + "/");
     const Odpoved o = Get(port, "/api/values");
     ASSERT_EQ(o.Kod, 200) << o.Hlavicky;
-    EXPECT_NE(o.Telo.find("{\"task\": \"Kotelna\", \"index\": 0, \"time\": \""), std::string::npos) << o.Telo;
-    EXPECT_NE(o.Telo.find("{\"ch\": 1, \"name\": \"Kanál 1\", \"value\": 11.5, \"code\": 0}"), std::string::npos)
+    EXPECT_NE(o.Telo.find("{\"task\": \"Kotelna\", \"index\": 0, \"time\": \""), std::string::npos)
+        << o.Telo;
+    EXPECT_NE(o.Telo.find("{\"ch\": 1, \"name\": \"Kanál 1\", \"value\": 11.5, \"code\": 0}"),
+              std::string::npos)
         << o.Telo;
     for (const std::string cesta : {"/api/values", "/", "/app.js", "/nic"}) {
         SCOPED_TRACE(cesta);
         const Odpoved r = Get(port, cesta);
-        EXPECT_NE(r.Hlavicky.find("Content-Security-Policy: default-src 'none'; script-src 'self';"), std::string::npos);
+        EXPECT_NE(
+            r.Hlavicky.find("Content-Security-Policy: default-src 'none'; script-src 'self';"),
+            std::string::npos);
         EXPECT_NE(r.Hlavicky.find("frame-ancestors 'none'"), std::string::npos);
         EXPECT_NE(r.Hlavicky.find("X-Frame-Options: DENY"), std::string::npos);
         EXPECT_NE(r.Hlavicky.find("X-Content-Type-Options: nosniff"), std::string::npos);
@@ -260,7 +280,9 @@ TEST_F(WebServer, ValuesAsTheMqttSampleWithTheSecurityHeaders) {
     // The page's own files are built in; the chart library among them.
     EXPECT_EQ(Get(port, "/uPlot.iife.min.js").Kod, 200);
     // Read-only: nothing but GET and HEAD.
-    EXPECT_EQ(Posli(port, "DELETE /api/values HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n").Kod, 405);
+    EXPECT_EQ(
+        Posli(port, "DELETE /api/values HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n").Kod,
+        405);
 }
 
 TEST_F(WebServer, CzechPageUnlessTheBrowserPrefersEnglish) {
@@ -268,11 +290,16 @@ TEST_F(WebServer, CzechPageUnlessTheBrowserPrefersEnglish) {
     const struct {
         const char* jazyky;
         const char* lang;
-    } pripady[] = {{"", "cs"}, {"en-US,en;q=0.9", "en"}, {"cs-CZ,cs;q=0.9,en;q=0.8", "cs"},
-                   {"de-DE,en;q=0.5", "en"}, {"en;q=0.5,cs;q=0.8", "cs"}, {"de", "cs"}};
+    } pripady[] = {{"", "cs"},
+                   {"en-US,en;q=0.9", "en"},
+                   {"cs-CZ,cs;q=0.9,en;q=0.8", "cs"},
+                   {"de-DE,en;q=0.5", "en"},
+                   {"en;q=0.5,cs;q=0.8", "cs"},
+                   {"de", "cs"}};
     for (const auto& p : pripady) {
         SCOPED_TRACE(p.jazyky);
-        const Odpoved o = Get(port, "/", *p.jazyky ? std::string("Accept-Language: ") + p.jazyky + "\r\n" : "");
+        const Odpoved o =
+            Get(port, "/", *p.jazyky ? std::string("Accept-Language: ") + p.jazyky + "\r\n" : "");
         ASSERT_EQ(o.Kod, 200);
         EXPECT_NE(o.Telo.find(std::string("<html lang=\"") + p.lang + "\">"), std::string::npos);
     }
@@ -283,7 +310,8 @@ TEST_F(WebServer, NothingOutsideTheArchiveFolder) {
     const Odpoved seznam = Get(port, "/api/archives");
     ASSERT_EQ(seznam.Kod, 200);
     EXPECT_NE(seznam.Telo.find("\"name\": \"data.csv\""), std::string::npos) << seznam.Telo;
-    EXPECT_EQ(seznam.Telo.find("ven"), std::string::npos) << "a link pointing out is not listed: " << seznam.Telo;
+    EXPECT_EQ(seznam.Telo.find("ven"), std::string::npos)
+        << "a link pointing out is not listed: " << seznam.Telo;
     EXPECT_EQ(seznam.Telo.find("tajne"), std::string::npos) << seznam.Telo;
     EXPECT_EQ(Get(port, "/api/archive?name=data.csv&px=100").Kod, 200);
     const std::string absolutni = (venku / "tajne.csv").string();
@@ -312,7 +340,8 @@ TEST_F(WebServer, NothingOutsideTheArchiveFolder) {
         const Odpoved o = Get(port, p);
         EXPECT_TRUE(o.Kod == 404 || o.Kod == 400) << o.Kod;
         EXPECT_EQ(o.Telo.find("root:"), std::string::npos);
-        EXPECT_EQ(o.Telo.find("Teplota"), std::string::npos) << "an archive's content: " << o.Telo.substr(0, 200);
+        EXPECT_EQ(o.Telo.find("Teplota"), std::string::npos)
+            << "an archive's content: " << o.Telo.substr(0, 200);
     }
 }
 
@@ -325,10 +354,12 @@ TEST_F(WebServer, ArchiveRangesAreAtMostTwoPointsPerColumnAndKeepTheExtremes) {
         int px;
     } pripady[] = {{0, 9999, 100}, {2000, 2600, 50}, {4990, 5120, 40}, {100, 110, 300}};
     for (const auto& p : pripady) {
-        SCOPED_TRACE(std::to_string(p.od) + ".." + std::to_string(p.po) + " at " + std::to_string(p.px));
+        SCOPED_TRACE(std::to_string(p.od) + ".." + std::to_string(p.po) + " at " +
+                     std::to_string(p.px));
         const double x0 = d.X[p.od], x1 = d.X[p.po];
         char url[200];
-        std::snprintf(url, sizeof url, "/api/archive?name=data.csv&ch=0&from=%.17g&to=%.17g&px=%d", x0, x1, p.px);
+        std::snprintf(url, sizeof url, "/api/archive?name=data.csv&ch=0&from=%.17g&to=%.17g&px=%d",
+                      x0, x1, p.px);
         const Odpoved o = Get(port, url);
         ASSERT_EQ(o.Kod, 200) << o.Telo;
         const size_t y = o.Telo.find("\"y\": [");
@@ -349,15 +380,18 @@ TEST_F(WebServer, ArchiveRangesAreAtMostTwoPointsPerColumnAndKeepTheExtremes) {
             mn = std::min(mn, d.Kanaly[0].Hodnoty[i]);
             mx = std::max(mx, d.Kanaly[0].Hodnoty[i]);
         }
-        EXPECT_NE(std::find(hodnoty.begin(), hodnoty.end(), mn), hodnoty.end()) << "the range's lowest value";
-        EXPECT_NE(std::find(hodnoty.begin(), hodnoty.end(), mx), hodnoty.end()) << "the range's highest value";
+        EXPECT_NE(std::find(hodnoty.begin(), hodnoty.end(), mn), hodnoty.end())
+            << "the range's lowest value";
+        EXPECT_NE(std::find(hodnoty.begin(), hodnoty.end(), mx), hodnoty.end())
+            << "the range's highest value";
     }
     // The gap of the failed module comes as a break of the line.
     const Odpoved mezera = Get(port, "/api/archive?name=data.csv&ch=2&px=200");
     EXPECT_NE(mezera.Telo.find("null"), std::string::npos);
     // The CSV of a range: its rows only.
     char url[200];
-    std::snprintf(url, sizeof url, "/api/csv?name=data.csv&ch=0,1&from=%.17g&to=%.17g", d.X[100], d.X[109]);
+    std::snprintf(url, sizeof url, "/api/csv?name=data.csv&ch=0,1&from=%.17g&to=%.17g", d.X[100],
+                  d.X[109]);
     const Odpoved csv = Get(port, url);
     ASSERT_EQ(csv.Kod, 200);
     EXPECT_NE(csv.Hlavicky.find("Content-Disposition: attachment"), std::string::npos);
@@ -375,7 +409,8 @@ TEST_F(WebServer, AGrowingArchiveIsNotReadAtEveryRedraw) {
     const std::string radky = qxtest::Precti(archiv / "data.csv");
     {
         std::ofstream f(archiv / "data.csv", std::ios::app | std::ios::binary);
-        f << radky.substr(radky.size() - 200); // a few more lines' worth, cut: the reader skips the torn one
+        f << radky.substr(radky.size() -
+                          200); // a few more lines' worth, cut: the reader skips the torn one
         f << radky.substr(radky.rfind("\r\n", radky.size() - 3) + 2);
     }
     const Odpoved po = Get(port, "/api/archive?name=data.csv&px=10");
@@ -434,11 +469,12 @@ TEST_F(WebServer, PasswordWrongOrMissingIsRefused) {
 // needs. curl (with the test's own self-signed certificate) is the client.
 TEST_F(WebServer, AllAddressesOverTlsWithThePassword) {
     const std::string cert = (slozka / "cert.pem").string(), klic = (slozka / "key.pem").string();
-    ASSERT_EQ(qxtest::VystupProgramu({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
-                                      "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", klic, "-out", cert,
-                                      "-days", "1", "-subj", "/CN=localhost"})
-                  .first,
-              0);
+    ASSERT_EQ(
+        qxtest::VystupProgramu({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                                "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", klic, "-out",
+                                cert, "-days", "1", "-subj", "/CN=localhost"})
+            .first,
+        0);
     {
         std::ofstream f(slozka / "heslo");
         f << HashHesla("horni kotelna 7") << "\n";
@@ -451,9 +487,18 @@ TEST_F(WebServer, AllAddressesOverTlsWithThePassword) {
     Spust({}, volby);
     EXPECT_EQ(server->Adresa(), "https://0.0.0.0:" + std::to_string(port) + "/");
     auto curl = [&](std::vector<std::string> navic) {
-        std::vector<std::string> argv = {"/usr/bin/curl", "-s", "--cacert", cert, "--resolve",
-                                         "localhost:" + std::to_string(port) + ":127.0.0.1", "-o", "/dev/null",
-                                         "-w", "%{http_code}", "https://localhost:" + std::to_string(port) + "/api/values"};
+        std::vector<std::string> argv = {"/usr/bin/curl",
+                                         "-s",
+                                         "--cacert",
+                                         cert,
+                                         "--resolve",
+                                         "localhost:" + std::to_string(port) + ":127.0.0.1",
+                                         "-o",
+                                         "/dev/null",
+                                         "-w",
+                                         "%{http_code}",
+                                         "https://localhost:" + std::to_string(port) +
+                                             "/api/values"};
         argv.insert(argv.end(), navic.begin(), navic.end());
         return qxtest::VystupProgramu(argv).second;
     };
@@ -467,17 +512,23 @@ TEST_F(WebServer, AllAddressesOverTlsWithThePassword) {
 TEST_F(WebServer, OversizedOrHostileRequestsAreRefused) {
     Spust();
     // A header line beyond the connection's memory.
-    const Odpoved velka = Posli(port, "GET /api/values HTTP/1.1\r\nHost: x\r\nX-Velka: " + std::string(100000, 'a') +
-                                          "\r\nConnection: close\r\n\r\n");
+    const Odpoved velka =
+        Posli(port, "GET /api/values HTTP/1.1\r\nHost: x\r\nX-Velka: " + std::string(100000, 'a') +
+                        "\r\nConnection: close\r\n\r\n");
     EXPECT_TRUE(velka.Kod == 431 || velka.Kod == 413 || velka.Kod == 0) << velka.Kod;
     EXPECT_NE(velka.Kod, 200);
     std::string mnoho = "GET /api/values HTTP/1.1\r\nHost: x\r\nConnection: close\r\n";
-    for (int i = 0; i < 100; ++i) mnoho += "X-H" + std::to_string(i) + ": 1\r\n";
+    for (int i = 0; i < 100; ++i)
+        mnoho += "X-H" + std::to_string(i) + ": 1\r\n";
     EXPECT_EQ(Posli(port, mnoho + "\r\n").Kod, 431);
     // Bodies are never read.
-    EXPECT_EQ(Posli(port, "POST /api/values HTTP/1.1\r\nHost: x\r\nContent-Length: 100000000\r\nConnection: close\r\n\r\nabc").Kod,
+    EXPECT_EQ(Posli(port, "POST /api/values HTTP/1.1\r\nHost: x\r\nContent-Length: "
+                          "100000000\r\nConnection: close\r\n\r\nabc")
+                  .Kod,
               413);
-    EXPECT_EQ(Posli(port, "GET /api/values HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n5\r\nabcde\r\n0\r\n\r\n").Kod,
+    EXPECT_EQ(Posli(port, "GET /api/values HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: "
+                          "chunked\r\nConnection: close\r\n\r\n5\r\nabcde\r\n0\r\n\r\n")
+                  .Kod,
               413);
     // Garbage is no request.
     EXPECT_NE(Posli(port, std::string("\x16\x03\x01\x02\x00garbage\r\n\r\n", 18)).Kod, 200);
@@ -500,7 +551,8 @@ TEST_F(WebServer, IdleConnectionsNeitherBlockTheOthersNorStayForever) {
     // is shown, not judged: bench_web measures it.
     const auto t0 = std::chrono::steady_clock::now();
     const Odpoved o = Get(port, "/api/values");
-    const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const auto ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_EQ(o.Kod, 200);
     std::printf("/api/values beside 200 idle connections: %.1f ms\n", ms);
     // The idle ones are closed after the idle limit.
@@ -517,7 +569,8 @@ TEST_F(WebServer, PastTheConnectionLimitA503) {
     meze.Spojeni = 20;
     Spust(meze);
     std::vector<int> drzene;
-    for (int i = 0; i < 25; ++i) drzene.push_back(Spoj(port));
+    for (int i = 0; i < 25; ++i)
+        drzene.push_back(Spoj(port));
     // Accepted by the event loop, the idle ones count; wait until they all do.
     Odpoved o;
     for (int i = 0; i < 500 && o.Kod != 503; ++i) {
@@ -526,7 +579,8 @@ TEST_F(WebServer, PastTheConnectionLimitA503) {
     }
     EXPECT_EQ(o.Kod, 503);
     EXPECT_NE(o.Telo.find("too many connections"), std::string::npos);
-    for (int fd : drzene) ::close(fd);
+    for (int fd : drzene)
+        ::close(fd);
     for (int i = 0; i < 500 && o.Kod != 200; ++i) {
         o = Get(port, "/api/values");
         if (o.Kod != 200) std::this_thread::sleep_for(10ms);
@@ -553,7 +607,8 @@ TEST_F(WebServer, AHundredClientsFollowTheLiveValues) {
         size_t hotovo = 0;
         while (hotovo < klienti.size() && std::chrono::steady_clock::now() < konec) {
             std::vector<pollfd> p;
-            for (int fd : klienti) p.push_back({fd, POLLIN, 0});
+            for (int fd : klienti)
+                p.push_back({fd, POLLIN, 0});
             ::poll(p.data(), p.size(), 100);
             hotovo = 0;
             for (size_t i = 0; i < klienti.size(); ++i) {
@@ -578,9 +633,11 @@ TEST_F(WebServer, AHundredClientsFollowTheLiveValues) {
     Precteno(2, "0", 4);
     EXPECT_EQ(cekej("4 - Timeout - no reply"), 100u);
     EXPECT_NE(prijato[0].find("Content-Type: text/event-stream"), std::string::npos);
-    EXPECT_NE(prijato[0].find("event: values\ndata: {\"values\": {\"task\": \"Kotelna\""), std::string::npos);
+    EXPECT_NE(prijato[0].find("event: values\ndata: {\"values\": {\"task\": \"Kotelna\""),
+              std::string::npos);
     EXPECT_EQ(server->Odberatelu(), 100u);
-    for (int fd : klienti) ::close(fd);
+    for (int fd : klienti)
+        ::close(fd);
     // A closed stream is let go of once a write to it fails: within the
     // next messages, as the values keep coming.
     for (int i = 0; i < 1000 && server->Odberatelu() > 0; ++i) {
@@ -597,9 +654,11 @@ TEST_F(WebServer, AHundredClientsFollowTheLiveValues) {
 class QxlogWeb : public qxtest::QxlogNaSimulatoru {
   protected:
     QxlogWeb()
-        : QxlogNaSimulatoru("qxlog_web_", "module=1,format=float32,source=sine,value=20,amp=5,period=3,decimals=2 "
-                                          "module=2,format=uint32,source=counter,value=100 "
-                                          "module=7,format=float32,value=1") {}
+        : QxlogNaSimulatoru(
+              "qxlog_web_",
+              "module=1,format=float32,source=sine,value=20,amp=5,period=3,decimals=2 "
+              "module=2,format=uint32,source=counter,value=100 "
+              "module=7,format=float32,value=1") {}
 };
 
 TEST_F(QxlogWeb, ServesTheRunsValuesAndArchiveOnAFreePort) {
@@ -607,8 +666,8 @@ TEST_F(QxlogWeb, ServesTheRunsValuesAndArchiveOnAFreePort) {
     cfg.JmenoSouboru = "data.csv";
     qxtest::UlozTriKanaly(slozka, cfg);
     const std::string err = (slozka / "stderr.txt").string();
-    const pid_t pid = qxtest::SpustProces({QXLOG_PATH, "run", (slozka / "test.qx").string(), "--yes", "--web", "0",
-                                           "--seconds", "120"},
+    const pid_t pid = qxtest::SpustProces({QXLOG_PATH, "run", (slozka / "test.qx").string(),
+                                           "--yes", "--web", "0", "--seconds", "120"},
                                           err);
     std::smatch m;
     const std::regex adresa("web: http://127\\.0\\.0\\.1:(\\d+)/\n");
