@@ -195,6 +195,22 @@ bool ChceAnglicky(const char* hlavicka) {
 
 struct TOdberatel;
 
+// A Host header naming loopback: "localhost", "127.0.0.1:8080", "[::1]:8080";
+// none at all (HTTP/1.0 without one) too, as no browser sends that.
+bool JmenoLoopback(const char* host) {
+    if (host == nullptr) return true;
+    std::string h(host);
+    if (!h.empty() && h[0] == '[') {
+        const size_t z = h.find(']');
+        h = z == std::string::npos ? std::string() : h.substr(1, z - 1);
+    } else if (const size_t d = h.find(':'); d != std::string::npos) {
+        h.resize(d);
+    }
+    for (char& z : h) z = char(std::tolower(static_cast<unsigned char>(z)));
+    if (!h.empty() && h.back() == '.') h.pop_back();
+    return h == "localhost" || JeLoopback(h);
+}
+
 } // namespace
 
 struct TWebServer::Stav {
@@ -206,6 +222,7 @@ struct TWebServer::Stav {
     std::string Cert, Klic, Hash;
     std::string Url;
     bool Tls = false;
+    bool Loopback = true;
 
     std::atomic<unsigned> Spojeni{0};
 
@@ -457,6 +474,11 @@ MHD_Result TWebServer::Stav::Odpovez(MHD_Connection* c, const char* url, const c
     unsigned hlavicek = 0;
     MHD_get_connection_values(c, MHD_HEADER_KIND, PocitejHlavicky, &hlavicek);
     if (hlavicek > Meze.Hlavicek) return Chyba(c, 431, "too many header lines", true);
+    // A page on loopback answers only to a loopback name: a web site whose
+    // name a browser on this machine was made to resolve to 127.0.0.1 (DNS
+    // rebinding) cannot read the values through it.
+    if (Loopback && !JmenoLoopback(MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Host")))
+        return Chyba(c, 403, "this page answers to a loopback address or localhost only", true);
     if (std::strcmp(metoda, "GET") != 0 && std::strcmp(metoda, "HEAD") != 0) {
         MHD_Response* r = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
         Hlavicky(r, "text/plain", false);
@@ -715,6 +737,7 @@ bool TWebServer::Start(const TVolbyWeb& volby, std::string& chyba) {
     }
     (void)delka;
     if (s.Tls) flags |= MHD_USE_TLS;
+    s.Loopback = JeLoopback(volby.Adresa);
     std::vector<MHD_OptionItem> o = {
         {MHD_OPTION_SOCK_ADDR, 0, &adresa},
         {MHD_OPTION_THREAD_POOL_SIZE, s.Meze.Vlaken, nullptr},

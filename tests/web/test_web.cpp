@@ -279,9 +279,23 @@ TEST_F(WebServer, ValuesAsTheMqttSampleWithTheSecurityHeaders) {
     }
     // The page's own files are built in; the chart library among them.
     EXPECT_EQ(Get(port, "/uPlot.iife.min.js").Kod, 200);
+    // On loopback, only to a loopback name (no DNS rebinding).
+    const struct {
+        const char* host;
+        int kod;
+    } jmena[] = {{"localhost", 200},         {"LocalHost.", 200},     {"127.0.0.1:8080", 200},
+                 {"127.1.2.3", 200},         {"[::1]:80", 200},       {"evil.example", 403},
+                 {"evil.example:80", 403},   {"10.0.0.1", 403},       {"[::2]", 403},
+                 {"localhost.evil.example", 403}};
+    for (const auto& j : jmena)
+        EXPECT_EQ(Posli(port, std::string("GET /api/values HTTP/1.1\r\nHost: ") + j.host +
+                                  "\r\nConnection: close\r\n\r\n")
+                      .Kod,
+                  j.kod)
+            << j.host;
     // Read-only: nothing but GET and HEAD.
     EXPECT_EQ(
-        Posli(port, "DELETE /api/values HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n").Kod,
+        Posli(port, "DELETE /api/values HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n").Kod,
         405);
 }
 
@@ -513,20 +527,20 @@ TEST_F(WebServer, OversizedOrHostileRequestsAreRefused) {
     Spust();
     // A header line beyond the connection's memory.
     const Odpoved velka =
-        Posli(port, "GET /api/values HTTP/1.1\r\nHost: x\r\nX-Velka: " + std::string(100000, 'a') +
+        Posli(port, "GET /api/values HTTP/1.1\r\nHost: localhost\r\nX-Velka: " + std::string(100000, 'a') +
                         "\r\nConnection: close\r\n\r\n");
     EXPECT_TRUE(velka.Kod == 431 || velka.Kod == 413 || velka.Kod == 0) << velka.Kod;
     EXPECT_NE(velka.Kod, 200);
-    std::string mnoho = "GET /api/values HTTP/1.1\r\nHost: x\r\nConnection: close\r\n";
+    std::string mnoho = "GET /api/values HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n";
     for (int i = 0; i < 100; ++i)
         mnoho += "X-H" + std::to_string(i) + ": 1\r\n";
     EXPECT_EQ(Posli(port, mnoho + "\r\n").Kod, 431);
     // Bodies are never read.
-    EXPECT_EQ(Posli(port, "POST /api/values HTTP/1.1\r\nHost: x\r\nContent-Length: "
+    EXPECT_EQ(Posli(port, "POST /api/values HTTP/1.1\r\nHost: localhost\r\nContent-Length: "
                           "100000000\r\nConnection: close\r\n\r\nabc")
                   .Kod,
               413);
-    EXPECT_EQ(Posli(port, "GET /api/values HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: "
+    EXPECT_EQ(Posli(port, "GET /api/values HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: "
                           "chunked\r\nConnection: close\r\n\r\n5\r\nabcde\r\n0\r\n\r\n")
                   .Kod,
               413);
@@ -597,7 +611,7 @@ TEST_F(WebServer, AHundredClientsFollowTheLiveValues) {
     for (int i = 0; i < 100; ++i) {
         const int fd = Spoj(port);
         ASSERT_GE(fd, 0);
-        const std::string p = "GET /api/live HTTP/1.1\r\nHost: x\r\n\r\n";
+        const std::string p = "GET /api/live HTTP/1.1\r\nHost: localhost\r\n\r\n";
         ::send(fd, p.data(), p.size(), MSG_NOSIGNAL);
         klienti.push_back(fd);
     }
@@ -684,8 +698,11 @@ TEST_F(QxlogWeb, ServesTheRunsValuesAndArchiveOnAFreePort) {
     for (int i = 0; i < 3000 && videne.size() < 3; ++i) {
         const Odpoved o = Get(port, "/api/values");
         ASSERT_EQ(o.Kod, 200);
-        EXPECT_NE(o.Telo.find("{\"task\": \"test.qx\", \"index\": "), std::string::npos) << o.Telo;
-        if (std::regex_search(o.Telo, m, teplota)) videne.insert(m[1]);
+        // The server is up before the run starts: no task and no channels
+        // until then.
+        const bool beh = o.Telo.find("{\"task\": \"test.qx\", \"index\": ") != std::string::npos;
+        EXPECT_TRUE(beh || o.Telo.find("{\"task\": \"\", \"index\": 0, ") != std::string::npos) << o.Telo;
+        if (beh && std::regex_search(o.Telo, m, teplota)) videne.insert(m[1]);
         std::this_thread::sleep_for(10ms);
     }
     EXPECT_EQ(videne.size(), 3u);
