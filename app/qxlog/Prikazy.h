@@ -30,3 +30,4 @@ int CmdRead(const QxlogArgs& args);
 int CmdRun(const QxlogArgs& args);
 int CmdScan(const QxlogArgs& args);
 int CmdPorts(const QxlogArgs& args);
+int CmdWebPassword(const QxlogArgs& args);

@@ -19,6 +19,7 @@ constexpr Command kCommands[] = {
     {"run", CmdRun},
     {"scan", CmdScan},
     {"ports", CmdPorts},
+    {"web-password", CmdWebPassword},
 };
 
 } // namespace

@@ -34,6 +34,8 @@
 #include "task/Regional.h"
 #include "task/Slozka.h"
 #include "task/Uloha.h"
+#include "web/Server.h"
+#include "web/ZiveHodnoty.h"
 
 namespace {
 
@@ -202,6 +204,8 @@ struct VolbyRun {
     bool pripojit = false;
     TVolbyMqtt mqtt;
     std::optional<std::string> data;
+    bool web = false;
+    TVolbyWeb volbyWeb;
 };
 
 // The command line; nothing, or the exit code of a usage error it reported.
@@ -243,6 +247,22 @@ std::optional<int> PrectiVolby(const QxlogArgs& args, VolbyRun& v) {
                 return ExitUsage;
             }
             v.mqtt.Fronta = size_t(n);
+        } else if (w == "--web") {
+            std::string chybaWeb;
+            if (!dalsi || !CtiAdresuWeb(args.words[++i], v.volbyWeb, chybaWeb)) {
+                std::fprintf(stderr, "%sqxlog: %s\n", chyba,
+                             dalsi ? chybaWeb.c_str() : "--web needs [ADDRESS:]PORT");
+                return ExitUsage;
+            }
+            v.web = true;
+        } else if (w == "--web-cert" || w == "--web-key" || w == "--web-password-file") {
+            if (!dalsi) {
+                std::fprintf(stderr, "%sqxlog: %s needs a file\n", chyba, w.c_str());
+                return ExitUsage;
+            }
+            (w == "--web-cert"  ? v.volbyWeb.Certifikat
+             : w == "--web-key" ? v.volbyWeb.Klic
+                                : v.volbyWeb.SouborHesla) = args.words[++i];
         } else if (v.cesta.empty() && !w.starts_with("--")) {
             v.cesta = w;
         } else {
@@ -253,6 +273,18 @@ std::optional<int> PrectiVolby(const QxlogArgs& args, VolbyRun& v) {
     if (v.cesta.empty()) {
         std::fprintf(stderr, "%s%s", chyba, kPouziti);
         return ExitUsage;
+    }
+    if (!v.web && (!v.volbyWeb.Certifikat.empty() || !v.volbyWeb.Klic.empty() ||
+                   !v.volbyWeb.SouborHesla.empty())) {
+        std::fprintf(stderr, "%sqxlog: --web-cert, --web-key and --web-password-file go with --web\n", chyba);
+        return ExitUsage;
+    }
+    // Never a page open to the network by mistake: refused before anything starts.
+    if (v.web) {
+        if (const std::string c = KontrolaVolebWeb(v.volbyWeb); !c.empty()) {
+            std::fprintf(stderr, "%sqxlog: %s\n", chyba, c.c_str());
+            return ExitFailed;
+        }
     }
     if (v.ano && v.pripojit) {
         std::fprintf(stderr, "%sqxlog: --yes overwrites an existing archive file, --append continues it: one of them\n", chyba);
@@ -309,7 +341,7 @@ void ZapisPopis(const TBeh& beh) {
 class BehQxlog {
   public:
     BehQxlog(const VolbyRun& v, TDokument& dokument, const RegionalSettings& rs)
-        : m_v(v), m_dok(dokument), m_terminal(::isatty(STDERR_FILENO) == 1),
+        : m_v(v), m_dok(dokument), m_rs(rs), m_terminal(::isatty(STDERR_FILENO) == 1),
           m_fe(v.ano, v.pripojit, m_terminal), m_chyby(m_denik), m_sledovani(m_denik),
           m_beh(m_fe, rs) {
         m_beh.PridejOdber(&m_chyby);
@@ -329,12 +361,14 @@ class BehQxlog {
     int Spust(const TNastaveniBehu& nastaveni, TNastaveniPublikace publikace);
 
   private:
+    bool SpustWeb();
     void Smycka();
     void DokonciPublikaci();
     void ZaverecnyRadek();
 
     const VolbyRun& m_v;
     TDokument& m_dok;
+    RegionalSettings m_rs;
     bool m_terminal;
     bool m_mqtt = false;
     QxlogFrontEnd m_fe;
@@ -342,8 +376,29 @@ class BehQxlog {
     TDenik m_denik;
     HlaseniChyb m_chyby;
     TSledovaniBehu m_sledovani;
+    // The web page's latest values outlive the run's threads, and its server
+    // stops before the snapshots it reads go.
+    TZiveHodnoty m_zive;
     TBeh m_beh;
+    std::optional<TWebServer> m_server;
 };
+
+// The web page reads the same snapshots as the status line and the publisher,
+// on its own threads. Started before the run, so that a port in use refuses
+// the run before the archive is touched.
+bool BehQxlog::SpustWeb() {
+    if (!m_v.web) return true;
+    m_beh.Trend().Zapni(true);
+    m_beh.PridejOdber(&m_zive);
+    m_server.emplace(TZdrojeWeb{&m_zive, &m_beh.Statistika(), &m_beh.Trend(), m_rs});
+    std::string chyba;
+    if (!m_server->Start(m_v.volbyWeb, chyba)) {
+        std::fprintf(stderr, "%sqxlog: --web: %s\n", Predpona(Priorita::Chyba), chyba.c_str());
+        return false;
+    }
+    std::fprintf(stderr, "%sweb: %s\n", Predpona(Priorita::Info), m_server->Adresa().c_str());
+    return true;
+}
 
 int BehQxlog::Spust(const TNastaveniBehu& nastaveni, TNastaveniPublikace publikace) {
     const TCFG& cfg = m_dok.Uloha;
@@ -351,6 +406,7 @@ int BehQxlog::Spust(const TNastaveniBehu& nastaveni, TNastaveniPublikace publika
                     false, Predpona(Priorita::Varovani));
     m_mqtt = publikace.Mqtt.Zapnuto;
     Mereni& mereni = m_beh.Rizeni();
+    if (!SpustWeb()) return ExitFailed;
     const VysledekStartu v =
         m_beh.Start(m_dok.Uloha, m_dok.Kanaly, *m_archiv, nastaveni, std::move(publikace));
     ZapisPopis(m_beh);
@@ -362,6 +418,7 @@ int BehQxlog::Spust(const TNastaveniBehu& nastaveni, TNastaveniPublikace publika
         std::fprintf(stderr, "%sqxlog: %s\n", Predpona(Priorita::Chyba), m_fe.Stav().c_str());
         return mereni.StartSelhalNaRozhrani() ? ExitFailed : ExitConfig;
     }
+    if (m_server) m_server->NastavSlozkuArchivu(m_archiv->AdresarArchivu);
     for (const std::string& n : mereni.Nedokoncene())
         std::fprintf(stderr, "%sqxlog: %s\n", Predpona(Priorita::Varovani), n.c_str());
     Smycka();

@@ -237,8 +237,10 @@ struct Jednotka {
             std::string w;
             if (klic == "ExecStart") {
                 hodnoty >> w; // the program
+                // An option from the environment file ($QXLOG_WEB) is no
+                // word while the file is absent.
                 while (hodnoty >> w)
-                    j.Slova.push_back(w);
+                    if (!w.starts_with('$')) j.Slova.push_back(w);
             } else if (klic == "Restart") {
                 hodnoty >> j.Restart;
             } else if (klic == "RestartPreventExitStatus") {

@@ -118,7 +118,7 @@ for deb in $qxlog $desktop; do
 done
 
 unit=$(soubor "$qxlog" './usr/lib/systemd/system/qxlog@.service')
-for line in 'ExecStart=/usr/bin/qxlog run /etc/qx-datalogger/%i.qx --append --data %S/qx-datalogger/%i' \
+for line in 'ExecStart=/usr/bin/qxlog run /etc/qx-datalogger/%i.qx --append --data %S/qx-datalogger/%i $QXLOG_WEB' \
             'RestartPreventExitStatus=1 78' 'User=qxlog' 'StateDirectoryMode=0750' 'DevicePolicy=closed'; do
   if ! printf '%s\n' "$unit" | grep -qxF "$line"; then
     echo "the packaged unit lacks: $line"
