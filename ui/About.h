@@ -11,7 +11,7 @@ class About : public QDialog {
     // `napoveda`: the help document in the program folder.
     explicit About(QWidget* parent = nullptr, const QString& napoveda = QString());
 
-    static constexpr const char* Verze = "1.10";
+    static constexpr const char* Verze = QX_VERZE;
 
     // The help document, with the desktop's viewer for it; never a file of
     // the working folder.

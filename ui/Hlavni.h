@@ -77,7 +77,7 @@ class Hlavni : public QMainWindow {
     Hlavni(const RegionalSettings& rs, std::string slozkaProgramu, QWidget* parent = nullptr);
     ~Hlavni() override;
 
-    static constexpr const char* Verze = "1.10";
+    static constexpr const char* Verze = QX_VERZE;
 
     // Window into task, rule by rule; false with the text of the last failing rule.
     bool PrectiOkno(TCFG& CF, std::string& TextChyby);

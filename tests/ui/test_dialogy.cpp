@@ -211,7 +211,7 @@ TEST(About, ShowsNameAndVersionAndOpensHelpAndTheLink) {
     About d(nullptr, pdf);
     EXPECT_EQ(d.windowTitle(), " O programu");
     EXPECT_EQ(Najdi<QLabel>(&d, "Label1")->text(), "QX_datalogger");
-    EXPECT_EQ(Najdi<QLabel>(&d, "Label2")->text(), "Verze  1.10");
+    EXPECT_EQ(Najdi<QLabel>(&d, "Label2")->text(), "Verze  " QX_VERZE);
     ZachytUrl z;
     QDesktopServices::setUrlHandler("file", &z, "otevri");
     QDesktopServices::setUrlHandler("https", &z, "otevri");

@@ -105,7 +105,7 @@ class HlavniTest : public ::testing::Test {
 } // namespace
 
 TEST_F(HlavniTest, StartsWithTheDefaultTaskUnderItsName) {
-    EXPECT_EQ(okno->windowTitle(), " Vantor datalogger  (v.1.10)");
+    EXPECT_EQ(okno->windowTitle(), " Vantor datalogger  (v." QX_VERZE ")");
     EXPECT_EQ(Najdi<QLabel>(w(), "Label18")->text(), "NovaUloha.qx");
     EXPECT_EQ(Combo(w(), "ComboBox3")->currentText(), "Standardní COMx");
     EXPECT_EQ(Combo(w(), "ComboBox1")->currentText(), "vše");

@@ -71,7 +71,7 @@ TEST(Jazyk, EnglishWindowsAndCzechStockDialogs) {
         EXPECT_EQ(d.windowTitle(), " About");
         EXPECT_EQ(Tlacitko(&d, "Button2")->text(), "&Help");
         // The version number is not a text to translate.
-        EXPECT_EQ(Najdi<QLabel>(&d, "Label2")->text(), "Version  1.10");
+        EXPECT_EQ(Najdi<QLabel>(&d, "Label2")->text(), "Version  " QX_VERZE);
     }
     {
         Preklad cs(Jazyk::Cestina);
