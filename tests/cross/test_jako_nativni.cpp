@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -114,6 +115,25 @@ class JakoNativni : public ::testing::Test {
     qxtest::ProcesSVystupem m_sim;
 };
 
+// An archive's header and its first `n` samples: a run asked for n samples
+// may let one or two more in while it stops, as many as the timing allows.
+// A table's header holds the date of its last change (bytes 1-3, the runs
+// may fall on two days) and its count of records (bytes 4-7), left out.
+std::string PrvniVzorky(std::string obsah, int typSouboru, size_t n) {
+    if (typSouboru == 2) {
+        if (obsah.size() < 12) return obsah;
+        obsah.replace(1, 7, 7, '\0');
+        const auto u16 = [&](size_t i) { return size_t(uint8_t(obsah[i])) | size_t(uint8_t(obsah[i + 1])) << 8; };
+        return obsah.substr(0, u16(8) + n * u16(10));
+    }
+    size_t konec = 0;
+    for (size_t radek = 0; radek < n + 1 && konec != std::string::npos; ++radek) {
+        konec = obsah.find('\n', konec);
+        if (konec != std::string::npos) ++konec;
+    }
+    return obsah.substr(0, konec);
+}
+
 // `qxlog read`'s lines without their last field, the read's duration.
 std::string BezTrvani(const std::string& vystup) {
     std::istringstream s(vystup);
@@ -152,11 +172,7 @@ TEST_F(JakoNativni, RunWritesTheSameArchiveBytes) {
                 std::chrono::seconds(120));
             EXPECT_EQ(status, 0) << qxtest::Precti(err);
             const std::string jmeno = typ == 2 ? "data.dbf" : typ == 1 ? "data.csv" : "data.txt";
-            archivy[i] = qxtest::Precti(d / jmeno);
-            // A table's header holds the date of its last change (bytes 1-3):
-            // the runs may fall on two days.
-            if (typ == 2 && archivy[i].size() > 4) archivy[i].replace(1, 3, 3, '\0');
-            ++i;
+            archivy[i++] = PrvniVzorky(qxtest::Precti(d / jmeno), typ, 3);
         }
         EXPECT_FALSE(archivy[0].empty()) << "file type " << typ;
         EXPECT_EQ(archivy[1], archivy[0]) << "file type " << typ;
