@@ -662,8 +662,9 @@ TEST(CteniArchivu, MemoryRunningOutEndsTheFilesReadingNotTheProcess) {
     ASSERT_EQ(::waitpid(pid, &stav, 0), pid);
     ASSERT_TRUE(WIFEXITED(stav)) << "ended by signal " << WTERMSIG(stav);
     bezMeze = WEXITSTATUS(stav) == 4;
-    if (!bezMeze)
+    if (!bezMeze) {
         EXPECT_EQ(WEXITSTATUS(stav), 0) << "1: read otherwise, 2: the failed allocation came out";
+    }
 #endif
 
     TPostupCteni postup;
