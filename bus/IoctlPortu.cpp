@@ -11,7 +11,11 @@ template <class T> int Volej(int fd, unsigned long pozadavek, T* arg) {
     do {
         r = ::ioctl(fd, pozadavek, arg);
     } while (r != 0 && errno == EINTR);
-    return r == 0 ? 0 : errno;
+    if (r == 0) return 0;
+    // A user-mode emulator (qemu-user, where a board's build is tested)
+    // answers a request it cannot pass on with ENOSYS; a kernel says ENOTTY
+    // for one its device does not do. Both mean the port cannot do it.
+    return errno == ENOSYS ? ENOTTY : errno;
 }
 
 class TIoctlJadra final : public TIoctlPortu {

@@ -2,5 +2,7 @@
 # of the build machine's multiarch folders. Used by scripts/cross armhf.
 set(QX_CROSS_TRIPLET arm-linux-gnueabihf)
 set(QX_CROSS_QEMU qemu-arm)
+# Debian's name of the architecture, for the packages.
+set(QX_CROSS_DEB_ARCH armhf)
 set(CMAKE_SYSTEM_PROCESSOR arm)
 include(${CMAKE_CURRENT_LIST_DIR}/cross-debian.cmake)

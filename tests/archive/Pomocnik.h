@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,13 @@ private:
 };
 
 inline std::string ReadAll(const std::string& path) {
+    // In one piece, not a character at a time: the disk-full tests read
+    // their file after every sample, and unoptimised under an emulator that
+    // took minutes.
     std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
 }
 
 inline bool Exists(const std::string& path) { return fs::exists(path); }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -589,6 +590,7 @@ TEST(CteniArchivu, MemoryRunningOutEndsTheFilesReadingNotTheProcess) {
     // AddressSanitizer's allocator ends the process when the address space
     // runs out instead of letting new throw, so under it only the reading's
     // own bound below is tried.
+    bool bezMeze = false;
 #if !defined(__SANITIZE_ADDRESS__)
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
@@ -599,6 +601,12 @@ TEST(CteniArchivu, MemoryRunningOutEndsTheFilesReadingNotTheProcess) {
         const rlimit mez{rlim_t(stranek) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(24) << 20),
                          RLIM_INFINITY};
         if (::setrlimit(RLIMIT_AS, &mez) != 0) ::_exit(3);
+        // qemu-user takes the bound but keeps it from the process (it would
+        // bound the emulator itself): exit 4, and this part is skipped.
+        if (void* volatile p = std::malloc(size_t(64) << 20)) {
+            std::free(p);
+            ::_exit(4);
+        }
         try {
             ::_exit(tooBig(CtiArchivy(sada, RegionalSettings::Czech())) ? 0 : 1);
         } catch (...) {
@@ -608,7 +616,10 @@ TEST(CteniArchivu, MemoryRunningOutEndsTheFilesReadingNotTheProcess) {
     int stav = 0;
     ASSERT_EQ(::waitpid(pid, &stav, 0), pid);
     ASSERT_TRUE(WIFEXITED(stav)) << "ended by signal " << WTERMSIG(stav);
-    EXPECT_EQ(WEXITSTATUS(stav), 0) << "1: read otherwise, 2: the failed allocation came out";
+    bezMeze = WEXITSTATUS(stav) == 4;
+    if (!bezMeze) {
+        EXPECT_EQ(WEXITSTATUS(stav), 0) << "1: read otherwise, 2: the failed allocation came out";
+    }
 #endif
 
     TPostupCteni postup;
@@ -623,6 +634,9 @@ TEST(CteniArchivu, MemoryRunningOutEndsTheFilesReadingNotTheProcess) {
     EXPECT_EQ(
         CtiArchiv(d.Path("big.csv"), RegionalSettings::Czech(), nullptr, &postup).PocetRadku(),
         size_t(8) << 20);
+    if (bezMeze)
+        GTEST_SKIP() << "an address-space bound is not kept here (a user-mode emulator); only the "
+                        "reading's own bound was tried";
 }
 
 // ---------------------------------------------------------------------------

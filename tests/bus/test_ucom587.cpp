@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -74,6 +75,12 @@ TEST(Ucom587, ExclusiveModeIsTakenOnlyWithTheLockAndGivenBack) {
     Linka l("module=5");
     const int jiny = ::open(l.server->Path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(jiny, 0);
+    // Only the kernel tells the mode: qemu-user (a board's build tested on
+    // another machine) does not pass TIOCGEXCL on.
+    if (int v = -1; ::ioctl(jiny, TIOCGEXCL, &v) != 0 && errno == ENOSYS) {
+        ::close(jiny);
+        GTEST_SKIP() << "TIOCGEXCL is not supported here (a user-mode emulator)";
+    }
     auto vyhradni = [&] {
         int v = -1;
         EXPECT_EQ(::ioctl(jiny, TIOCGEXCL, &v), 0);

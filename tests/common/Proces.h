@@ -5,6 +5,7 @@
 // killed and the test fails. A hung child is a failure of its test, never a
 // timeout of the whole test binary.
 
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -97,6 +98,23 @@ namespace detail {
         a.push_back(s.data());
     a.push_back(nullptr);
     execv(a[0], a.data());
+    // A cross build's tests run under a user-mode emulator, on a machine
+    // whose kernel may not hand foreign programs to it (no binfmt): the
+    // target's own programs (qxlog, the simulators) are then refused as
+    // ENOEXEC and start through the emulator the tests run under.
+#ifdef QX_EMULATOR
+    if (errno == ENOEXEC) {
+        std::vector<std::string> emulator;
+        std::istringstream slova(QX_EMULATOR);
+        for (std::string s; slova >> s;)
+            emulator.push_back(s);
+        std::vector<char*> e;
+        for (auto& s : emulator)
+            e.push_back(s.data());
+        e.insert(e.end(), a.begin(), a.end()); // a ends with its nullptr
+        if (!emulator.empty()) execvp(e[0], e.data());
+    }
+#endif
     _exit(127);
 }
 } // namespace detail

@@ -5,6 +5,7 @@
 
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <time.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -36,8 +37,10 @@ class Oznameni {
         std::strncpy(a.sun_path, cesta.c_str(), sizeof a.sun_path - 1);
         const int ano = 1;
         m_ok = m_fd >= 0 && cesta.string().size() < sizeof a.sun_path &&
-               ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-               ::setsockopt(m_fd, SOL_SOCKET, SO_TIMESTAMPNS, &ano, sizeof ano) == 0;
+               ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        // qemu-user refuses the kernel's stamps on a 32-bit board's build
+        // (its 64-bit form): Cti() then stamps each datagram as it takes it.
+        (void)::setsockopt(m_fd, SOL_SOCKET, SO_TIMESTAMPNS, &ano, sizeof ano);
         timeval t{0, 50000};
         ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
         m_vlakno = std::thread([this] { Cti(); });
@@ -81,6 +84,7 @@ class Oznameni {
             const ssize_t n = ::recvmsg(m_fd, &m, 0);
             if (n <= 0) continue;
             timespec kdy{};
+            ::clock_gettime(CLOCK_REALTIME, &kdy);
             for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
                 if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS)
                     std::memcpy(&kdy, CMSG_DATA(c), sizeof kdy);

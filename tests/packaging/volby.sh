@@ -6,13 +6,14 @@
 # Every option the program's sources take is described (SOURCES: the files
 # that parse its command line).
 #   volby.sh PROGRAM MANPAGE SOURCES...
+# QX_EMULATOR, when set, runs the program (a board's build under qemu-user).
 set -u
 program=$1
 page=$2
 shift 2
 dir=$(mktemp -d) || exit 1
 trap 'rm -rf "$dir"' EXIT
-QT_QPA_PLATFORM=offscreen "$program" --help >"$dir/help" 2>&1 || { cat "$dir/help"; exit 1; }
+QT_QPA_PLATFORM=offscreen ${QX_EMULATOR:-} "$program" --help >"$dir/help" 2>&1 || { cat "$dir/help"; exit 1; }
 grep -o -- '--[a-z][a-z0-9-]*' "$dir/help" | sort -u >"$dir/z_help"
 sed 's/\\-/-/g; s/\\f[BIRP]//g' "$page" | grep -v 'systemctl\|journalctl' | grep -o -- '--[a-z][a-z0-9-]*' | sort -u >"$dir/z_man"
 if ! cmp -s "$dir/z_help" "$dir/z_man"; then
@@ -33,7 +34,7 @@ if command -v groff >/dev/null 2>&1; then
 fi
 version=$(sed -n 's/^\.TH .*"qx-datalogger \([0-9.]*\)".*/\1/p' "$page")
 name=$(basename "$program")
-out=$(QT_QPA_PLATFORM=offscreen "$program" --version 2>&1)
+out=$(QT_QPA_PLATFORM=offscreen ${QX_EMULATOR:-} "$program" --version 2>&1)
 if [ "$out" != "$name $version" ]; then
   echo "$name --version prints \"$out\", not \"$name $version\""
   exit 1
