@@ -85,10 +85,6 @@ std::string TextKonceMereni(uint32_t nezapsanych) {
     return "Měření zastaveno (nezapsáno vzorků: " + std::to_string(nezapsanych) + ")";
 }
 
-std::string TextChybyZapisu(const std::string& chyba, const std::string& pricina) {
-    return pricina.empty() ? chyba : chyba + " (" + pricina + ")";
-}
-
 std::string Mereni::PosledniChybaZapisu() {
     std::lock_guard<std::mutex> l(m_stav.ZamekChybyZapisu);
     return m_stav.PosledniChybaZapisu;

@@ -49,4 +49,6 @@ using FunkceCteni = void (*)(uint8_t kod_rozhrani, HNDL h, uint8_t adresa, uint8
 
 // A failed archive write as reported in detail: the writer's error text and
 // the file with the cause, "Chyba zápisu do souboru (path: reason)".
-std::string TextChybyZapisu(const std::string& chyba, const std::string& pricina);
+inline std::string TextChybyZapisu(const std::string& chyba, const std::string& pricina) {
+    return pricina.empty() ? chyba : chyba + " (" + pricina + ")";
+}

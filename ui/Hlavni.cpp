@@ -1,7 +1,5 @@
 #include "ui/Hlavni.h"
 
-#include <cstdlib>
-
 #include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
@@ -10,7 +8,6 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -30,7 +27,6 @@
 #include "ui/MrizkaHodnot.h"
 #include "ui/Ovladace.h"
 #include "ui/PanelMqtt.h"
-#include "ui/Prevodniky.h"
 #include "ui/ProhlizecArchivu.h"
 #include "ui/SkupinaArchiv.h"
 #include "ui/SkupinaCas.h"
