@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "bus/Modbus.h"
+
 bool OdpovedNeplatna(uint32_t kod) {
     return kod >= KodNespravnaOdpoved && kod <= KodChybaCRC;
 }
@@ -12,12 +14,31 @@ std::vector<TOdpovedModulu> VyhledejModuly(uint8_t kod_rozhrani, HNDL h, uint8_t
     if (h == nullptr || od > po) return nalezene;
     const uint32_t celkem = uint32_t(po - od) + 1;
     TBuffer reply{};
+    const bool modbus = JeModbus(kod_rozhrani);
     for (uint32_t a = od; a <= po; ++a) {
         uint8_t parametr = 0, d0 = 0, d1 = 0, d2 = 0, d3 = 0, status = 0;
-        const uint32_t kod = CtiKanalKod(kod_rozhrani, h, uint8_t(a), 0, perif, parametr, d0, d1,
-                                         d2, d3, status, reply.data());
+        uint32_t kod = 0;
+        bool odpoved = false;
+        if (modbus) {
+            // A Modbus unit answers holding register `perif`; an exception
+            // is an answer too.
+            TDavkaModbus davka;
+            davka.Jednotka = uint8_t(a);
+            davka.Funkce = FunkceRegistry;
+            davka.Start = perif;
+            davka.Delka = 1;
+            TVysledekCteni v;
+            kod = CtiDavkuModbus(kod_rozhrani, h, davka, reply.data(), v);
+            d0 = reply[0];
+            d1 = reply[1];
+            odpoved = kod == KodOK || OdpovedNeplatna(kod) || VyjimkaModbus(kod_rozhrani, kod);
+        } else {
+            kod = CtiKanalKod(kod_rozhrani, h, uint8_t(a), 0, perif, parametr, d0, d1, d2, d3,
+                              status, reply.data());
+            odpoved = kod == KodOK || OdpovedNeplatna(kod);
+        }
         const TOdpovedModulu* novy = nullptr;
-        if (kod == KodOK || OdpovedNeplatna(kod)) {
+        if (odpoved) {
             TOdpovedModulu m;
             m.Adresa = uint8_t(a);
             m.Kod = kod;
@@ -32,7 +53,8 @@ std::vector<TOdpovedModulu> VyhledejModuly(uint8_t kod_rozhrani, HNDL h, uint8_t
 }
 
 int32_t PridejNalezeneKanaly(TPoleKanal& kanaly, int32_t pocet,
-                             const std::vector<TOdpovedModulu>& moduly, uint8_t perif) {
+                             const std::vector<TOdpovedModulu>& moduly, uint8_t perif,
+                             bool modbus) {
     pocet = std::clamp(pocet, int32_t(0), int32_t(MaxKanalu));
     for (const TOdpovedModulu& m : moduly) {
         if (pocet >= MaxKanalu) break;
@@ -40,6 +62,12 @@ int32_t PridejNalezeneKanaly(TPoleKanal& kanaly, int32_t pocet,
         k.Nazev = "Modul " + std::to_string(m.Adresa);
         k.Adresa = m.Adresa;
         k.Perif = perif;
+        if (modbus) {
+            k.Nazev = "Jednotka " + std::to_string(m.Adresa);
+            k.Funkce = FunkceRegistry;
+            k.Format = "uint16";
+            k.Desetiny = 0;
+        }
         kanaly[size_t(pocet++)] = std::move(k);
     }
     return pocet;

@@ -32,6 +32,8 @@ using FunkcePrubehu =
 
 // Reads addresses od..po (inclusive) at peripheral `perif` with function 0
 // through the open handle h. Returns the addresses that answered, in order.
+// On Modbus: holding register `perif` of units od..po; a unit that answers
+// with an exception is found too, with its code.
 std::vector<TOdpovedModulu> VyhledejModuly(uint8_t kod_rozhrani, HNDL h, uint8_t od, uint8_t po,
                                            uint8_t perif, const FunkcePrubehu& prubeh = {});
 
@@ -39,5 +41,8 @@ std::vector<TOdpovedModulu> VyhledejModuly(uint8_t kod_rozhrani, HNDL h, uint8_t
 // format and scaling, named "Modul A"), after the `pocet` channels the table
 // holds, as far as the 256 channels go. Modules that answered with a bad
 // frame are added too: they are on the line. Returns the new channel count.
+// Modbus units become "Jednotka A" channels of holding register `perif` as
+// "uint16".
 int32_t PridejNalezeneKanaly(TPoleKanal& kanaly, int32_t pocet,
-                             const std::vector<TOdpovedModulu>& moduly, uint8_t perif);
+                             const std::vector<TOdpovedModulu>& moduly, uint8_t perif,
+                             bool modbus = false);
