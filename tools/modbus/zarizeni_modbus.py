@@ -114,7 +114,11 @@ async def pymodbus_server(port, rtu):
         context=context, address=("127.0.0.1", port),
         framer=ModbusRtuFramer if rtu else ModbusSocketFramer,
         ignore_missing_slaves=True, allow_reuse_address=True, defer_start=True)
-    await server.serve_forever()
+    uloha = asyncio.create_task(server.serve_forever())
+    await server.serving
+    # The port once it listens: whoever waits for the line can connect.
+    print(port, flush=True)
+    await uloha
 
 
 def main():
@@ -132,7 +136,6 @@ def main():
         s.bind(("127.0.0.1", 0))
         port = s.getsockname()[1]
         s.close()
-    print(port, flush=True)
     asyncio.run(pymodbus_server(port, arg.rtu))
 
 
