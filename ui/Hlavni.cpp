@@ -639,6 +639,7 @@ void Hlavni::Button4Click() {
     std::string ignorovano;
     PrectiOkno(m_cfg, ignorovano);
     DefiniceKanalu dlg(m_rs, this);
+    dlg.KodRozhrani = KodRozhraniPodleJmena(m_cfg.Rozhrani).value_or(0);
     dlg.Kanal = m_kanaly;
     dlg.PocetKanalu = uint32_t(std::max(0, m_cfg.PocetKanalu));
     if (dlg.exec() == QDialog::Accepted) {
@@ -817,7 +818,8 @@ void Hlavni::VyhledatModulyClick() {
     if (!DialogVyhledat(cfg, moduly, perif) || moduly.empty()) return;
     // Edits in the window survive the refresh below.
     PrectiOkno(m_cfg, ignorovano);
-    m_cfg.PocetKanalu = PridejNalezeneKanaly(m_kanaly, m_cfg.PocetKanalu, moduly, perif);
+    m_cfg.PocetKanalu = PridejNalezeneKanaly(m_kanaly, m_cfg.PocetKanalu, moduly, perif,
+                                             JeModbus(m_cfg.Rozhrani));
     ZapisOkno(m_cfg);
     InitOknoMereni(m_kanaly, m_cfg.PocetKanalu);
 }

@@ -11,13 +11,18 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "bus/Modbus.h"
 #include "bus/Parametry.h"
 #include "bus/Rozhrani.h"
 #include "engine/Hodnoty.h"
+#include "engine/Odber.h"
+#include "engine/Vlakna.h"
 #include "tests/common/Proces.h"
+#include "tests/engine/ZaznamFrontEnd.h"
 
 namespace {
 
@@ -322,6 +327,56 @@ TEST_F(Modbus, RtuBadCrcIsTheCheckCode) {
     EXPECT_EQ(Precti(Kanal(FunkceRegistry, 40, "uint16")), KodChybaCRC);
     EXPECT_EQ(DetailChybyRozhrani(druh, h, KodChybaCRC),
               "9 - Reply CRC error (jednotka 1, registr 40)");
+}
+
+// Counts the reads each channel got, as the grid, archive and MQTT see them.
+struct PocitadloCteni : TOdberMereni {
+    std::mutex m;
+    std::map<int32_t, int> cteni;
+    void PoCteni(int32_t kanal, const TKanal&, const TCteni&) override {
+        std::lock_guard<std::mutex> l(m);
+        ++cteni[kanal];
+    }
+};
+
+TEST_F(Modbus, PollingThreadReadsABatchOnceAndEveryChannelAsItsOwnRead) {
+    Potomek server;
+    const int port = SpustZarizeni(server, {});
+    ASSERT_GT(port, 0);
+    OtevriTcp(port);
+    TCFG cfg = VychoziCFG();
+    cfg.Rozhrani = "Modbus TCP";
+    cfg.PocetKanalu = 4;
+    TPoleKanal kanaly = VychoziKanaly();
+    kanaly[0] = Kanal(FunkceRegistry, 100, "uint16");
+    kanaly[1] = Kanal(FunkceRegistry, 101, "uint16");
+    kanaly[2] = Kanal(FunkceRegistry, 102, "uint32");
+    kanaly[3] = Kanal(FunkceRegistry, 400, "int16"); // the device has no register 400
+    TStavMereni stav;
+    ZaznamFrontEnd fe;
+    PocitadloCteni pocitadlo;
+    stav.Odbery.push_back(&pocitadlo);
+    const uint32_t predtim = DiagnostikaRozhrani(druh, h)->Diag_CelkemSend;
+    {
+        TKomThread vlakno(cfg, druh, h, kanaly, stav, fe, RegionalSettings::Czech());
+        vlakno.Start();
+        ASSERT_TRUE(Pockej([&] { return stav.PocetCyklu.load() >= 3; }));
+        vlakno.Terminate();
+        vlakno.Join();
+    }
+    const uint32_t cyklu = stav.PocetCyklu.load();
+    const uint32_t pozadavku = DiagnostikaRozhrani(druh, h)->Diag_CelkemSend - predtim;
+    // Two requests a cycle (registers 100..103, and 400), the last perhaps
+    // cut short by the stop.
+    EXPECT_GE(pozadavku, 2 * cyklu);
+    EXPECT_LE(pozadavku, 2 * cyklu + 2);
+    EXPECT_EQ(kanaly[0].HodnotaS, "1000,00");
+    EXPECT_EQ(kanaly[1].HodnotaS, "1001,00");
+    EXPECT_EQ(kanaly[2].HodnotaS, "65668075,00"); // 1002 << 16 | 1003
+    EXPECT_EQ(kanaly[3].Status, uint8_t(KodVyjimky(TcpBaze, 2) & 0xFF));
+    EXPECT_EQ(kanaly[3].KodChyby, KodVyjimky(TcpBaze, 2));
+    EXPECT_EQ(kanaly[3].HodnotaS, "0");
+    for (int32_t i = 0; i < 4; ++i) EXPECT_GE(pocitadlo.cteni[i], int(cyklu)) << i;
 }
 
 } // namespace
