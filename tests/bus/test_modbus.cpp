@@ -66,6 +66,25 @@ void SpustSocat(Potomek& p, const std::string& odkaz, int port) {
     ASSERT_TRUE(std::filesystem::exists(odkaz)) << "socat (run scripts/setup) made no " << odkaz;
 }
 
+// A run that ends without closing its port (killed): a child process opens
+// the port as a run does and exits with it open, leaving the terminal as
+// libmodbus set it up.
+void BehUkoncenySOtevrenymPortem(const std::string& cesta, char parita) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        TPar par;
+        par.Slot[0] = 1;
+        par.Slot[1] = uint32_t(parita);
+        par.Slot[2] = 1;
+        par.Zarizeni.ComPorty[1] = cesta;
+        HNDL h = nullptr;
+        const bool ok = OtevriRozhrani(KodModbusRTU, &h, par) == KodOK &&
+                        NastavRozhrani(KodModbusRTU, h, 115200, 500, 1) == KodOK;
+        _exit(ok ? 0 : 1);
+    }
+    ASSERT_EQ(qxtest::PockejNaProces(pid), 0);
+}
+
 TKanal Kanal(uint8_t funkce, uint16_t registr, const char* format, const char* poradi = "ABCD",
              uint8_t jednotka = 1) {
     TKanal k = VychoziKanal(0);
@@ -310,8 +329,11 @@ TEST_F(Modbus, RtuEveryFormatOverAPseudoTerminal) {
     EXPECT_EQ(Precti(Kanal(FunkceRegistry, 400, "uint16")), KodVyjimky(RtuBaze, 2));
     EXPECT_EQ(Precti(Kanal(FunkceRegistry, 0, "uint16", "ABCD", 3)), KodBezOdpovedi);
     EXPECT_EQ(Precti(Kanal(FunkceRegistry, 0, "uint16")), KodOK);
-    // A second open of the same terminal, as the next run makes it.
+    // A run killed before it closed the port leaves the terminal set up
+    // (without the parity it could not hold); the next run asks for the
+    // same again, which a pseudo-terminal refuses.
     ZavriRozhrani(druh, &h);
+    BehUkoncenySOtevrenymPortem(pty, 'E');
     OtevriRtu(pty, 500, 'E');
     EXPECT_EQ(Precti(Kanal(FunkceRegistry, 0, "uint16")), KodOK);
 }
