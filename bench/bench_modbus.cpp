@@ -198,8 +198,8 @@ void DavkyAJednotlive() {
     ZavriRozhrani(KodModbusRTU, &h);
     const double mDavkou = Median(davkou), mPoJednom = Median(poJednom);
     std::printf("100 channels, 115200 Bd emulated: batched %zu request(s) %.1f ms a cycle, one request "
-                "per channel %.1f ms (%zu failed reads)\n",
-                davky.size(), mDavkou / 1000, mPoJednom / 1000, chyb);
+                "per channel %.1f ms, %.1f x (median of the rounds' ratios; %zu failed reads)\n",
+                davky.size(), mDavkou / 1000, mPoJednom / 1000, Median(pomer), chyb);
     std::printf("line time of the batched requests %.1f ms; batched cycle / line time %.3f x\n",
                 linka_us / 1000, mDavkou / linka_us);
     HlasCilCislo("Modbus batched vs one request per channel", Median(pomer), 10, true, " x");
@@ -314,9 +314,9 @@ void Tcp() {
         holy.push_back(b);
         pomer.push_back(a / b);
     }
-    std::printf("Modbus TCP, 1 holding register: driver %.0f tx/s, bare libmodbus loop %.0f tx/s (medians "
-                "of %d rounds, %zu failed)\n",
-                Median(ovladac), Median(holy), kol, chyb);
+    std::printf("Modbus TCP, 1 holding register: driver %.0f tx/s, bare libmodbus loop %.0f tx/s, %.2f x "
+                "(medians of %d rounds, %zu failed)\n",
+                Median(ovladac), Median(holy), Median(pomer), kol, chyb);
     HlasCilCislo("Modbus TCP driver vs bare libmodbus loop", Median(pomer), 0.9, true, " x");
 }
 
