@@ -18,6 +18,7 @@
 #include "bus/Modbus.h"
 #include "bus/Parametry.h"
 #include "bus/Rozhrani.h"
+#include "bus/Skenovani.h"
 #include "engine/Hodnoty.h"
 #include "engine/Odber.h"
 #include "engine/Vlakna.h"
@@ -349,6 +350,31 @@ TEST_F(Modbus, RtuBadCrcIsTheCheckCode) {
     EXPECT_EQ(Precti(Kanal(FunkceRegistry, 40, "uint16")), KodChybaCRC);
     EXPECT_EQ(DetailChybyRozhrani(druh, h, KodChybaCRC),
               "9 - Reply CRC error (jednotka 1, registr 40)");
+}
+
+// The scan reads holding register 0 (or the one asked for) of each unit; an
+// exception is an answer too.
+TEST_F(Modbus, ScanFindsTheUnitThatAnswersAlsoWithAnException) {
+    Potomek server;
+    const int port = SpustZarizeni(server, {});
+    ASSERT_GT(port, 0);
+    OtevriTcp(port, 150);
+    std::vector<TOdpovedModulu> nalezene = VyhledejModuly(druh, h, 1, 3, 0);
+    ASSERT_EQ(nalezene.size(), 1u);
+    EXPECT_EQ(nalezene[0].Adresa, 1);
+    EXPECT_EQ(nalezene[0].Kod, KodOK);
+    EXPECT_EQ(nalezene[0].Data[0], 0x04); // 1234, high byte first
+    EXPECT_EQ(nalezene[0].Data[1], 0xD2);
+    // The device has no register 255: unit 1 answers with exception 2.
+    nalezene = VyhledejModuly(druh, h, 0, 2, 255);
+    ASSERT_EQ(nalezene.size(), 1u);
+    EXPECT_EQ(nalezene[0].Adresa, 1);
+    EXPECT_EQ(nalezene[0].Kod, KodVyjimky(TcpBaze, 2));
+    TPoleKanal kanaly = VychoziKanaly();
+    EXPECT_EQ(PridejNalezeneKanaly(kanaly, 0, nalezene, 255, true), 1);
+    EXPECT_EQ(kanaly[0].Nazev, "Jednotka 1");
+    EXPECT_EQ(kanaly[0].Funkce, FunkceRegistry);
+    EXPECT_EQ(kanaly[0].Format, "uint16");
 }
 
 // Counts the reads each channel got, as the grid, archive and MQTT see them.

@@ -10,7 +10,7 @@ pymodbus cannot be made to do.
 The first line on standard output is the TCP port it listens on.
 
 Unit 1:
-  holding registers 0..299 (300 and above answer exception 2):
+  holding registers 0..199 (200 and above answer exception 2):
      0: 1234           uint16
      1: 0xFF85         int16 -123
      2, 3: 0x0001 0xE240   uint32 123456, ABCD
@@ -19,7 +19,7 @@ Unit 1:
      8, 9: 0x4060 0x0000   float32 3.5, ABCD
     10, 11: 0x0000 0xBFA0  float32 -1.25, CDAB
     12: 0x00F0         bool with mask 0xF0, shift 4 = 15
-    100..299: 1000 + (n - 100)
+    100..199: 1000 + (n - 100)
   input registers 0..9: 4321 + n
   coils 0..9: 1, 0, 1, 0, ...; discrete inputs 0..9: 0, 1, 0, 1, ...
 """
@@ -30,10 +30,10 @@ import socket
 import struct
 import sys
 
-DRZENE = [0] * 300
+DRZENE = [0] * 200
 DRZENE[0:13] = [1234, 0xFF85, 0x0001, 0xE240, 0xE240, 0x0001, 0xFFFE, 0x1DC0,
                 0x4060, 0x0000, 0x0000, 0xBFA0, 0x00F0]
-for n in range(100, 300):
+for n in range(100, 200):
     DRZENE[n] = 1000 + (n - 100)
 VSTUPNI = [4321 + n for n in range(10)]
 CIVKY = [n % 2 == 0 for n in range(10)]
