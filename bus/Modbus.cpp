@@ -94,7 +94,10 @@ std::size_t Ramec(const TDataModbus& d, const uint8_t* pdu, std::size_t n, TPole
 }
 
 // One request, no repeats. The reply's data bytes go to reply; rsp gets the
-// reply frame as it came (unit, function, byte count, data) for the journal.
+// reply frame for the journal, rebuilt from what libmodbus took out of it
+// (unit, function, byte count, data, CRC: the bytes of a good reply on the
+// line; an exception as unit, function | 0x80, code). libmodbus keeps the
+// raw frame to itself.
 uint32_t Jednou(TDataModbus& d, const uint8_t* request, uint8_t* reply, TPole16& rsp) {
     rsp.fill(0);
     const uint32_t spojeni = PripojModbus(d);
