@@ -103,6 +103,15 @@ TDataArchivu CtiArchiv(const std::string& cesta, const RegionalSettings& rs,
 TDataArchivu CtiArchivy(const std::vector<std::string>& cesty, const RegionalSettings& rs,
                         const TNapovedaArchivu* napoveda = nullptr, TPostupCteni* postup = nullptr);
 
+// The index of the last sample of one file, as CtiArchiv gives it in
+// PosledniIndex, from the file's first line or header and its last lines or
+// records only: a run that appends to a large archive goes on with its index
+// without reading it all. A torn last line or record, damaged lines and
+// unsynced records count as in the whole reading; 0 for an empty file, a
+// file without an index column, and one that is no archive.
+uint64_t CtiPosledniIndex(const std::string& cesta, const RegionalSettings& rs,
+                          const TNapovedaArchivu* napoveda = nullptr);
+
 // The wall-clock time of an X value of the DatumCas axis, and back.
 CivilTime CasZX(double x);
 double XZCasu(const CivilTime& t);

@@ -11,6 +11,7 @@
 
 #include "archive/Archiv.h"
 #include "archive/Synchronizace.h"
+#include "archive/TvarDBF.h"
 #include "task/Soubory.h"
 
 namespace archiv_detail {
@@ -146,15 +147,8 @@ std::array<char, 7> DatumAPocetDBF(const std::array<char, 3>& datum, uint32_t po
 
 namespace {
 
-constexpr char KonecDBF = 0x1A;
-constexpr size_t DelkaHlavyDBF = 32;
-
-uint32_t CtiLe16(const unsigned char* p) {
-    return p[0] | (uint32_t{p[1]} << 8);
-}
-uint32_t CtiLe32(const unsigned char* p) {
-    return CtiLe16(p) | (CtiLe16(p + 2) << 16);
-}
+using tvar_dbf::CtiLe;
+constexpr char KonecDBF = tvar_dbf::Konec;
 
 bool CtiVse(int fd, void* cil, size_t size, long long offset) {
     auto* buf = static_cast<unsigned char*>(cil);
@@ -304,7 +298,7 @@ bool PripojZaznam(int fd, const std::string& zaznamSKoncem, const std::array<cha
                   bool hlavicka, const TSynchronizace::TZnamy& znamy, uint32_t* zaznamu,
                   long long* kde) {
     const size_t delka = zaznamSKoncem.size() - 1;
-    unsigned char hlava[DelkaHlavyDBF] = {};
+    unsigned char hlava[tvar_dbf::DelkaHlavy] = {};
     struct stat st;
     if (VolaniSouboru().fstat(fd, &st) != 0) {
         ZapamatujChybu(errno);
@@ -317,11 +311,14 @@ bool PripojZaznam(int fd, const std::string& zaznamSKoncem, const std::array<cha
     const bool znamaStavba = !overit && !hlavicka && znamy.delkaHlavicky > 0;
     if (!znamaStavba && !CtiVse(fd, hlava, sizeof hlava, 0)) return false;
     long long velikost = st.st_size;
-    const long long delkaHlavicky = znamaStavba ? znamy.delkaHlavicky : CtiLe16(hlava + 8);
-    const long long delkaZaznamu = znamaStavba ? znamy.delkaZaznamu : CtiLe16(hlava + 10);
+    const long long delkaHlavicky =
+        znamaStavba ? znamy.delkaHlavicky : CtiLe(hlava + tvar_dbf::PolohaDelkyHlavicky, 2);
+    const long long delkaZaznamu =
+        znamaStavba ? znamy.delkaZaznamu : CtiLe(hlava + tvar_dbf::PolohaDelkyZaznamu, 2);
     // A table of another record layout (made under another task) would be
     // misread by every reader from this record on: leave it alone.
-    if (delkaZaznamu != static_cast<long long>(delka) || delkaHlavicky < 33 ||
+    if (delkaZaznamu != static_cast<long long>(delka) ||
+        delkaHlavicky < static_cast<long long>(tvar_dbf::NejkratsiHlavicka) ||
         velikost < delkaHlavicky) {
         ZapamatujChybu(ChybaStruktury);
         return false;
@@ -333,11 +330,12 @@ bool PripojZaznam(int fd, const std::string& zaznamSKoncem, const std::array<cha
     // before a power cut: only those with a deletion flag and no zero byte
     // (the writer never writes one) count; the first other one and all
     // after it are written over.
-    const long long vHlavicce = CtiLe32(hlava + 4);
+    const long long vHlavicce = CtiLe(hlava + tvar_dbf::PolohaPoctu, 4);
     // They are read a block at a time: a power cut can leave gigabytes of
     // zeros behind the header's count, more than memory (or, on a 32-bit
     // board, size_t) holds.
-    const long long zaznamuVBloku = std::max<long long>(1, 65536 / delkaZaznamu);
+    const long long zaznamuVBloku =
+        std::max<long long>(1, static_cast<long long>(tvar_dbf::Blok_B) / delkaZaznamu);
     std::string blok;
     for (long long od = vHlavicce; overit && od < pocet; od += zaznamuVBloku) {
         const long long vBloku = std::min(zaznamuVBloku, pocet - od);
@@ -345,7 +343,7 @@ bool PripojZaznam(int fd, const std::string& zaznamSKoncem, const std::array<cha
         if (!CtiVse(fd, blok.data(), blok.size(), delkaHlavicky + od * delkaZaznamu)) return false;
         for (long long k = 0; k < vBloku; ++k) {
             const char* z = blok.data() + k * delkaZaznamu;
-            if ((z[0] != ' ' && z[0] != '*') ||
+            if ((z[0] != tvar_dbf::Platny && z[0] != tvar_dbf::Smazany) ||
                 std::memchr(z, 0, static_cast<size_t>(delkaZaznamu)) != nullptr) {
                 pocet = od + k;
                 const long long kde = delkaHlavicky + pocet * delkaZaznamu;
@@ -374,7 +372,9 @@ bool PripojZaznam(int fd, const std::string& zaznamSKoncem, const std::array<cha
         if (zbytek > 0) ZapisVseNa(fd, puvodni.data(), 1, poloha);
         Zkrat(fd, velikost);
         if (zbytek > 1) ZapisVseNa(fd, puvodni.data(), zbytek, poloha);
-        if (hlavicka) ZapisVseNa(fd, reinterpret_cast<const char*>(hlava) + 1, 7, 1);
+        if (hlavicka)
+            ZapisVseNa(fd, reinterpret_cast<const char*>(hlava) + tvar_dbf::PolohaDatumu, 7,
+                       tvar_dbf::PolohaDatumu);
     };
 
     // The record beyond the old end mark, then its deletion flag over that
@@ -388,7 +388,7 @@ bool PripojZaznam(int fd, const std::string& zaznamSKoncem, const std::array<cha
     *kde = poloha;
     if (hlavicka) {
         const auto dp = DatumAPocetDBF(datum, *zaznamu);
-        if (!ZapisVseNa(fd, dp.data(), dp.size(), 1)) {
+        if (!ZapisVseNa(fd, dp.data(), dp.size(), tvar_dbf::PolohaDatumu)) {
             vrat();
             return false;
         }

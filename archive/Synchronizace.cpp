@@ -16,8 +16,8 @@
 #include <optional>
 #include <system_error>
 
-#include "archive/Archiv.h"
 #include "archive/Soubor.h"
+#include "archive/TvarDBF.h"
 #include "task/Soubory.h"
 
 using namespace std::chrono_literals;
@@ -171,7 +171,7 @@ void TSynchronizace::VratBlok(char* b) {
 
 namespace {
 // A record this program writes is in use: its deletion flag is a space.
-constexpr char kZnackaZaznamu = ' ';
+constexpr char kZnackaZaznamu = tvar_dbf::Platny;
 } // namespace
 
 // DBF: the deletion flags of records [od, do_), written once the records'
@@ -224,8 +224,8 @@ std::string JmenoDocasne(const std::string& cesta, uint64_t n) {
            std::to_string(::getpid()) + "-" + std::to_string(n);
 }
 
-// From a temporary file's name (no folder): the file it was to become, and
-// the process that wrote it. False for any other name.
+} // namespace
+
 bool RozeberDocasne(const std::string& jmeno, std::string* cil, long* pid) {
     const size_t p = jmeno.rfind(kNovy);
     if (jmeno.size() < 2 || jmeno[0] != '.' || p == std::string::npos || p < 2) return false;
@@ -239,43 +239,6 @@ bool RozeberDocasne(const std::string& jmeno, std::string* cil, long* pid) {
     *pid = std::strtol(zbytek.c_str(), nullptr, 10);
     return true;
 }
-
-std::string CtiSoubor(const std::string& cesta) {
-    std::ifstream f(cesta, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-// Whole samples in a leftover, and whether it may be put in place as it is.
-uint32_t VzorkuNedokonceneho(const std::string& cesta, const TArchivDat& a, bool dbf, bool* cely) {
-    const std::string b = CtiSoubor(cesta);
-    *cely = false;
-    if (dbf) {
-        if (b.size() < 32 || !PoleDBFOdpovidaji(cesta, a)) return 0;
-        auto le = [&b](size_t od, size_t n) {
-            uint32_t v = 0;
-            for (size_t i = 0; i < n; ++i)
-                v |= uint32_t(static_cast<unsigned char>(b[od + i])) << (8 * i);
-            return v;
-        };
-        const size_t hlavicka = le(8, 2), delka = le(10, 2);
-        if (delka == 0 || b.size() < hlavicka) return 0;
-        // The header counts synced records; whole ones only.
-        const uint32_t vzorku =
-            std::min<uint32_t>(le(4, 4), static_cast<uint32_t>((b.size() - hlavicka) / delka));
-        *cely = vzorku > 0;
-        return vzorku;
-    }
-    // Lines up to the first zero byte (a write a power cut never completed).
-    const size_t nula = b.find('\0');
-    uint32_t radku = 0;
-    for (size_t p = b.find("\r\n"); p != std::string::npos && p < nula; p = b.find("\r\n", p + 2))
-        ++radku;
-    if ((a.Volby & VolbaZahlavi) && radku > 0) --radku;
-    *cely = radku > 0 && nula == std::string::npos;
-    return radku;
-}
-
-} // namespace
 
 TSynchronizace::TSynchronizace(int32_t interval_ms, bool vlastniVlakno)
     : m_interval_ms(interval_ms < 0 ? 0 : interval_ms) {
@@ -818,55 +781,4 @@ void TSynchronizace::Vlakno() {
             if (!s->Hotovo())
                 zbytek = hodiny::now() + std::max(std::chrono::milliseconds(m_interval_ms), 200ms);
     }
-}
-
-std::vector<TNedokonceny> PrevezmiNedokoncene(const TArchivDat& a, const std::string& prepsany) {
-    std::vector<TNedokonceny> vysledek;
-    const std::string slozka = a.AdresarArchivu.empty() ? std::string("./") : a.AdresarArchivu;
-    DIR* d = ::opendir(slozka.c_str());
-    if (d == nullptr) return vysledek;
-    std::vector<std::pair<std::string, std::string>> nalezene; // leftover, its file
-    while (const dirent* e = ::readdir(d)) {
-        std::string cil;
-        long pid = 0;
-        const std::string jmeno = e->d_name;
-        if (!RozeberDocasne(jmeno, &cil, &pid)) continue;
-        // Of this archive: its one file, or a file of its scheme's names.
-        const bool nase =
-            a.TypArchivu >= 1 && a.TypArchivu <= 4
-                ? cil.starts_with(a.PrefixSouboru) &&
-                      cil.ends_with(PriponySouboru[size_t(std::clamp(a.TypSouboru, 0, 2))])
-                : cil == a.JmenoSouboru;
-        if (!nase) continue;
-        // A program still writing it (another run on the same folder).
-        if (pid != ::getpid() && pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM))
-            continue;
-        nalezene.emplace_back(slozka + jmeno, slozka + cil);
-    }
-    ::closedir(d);
-    std::sort(nalezene.begin(), nalezene.end());
-    bool prejmenovano = false;
-    for (const auto& [docasny, cesta] : nalezene) {
-        TNedokonceny n;
-        n.docasny = docasny;
-        n.cesta = cesta;
-        bool cely = false;
-        const std::string jmeno = cesta.substr(cesta.find_last_of('/') + 1);
-        n.vzorku = VzorkuNedokonceneho(docasny, a, JmenoTabulkyDBF(jmeno), &cely);
-        // Never over a file: the rename leaves one that exists alone.
-        if (cely && cesta != prepsany &&
-            VolaniSouboru().rename_noreplace(docasny.c_str(), cesta.c_str()) == 0) {
-            n.prejmenovan = true;
-            prejmenovano = true;
-        }
-        vysledek.push_back(std::move(n));
-    }
-    if (prejmenovano) {
-        const int fd = VolaniSouboru().open(slozka.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-        if (fd >= 0) {
-            BezPreruseni([&] { return VolaniSouboru().fsync(fd); });
-            VolaniSouboru().close(fd);
-        }
-    }
-    return vysledek;
 }

@@ -21,15 +21,12 @@
 #include "archive/Archiv.h"
 #include "archive/Pole.h"
 #include "archive/Soubor.h"
+#include "archive/TvarDBF.h"
 
 using namespace archiv_detail;
+using namespace tvar_dbf;
 
 namespace {
-
-constexpr char Konec = 0x1A;
-constexpr char KonecHlavicky = 0x0D;
-constexpr size_t DelkaHlavy = 32;
-constexpr size_t DelkaPopisu = 32;
 
 struct TDBF_HlavickaPolozka {
     std::string Nazev;
@@ -74,15 +71,6 @@ size_t PocetPoli(const TArchivDat& a) {
     return f;
 }
 
-void Le16(char* p, uint32_t v) {
-    p[0] = static_cast<char>(v & 0xFF);
-    p[1] = static_cast<char>((v >> 8) & 0xFF);
-}
-void Le32(char* p, uint32_t v) {
-    Le16(p, v);
-    Le16(p + 2, v >> 16);
-}
-
 // A channel value: its first 14 characters when it is that long, otherwise
 // right-aligned; a decimal comma becomes the point dBASE numbers need.
 void HodnotaDo(char* dst, std::string_view utf8) {
@@ -103,19 +91,19 @@ void HodnotaDo(char* dst, std::string_view utf8) {
 std::string HlavickaDBF(const TArchivDat& a, const CivilTime& dnes, uint32_t pocetZaznamu) {
     const auto pole = Polozky(a);
     const size_t f = pole.size();
-    std::string h(DelkaHlavy + DelkaPopisu * f + 1, '\0');
-    h[0] = 3;
+    std::string h(DelkaHlavicky(f), '\0');
+    h[0] = Verze;
     const auto datumAPocet = DatumAPocetDBF(DatumDBF(dnes), pocetZaznamu);
-    std::copy(datumAPocet.begin(), datumAPocet.end(), h.begin() + 1);
-    Le16(h.data() + 8, static_cast<uint32_t>(DelkaPopisu * f + 33));
-    Le16(h.data() + 10, static_cast<uint32_t>(SirkaPole * f + 1));
+    std::copy(datumAPocet.begin(), datumAPocet.end(), h.begin() + PolohaDatumu);
+    ZapisLe(h.data() + PolohaDelkyHlavicky, static_cast<uint32_t>(DelkaHlavicky(f)), 2);
+    ZapisLe(h.data() + PolohaDelkyZaznamu, static_cast<uint32_t>(SirkaPole * f + 1), 2);
     for (size_t i = 0; i < f; ++i) {
         char* d = h.data() + DelkaHlavy + DelkaPopisu * i;
-        std::memcpy(d, pole[i].Nazev.data(), std::min<size_t>(pole[i].Nazev.size(), 10));
-        d[11] = pole[i].Typ;
-        Le32(d + 12, pole[i].Poloha);
-        d[16] = static_cast<char>(pole[i].Delka);
-        d[17] = static_cast<char>(pole[i].PocetDM);
+        std::memcpy(d, pole[i].Nazev.data(), std::min(pole[i].Nazev.size(), NejdelsiJmeno));
+        d[PolohaTypu] = pole[i].Typ;
+        ZapisLe(d + PolohaPole, pole[i].Poloha, 4);
+        d[PolohaSirky] = static_cast<char>(pole[i].Delka);
+        d[PolohaDesetin] = static_cast<char>(pole[i].PocetDM);
     }
     h.back() = KonecHlavicky;
     return h;
@@ -129,7 +117,8 @@ std::string ZaznamSKoncem(const TArchivDat& a) {
     const TVzorek& v = a.Vzorek;
     std::string r(SirkaPole * PocetPoli(a) + 2, ' ');
     r.back() = Konec;
-    char* p = r.data() + 1;  // after the deletion flag: a space, record in use
+    r.front() = Platny;
+    char* p = r.data() + 1;  // after the deletion flag
     if (a.Volby & VolbaIndex) {
         CisloVpravoDo(p, a.Ulozeno);
         p += SirkaPole;
@@ -178,12 +167,12 @@ bool PoleDBFOdpovidaji(const std::string& path, const TArchivDat& a) {
     std::ifstream f(path, std::ios::binary);
     std::string hlavicka(vzor.size() + 1, '\0');
     if (!f.read(hlavicka.data(), static_cast<std::streamsize>(hlavicka.size()))) return false;
-    // The update date and the record count (bytes 1 to 7) and each field's
-    // decimals belong to the file's history, not to its layout.
+    // The update date and the record count and each field's decimals
+    // belong to the file's history, not to its layout.
     for (size_t i = 0; i < vzor.size(); ++i) {
-        const bool datumAPocet = i >= 1 && i <= 7;
-        const bool desetiny =
-            i >= DelkaHlavy && i + 1 < vzor.size() && (i - DelkaHlavy) % DelkaPopisu == 17;
+        const bool datumAPocet = i >= PolohaDatumu && i < PolohaPoctu + 4;
+        const bool desetiny = i >= DelkaHlavy && i + 1 < vzor.size() &&
+                              (i - DelkaHlavy) % DelkaPopisu == PolohaDesetin;
         if (!datumAPocet && !desetiny && hlavicka[i] != vzor[i]) return false;
     }
     return true;

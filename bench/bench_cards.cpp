@@ -61,7 +61,7 @@ int FourPort(int n) {
     TPar par;
     par.Zarizeni.OX952 = QX_OX952_STANDIN;
     HNDL h = nullptr;
-    if (OtevriPci3890u(&h, par) != 0 || NastavPci3890u(h, 1382400, 100, 0) != 0) {
+    if (OvladacUpci3890u.Otevri(&h, par, nullptr) != 0 || OvladacUpci3890u.Nastav(h, 1382400, 100, 0) != 0) {
         std::fprintf(stderr, "bench_cards: four-port card did not open\n");
         return 1;
     }
@@ -72,7 +72,7 @@ int FourPort(int n) {
 
     auto t0 = Clock::now();
     for (int i = 0; i < n; ++i) {
-        PrenosPci3890u(h, request.data(), reply.data(), &status, &kod);
+        OvladacUpci3890u.Prenos(h, request.data(), reply.data(), &status, &kod);
         chyb += kod != 0;
     }
     auto driver = Clock::now() - t0;
@@ -102,7 +102,7 @@ int FourPort(int n) {
         for (int k = 0; k < 32; ++k) reply[k % 16] = r(b, 16);
     }
     auto bare = Clock::now() - t0;
-    ZavriPci3890u(&h);
+    OvladacUpci3890u.Zavri(&h);
     dlclose(lib);
     Report("PCI-3890U", n, driver, bare);
     if (chyb) {
@@ -121,7 +121,7 @@ int SinglePort(int n) {
     TPar par;
     par.Zarizeni.OX9162 = QX_OX9162_STANDIN;
     HNDL h = nullptr;
-    if (OtevriPci3870(&h, par) != 0 || NastavPci3870(h, 115200, 100, 0) != 0) {
+    if (OvladacUpci3870.Otevri(&h, par, nullptr) != 0 || OvladacUpci3870.Nastav(h, 115200, 100, 0) != 0) {
         std::fprintf(stderr, "bench_cards: single-port card did not open\n");
         return 1;
     }
@@ -132,7 +132,7 @@ int SinglePort(int n) {
 
     auto t0 = Clock::now();
     for (int i = 0; i < n; ++i) {
-        PrenosPci3870(h, request.data(), reply.data(), &status, &kod);
+        OvladacUpci3870.Prenos(h, request.data(), reply.data(), &status, &kod);
         chyb += kod != 0;
     }
     auto driver = Clock::now() - t0;
@@ -148,7 +148,7 @@ int SinglePort(int n) {
         for (uint32_t k = 0; k < 16; ++k) reply[k] = __atomic_load_n(reg(8 + k), __ATOMIC_ACQUIRE);
     }
     auto bare = Clock::now() - t0;
-    ZavriPci3870(&h);
+    OvladacUpci3870.Zavri(&h);
     dlclose(lib);
     Report("PCI-3870", n, driver, bare);
     if (chyb) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <type_traits>
 
-#include "bus/Spolecne.h"
+#include "bus/Kody.h"
 
 // Opens the file (every symbol bound now, none shared with other
 // libraries); nullptr when it cannot be loaded, with the loader's reason in

@@ -7,33 +7,6 @@
 #include <cstring>
 #include <filesystem>
 
-const std::array<std::string_view, 13> TextyModbus = {
-    "Modbus výjimka 1: neplatná funkce",
-    "Modbus výjimka 2: neplatná adresa dat",
-    "Modbus výjimka 3: neplatná hodnota dat",
-    "Modbus výjimka 4: porucha zařízení",
-    "Modbus výjimka 5: požadavek přijat, zpracování trvá",
-    "Modbus výjimka 6: zařízení je zaneprázdněno",
-    "Modbus výjimka 7: požadavek nelze provést",
-    "Modbus výjimka 8: chyba parity paměti",
-    "Modbus výjimka 9: nedefinovaná výjimka",
-    "Modbus výjimka 10: cesta brány není dostupná",
-    "Modbus výjimka 11: cílové zařízení brány neodpovídá",
-    "Modbus výjimka s neznámým kódem",
-    "Nelze otevřít spojení Modbus",
-};
-
-uint32_t KodVyjimky(uint32_t baze, uint32_t vyjimka) {
-    if (vyjimka >= 1 && vyjimka <= 11) return baze + PosunVyjimky + vyjimka;
-    return baze + PosunJineVyjimky;
-}
-
-bool VyjimkaModbus(uint8_t kod_rozhrani, uint32_t kod) {
-    if (!JeModbus(kod_rozhrani)) return false;
-    const uint32_t baze = kod_rozhrani == KodModbusRTU ? RtuBaze : TcpBaze;
-    return kod >= baze + PosunVyjimky + 1 && kod <= baze + PosunJineVyjimky;
-}
-
 namespace {
 
 // The port or the connection as the cause names it: "Nelze otevřít port
@@ -219,7 +192,6 @@ uint32_t PrenosModbus(TDataModbus& d, const uint8_t* request, uint8_t* reply, ui
                       uint32_t* kod) {
     uint8_t pozadavek[8];
     std::memcpy(pozadavek, request, 8);
-    ZurnalZacni(d, pozadavek);
     Ramec(d, pozadavek, 6, d.Diag_AktualniZ.Vyslano);
     const int pocet = (pozadavek[4] << 8) | pozadavek[5];
     const int nejvic = FunkceBitova(pozadavek[1]) ? MaxBituModbus : MaxRegistruModbus;
@@ -244,91 +216,4 @@ uint32_t PrenosModbus(TDataModbus& d, const uint8_t* request, uint8_t* reply, ui
     ZurnalUkonci(d, k, 0, pokusu > 0 ? pokusu - 1 : 0, doba, doba, rsp.data());
     *kod = k;
     return k;
-}
-
-// ---------------------------------------------------------------------------
-// Channels in requests
-
-uint16_t DelkaKanaluModbus(const TKanal& k) {
-    return FunkceBitova(k.Funkce) ? 1 : uint16_t(RegistruFormatu(k.Format));
-}
-
-std::vector<TDavkaModbus> DavkyModbus(const TPoleKanal& kanaly, int32_t pocet, int32_t od) {
-    std::vector<TDavkaModbus> davky;
-    pocet = std::clamp(pocet, int32_t(0), int32_t(MaxKanalu));
-    for (int32_t i = std::max(od, int32_t(0)); i < pocet; ++i) {
-        const TKanal& k = kanaly[size_t(i)];
-        const uint32_t start = k.Perif;
-        const uint32_t konec = start + DelkaKanaluModbus(k);
-        if (!davky.empty()) {
-            TDavkaModbus& b = davky.back();
-            const uint32_t nejvic = FunkceBitova(b.Funkce) ? MaxBituModbus : MaxRegistruModbus;
-            const uint32_t bKonec = uint32_t(b.Start) + b.Delka;
-            if (k.Adresa == b.Jednotka && k.Funkce == b.Funkce && start >= b.Start &&
-                start <= bKonec && std::max(konec, bKonec) - b.Start <= nejvic) {
-                b.Delka = uint16_t(std::max(konec, bKonec) - b.Start);
-                ++b.Pocet;
-                continue;
-            }
-        }
-        TDavkaModbus b;
-        b.Prvni = i;
-        b.Pocet = 1;
-        b.Jednotka = k.Adresa;
-        b.Funkce = k.Funkce;
-        b.Start = k.Perif;
-        // A 32-bit channel on the last register reads past 65535: the device
-        // answers with its exception.
-        b.Delka = uint16_t(konec - start);
-        davky.push_back(b);
-    }
-    return davky;
-}
-
-uint32_t CtiDavkuModbus(uint8_t kod_rozhrani, HNDL h, const TDavkaModbus& davka, uint8_t* reply,
-                        TVysledekCteni& vysledek) {
-    vysledek = TVysledekCteni{};
-    if (h == nullptr) return KodChybaHandle;
-    TBuffer request{};
-    request[0] = davka.Jednotka;
-    request[1] = davka.Funkce;
-    request[2] = uint8_t(davka.Start >> 8);
-    request[3] = uint8_t(davka.Start & 0xFF);
-    request[4] = uint8_t(davka.Delka >> 8);
-    request[5] = uint8_t(davka.Delka & 0xFF);
-    uint32_t status = 0, kod = 0;
-    uint32_t v = PrenosRozhrani(kod_rozhrani, h, request.data(), reply, &status, &kod);
-    if (v == 0) v = kod;
-    vysledek.Kod = v;
-    vysledek.Rozhrani = DiagnostikaRozhrani(kod_rozhrani, h);
-    return v;
-}
-
-void DataKanaluModbus(const TKanal& k, const TDavkaModbus& davka, const uint8_t* reply,
-                      uint8_t data[4]) {
-    const std::size_t posun = std::size_t(k.Perif - davka.Start);
-    uint32_t r = 0;
-    if (FunkceBitova(davka.Funkce)) {
-        r = reply[posun] ? 1u : 0u;
-    } else {
-        auto registr = [&](std::size_t i) {
-            return uint32_t(reply[2 * i] << 8) | reply[2 * i + 1];
-        };
-        if (RegistruFormatu(k.Format) == 2) {
-            const uint32_t prvni = registr(posun), druhy = registr(posun + 1);
-            r = k.PoradiSlov == "CDAB" ? (druhy << 16) | prvni : (prvni << 16) | druhy;
-        } else {
-            r = registr(posun);
-        }
-    }
-    for (int i = 0; i < 4; ++i)
-        data[i] = uint8_t(r >> (8 * i));
-}
-
-std::string MistoModbus(uint8_t jednotka, uint8_t funkce, uint16_t start, uint16_t delka) {
-    std::string t = "jednotka " + std::to_string(jednotka) + ", ";
-    const char* jedno = funkce == FunkceCivky ? "cívka " : funkce == FunkceVstupy ? "vstup " : "registr ";
-    const char* vice = funkce == FunkceCivky ? "cívky " : funkce == FunkceVstupy ? "vstupy " : "registry ";
-    if (delka <= 1) return t + jedno + std::to_string(start);
-    return t + vice + std::to_string(start) + "–" + std::to_string(uint32_t(start) + delka - 1);
 }

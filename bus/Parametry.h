@@ -6,7 +6,6 @@
 #include <string>
 
 #include "bus/Rozhrani.h"
-#include "bus/Spolecne.h"
 #include "task/Uloha.h"
 
 struct TParametryRozhrani {

@@ -10,7 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "bus/Spolecne.h"
+#include "bus/Kody.h"
 
 namespace fs = std::filesystem;
 

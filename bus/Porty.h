@@ -15,11 +15,14 @@
 // The roots of sysfs, /dev and /proc are given, so that tests build a tree
 // of their own; the kernel calls go through TIoctlPortu.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "bus/DrzitelePortu.h"
 #include "bus/IoctlPortu.h"
+#include "bus/Rozhrani.h"
+#include "task/Zarizeni.h"
 
 struct TKorenySystemu {
     std::string Sys = "/sys";
@@ -63,3 +66,29 @@ void ZeptejSePortu(TSeriovyPort& p, const TIoctlPortu& io = IoctlJadra());
 // "FTDI USB-RS485 Cable, s/n A1, 0403:6001": what a person recognises the
 // adapter by; empty for a port with nothing of that.
 std::string PopisPortu(const TSeriovyPort& p);
+
+// --- USB-3870 converters ---------------------------------------------------
+// The FTDI devices behind the USB converter's driver, listed for the person
+// choosing a converter; the list is the driver's (bus/Uusb3870.cpp), since
+// only it knows which library it would load.
+
+// One FTDI device as the D2XX library describes it.
+struct TZarizeniFTDI {
+    uint32_t Index = 0;
+    uint32_t Priznaky = 0;   // bit 0: opened by someone; 0x100: whether it is, unknown
+    uint32_t Typ = 0;
+    uint32_t Id = 0;         // USB vendor and product
+    uint32_t LocId = 0;
+    std::string SerioveCislo;
+    std::string Popis;       // "USB-3870" for a converter
+    bool Obsazeno() const { return (Priznaky & 1u) != 0; }
+    bool ObsazeniNezjisteno() const { return !Obsazeno() && (Priznaky & 0x100u) != 0; }
+    bool JePrevodnik() const { return Popis == "USB-3870"; }
+};
+
+// The FTDI devices the D2XX library sees, through the very library the
+// driver would load for these devices (its file in *knihovna). 0, or the
+// code of the loading (329, 330) or of the listing (318, 319) with what the
+// driver knows of its cause.
+uint32_t UsbSeznamZarizeni(const TZarizeni& zarizeni, std::vector<TZarizeniFTDI>& out,
+                           TPricina* pricina = nullptr, std::string* knihovna = nullptr);

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "bus/Spolecne.h"
+#include "bus/Ovladac.h"
 
 // Interface kind codes.
 enum : uint8_t {
@@ -18,31 +18,6 @@ enum : uint8_t {
     KodPCI3890U = 4,    // four-port PCI card
     // 5 Modbus RTU and 6 Modbus TCP: KodModbusRTU, KodModbusTCP (task/Uloha.h)
     PocetDruhuRozhrani = 7,
-};
-
-// Opaque reference to one open driver state; nullptr when not open.
-using HNDL = void*;
-
-// The five operations every driver offers, and read access to its journal.
-// Pointer arguments, so that a missing one can be told apart and rejected
-// with the driver's code.
-struct TOvladac {
-    // Creates the state and opens the line; on failure *h is nullptr.
-    // pricina may be nullptr; a failed open leaves what it knows of its
-    // cause there, since a nil handle keeps nothing.
-    uint32_t (*Otevri)(HNDL* h, const TPar& par, TPricina* pricina);
-    uint32_t (*Nastav)(HNDL h, uint32_t baud, uint32_t timeout_ms, uint32_t opakovani);
-    // request: 1101 bytes, the driver works on its own copy; reply: 1101 bytes.
-    // Stores the transaction's code in *kod once the arguments are accepted;
-    // returns that code or 0 as the driver does, or its rejection code.
-    uint32_t (*Prenos)(HNDL h, const uint8_t* request, uint8_t* reply, uint32_t* status,
-                       uint32_t* kod);
-    // Closes the line, destroys the state and sets *h to nullptr.
-    uint32_t (*Zavri)(HNDL* h);
-    std::string (*TextKodu)(uint32_t kod);
-    // The common part of the state behind h (counters, journal), read-only;
-    // nullptr for a nil handle. For diagnostics such as qxlog read.
-    const TDataZaklad* (*Diagnostika)(HNDL h);
 };
 
 // Each driver's source pair defines exactly one of these.

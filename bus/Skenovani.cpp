@@ -1,8 +1,6 @@
 #include "bus/Skenovani.h"
 
-#include <algorithm>
-
-#include "bus/Modbus.h"
+#include "bus/DavkyModbus.h"
 
 bool OdpovedNeplatna(uint32_t kod) {
     return kod >= KodNespravnaOdpoved && kod <= KodChybaCRC;
@@ -50,25 +48,4 @@ std::vector<TOdpovedModulu> VyhledejModuly(uint8_t kod_rozhrani, HNDL h, uint8_t
         if (prubeh && !prubeh(a - od + 1, celkem, novy)) break;
     }
     return nalezene;
-}
-
-int32_t PridejNalezeneKanaly(TPoleKanal& kanaly, int32_t pocet,
-                             const std::vector<TOdpovedModulu>& moduly, uint8_t perif,
-                             bool modbus) {
-    pocet = std::clamp(pocet, int32_t(0), int32_t(MaxKanalu));
-    for (const TOdpovedModulu& m : moduly) {
-        if (pocet >= MaxKanalu) break;
-        TKanal k = VychoziKanal(pocet);
-        k.Nazev = "Modul " + std::to_string(m.Adresa);
-        k.Adresa = m.Adresa;
-        k.Perif = perif;
-        if (modbus) {
-            k.Nazev = "Jednotka " + std::to_string(m.Adresa);
-            k.Funkce = FunkceRegistry;
-            k.Format = "uint16";
-            k.Desetiny = 0;
-        }
-        kanaly[size_t(pocet++)] = std::move(k);
-    }
-    return pocet;
 }

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "bus/Rozhrani.h"
-#include "task/Uloha.h"
 
 struct TOdpovedModulu {
     uint8_t Adresa = 0;
@@ -36,13 +35,3 @@ using FunkcePrubehu =
 // with an exception is found too, with its code.
 std::vector<TOdpovedModulu> VyhledejModuly(uint8_t kod_rozhrani, HNDL h, uint8_t od, uint8_t po,
                                            uint8_t perif, const FunkcePrubehu& prubeh = {});
-
-// Appends a channel for each found module (address, peripheral, the default
-// format and scaling, named "Modul A"), after the `pocet` channels the table
-// holds, as far as the 256 channels go. Modules that answered with a bad
-// frame are added too: they are on the line. Returns the new channel count.
-// Modbus units become "Jednotka A" channels of holding register `perif` as
-// "uint16".
-int32_t PridejNalezeneKanaly(TPoleKanal& kanaly, int32_t pocet,
-                             const std::vector<TOdpovedModulu>& moduly, uint8_t perif,
-                             bool modbus = false);

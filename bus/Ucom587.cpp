@@ -1,5 +1,6 @@
 #include "bus/Ucom587.h"
 
+#include "bus/Hodiny.h"
 #include "bus/IoctlPortu.h"
 
 #include <algorithm>
@@ -45,8 +46,6 @@ void Pauza1ms() {
     timespec ts{0, 1'000'000};
     nanosleep(&ts, nullptr);
 }
-
-TDataCom* Stav(HNDL h) { return static_cast<TDataCom*>(h); }
 
 // Errors that mean the device itself is gone, not a passing fault.
 bool ZarizeniZmizelo(int e) { return e == EIO || e == ENXIO || e == ENODEV || e == EBADF; }
@@ -332,7 +331,9 @@ uint32_t PosliRamec(TDataCom& d, const uint8_t* ramec, std::size_t delka) {
 }
 
 // One attempt's receiving: hunt for the reply until complete or timed out.
-uint32_t PrijmiOdpoved(TDataCom& d, const uint8_t* request, uint8_t* odpoved) {
+// ted_us: the monotonic clock as the wait starts; on return its last reading,
+// taken once the wait ended.
+uint32_t PrijmiOdpoved(TDataCom& d, const uint8_t* request, uint8_t* odpoved, uint64_t& ted_us) {
     TLovecOdpovedi lovec;
     lovec.Zacni(request, odpoved);
     bool chyba_cteni = false;
@@ -340,7 +341,6 @@ uint32_t PrijmiOdpoved(TDataCom& d, const uint8_t* request, uint8_t* odpoved) {
     uint8_t buf[VelikostBufferu];
     // The reply time is over once the whole milliseconds since the start
     // exceed Timeout.
-    uint64_t ted_us = MonotonniUs();
     const uint64_t konec_us = ted_us + (static_cast<uint64_t>(d.Timeout) + 1) * 1000u;
     while (ted_us < konec_us && !lovec.Hotovo()) {
         // Sleep until something can be read or the reply time is over, and
@@ -393,59 +393,10 @@ uint32_t PrijmiOdpoved(TDataCom& d, const uint8_t* request, uint8_t* odpoved) {
     return kod;
 }
 
-uint32_t Otevri(HNDL* h, const TPar& par, TPricina* pricina) {
-    if (h == nullptr) return ComBaze + PosunHandle;
-    TDataCom* d = nullptr;
-    try {
-        d = new TDataCom;
-        d->Par = par;
-    } catch (...) {
-        delete d;
-        *h = nullptr;
-        return ComBaze + PosunPameti;
-    }
-    d->VerzeDLL = VerzeCom;
-    d->Par_COM = par.Slot[0];
-    d->Par_Parita = par.Slot[1];
-    d->Par_Prodleva = par.Slot[2];
-    if (d->Par_COM == 0 || d->Par_COM > 255) {
-        delete d;
-        *h = nullptr;
-        return ComBaze + PosunParametru;
-    }
-    uint32_t kod;
-    try {
-        kod = OtevriPort(*d);
-    } catch (...) {
-        if (d->Fd >= 0) ZavriZarizeni(d->Fd);
-        kod = ComChybaPristupu;
-    }
-    if (kod != KodOK) {
-        if (pricina) *pricina = d->Pricina;
-        delete d;
-        *h = nullptr;
-        return kod;
-    }
-    d->Handle = d;
-    d->Status = 0;
-    *h = d;
-    return KodOK;
-}
-
-uint32_t Nastav(HNDL h, uint32_t baud, uint32_t timeout_ms, uint32_t opakovani) {
-    if (h == nullptr) return ComBaze + PosunHandle;
-    if (!PlatnaRychlostCom(baud)) return KodChybaBaud;
-    TDataCom& d = *Stav(h);
-    if (uint32_t kod = NastavLinku(d, baud, timeout_ms, opakovani)) return kod;
-    if (d.Otevreno != 1 || d.Fd < 0) return ComChybaGetState;
-    return NastavPort(d, baud);
-}
-
-// The end of an exchange, from one reading of the monotonic clock: its
-// monotonic time for the gap, and its time of day from the transaction's
+// The end of an exchange, from one reading of the monotonic clock (ted_us):
+// its monotonic time for the gap, and its time of day from the transaction's
 // start stamp (the same value as CasDneMs without reading the wall clock).
-void ZapisKonecVymeny(TDataCom& d) {
-    const uint64_t ted_us = MonotonniUs();
+void ZapisKonecVymeny(TDataCom& d, uint64_t ted_us) {
     d.KonecVymeny_ms = ted_us / 1000u;
     const uint64_t ms = (ted_us - d.Zacatek_us) / 1000u;
     d.CasPredchozi = static_cast<uint32_t>((d.Diag_AktualniZ.Znacka + ms) % MsZaDen);
@@ -482,8 +433,10 @@ void ZkusZnovuOtevrit(TDataCom& d) {
     }
 }
 
-uint32_t Transakce(TDataCom& d, const uint8_t* request, uint8_t* reply, uint32_t* status) {
-    ZurnalZacni(d, request);
+// One transaction, its journal entry opened: the attempts, then the entry
+// closed. The code goes to *kod and is returned.
+uint32_t Transakce(TDataCom& d, const uint8_t* request, uint8_t* reply, uint32_t* status,
+                   uint32_t* kod_out) {
     if (d.Ztraceno) ZkusZnovuOtevrit(d);
     uint8_t pozadavek[MaxDelkaRamce];
     std::memcpy(pozadavek, request, MaxDelkaRamce);
@@ -493,6 +446,10 @@ uint32_t Transakce(TDataCom& d, const uint8_t* request, uint8_t* reply, uint32_t
     uint32_t pokusu = 0;
     uint32_t kod = KodOK;
     uint32_t status_modulu = 0;
+    // The clock is read once after the send and once as the reply wait ends;
+    // the ends of the exchange and the transaction's duration come from those
+    // readings.
+    uint64_t ted_us = 0;
     do {
         // The least gap after the previous exchange.
         while (d.Par_Prodleva != 0 && MonotonniMs() - d.KonecVymeny_ms < d.Par_Prodleva) Pauza1ms();
@@ -504,59 +461,63 @@ uint32_t Transakce(TDataCom& d, const uint8_t* request, uint8_t* reply, uint32_t
             d.Pricina.Kod = ComChybaPurge;
             d.Pricina.Co.clear();
         }
-        ZapisKonecVymeny(d);
-        if (kod == KodOK) kod = PrijmiOdpoved(d, pozadavek, odpoved);
+        ted_us = MonotonniUs();
+        ZapisKonecVymeny(d, ted_us);
+        if (kod == KodOK) kod = PrijmiOdpoved(d, pozadavek, odpoved, ted_us);
         if (kod == KodOK) {
             status_modulu = odpoved[3];
             // Data bytes 0..259 of the reply; a 0xCE reply's rest stays out.
             std::memcpy(reply, odpoved + 4, 260);
-            ZapisKonecVymeny(d);
+            ZapisKonecVymeny(d, ted_us);
         } else {
             status_modulu = 0;
             std::memset(reply, 0, VelikostBufferu);
         }
         ++pokusu;
     } while (DalsiPokus(kod, pokusu, d.Opakovani));
-    const uint32_t doba = DobaOdZacatku(d);
+    const uint32_t doba = DobaOdZacatku(d, ted_us);
     ZurnalUkonci(d, kod, status_modulu, pokusu - 1, doba, doba, reply);
     *status = status_modulu;
+    *kod_out = kod;
     return kod;
 }
 
-uint32_t Prenos(HNDL h, const uint8_t* request, uint8_t* reply, uint32_t* status, uint32_t* kod) {
-    if (h == nullptr) return ComBaze + PosunHandle;
-    if (request == nullptr || reply == nullptr || status == nullptr || kod == nullptr)
-        return ComBaze + PosunParametru;
-    uint32_t vysledek;
-    try {
-        vysledek = Transakce(*Stav(h), request, reply, status);
-    } catch (...) {
-        // Only the journal's texts allocate.
-        std::memset(reply, 0, VelikostBufferu);
-        *status = 0;
-        vysledek = ComBaze + PosunPameti;
+// The serial driver as the skeleton takes it.
+struct TCom {
+    using TData = TDataCom;
+    static constexpr uint32_t Verze = VerzeCom;
+    static constexpr TRozsahKodu Rozsah = RozsahCom;
+    // A fault while the port is being opened reads as the port not opening.
+    static constexpr uint32_t KodPoruchy = ComChybaPristupu;
+
+    static bool PlatnaRychlost(uint32_t baud) { return PlatnaRychlostCom(baud); }
+    static void Nacti(TDataCom& d, const TPar& par) {
+        d.Par_COM = par.Slot[0];
+        d.Par_Parita = par.Slot[1];
+        d.Par_Prodleva = par.Slot[2];
     }
-    *kod = vysledek;
-    return vysledek;
-}
-
-uint32_t Zavri(HNDL* h) {
-    if (h == nullptr || *h == nullptr) return ComBaze + PosunHandle;
-    TDataCom* d = Stav(*h);
-    VratLatenci(*d);
-    if (d->Otevreno == 1 && d->Fd >= 0) ZavriZarizeni(d->Fd);
-    d->Fd = -1;
-    d->Index = 0;
-    d->TypFW = PrazdnyText16();
-    d->Otevreno = 0;
-    delete d;
-    *h = nullptr;
-    return KodOK;
-}
-
-std::string TextKodu(uint32_t kod) { return TextKoduOvladace(RozsahCom, kod); }
-
-const TDataZaklad* Diagnostika(HNDL h) { return h ? static_cast<const TDataZaklad*>(Stav(h)) : nullptr; }
+    static uint32_t Otevri(TDataCom& d) { return OtevriPort(d); }
+    static void Uvolni(TDataCom& d) {
+        if (d.Fd >= 0) ZavriZarizeni(d.Fd);
+        d.Fd = -1;
+    }
+    static uint32_t Nastav(TDataCom& d) {
+        if (d.Otevreno != 1 || d.Fd < 0) return ComChybaGetState;
+        return NastavPort(d, d.Baud);
+    }
+    static uint32_t Prenos(TDataCom& d, const uint8_t* request, uint8_t* reply, uint32_t* status,
+                           uint32_t* kod) {
+        return Transakce(d, request, reply, status, kod);
+    }
+    static void Zavri(TDataCom& d) {
+        VratLatenci(d);
+        if (d.Otevreno == 1 && d.Fd >= 0) ZavriZarizeni(d.Fd);
+        d.Fd = -1;
+        d.Index = 0;
+        d.TypFW = PrazdnyText16();
+        d.Otevreno = 0;
+    }
+};
 
 } // namespace
 
@@ -593,4 +554,4 @@ bool NastavTermios(termios& t, uint32_t baud, uint32_t parita) {
     return true;
 }
 
-const TOvladac OvladacUcom587{Otevri, Nastav, Prenos, Zavri, TextKodu, Diagnostika};
+const TOvladac OvladacUcom587 = Ovladac<TCom>();

@@ -4,12 +4,6 @@
 // 1..255, slot 1 the parity ('E', 'N' or 'O'), slot 2 the stop bits (1, 2).
 // The port is opened by the set operation, which knows the baud rate.
 
-#include <cstdint>
-#include <string>
-
 #include "bus/Modbus.h"
 
 extern const TOvladac OvladacUmodbusRtu;
-
-
-std::string TextKoduUmodbusRtu(uint32_t kod);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "bus/Knihovna.h"
+#include "bus/Hodiny.h"
 
 namespace {
 
@@ -262,8 +263,6 @@ uint32_t NactiKnihovnu(TDataPci3870& d) {
         Vstup("OX9162_BAR4_BaseAdr", d.OX9162_BAR4_BaseAdr));
 }
 
-TDataPci3870* Stav(HNDL h) { return static_cast<TDataPci3870*>(h); }
-
 } // namespace
 
 const TRychlostPci3870* RychlostPci3870(uint32_t baud) {
@@ -280,67 +279,14 @@ uint32_t LimitPrikazuPci3870(uint32_t baud, uint32_t timeout_ms, uint32_t opakov
     return static_cast<uint32_t>((t + a) * (r + 1) * 11 / 10);
 }
 
-uint32_t OtevriPci3870(HNDL* h, const TPar& par, TPricina* pricina) {
-    if (h == nullptr) return KodPci3870Handle;
-    // The state's own members allocate too (the journal's texts): a
-    // failure there is the same as no memory for the state.
-    TDataPci3870* d = nullptr;
-    try {
-        d = new TDataPci3870;
-    } catch (...) {
-        *h = nullptr;
-        return KodPci3870Pamet;
-    }
-    // The state is made whole before the handle is handed out; a fault on
-    // the way (an allocation, a library call) releases everything and
-    // leaves the handle nil.
-    uint32_t kod = KodOK;
-    try {
-        d->VerzeDLL = kVerze;
-        d->Par = par;
-        d->Par_Detekce = par.Slot[0];
-        d->Par_BUS = par.Slot[1];
-        d->Par_SLOT = par.Slot[2];
-        kod = NactiKnihovnu(*d);
-        if (kod == KodOK) kod = OtevriKartu(*d);
-    } catch (...) {
-        if (d->Baze != 0) {
-            try {
-                d->OX9162_Close(d->Index);
-            } catch (...) {
-            }
-        }
-        ZavriKnihovnu(d->OX9162_LibHandle);
-        delete d;
-        *h = nullptr;
-        return KodPci3870Pamet;
-    }
-    d->Status = kod;
-    if (kod == KodOK) d->Handle = d;
-    // A failed open keeps its state too, for its code and its cause (a copy
-    // for a caller that asks before it closes); Zavri releases it.
-    if (kod != KodOK && pricina != nullptr) *pricina = d->Pricina;
-    *h = d;
-    return kod;
-}
+namespace {
 
-uint32_t NastavPci3870(HNDL h, uint32_t baud, uint32_t timeout_ms, uint32_t opakovani) {
-    TDataPci3870* d = Stav(h);
-    if (d == nullptr) return KodPci3870Handle;
-    if (RychlostPci3870(baud) == nullptr) return KodChybaBaud;
-    return NastavLinku(*d, baud, timeout_ms, opakovani);
-}
-
-uint32_t PrenosPci3870(HNDL h, const uint8_t* request, uint8_t* reply, uint32_t* status,
-                       uint32_t* kod) {
-    TDataPci3870* d = Stav(h);
-    if (d == nullptr) return KodPci3870Handle;
-    if (request == nullptr || reply == nullptr || status == nullptr || kod == nullptr)
-        return KodPci3870Parametry;
+// One transaction on the card, its journal entry opened.
+uint32_t Transakce(TDataPci3870* d, const uint8_t* request, uint8_t* reply, uint32_t* status,
+                   uint32_t* kod) {
     uint8_t pozadavek[8];
     std::memcpy(pozadavek, request, sizeof pozadavek);
 
-    ZurnalZacni(*d, pozadavek);
     uint32_t limit_ms = LimitPrikazuPci3870(d->Baud, d->Timeout, d->Opakovani);
     if (d->Baze == 0) {
         // No card mapped: counted as a failure, the entry stays open.
@@ -406,20 +352,45 @@ uint32_t PrenosPci3870(HNDL h, const uint8_t* request, uint8_t* reply, uint32_t*
     return KodOK;
 }
 
-uint32_t ZavriPci3870(HNDL* h) {
-    if (h == nullptr || *h == nullptr) return KodPci3870Handle;
-    TDataPci3870* d = Stav(*h);
-    if (d->Baze != 0) ZavriKartu(*d);
-    ZavriKnihovnu(d->OX9162_LibHandle);
-    delete d;
-    *h = nullptr;
-    return KodOK;
-}
+// The single-port card's driver as the skeleton takes it. A failed open
+// keeps its state too, for its code and its cause (a copy for a caller that
+// asks before it closes); Zavri releases it.
+struct TPci3870 {
+    using TData = TDataPci3870;
+    static constexpr uint32_t Verze = kVerze;
+    static constexpr TRozsahKodu Rozsah = kRozsah;
+    static constexpr bool StavPoChybe = true;
 
-std::string TextKoduPci3870(uint32_t kod) { return TextKoduOvladace(kRozsah, kod); }
-
-const TDataZaklad* DiagnostikaPci3870(HNDL h) { return h ? Stav(h) : nullptr; }
-
-extern const TOvladac OvladacUpci3870 = {
-    OtevriPci3870, NastavPci3870, PrenosPci3870, ZavriPci3870, TextKoduPci3870, DiagnostikaPci3870,
+    static bool PlatnaRychlost(uint32_t baud) { return RychlostPci3870(baud) != nullptr; }
+    static void Nacti(TDataPci3870& d, const TPar& par) {
+        d.Par_Detekce = par.Slot[0];
+        d.Par_BUS = par.Slot[1];
+        d.Par_SLOT = par.Slot[2];
+    }
+    static uint32_t Otevri(TDataPci3870& d) {
+        const uint32_t kod = NactiKnihovnu(d);
+        return kod == KodOK ? OtevriKartu(d) : kod;
+    }
+    // After a fault: nothing mapped left behind, the card's own state as it is.
+    static void Uvolni(TDataPci3870& d) {
+        if (d.Baze != 0) {
+            try {
+                d.OX9162_Close(d.Index);
+            } catch (...) {
+            }
+        }
+        ZavriKnihovnu(d.OX9162_LibHandle);
+    }
+    static uint32_t Prenos(TDataPci3870& d, const uint8_t* request, uint8_t* reply,
+                           uint32_t* status, uint32_t* kod) {
+        return Transakce(&d, request, reply, status, kod);
+    }
+    static void Zavri(TDataPci3870& d) {
+        if (d.Baze != 0) ZavriKartu(d);
+        ZavriKnihovnu(d.OX9162_LibHandle);
+    }
 };
+
+} // namespace
+
+extern const TOvladac OvladacUpci3870 = Ovladac<TPci3870>();

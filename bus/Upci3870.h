@@ -13,7 +13,6 @@
 #include <string>
 
 #include "bus/Rozhrani.h"
-#include "bus/Spolecne.h"
 
 // ---------------------------------------------------------------------------
 // The card library's C interface (platform calling convention, C linkage).
@@ -79,14 +78,7 @@ struct TDataPci3870 : TDataZaklad {
     FnOX9162_BAR4_BaseAdr OX9162_BAR4_BaseAdr = nullptr;
 };
 
-// The five operations.
-uint32_t OtevriPci3870(HNDL* h, const TPar& par, TPricina* pricina = nullptr);
-uint32_t NastavPci3870(HNDL h, uint32_t baud, uint32_t timeout_ms, uint32_t opakovani);
-uint32_t PrenosPci3870(HNDL h, const uint8_t* request, uint8_t* reply, uint32_t* status,
-                       uint32_t* kod);
-uint32_t ZavriPci3870(HNDL* h);
-std::string TextKoduPci3870(uint32_t kod);
-const TDataZaklad* DiagnostikaPci3870(HNDL h);
+// The operations, as for every driver: OvladacUpci3870 (bus/Rozhrani.h).
 
 // Baud-rate index written to registers 252/253 (4 for a rate not in the
 // table) and the frame allowance of the command limit, in ms.

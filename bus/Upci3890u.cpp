@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "bus/Knihovna.h"
+#include "bus/Hodiny.h"
 
 namespace {
 
@@ -259,8 +260,6 @@ TVysledekKarty Transakce(const TDataPci3890u& d, const uint8_t* pozadavek, uint8
     return v;
 }
 
-TDataPci3890u* Stav(HNDL h) { return static_cast<TDataPci3890u*>(h); }
-
 } // namespace
 
 const TRychlostPci3890u* RychlostPci3890u(uint32_t baud) {
@@ -276,69 +275,14 @@ uint32_t LimitPrenosuPci3890u(uint32_t baud, uint32_t timeout_ms, uint32_t opako
     return static_cast<uint32_t>((a + t) * (r + 1) + 10);
 }
 
-uint32_t OtevriPci3890u(HNDL* h, const TPar& par, TPricina* pricina) {
-    if (h == nullptr) return KodPci3890uHandle;
-    // The state's own members allocate too (the journal's texts): a
-    // failure there is the same as no memory for the state.
-    TDataPci3890u* d = nullptr;
-    try {
-        d = new TDataPci3890u;
-    } catch (...) {
-        *h = nullptr;
-        return KodPci3890uPamet;
-    }
-    // The state is made whole before the handle is handed out; a fault on
-    // the way (an allocation, a library call) releases everything and
-    // leaves the handle nil.
-    uint32_t kod = KodOK;
-    try {
-        d->VerzeDLL = kVerze;
-        d->Par = par;
-        d->Par_Detekce = par.Slot[0];
-        d->Par_BUS = par.Slot[1];
-        d->Par_SLOT = par.Slot[2];
-        d->Par_UART = par.Slot[3];
-        if (d->Par_UART >= kPocetPortu) kod = KodPci3890uParametry;
-        if (kod == KodOK) kod = NactiKnihovnu(*d);
-        if (kod == KodOK) kod = OtevriKartu(*d);
-    } catch (...) {
-        if (d->Otevreno == 1) {
-            try {
-                d->OX952_Close(d->Index);
-            } catch (...) {
-            }
-        }
-        ZavriKnihovnu(d->OX952_LibHandle);
-        delete d;
-        *h = nullptr;
-        return KodPci3890uPamet;
-    }
-    d->Status = kod;
-    if (kod == KodOK) d->Handle = d;
-    // A failed open keeps its state too, for its code and its cause (a copy
-    // for a caller that asks before it closes); Zavri releases it.
-    if (kod != KodOK && pricina != nullptr) *pricina = d->Pricina;
-    *h = d;
-    return kod;
-}
+namespace {
 
-uint32_t NastavPci3890u(HNDL h, uint32_t baud, uint32_t timeout_ms, uint32_t opakovani) {
-    TDataPci3890u* d = Stav(h);
-    if (d == nullptr) return KodPci3890uHandle;
-    if (RychlostPci3890u(baud) == nullptr) return KodChybaBaud;
-    return NastavLinku(*d, baud, timeout_ms, opakovani);
-}
-
-uint32_t PrenosPci3890u(HNDL h, const uint8_t* request, uint8_t* reply, uint32_t* status,
-                        uint32_t* kod) {
-    TDataPci3890u* d = Stav(h);
-    if (d == nullptr) return KodPci3890uHandle;
-    if (request == nullptr || reply == nullptr || status == nullptr || kod == nullptr)
-        return KodPci3890uParametry;
+// One transaction through the port, its journal entry opened.
+uint32_t PrenosPortu(TDataPci3890u* d, const uint8_t* request, uint8_t* reply, uint32_t* status,
+                     uint32_t* kod) {
     uint8_t pozadavek[8];
     std::memcpy(pozadavek, request, sizeof pozadavek);
 
-    ZurnalZacni(*d, pozadavek);
     TVysledekKarty v;
     uint32_t doba_roz = 0;
     if (d->Baze != 0) {
@@ -362,28 +306,55 @@ uint32_t PrenosPci3890u(HNDL h, const uint8_t* request, uint8_t* reply, uint32_t
     return KodOK;
 }
 
-uint32_t ZavriPci3890u(HNDL* h) {
-    if (h == nullptr || *h == nullptr) return KodPci3890uHandle;
-    TDataPci3890u* d = Stav(*h);
-    if (d->Otevreno == 1) {
-        try {
-            d->OX952_Close(d->Index);
-        } catch (...) {
-        }
+// The four-port card's driver as the skeleton takes it. A failed open keeps
+// its state too, for its code and its cause (a copy for a caller that asks
+// before it closes); Zavri releases it.
+struct TPci3890u {
+    using TData = TDataPci3890u;
+    static constexpr uint32_t Verze = kVerze;
+    static constexpr TRozsahKodu Rozsah = kRozsah;
+    static constexpr bool StavPoChybe = true;
+
+    static bool PlatnaRychlost(uint32_t baud) { return RychlostPci3890u(baud) != nullptr; }
+    static void Nacti(TDataPci3890u& d, const TPar& par) {
+        d.Par_Detekce = par.Slot[0];
+        d.Par_BUS = par.Slot[1];
+        d.Par_SLOT = par.Slot[2];
+        d.Par_UART = par.Slot[3];
     }
-    d->Index = 0;
-    d->TypFW = d->TypFPGA = d->TypKarty = d->VyrCislo = PrazdnyText16();
-    d->Otevreno = 0;
-    ZavriKnihovnu(d->OX952_LibHandle);
-    delete d;
-    *h = nullptr;
-    return KodOK;
-}
-
-std::string TextKoduPci3890u(uint32_t kod) { return TextKoduOvladace(kRozsah, kod); }
-
-const TDataZaklad* DiagnostikaPci3890u(HNDL h) { return h ? Stav(h) : nullptr; }
-
-extern const TOvladac OvladacUpci3890u = {
-    OtevriPci3890u, NastavPci3890u, PrenosPci3890u, ZavriPci3890u, TextKoduPci3890u, DiagnostikaPci3890u,
+    static uint32_t Otevri(TDataPci3890u& d) {
+        if (d.Par_UART >= kPocetPortu) return KodPci3890uParametry;
+        const uint32_t kod = NactiKnihovnu(d);
+        return kod == KodOK ? OtevriKartu(d) : kod;
+    }
+    // After a fault: the card given back to the library, the library let go.
+    static void Uvolni(TDataPci3890u& d) {
+        if (d.Otevreno == 1) {
+            try {
+                d.OX952_Close(d.Index);
+            } catch (...) {
+            }
+        }
+        ZavriKnihovnu(d.OX952_LibHandle);
+    }
+    static uint32_t Prenos(TDataPci3890u& d, const uint8_t* request, uint8_t* reply,
+                           uint32_t* status, uint32_t* kod) {
+        return PrenosPortu(&d, request, reply, status, kod);
+    }
+    static void Zavri(TDataPci3890u& d) {
+        if (d.Otevreno == 1) {
+            try {
+                d.OX952_Close(d.Index);
+            } catch (...) {
+            }
+        }
+        d.Index = 0;
+        d.TypFW = d.TypFPGA = d.TypKarty = d.VyrCislo = PrazdnyText16();
+        d.Otevreno = 0;
+        ZavriKnihovnu(d.OX952_LibHandle);
+    }
 };
+
+} // namespace
+
+extern const TOvladac OvladacUpci3890u = Ovladac<TPci3890u>();

@@ -15,7 +15,6 @@
 #include <string>
 
 #include "bus/Rozhrani.h"
-#include "bus/Spolecne.h"
 
 // ---------------------------------------------------------------------------
 // The card library's C interface (platform calling convention, C linkage).
@@ -75,13 +74,7 @@ struct TDataPci3890u : TDataZaklad {
     FnOX952_MemRead OX952_MemRead = nullptr;
 };
 
-uint32_t OtevriPci3890u(HNDL* h, const TPar& par, TPricina* pricina = nullptr);
-uint32_t NastavPci3890u(HNDL h, uint32_t baud, uint32_t timeout_ms, uint32_t opakovani);
-uint32_t PrenosPci3890u(HNDL h, const uint8_t* request, uint8_t* reply, uint32_t* status,
-                        uint32_t* kod);
-uint32_t ZavriPci3890u(HNDL* h);
-std::string TextKoduPci3890u(uint32_t kod);
-const TDataZaklad* DiagnostikaPci3890u(HNDL h);
+// The operations, as for every driver: OvladacUpci3890u (bus/Rozhrani.h).
 
 struct TRychlostPci3890u {
     uint32_t Baud;

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <new>
 
-#include "bus/Spolecne.h"
+#include "bus/Hodiny.h"
 
 namespace {
 
@@ -126,10 +126,6 @@ constexpr std::string_view kVlastniTexty[] = {
     "File access error",    // 415
 };
 constexpr TRozsahKodu kRozsah{400, kVlastniTexty};
-
-TDataLAN* Stav(HNDL h) {
-    return static_cast<TDataLAN*>(h);
-}
 
 // A socket connected to the converter, so that the kernel delivers only its
 // datagrams. Host names and numeric addresses alike. -1 with the reason in
@@ -286,54 +282,11 @@ void Odpoj(TDataLAN& d) {
     d.Otevreno = 0;
 }
 
-uint32_t Otevri(HNDL* h, const TPar& par, TPricina* pricina) {
-    if (!h) return LanChybaHandle;
-    // The address text travels in the block itself (Adresa), so a missing
-    // address and an empty one are the same case.
-    if (par.Adresa.empty()) {
-        if (pricina) pricina->Zapamatuj(LanChybaParametru, {}, {}, 0, "chybí IP adresa převodníku");
-        *h = nullptr;
-        return LanChybaParametru;
-    }
-    // The state is made whole, connection and identification included,
-    // before the handle is handed out; a fault on the way (an allocation)
-    // releases the socket and the state.
-    TDataLAN* d = nullptr;
-    try {
-        d = new TDataLAN;
-        d->VerzeDLL = kVerze;
-        d->Par = par;
-        d->Par_IP = par.Adresa;
-        d->Par_Port = par.Slot[1];
-        d->Par_Timeout = par.Slot[2];
-        Pripojeni(*d);
-    } catch (...) {
-        if (d != nullptr) {
-            Odpoj(*d);
-            delete d;
-        }
-        *h = nullptr;
-        return LanChybaPameti;
-    }
-    d->Handle = d;
-    d->Status = KodOK;
-    *h = d;
-    return KodOK;
-}
-
-uint32_t Nastav(HNDL h, uint32_t baud, uint32_t timeout_ms, uint32_t opakovani) {
-    if (!h) return LanChybaHandle;
-    if (!LanRychlostPlatna(baud)) return KodChybaBaud;
-    return NastavLinku(*Stav(h), baud, timeout_ms, opakovani);
-}
-
-uint32_t Prenos(HNDL h, const uint8_t* request, uint8_t* reply, uint32_t* status, uint32_t* kod) {
-    if (!h) return LanChybaHandle;
-    if (!request || !reply || !status || !kod) return LanChybaParametru;
-    TDataLAN& d = *Stav(h);
+// One transaction through the converter, its journal entry opened.
+uint32_t Transakce(TDataLAN& d, const uint8_t* request, uint8_t* reply, uint32_t* status,
+                   uint32_t* kod) {
     uint8_t pozadavek[8];
     std::memcpy(pozadavek, request, 8);
-    ZurnalZacni(d, pozadavek);
 
     std::memset(reply, 0, 100);
     *status = 0;
@@ -361,27 +314,38 @@ uint32_t Prenos(HNDL h, const uint8_t* request, uint8_t* reply, uint32_t* status
     return KodOK;
 }
 
-uint32_t Zavri(HNDL* h) {
-    if (!h || !*h) return LanChybaHandle;
-    TDataLAN* d = Stav(*h);
-    Odpoj(*d);
-    delete d;
-    *h = nullptr;
-    return KodOK;
-}
+// The LAN converter's driver as the skeleton takes it. Its open does not
+// fail on a converter that does not answer: the transactions report it.
+struct TLan {
+    using TData = TDataLAN;
+    static constexpr uint32_t Verze = kVerze;
+    static constexpr TRozsahKodu Rozsah = kRozsah;
 
-std::string TextKodu(uint32_t kod) {
-    return TextKoduOvladace(kRozsah, kod);
-}
-
-const TDataZaklad* Diagnostika(HNDL h) {
-    return h ? Stav(h) : nullptr;
-}
+    static bool PlatnaRychlost(uint32_t baud) { return LanRychlostPlatna(baud); }
+    // The address text travels in the block itself (Adresa), so a missing
+    // address and an empty one are the same case.
+    static uint32_t Kontrola(const TPar& par, TPricina* pricina) {
+        if (!par.Adresa.empty()) return KodOK;
+        if (pricina) pricina->Zapamatuj(LanChybaParametru, {}, {}, 0, "chybí IP adresa převodníku");
+        return LanChybaParametru;
+    }
+    static void Nacti(TDataLAN& d, const TPar& par) {
+        d.Par_IP = par.Adresa;
+        d.Par_Port = par.Slot[1];
+        d.Par_Timeout = par.Slot[2];
+    }
+    static uint32_t Otevri(TDataLAN& d) {
+        Pripojeni(d);
+        return KodOK;
+    }
+    static void Uvolni(TDataLAN& d) { Odpoj(d); }
+    static uint32_t Prenos(TDataLAN& d, const uint8_t* request, uint8_t* reply, uint32_t* status,
+                           uint32_t* kod) {
+        return Transakce(d, request, reply, status, kod);
+    }
+    static void Zavri(TDataLAN& d) { Odpoj(d); }
+};
 
 } // namespace
 
-std::string TextKoduUqx3870u(uint32_t kod) {
-    return TextKodu(kod);
-}
-
-const TOvladac OvladacUqx3870u = {Otevri, Nastav, Prenos, Zavri, TextKodu, Diagnostika};
+const TOvladac OvladacUqx3870u = Ovladac<TLan>();

@@ -34,8 +34,6 @@ enum : uint32_t {
     LanChybaSite = 414,     // sending the datagram failed
 };
 
-std::string TextKoduUqx3870u(uint32_t kod);
-
 // --- datagram texts (pure functions) ---
 
 constexpr size_t LanDelkaRadku = 42;

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "bus/Knihovna.h"
-#include "bus/Spolecne.h"
+#include "bus/Hodiny.h"
 
 // ---------------------------------------------------------------------------
 // Message framing
@@ -384,64 +384,11 @@ uint32_t OtevriPrevodnik(TDataUSB& d) {
     return KodOK;
 }
 
-TDataUSB* Stav(HNDL h) {
-    return static_cast<TDataUSB*>(h);
-}
-
-// ---------------------------------------------------------------------------
-// Driver operations
-
-uint32_t Otevri(HNDL* h, const TPar& par, TPricina* pricina) {
-    if (!h) return UsbChybaHandle;
-    TDataUSB* d = nullptr;
-    try {
-        d = new TDataUSB;
-        d->VerzeDLL = kVerze;
-        d->Par = par;
-        d->Par_Detekce = par.Slot[0];
-        d->Par_Serial = std::to_string(par.Slot[1]);
-        d->Par_USBTimeout = par.Slot[2] == 0 ? 1500 : par.Slot[2];
-    } catch (...) {
-        delete d;
-        *h = nullptr;
-        return UsbChybaPameti;
-    }
-    uint32_t k = KodOK;
-    try {
-        k = NactiKnihovnu(*d);
-        if (k == KodOK) k = OtevriPrevodnik(*d);
-    } catch (...) {
-        // A fault past the library's own calls (an allocation): release what
-        // was opened, like any failed open.
-        if (d->Otevreno == 1) ZavriPrevodnik(*d);
-        k = UsbChybaPameti;
-    }
-    if (k != KodOK) {
-        if (pricina) *pricina = d->Pricina;
-        UvolniKnihovnu(*d);
-        delete d;
-        *h = nullptr;
-        return k;
-    }
-    d->Handle = d;
-    d->Status = KodOK;
-    *h = d;
-    return KodOK;
-}
-
-uint32_t Nastav(HNDL h, uint32_t baud, uint32_t timeout_ms, uint32_t opakovani) {
-    if (!h) return UsbChybaHandle;
-    if (!UsbRychlostPlatna(baud)) return KodChybaBaud;
-    return NastavLinku(*Stav(h), baud, timeout_ms, opakovani);
-}
-
-uint32_t Prenos(HNDL h, const uint8_t* request, uint8_t* reply, uint32_t* status, uint32_t* kod) {
-    if (!h) return UsbChybaHandle;
-    if (!request || !reply || !status || !kod) return UsbChybaParametru;
-    TDataUSB& d = *Stav(h);
+// One transaction through the converter, its journal entry opened.
+uint32_t Transakce(TDataUSB& d, const uint8_t* request, uint8_t* reply, uint32_t* status,
+                   uint32_t* kod) {
     uint8_t pozadavek[8];
     std::memcpy(pozadavek, request, 8);
-    ZurnalZacni(d, pozadavek);
 
     uint32_t k = KodOK, status_modulu = 0, opak = 0, doba = 0;
     uint8_t text[16];
@@ -485,29 +432,37 @@ uint32_t Prenos(HNDL h, const uint8_t* request, uint8_t* reply, uint32_t* status
     return k;
 }
 
-uint32_t Zavri(HNDL* h) {
-    if (!h || !*h) return UsbChybaHandle;
-    TDataUSB* d = Stav(*h);
-    ZavriPrevodnik(*d);
-    UvolniKnihovnu(*d);
-    delete d;
-    *h = nullptr;
-    return KodOK;
-}
+// The USB converter's driver as the skeleton takes it.
+struct TUsb {
+    using TData = TDataUSB;
+    static constexpr uint32_t Verze = kVerze;
+    static constexpr TRozsahKodu Rozsah = kRozsah;
 
-std::string TextKodu(uint32_t kod) {
-    return TextKoduOvladace(kRozsah, kod);
-}
-
-const TDataZaklad* Diagnostika(HNDL h) {
-    return h ? Stav(h) : nullptr;
-}
+    static bool PlatnaRychlost(uint32_t baud) { return UsbRychlostPlatna(baud); }
+    static void Nacti(TDataUSB& d, const TPar& par) {
+        d.Par_Detekce = par.Slot[0];
+        d.Par_Serial = std::to_string(par.Slot[1]);
+        d.Par_USBTimeout = par.Slot[2] == 0 ? 1500 : par.Slot[2];
+    }
+    static uint32_t Otevri(TDataUSB& d) {
+        const uint32_t k = NactiKnihovnu(d);
+        return k == KodOK ? OtevriPrevodnik(d) : k;
+    }
+    static void Uvolni(TDataUSB& d) {
+        if (d.Otevreno == 1) ZavriPrevodnik(d);
+        UvolniKnihovnu(d);
+    }
+    static uint32_t Prenos(TDataUSB& d, const uint8_t* request, uint8_t* reply, uint32_t* status,
+                           uint32_t* kod) {
+        return Transakce(d, request, reply, status, kod);
+    }
+    static void Zavri(TDataUSB& d) {
+        ZavriPrevodnik(d);
+        UvolniKnihovnu(d);
+    }
+};
 
 } // namespace
-
-std::string TextKoduUusb3870(uint32_t kod) {
-    return TextKodu(kod);
-}
 
 uint32_t UsbSeznamZarizeni(const TZarizeni& zarizeni, std::vector<TZarizeniFTDI>& out,
                            TPricina* pricina, std::string* knihovna) {
@@ -544,4 +499,4 @@ uint32_t UsbSeznamZarizeni(const TZarizeni& zarizeni, std::vector<TZarizeniFTDI>
     return k;
 }
 
-const TOvladac OvladacUusb3870 = {Otevri, Nastav, Prenos, Zavri, TextKodu, Diagnostika};
+const TOvladac OvladacUusb3870 = Ovladac<TUsb>();

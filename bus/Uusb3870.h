@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bus/Ftd2xx.h"
+#include "bus/Porty.h"
 #include "bus/Rozhrani.h"
 
 extern const TOvladac OvladacUusb3870;
@@ -47,30 +48,8 @@ enum : uint32_t {
     UsbChybaKnihovny = 330, // a library function is missing
 };
 
-// The driver's own text of a code: shared texts for 0..13, its table for
-// 300..331, "Unknown error code" otherwise.
-std::string TextKoduUusb3870(uint32_t kod);
-
-// One FTDI device as the D2XX library describes it.
-struct TZarizeniFTDI {
-    uint32_t Index = 0;
-    uint32_t Priznaky = 0;   // bit 0: opened by someone; 0x100: whether it is, unknown
-    uint32_t Typ = 0;
-    uint32_t Id = 0;         // USB vendor and product
-    uint32_t LocId = 0;
-    std::string SerioveCislo;
-    std::string Popis;       // "USB-3870" for a converter
-    bool Obsazeno() const { return (Priznaky & 1u) != 0; }
-    bool ObsazeniNezjisteno() const { return !Obsazeno() && (Priznaky & 0x100u) != 0; }
-    bool JePrevodnik() const { return Popis == "USB-3870"; }
-};
-
-// The FTDI devices the D2XX library sees, through the very library the
-// driver would load for these devices (its file in *knihovna). 0, or the
-// code of the loading (329, 330) or of the listing (318, 319) with what the
-// driver knows of its cause.
-uint32_t UsbSeznamZarizeni(const TZarizeni& zarizeni, std::vector<TZarizeniFTDI>& out,
-                           TPricina* pricina = nullptr, std::string* knihovna = nullptr);
+// The device list (TZarizeniFTDI, UsbSeznamZarizeni) is in bus/Porty.h:
+// the rest of the program lists converters without this header.
 
 // --- converter message framing (pure functions) ---
 

@@ -55,7 +55,7 @@ void UlozZivouHodnotu(TKanal& k, TZivaHodnota&& h);
 void DekodujHodnotu(const TKanal& k, const uint8_t data[4], const RegionalSettings& rs, TZivaHodnota& h);
 
 // The same for a Modbus channel: data[0..3] hold its raw value little-endian
-// (bus/Modbus.h). "uint16", "int16", "uint32" and "int32" scale like
+// (bus/DavkyModbus.h). "uint16", "int16", "uint32" and "int32" scale like
 // "uint32" and store in Hodnota_uint32; "float32" is IEEE single precision
 // (a bit read as 0 or 1); "bool" and "bool32" mask and shift like "bool32".
 void DekodujHodnotuModbus(const TKanal& k, const uint8_t data[4], const RegionalSettings& rs,

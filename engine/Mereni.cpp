@@ -15,12 +15,12 @@
 
 #include "archive/Archiv.h"
 #include "archive/Cteni.h"
+#include "archive/Nedokoncene.h"
 #include "archive/Synchronizace.h"
 #include "bus/Parametry.h"
 #include "bus/Rozhrani.h"
 #include "engine/Kontrola.h"
 #include "engine/Vlakna.h"
-#include "task/Nastaveni.h"
 #include "task/Slozka.h"
 
 using namespace std::chrono_literals;
@@ -74,7 +74,7 @@ TArchivDat ArchivUlohy(const TCFG& cfg) {
 uint32_t PosledniIndexArchivu(const std::string& cesta, const TCFG& cfg,
                               const RegionalSettings& rs) {
     const TNapovedaArchivu napoveda{uint32_t(cfg.Volby), cfg.PocetKanalu};
-    const uint64_t index = CtiArchiv(cesta, rs, &napoveda).PosledniIndex;
+    const uint64_t index = CtiPosledniIndex(cesta, rs, &napoveda);
     return uint32_t(std::min<uint64_t>(index, UINT32_MAX - 1));
 }
 
@@ -115,7 +115,28 @@ VysledekStartu Mereni::Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv, 
         m_frontEnd.ZobrazStav(TextChybyParametru(chybnePole));
         return VysledekStartu::Chyba;
     }
+    TPripravaArchivu priprava;
+    if (const VysledekStartu v = PripravArchivBehu(cfg, slozkaProgramu, priprava);
+        v != VysledekStartu::Spusteno)
+        return v;
 
+    m_stav.NovyCyklus.store(false);
+    m_stav.PeriodaMs.store(PeriodaMsZKodu(cfg.PeriodaMereni));
+    m_frontEnd.ZobrazStav("Probíhá inicializace měření ...");
+    if (!OtevriRozhraniBehu(cfg, zarizeni)) return VysledekStartu::Chyba;
+
+    if (!priprava.prepsat.empty() && ::unlink(priprava.prepsat.c_str()) != 0 && errno != ENOENT) {
+        ZavriRozhraniBehu();
+        m_frontEnd.ZobrazStav("Nelze vytvořit soubor " + Uvozovky(priprava.prepsat));
+        return VysledekStartu::Chyba;
+    }
+    PrevezmiArchiv(cfg, archiv, priprava);
+    SpustVlakna(cfg, kanaly, archiv);
+    return VysledekStartu::Spusteno;
+}
+
+VysledekStartu Mereni::PripravArchivBehu(TCFG& cfg, const std::string& slozkaProgramu,
+                                         TPripravaArchivu& priprava) {
     const std::optional<std::string> slozkaArchivu = SlozkaArchivu(slozkaProgramu, cfg);
     if (!slozkaArchivu) {
         std::string jmeno = cfg.AdresarArchivu;
@@ -134,110 +155,88 @@ VysledekStartu Mereni::Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv, 
             return VysledekStartu::Chyba;
         }
     }
+    if (cfg.TypArchivu != 0) return VysledekStartu::Spusteno;
 
     // The single archive file that the user agreed to overwrite goes once
     // the interface is open and set, so that a start that fails leaves every
     // file as it was. One the user appends to stays as it is.
-    std::string prepsat;
-    uint32_t pokracovatOd = 0; // the index before the run's first sample
-    if (cfg.TypArchivu == 0) {
-        cfg.JmenoSouboru = JmenoBezSlozky(cfg.JmenoSouboru);
-        const std::string cesta = cfg.AdresarArchivu + cfg.JmenoSouboru;
-        std::error_code ec;
-        const bool existuje = std::filesystem::exists(std::filesystem::symlink_status(cesta, ec));
-        auto odpoved = FrontEnd::Odpoved::Prepsat;
-        if (existuje) {
-            odpoved = m_frontEnd.OtazkaPrepsani("Soubor " + cfg.JmenoSouboru + " již existuje.",
-                                                "Opravdu ho chcete přepsat?");
-            if (odpoved == FrontEnd::Odpoved::Ne) return VysledekStartu::Zruseno;
-        }
-        // An empty name part ("dir/"), a folder, a named pipe or a device of
-        // that name cannot be an archive file; a link to a file can. A DBF
-        // table takes records only of the layout its header gives.
-        if (cfg.JmenoSouboru.empty() ||
-            (existuje && !std::filesystem::is_regular_file(cesta, ec)) ||
-            !ZkusVytvoritSoubor(cesta) ||
-            (odpoved == FrontEnd::Odpoved::Pripojit && JmenoTabulkyDBF(cfg.JmenoSouboru) &&
-             !PoleDBFOdpovidaji(cesta, ArchivUlohy(cfg)))) {
-            m_frontEnd.ZobrazStav("Nelze vytvořit soubor " + Uvozovky(cesta));
-            return VysledekStartu::Chyba;
-        }
-        if (existuje && odpoved == FrontEnd::Odpoved::Prepsat) prepsat = cesta;
-        if (existuje && odpoved == FrontEnd::Odpoved::Pripojit && (cfg.Volby & VolbaIndex))
-            pokracovatOd = PosledniIndexArchivu(cesta, cfg, m_regional);
+    cfg.JmenoSouboru = JmenoBezSlozky(cfg.JmenoSouboru);
+    const std::string cesta = cfg.AdresarArchivu + cfg.JmenoSouboru;
+    std::error_code ec;
+    const bool existuje = std::filesystem::exists(std::filesystem::symlink_status(cesta, ec));
+    auto odpoved = FrontEnd::Odpoved::Prepsat;
+    if (existuje) {
+        odpoved = m_frontEnd.OtazkaPrepsani("Soubor " + cfg.JmenoSouboru + " již existuje.",
+                                            "Opravdu ho chcete přepsat?");
+        if (odpoved == FrontEnd::Odpoved::Ne) return VysledekStartu::Zruseno;
     }
-
-    m_stav.NovyCyklus.store(false);
-    m_stav.PeriodaMs.store(PeriodaMsZKodu(cfg.PeriodaMereni));
-    m_maxCekani = MaxCekaniUlohy(cfg);
-
-    m_frontEnd.ZobrazStav("Probíhá inicializace měření ...");
-
-    m_kodRozhrani = 99;
-    const std::optional<TParametryRozhrani> parametry = ParametryRozhrani(cfg, zarizeni, m_regional);
-    if (!parametry) {
-        m_frontEnd.ZobrazStav("Neznámý typ rozhraní");
+    // An empty name part ("dir/"), a folder, a named pipe or a device of
+    // that name cannot be an archive file; a link to a file can. A DBF
+    // table takes records only of the layout its header gives.
+    if (cfg.JmenoSouboru.empty() || (existuje && !std::filesystem::is_regular_file(cesta, ec)) ||
+        !ZkusVytvoritSoubor(cesta) ||
+        (odpoved == FrontEnd::Odpoved::Pripojit && JmenoTabulkyDBF(cfg.JmenoSouboru) &&
+         !PoleDBFOdpovidaji(cesta, ArchivUlohy(cfg)))) {
+        m_frontEnd.ZobrazStav("Nelze vytvořit soubor " + Uvozovky(cesta));
         return VysledekStartu::Chyba;
     }
-    m_kodRozhrani = parametry->KodRozhrani;
+    if (existuje && odpoved == FrontEnd::Odpoved::Prepsat) priprava.prepsat = cesta;
+    if (existuje && odpoved == FrontEnd::Odpoved::Pripojit && (cfg.Volby & VolbaIndex))
+        priprava.pokracovatOd = PosledniIndexArchivu(cesta, cfg, m_regional);
+    return VysledekStartu::Spusteno;
+}
+
+bool Mereni::OtevriRozhraniBehu(const TCFG& cfg, const TZarizeni& zarizeni) {
+    m_maxCekani = MaxCekaniUlohy(cfg);
+    m_kodRozhrani = 99;
+    const std::optional<uint8_t> druh = KodRozhraniPodleJmena(cfg.Rozhrani);
+    if (!druh) {
+        m_frontEnd.ZobrazStav("Neznámý typ rozhraní");
+        return false;
+    }
+    m_kodRozhrani = *druh;
     if (m_kodRozhrani == KodQX3870U) m_maxCekani = std::max(m_maxCekani, cfg.QX3870U_Timeout);
     m_maxCekani += 100;
 
     HNDL h = nullptr;
-    uint32_t e = 0;
-    TPricina pricina;
+    std::string detail;
     try {
-        e = OtevriRozhrani(m_kodRozhrani, &h, parametry->Par, &pricina);
+        if (OtevriRozhraniUlohy(cfg, zarizeni, m_regional, m_kodRozhrani, h, detail) != KodOK) {
+            // The code with the device or library and the system's reason,
+            // where the bare code's text would say only "neznámý chybový kód".
+            m_frontEnd.ZobrazStav(detail);
+            m_startSelhalNaRozhrani = true;
+            return false;
+        }
     } catch (const std::exception& chyba) {
         // The drivers return codes; should an open still raise, its own text
         // is shown and nothing is started.
         m_frontEnd.ZobrazStav(chyba.what());
         m_startSelhalNaRozhrani = true;
-        return VysledekStartu::Chyba;
-    }
-    if (e != 0) {
-        // The code with the device or library and the system's reason, where
-        // the bare code's text would say only "neznámý chybový kód". A card
-        // driver keeps its state after a failed open: its cause is read
-        // there, then the state is released, or every refused start leaks it.
-        const std::string detail = DetailChybyRozhrani(m_kodRozhrani, h, e, &pricina);
-        if (h != nullptr) ZavriRozhrani(m_kodRozhrani, &h);
-        m_frontEnd.ZobrazStav(detail);
-        m_startSelhalNaRozhrani = true;
-        return VysledekStartu::Chyba;
+        return false;
     }
     m_hndl = h;
     m_rozhraniOtevreno = true;
+    return true;
+}
 
-    e = NastavRozhrani(m_kodRozhrani, m_hndl, uint32_t(cfg.RS485_Baud), uint32_t(cfg.RS485_Timeout),
-                       uint32_t(cfg.RS485_Opakovani));
-    if (e != 0) {
-        const std::string detail = DetailChybyRozhrani(m_kodRozhrani, m_hndl, e);
+void Mereni::ZavriRozhraniBehu() {
+    if (m_rozhraniOtevreno) {
         HNDL z = m_hndl;
         ZavriRozhrani(m_kodRozhrani, &z);
-        m_hndl = nullptr;
-        m_rozhraniOtevreno = false;
-        m_frontEnd.ZobrazStav(detail);
-        m_startSelhalNaRozhrani = true;
-        return VysledekStartu::Chyba;
     }
+    m_hndl = nullptr;
+    m_rozhraniOtevreno = false;
+}
 
-    if (!prepsat.empty() && ::unlink(prepsat.c_str()) != 0 && errno != ENOENT) {
-        HNDL z = m_hndl;
-        ZavriRozhrani(m_kodRozhrani, &z);
-        m_hndl = nullptr;
-        m_rozhraniOtevreno = false;
-        m_frontEnd.ZobrazStav("Nelze vytvořit soubor " + Uvozovky(prepsat));
-        return VysledekStartu::Chyba;
-    }
-
+void Mereni::PrevezmiArchiv(const TCFG& cfg, TArchivDat& archiv, const TPripravaArchivu& priprava) {
     PripravArchiv(archiv, cfg);
-    archiv.Ulozeno = pokracovatOd;
+    archiv.Ulozeno = priprava.pokracovatOd;
     // Synced samples a power cut left in a hidden file of this archive: put
     // in place where nothing is in their way, else shown to the user; never
     // removed.
     m_nedokoncene.clear();
-    for (const TNedokonceny& n : PrevezmiNedokoncene(archiv, prepsat)) {
+    for (const TNedokonceny& n : PrevezmiNedokoncene(archiv, priprava.prepsat)) {
         m_nedokoncene.push_back(
             n.prejmenovan ? "Soubor " + Uvozovky(n.cesta) + " obnoven z nedokončeného " +
                                 Uvozovky(n.docasny)
@@ -246,11 +245,13 @@ VysledekStartu Mereni::Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv, 
         m_frontEnd.ZobrazStav(m_nedokoncene.back());
     }
     // Samples reach the disk in groups, one interval at the latest after
-    // they were written (key "Synchronizace" of the settings file).
-    m_synchronizace = std::make_unique<TSynchronizace>(NactiSynchronizaci(slozkaProgramu));
+    // they were written (the program folder's "Synchronizace").
+    m_synchronizace = std::make_unique<TSynchronizace>(m_synchronizace_ms);
     archiv.Synchronizace = m_synchronizace.get();
     m_archiv = &archiv;
+}
 
+void Mereni::SpustVlakna(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv) {
     m_stav.PocetVzorku.store(0);
     m_stav.PocetCyklu.store(0);
     m_stav.PocetZapsanych.store(0);
@@ -279,7 +280,6 @@ VysledekStartu Mereni::Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv, 
 
     m_frontEnd.NastavBeh(true);
     m_frontEnd.ProcessEvents();
-    return VysledekStartu::Spusteno;
 }
 
 void Mereni::PridejOdber(TOdberMereni* o) {
@@ -397,12 +397,7 @@ void Mereni::Ukonci(bool obnovOkno) {
 
     timeEndPeriod(1);
 
-    if (m_rozhraniOtevreno) {
-        HNDL h = m_hndl;
-        ZavriRozhrani(m_kodRozhrani, &h);
-        m_hndl = nullptr;
-    }
-    m_rozhraniOtevreno = false;
+    ZavriRozhraniBehu();
     m_bezi = false;
     m_konci = false;
     for (TOdberMereni* o : m_stav.Odbery)

@@ -16,6 +16,8 @@
 #include "bus/Rozhrani.h"
 #include "engine/FrontEnd.h"
 #include "engine/Odber.h"
+#include "engine/StavMereni.h"
+#include "task/Nastaveni.h"
 #include "task/Regional.h"
 #include "task/Uloha.h"
 #include "task/Zarizeni.h"
@@ -24,45 +26,6 @@ struct TArchivDat;
 class TKomThread;
 class TFileThread;
 class TSynchronizace;
-
-// State shared by the run control and the two worker threads of one run.
-// Each flag and counter has one writer (see the workers); the others read it
-// without a lock, hence the atomics. NovyCyklus is set by the polling thread
-// and cleared by the logging thread.
-struct TStavMereni {
-    std::atomic<bool> MereniBezi{false};
-    std::atomic<bool> CyklusDokoncen{false};
-    std::atomic<bool> NovyCyklus{false};
-    std::atomic<uint32_t> PocetCyklu{0};
-    std::atomic<uint32_t> PocetVzorku{0};
-    // Of the samples taken: those the archive took, and those whose write
-    // failed. Both written by the thread that writes the archive.
-    std::atomic<uint32_t> PocetZapsanych{0};
-    std::atomic<uint32_t> PocetChybZapisu{0};
-    // The last failed write with its cause (TextChybyZapisu); under its lock.
-    std::mutex ZamekChybyZapisu;
-    std::string PosledniChybaZapisu;
-    // Logging period in ms (PeriodaMs); set before the threads start.
-    std::atomic<int32_t> PeriodaMs{1000};
-    // The one lock over the channels' live value texts and statuses: held by
-    // the polling thread while it updates one channel, and by the logging
-    // thread while it copies them into a sample.
-    std::mutex ZamekKanalu;
-    // The run's listeners (engine/Odber.h); fixed while the workers run.
-    std::vector<TOdberMereni*> Odbery;
-};
-
-// The one-channel read the polling thread uses: the dispatcher's CtiKanalDiag
-// in every run; tests of the engine's own logic hand in another. A read that
-// leaves vysledek.Kod 0 with a nonzero status counts status as its code.
-using FunkceCteni = void (*)(uint8_t kod_rozhrani, HNDL h, uint8_t adresa, uint8_t funkce,
-                             uint8_t perif, uint8_t& parametr, uint8_t& d0, uint8_t& d1,
-                             uint8_t& d2, uint8_t& d3, uint8_t& status, uint8_t* reply,
-                             TVysledekCteni& vysledek);
-
-// A failed archive write as reported in detail: the writer's error text and
-// the file with the cause, "Chyba zápisu do souboru (path: reason)".
-std::string TextChybyZapisu(const std::string& chyba, const std::string& pricina);
 
 // The status bar at the end of a run: "Měření zastaveno", and how many of
 // its samples the archive did not take, when any.
@@ -152,10 +115,29 @@ public:
     void PridejOdber(TOdberMereni* o);
     void OdeberOdber(TOdberMereni* o);
 
+    // How long written samples may wait for their sync to the disk, ms
+    // (the program folder's "Synchronizace"); for the next runs.
+    void NastavSynchronizaci(int32_t synchronizace_ms) { m_synchronizace_ms = synchronizace_ms; }
+
     // Replaces the polling thread's read for the next runs (engine tests).
     void NastavCteni(FunkceCteni cteni) { m_cteni = cteni; }
 
 private:
+    // What the archive step leaves for the steps after it: the single file
+    // the user agreed to overwrite, and the index a continued file goes on from.
+    struct TPripravaArchivu {
+        std::string prepsat;
+        uint32_t pokracovatOd = 0;
+    };
+    // The steps of Start: the archive folder and file (with the overwrite
+    // question), the interface opened and set, the archive state taken over
+    // for the run, the workers started. Each failing step has said why.
+    VysledekStartu PripravArchivBehu(TCFG& cfg, const std::string& slozkaProgramu,
+                                     TPripravaArchivu& priprava);
+    bool OtevriRozhraniBehu(const TCFG& cfg, const TZarizeni& zarizeni);
+    void ZavriRozhraniBehu();
+    void PrevezmiArchiv(const TCFG& cfg, TArchivDat& archiv, const TPripravaArchivu& priprava);
+    void SpustVlakna(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv);
     void Ukonci(bool obnovOkno);
     // The archive's last sync of the run; a failure counts as a failed write.
     void DokonciArchiv();
@@ -174,6 +156,7 @@ private:
     bool m_necekat = false;
     std::chrono::steady_clock::time_point m_zacatekCekani;
     int32_t m_maxCekani = 1000;
+    int32_t m_synchronizace_ms = VychoziSynchronizace_ms;
     std::unique_ptr<TKomThread> m_komThread;
     std::unique_ptr<TFileThread> m_fileThread;
     // The run's way of the archive to the disk, and the archive state that

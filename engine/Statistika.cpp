@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "bus/Modbus.h"
+#include "bus/Hodiny.h"
+#include "bus/DavkyModbus.h"
+#include "bus/Ovladac.h"
 #include "engine/Hodnoty.h"
 
 // ---------------------------------------------------------------------------
@@ -276,7 +278,7 @@ void TStatistikaLinky::ZacatekBehu(const TCFG& cfg, int32_t pocetKanalu) {
     m_data.Bezi = true;
     m_data.Rozhrani = cfg.Rozhrani;
     m_data.KodRozhrani = KodRozhraniPodleJmena(cfg.Rozhrani).value_or(0xFF);
-    m_data.PeriodaMs = PeriodyMereni[size_t(std::clamp(cfg.PeriodaMereni, 0, 12))].Ms;
+    m_data.PeriodaMs = PeriodaMsZKodu(cfg.PeriodaMereni);
     m_data.Odhad_us = m_odhad_us.load();
     m_kanaly.assign(size_t(std::clamp(pocetKanalu, int32_t(0), int32_t(MaxKanalu))),
                     TStatistikaKanalu{});

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "bus/Spolecne.h"
+#include "bus/Zurnal.h"
 #include "engine/Odber.h"
 #include "task/Regional.h"
 #include "task/Uloha.h"

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "bus/Modbus.h"
+#include "bus/DavkyModbus.h"
 #include "engine/Hodnoty.h"
 #include "engine/Statistika.h"
 
@@ -221,11 +221,6 @@ konec:
 
 // ---------------------------------------------------------------------------
 // Logging period and its grid
-
-int32_t PeriodaMsZKodu(int32_t periodaMereni) {
-    if (periodaMereni < 0 || periodaMereni >= int32_t(PeriodyMereni.size())) return 1000;
-    return PeriodyMereni[size_t(periodaMereni)].Ms;
-}
 
 int64_t RozdilMs(const CivilTime& a, const CivilTime& b) {
     auto ms = [](const CivilTime& t) {

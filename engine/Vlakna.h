@@ -14,7 +14,7 @@
 #include "archive/Archiv.h"
 #include "bus/Rozhrani.h"
 #include "engine/FrontEnd.h"
-#include "engine/Mereni.h"
+#include "engine/StavMereni.h"
 #include "task/Regional.h"
 #include "task/Uloha.h"
 
@@ -94,8 +94,6 @@ private:
 // Local wall-clock time, to the millisecond.
 using FunkceHodin = std::function<CivilTime()>;
 
-// The logging period of the task's PeriodaMereni code, ms (1 = every cycle).
-int32_t PeriodaMsZKodu(int32_t periodaMereni);
 // Milliseconds from a to b on the calendar (b - a), as a plain count.
 int64_t RozdilMs(const CivilTime& a, const CivilTime& b);
 // A sample time on the period's grid: milliseconds to .000 or .500 for

@@ -1,7 +1,6 @@
 #include "task/SouborUlohy.h"
 
 #include "task/Cisla.h"
-#include "task/Mqtt.h"
 #include "task/Slozka.h"
 
 #include <algorithm>
@@ -327,11 +326,19 @@ std::string UlozKanaly(const std::string& slozka, const TCFG& cfg, const TPoleKa
 
 bool LisiSeOdSouboru(const std::string& slozka, const TCFG& cfg, const TPoleKanal& kanaly,
                      const RegionalSettings& rs) {
+    return UlohaLisiSeOd(CestaUlohy(slozka, cfg), cfg, kanaly, rs);
+}
+
+bool UlohaLisiSeOd(const std::string& cesta, const TCFG& cfg, const TPoleKanal& kanaly,
+                   const RegionalSettings& rs) {
     TCFG ulozena = VychoziCFG();
     ulozena.JmenoUlohy = cfg.JmenoUlohy;
     TPoleKanal ulozene = VychoziKanaly();
-    NactiUlohu(slozka, ulozena, rs);
-    NactiKanaly(slozka, ulozena, ulozene, rs);
+    Profil p;
+    if (p.Load(cesta) == Profil::LoadResult::Loaded) {
+        CtiUlohu(p, ulozena);
+        CtiKanaly(p, ulozene, rs);
+    }
     Profil okno, soubor;
     ZapisUlohu(okno, cfg);
     ZapisKanaly(okno, cfg, kanaly, rs);
@@ -341,10 +348,9 @@ bool LisiSeOdSouboru(const std::string& slozka, const TCFG& cfg, const TPoleKana
 }
 
 std::string UlozUlohuAKanaly(const std::string& slozka, const TCFG& cfg, const TPoleKanal& kanaly,
-                             const RegionalSettings& rs, const TMqtt* mqtt) {
+                             const RegionalSettings& rs) {
     return Uloz(CestaUlohy(slozka, cfg), [&](Profil& p) {
         ZapisUlohu(p, cfg);
         ZapisKanaly(p, cfg, kanaly, rs);
-        if (mqtt) ZapisMqtt(p, *mqtt);
     });
 }

@@ -11,8 +11,6 @@
 
 #include <string>
 
-struct TMqtt;
-
 inline constexpr const char* VychoziJmenoUlohy = "NovaUloha.qx";
 
 // Path of the task file of cfg in the program folder.
@@ -34,17 +32,20 @@ bool NactiKanaly(const std::string& slozka, const TCFG& cfg, TPoleKanal& kanaly,
 std::string UlozUlohu(const std::string& slozka, const TCFG& cfg, const RegionalSettings& rs);
 std::string UlozKanaly(const std::string& slozka, const TCFG& cfg, const TPoleKanal& kanaly,
                        const RegionalSettings& rs);
-// Both in one save, as the program saves a task, and with them the task's
-// [MQTT] when `mqtt` is given: a power cut leaves the old file or the new
-// one, never the new fields with the old channels.
+// Both in one save: a power cut leaves the old file or the new one, never
+// the new fields with the old channels. The program saves a task through
+// its document (task/Dokument.h), which adds the task's [MQTT].
 std::string UlozUlohuAKanaly(const std::string& slozka, const TCFG& cfg, const TPoleKanal& kanaly,
-                             const RegionalSettings& rs, const TMqtt* mqtt = nullptr);
+                             const RegionalSettings& rs);
 
 // True when saving the task and its channels would write something else
 // than its file holds (compared as the saved form, so live values and
 // unknown lines of the file play no part). A missing file holds the defaults.
 bool LisiSeOdSouboru(const std::string& slozka, const TCFG& cfg, const TPoleKanal& kanaly,
                      const RegionalSettings& rs);
+// The same against the task file at `cesta`.
+bool UlohaLisiSeOd(const std::string& cesta, const TCFG& cfg, const TPoleKanal& kanaly,
+                   const RegionalSettings& rs);
 
 // A file that holds a task: "Rozhraní" in [Připojení] or "Adresa" in [Ch0],
 // the keys whose presence the readers go by. Anything else (another kind of

@@ -121,6 +121,14 @@ inline constexpr std::array<TPerioda, 13> PeriodyMereni = {{
     {"30 min", 1800000},
     {"1 hod", 3600000},
 }};
+// The logging period of a PeriodaMereni code, ms (1 = every cycle). A code
+// outside the table (a hand-edited file read past its repair, a record
+// built in code) logs every second, as the run control, the line statistics
+// and qxlog's warnings all take it.
+inline constexpr int32_t PeriodaMsZKodu(int32_t periodaMereni) {
+    if (periodaMereni < 0 || periodaMereni >= int32_t(PeriodyMereni.size())) return 1000;
+    return PeriodyMereni[size_t(periodaMereni)].Ms;
+}
 
 inline constexpr std::array<std::string_view, 5> TypyArchivu = {
     "jeden soubor", "více souborů s cyklickým přepisováním", "hodinové soubory", "denní soubory",

@@ -2,9 +2,6 @@
 
 #include <cstdlib>
 
-#include <QCloseEvent>
-#include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
@@ -20,18 +17,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "engine/Beh.h"
 #include "engine/Kontrola.h"
-#include "engine/Mereni.h"
-#include "engine/PublikaceMqtt.h"
-#include "engine/Statistika.h"
-#include "engine/Trend.h"
-#include "engine/Vlakna.h"
+#include "task/KanalyModulu.h"
 #include "task/Nastaveni.h"
-#include "task/Profil.h"
 #include "task/Slozka.h"
-#include "task/SouborUlohy.h"
 #include "ui/About.h"
-#include "ui/DefiniceKanalu.h"
 #include "ui/Diagnostika.h"
 #include "ui/FrontEndOkno.h"
 #include "ui/Jazyk.h"
@@ -41,7 +32,6 @@
 #include "ui/PanelMqtt.h"
 #include "ui/Prevodniky.h"
 #include "ui/ProhlizecArchivu.h"
-#include "ui/PublikovaniMqtt.h"
 #include "ui/SkupinaArchiv.h"
 #include "ui/SkupinaCas.h"
 #include "ui/SkupinaHodnoty.h"
@@ -52,7 +42,6 @@
 #include "ui/Texty.h"
 #include "ui/TextyJadra.h"
 #include "ui/UmisteniOkna.h"
-#include "ui/Upozorneni.h"
 #include "ui/VyberPortu.h"
 #include "ui/VyhledatModuly.h"
 #include "ui/ZivyGraf.h"
@@ -84,157 +73,23 @@ class Klikac : public QObject {
 
 } // namespace
 
-QString JmenoSPriponou(const QString& jmeno, int filtr) {
-    static const QString pripony[3] = {QStringLiteral(".txt"), QStringLiteral(".csv"),
-                                       QStringLiteral(".dbf")};
-    const QString& e = pripony[(filtr >= 1 && filtr <= 3) ? filtr - 1 : 0];
-    // The extension is what follows the last dot of the name part.
-    const int lomitko = int(jmeno.lastIndexOf(u'/'));
-    const int tecka = int(jmeno.lastIndexOf(u'.'));
-    if (tecka <= lomitko) return jmeno + e;
-    const QString pripona = jmeno.mid(tecka);
-    if (pripona == e) return jmeno;
-    for (const QString& p : pripony)
-        if (pripona == p) return jmeno.left(tecka) + e;
-    return jmeno + e;
-}
-
-QString AdresarSOddelovacem(const QString& adresar, const QString& slozkaProgramu) {
-    QString a = adresar.isEmpty() ? slozkaProgramu : adresar;
-    if (!a.endsWith(u'/')) a += u'/';
-    return a;
-}
-
-QString ArchivUlohy(const TCFG& cfg, const std::string& slozkaProgramu) {
-    // The folder as a run resolves it (empty: the program folder).
-    std::string a = SlozkaArchivu(slozkaProgramu, cfg).value_or(cfg.AdresarArchivu);
-    if (!a.empty() && a.back() != '/') a += '/';
-    const QString adresar = Q(a);
-    if (cfg.TypArchivu == 0) return adresar + Q(cfg.JmenoSouboru);
-    return adresar + Q(cfg.PrefixSouboru);
-}
-
-QStringList ArgumentyProhlizece(const TArchivDat& archiv, int R) {
-    const uint32_t v = archiv.Volby;
-    int c = 1;
-    if (v & VolbaIndex) ++c;
-    if (v & VolbaDatum) ++c;
-    if (v & VolbaCas) ++c;
-    if (v & VolbaChyba) c += (archiv.PocetKanalu + 31) / 32;
-    c += R - 1;
-    // Each piece of the viewer's command line is its own argument, so no
-    // file name can change what the viewer is told.
-    return {Q(archiv.JmenoAktualni), QStringLiteral("1"),
-            (v & VolbaZahlavi) ? QStringLiteral("1") : QStringLiteral("0"), QString::number(c),
-            QStringLiteral("1")};
-}
-
 Hlavni::Hlavni(const RegionalSettings& rs, std::string slozkaProgramu, QWidget* parent)
     : QMainWindow(parent), m_rs(rs), m_slozka(std::move(slozkaProgramu)),
       m_archiv(std::make_unique<TArchivDat>()) {
     m_frontEnd = std::make_unique<FrontEndOkno>(*this);
-    m_publikace = std::make_unique<TPublikaceMqtt>(m_rs);
-    m_mereni = std::make_unique<Mereni>(*m_frontEnd, m_rs);
-    m_trend = std::make_unique<TTrend>(10);
-    m_mereni->PridejOdber(m_trend.get());
-    m_statistika = std::make_unique<TStatistikaLinky>();
-    m_mereni->PridejOdber(m_statistika.get());
-    // Follows every run; it publishes only while the task asks for it.
-    m_mereni->PridejOdber(m_publikace.get());
+    m_beh = std::make_unique<TBeh>(*m_frontEnd, m_rs);
 
-    m_dotazy.Potvrd = [this](const QString& a, const QString& b) { return ::Potvrd(this, a, b); };
-    m_dotazy.PrepsatSoubor = [this](const QString& a, const QString& b) {
-        return PrepsatNeboPripojit(this, a, b);
-    };
-    m_dotazy.Zeptej = [this](const QString& a, const QString& b) { return ::Zeptej(this, a, b); };
-    const QString filtrUloh =
-        tr("Měřicí úlohy (*.qx)") + QStringLiteral(";;") + tr("Všechny soubory (*)");
-    m_dotazy.OtevritUlohu = [this, filtrUloh](const QString& navrh) {
-        QFileDialog d(this, QString(), Q(m_slozka), filtrUloh);
-        d.setObjectName("OpenDialog1");
-        d.setAcceptMode(QFileDialog::AcceptOpen);
-        d.setFileMode(QFileDialog::ExistingFile);
-        d.setDefaultSuffix("qx");
-        d.selectFile(navrh);
-        return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty()
-                   ? d.selectedFiles().first()
-                   : QString();
-    };
-    m_dotazy.UlozitUlohu = [this, filtrUloh](const QString& navrh) {
-        QFileDialog d(this, QString(), Q(m_slozka), filtrUloh);
-        d.setObjectName("SaveDialog2");
-        d.setAcceptMode(QFileDialog::AcceptSave);
-        d.setDefaultSuffix("qx");
-        d.selectFile(navrh);
-        return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty()
-                   ? d.selectedFiles().first()
-                   : QString();
-    };
-    m_dotazy.SouborArchivu = [this](const QString& navrh, int* filtr) {
-        const QStringList filtry = {tr("Datové soubory (*.txt)"), tr("Datové soubory (*.csv)"),
-                                    tr("Datové soubory (*.dbf)")};
-        QFileDialog d(this, QString(), QFileInfo(navrh).path(), filtry.join(QStringLiteral(";;")));
-        d.setObjectName("SaveDialog1");
-        d.setAcceptMode(QFileDialog::AcceptSave);
-        d.setOption(QFileDialog::DontConfirmOverwrite);
-        d.setDefaultSuffix("txt");
-        d.selectFile(navrh);
-        if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return QString();
-        *filtr = int(filtry.indexOf(d.selectedNameFilter())) + 1;
-        return d.selectedFiles().first();
-    };
-    m_dotazy.AdresarArchivu = [this](const QString& start) {
-        return QFileDialog::getExistingDirectory(this, QString(), start, QFileDialog::ShowDirsOnly);
-    };
-    m_dotazy.Spust = [](const QString& program, const QStringList& argumenty) {
-        QProcess::startDetached(program, argumenty);
-    };
-    m_dotazy.OProgramu = [this] {
-        About dlg(this, Q(CestaVeSlozce(m_slozka, JmenoNapovedy(AktualniJazyk()))));
-        dlg.exec();
-    };
-    m_dotazy.UkoncitProces = [] { std::_Exit(0); };
-    DialogVyhledat = [this](const TCFG& cfg, std::vector<TOdpovedModulu>& moduly, uint8_t& perif) {
-        VyhledatModuly d(cfg, NactiZarizeni(m_slozka), m_rs, this);
-        if (d.exec() != QDialog::Accepted) return false;
-        moduly = d.Vybrane();
-        perif = d.Perif();
-        return true;
-    };
-    DialogPort = [this](int com, const QString& soucasne) {
-        VyberPortu d(com, m_slozka, soucasne, this);
-        return d.exec() == QDialog::Accepted;
-    };
-    DialogPrevodniky = [this] {
-        Prevodniky d(NactiZarizeni(m_slozka), this);
-        d.exec();
-    };
-
+    NastavDotazy();
     Vytvor();
-
-    // Start-up: defaults, then the remembered task over them; a missing file
-    // leaves the defaults under the remembered name.
-    m_cfg = VychoziCFG();
-    m_kanaly = VychoziKanaly();
-    NactiNastaveni(m_slozka, m_cfg);
-    // A remembered file that is no task is neither taken nor later saved
-    // over: the window starts as with a new task.
-    const QString odmitnuto = NelzeOtevritUlohu(m_cfg.JmenoUlohy);
-    if (odmitnuto.isEmpty()) {
-        NactiUlohu(m_slozka, m_cfg, m_rs);
-        NactiKanaly(m_slozka, m_cfg, m_kanaly, m_rs);
-        NactiMqtt(m_slozka, m_cfg, m_mqtt);
-    } else {
-        m_cfg.JmenoUlohy = VychoziJmenoUlohy;
-    }
+    const QString odmitnuto = NactiPamatovanouUlohu();
     setWindowTitle(QStringLiteral(" Vantor datalogger") + QStringLiteral("  (v.") +
                    QString::fromLatin1(Verze) + QStringLiteral(")"));
-    ZapisOkno(m_cfg);
+    ZapisOkno(m_dok.Uloha);
     m_hodnoty->NastavPocetVzorku(0);
     m_hodnoty->NastavPocetCyklu(0);
     m_cas->Vymaz();
     UkazCyklus();
-    InitOknoMereni(m_kanaly, m_cfg.PocetKanalu);
+    InitOknoMereni(m_dok.Kanaly, m_dok.Uloha.PocetKanalu);
     UmistiOkno();
 
     if (!odmitnuto.isEmpty()) ZobrazStav(odmitnuto);
@@ -247,12 +102,13 @@ Hlavni::Hlavni(const RegionalSettings& rs, std::string slozkaProgramu, QWidget* 
 }
 
 Hlavni::~Hlavni() {
-    // A run still going ends here, before the window it reports to goes.
-    m_mereni.reset();
-    // The chart windows go before the store they read.
+    // The chart windows go before the stores they read; the run assembly
+    // then ends a run still going, before the window it reports to goes.
+    if (m_timer) m_timer->stop();
     delete m_zivyGraf;
     delete m_prohlizec;
     delete m_diagnostika;
+    m_beh.reset();
 }
 
 ModelHodnot& Hlavni::Model() {
@@ -272,6 +128,32 @@ void Hlavni::Vytvor() {
     m_hodnoty = new SkupinaHodnoty(central);
     m_cas = new SkupinaCas(m_rs, central);
 
+    VytvorPanelLoga(central);
+    m_konec = Tlacitko("Button3", tr("&Konec"), central);
+    m_konec->setMinimumHeight(40);
+    Zkratka(m_konec, QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    Rozvrhni(central);
+    VytvorStavovyRadek();
+    PridejTlacitkaDat(central);
+    NastavBeh(false);
+    Propoj();
+    NastavPoradiTab();
+
+    // The smallest size: the design's, or more when every panel that can
+    // be shown needs more (a larger font, another language).
+    m_pripojeni->UkazVsechnyPanely();
+    m_archivniSoubory->UkazVsechnyPanely();
+    setMinimumSize(minimumSizeHint().expandedTo(QSize(818, 583)));
+    m_vychoziVelikost = sizeHint().expandedTo(minimumSize());
+    // Measured: now the panel rules decide again, also for a task whose
+    // interface or archive scheme the lists do not know.
+    m_pripojeni->PanelyRozhrani(0);
+    m_archivniSoubory->PanelyArchivu(0);
+}
+
+// The logo's panel: "O programu" on a click, Enter or Space.
+void Hlavni::VytvorPanelLoga(QWidget* central) {
     m_panel5 = new QFrame(central);
     m_panel5->setObjectName("Panel5");
     static_cast<QFrame*>(m_panel5)->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -290,10 +172,10 @@ void Hlavni::Vytvor() {
         l->addWidget(image1);
     }
     m_panel5->installEventFilter(new Klikac(m_panel5, [this] { Panel5Click(); }));
-    m_konec = Tlacitko("Button3", tr("&Konec"), central);
-    m_konec->setMinimumHeight(40);
-    Zkratka(m_konec, QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
 
+// The groups in two columns, the clock, the logo and "Konec" under the right one.
+void Hlavni::Rozvrhni(QWidget* central) {
     auto* levy = new QVBoxLayout;
     levy->addWidget(m_uloha);
     levy->addWidget(m_pripojeni);
@@ -311,7 +193,9 @@ void Hlavni::Vytvor() {
     auto* vse = new QHBoxLayout(central);
     vse->addLayout(levy);
     vse->addLayout(pravy, 1);
+}
 
+void Hlavni::VytvorStavovyRadek() {
     auto* statusBar = new QStatusBar(this);
     statusBar->setObjectName("StatusBar1");
     statusBar->setSizeGripEnabled(false);
@@ -320,7 +204,12 @@ void Hlavni::Vytvor() {
     m_panelMqtt = new PanelMqtt(statusBar);
     statusBar->addPermanentWidget(m_panelMqtt);
     setStatusBar(statusBar);
+}
 
+// The buttons other parts add to the groups: the MQTT settings, and seeing
+// the data (the live chart and the task's archive, for the whole run or for
+// the channel of the grid's row).
+void Hlavni::PridejTlacitkaDat(QWidget* central) {
     auto* mqtt = new QPushButton(tr("Publikování MQTT…"), central);
     mqtt->setObjectName("ButtonMqtt");
     m_archivniSoubory->PridejTlacitko(mqtt);
@@ -337,8 +226,10 @@ void Hlavni::Vytvor() {
                                [this](int kanal) { OtevriTrend(kanal); });
     m_hodnoty->PridejDoNabidky(tr("Otevřít archiv kanálu"), "AkceArchivKanalu",
                                [this](int kanal) { OtevriProhlizec(kanal); });
-    NastavBeh(false);
+}
 
+// Every group's commands to the window's handlers.
+void Hlavni::Propoj() {
     connect(m_uloha, &SkupinaUloha::NovaUloha, this, &Hlavni::Button5Click);
     connect(m_uloha, &SkupinaUloha::Otevrit, this, &Hlavni::Button6Click);
     connect(m_uloha, &SkupinaUloha::Ulozit, this, &Hlavni::Button7Click);
@@ -362,18 +253,6 @@ void Hlavni::Vytvor() {
     connect(diagnostika, &QPushButton::clicked, this, [this] { OtevriDiagnostiku(-1); });
     m_hodnoty->PridejDoNabidky(tr("Statistika kanálu"), "AkceStatistikaKanalu",
                                [this](int kanal) { OtevriDiagnostiku(kanal); });
-    NastavPoradiTab();
-
-    // The smallest size: the design's, or more when every panel that can
-    // be shown needs more (a larger font, another language).
-    m_pripojeni->UkazVsechnyPanely();
-    m_archivniSoubory->UkazVsechnyPanely();
-    setMinimumSize(minimumSizeHint().expandedTo(QSize(818, 583)));
-    m_vychoziVelikost = sizeHint().expandedTo(minimumSize());
-    // Measured: now the panel rules decide again, also for a task whose
-    // interface or archive scheme the lists do not know.
-    m_pripojeni->PanelyRozhrani(0);
-    m_archivniSoubory->PanelyArchivu(0);
 }
 
 void Hlavni::UmistiOkno() {
@@ -429,7 +308,7 @@ bool Hlavni::PrectiOkno(TCFG& CF, std::string& TextChyby) {
     // reported, of these and of the range rules, the engine's table decides.
     std::vector<PoleUlohy> nerozebrana;
     m_pripojeni->Precti(CF, nerozebrana);
-    CF.PocetKanalu = m_cfg.PocetKanalu;
+    CF.PocetKanalu = m_dok.Uloha.PocetKanalu;
     m_ukladani->Precti(CF, nerozebrana);
     m_archivniSoubory->Precti(CF, nerozebrana);
     TextChyby = PosledniChyba(CF, nerozebrana);
@@ -440,60 +319,20 @@ void Hlavni::InitOknoMereni(const TPoleKanal& K, int32_t PocetK) {
     m_hodnoty->Init(K, PocetK);
 }
 
+Mereni& Hlavni::Beh() {
+    return m_beh->Rizeni();
+}
+
+TStatistikaLinky& Hlavni::Statistika() {
+    return m_beh->Statistika();
+}
+
+TPublikaceMqtt& Hlavni::Publikace() {
+    return m_beh->Publikace();
+}
+
 FrontEnd& Hlavni::Dvere() {
     return *m_frontEnd;
-}
-
-void Hlavni::ZobrazMereni(const TPoleKanal& kanaly, int32_t pocet, const std::string& stav,
-                          const std::string& panel) {
-    if (stav != m_stavJadra) {
-        m_stavJadra = stav;
-        m_stavPrelozeny = PrelozJadro(stav);
-    }
-    if (panel != m_panelJadra) {
-        m_panelJadra = panel;
-        m_panelPrelozeny = PrelozJadro(panel);
-    }
-    m_hodnoty->Obnov(kanaly, pocet, m_panelPrelozeny);
-    if (!m_chybaZapisu.isEmpty()) return;
-    // Setting a label's text costs a relayout: most refreshes repeat it.
-    if (m_stavPanel->text() != m_stavPrelozeny) m_stavPanel->setText(m_stavPrelozeny);
-}
-
-void Hlavni::ZobrazZapis(uint32_t zapsanych, uint32_t chybZapisu, const QString& chyba) {
-    m_hodnoty->NastavPocetVzorku(zapsanych);
-    m_hodnoty->NastavPocetChybZapisu(chybZapisu);
-    if (!chyba.isEmpty()) {
-        m_chybaZapisu = chyba;
-        m_stavPanel->setText(chyba);
-        m_hodnoty->UkazChybuZapisu(true);
-    } else if (!m_chybaZapisu.isEmpty()) {
-        // Written again: the reads' own state is back.
-        m_chybaZapisu.clear();
-        m_stavPanel->setText(m_stavPrelozeny);
-        m_hodnoty->UkazChybuZapisu(false);
-    }
-}
-
-void Hlavni::NastavBeh(bool bezi) {
-    m_chybaZapisu.clear();
-    m_hodnoty->NastavBeh(bezi);
-    for (QWidget* g : std::initializer_list<QWidget*>{m_pripojeni, m_ukladani, m_uloha,
-                                                      m_skupinaKanalu, m_archivniSoubory})
-        g->setEnabled(!bezi);
-}
-
-void Hlavni::ZobrazPocetCyklu(uint32_t n) {
-    m_hodnoty->NastavPocetCyklu(n);
-}
-
-void Hlavni::ZobrazStav(const QString& text) {
-    m_stavPanel->setText(text);
-    m_stavPanel->repaint();
-}
-
-QString Hlavni::Stav() const {
-    return m_stavPanel->text();
 }
 
 // ---------------------------------------------------------------------------
@@ -518,175 +357,6 @@ void Hlavni::Panel5Click() {
     m_dotazy.OProgramu();
 }
 
-void Hlavni::NulujPocty() {
-    m_hodnoty->NastavPocetVzorku(0);
-    m_hodnoty->NastavPocetChybZapisu(0);
-    m_mereni->NulujPocetCyklu();
-    m_hodnoty->NastavPocetCyklu(0);
-}
-
-QString Hlavni::NelzeOtevritUlohu(const std::string& jmeno) const {
-    TCFG c;
-    c.JmenoUlohy = jmeno;
-    Profil p;
-    std::string chyba;
-    switch (p.Load(CestaUlohy(m_slozka, c), &chyba)) {
-    case Profil::LoadResult::Missing:
-        return {};
-    case Profil::LoadResult::Unreadable:
-        return Q(chyba);
-    case Profil::LoadResult::Loaded:
-        break;
-    }
-    if (JeSouborUlohy(p)) return {};
-    return tr("Soubor %1 není měřicí úloha.")
-        .arg(Q(jmeno.empty() ? std::string(VychoziJmenoUlohy) : jmeno));
-}
-
-void Hlavni::NactiUlohuZeSouboru() {
-    NactiUlohu(m_slozka, m_cfg, m_rs);
-    NactiKanaly(m_slozka, m_cfg, m_kanaly, m_rs);
-    m_mqtt = VychoziMqtt();
-    NactiMqtt(m_slozka, m_cfg, m_mqtt);
-    ZapisOkno(m_cfg);
-    NulujPocty();
-    InitOknoMereni(m_kanaly, m_cfg.PocetKanalu);
-}
-
-bool Hlavni::VyresZmeny() {
-    TCFG okno = m_cfg;
-    std::string ignorovano;
-    PrectiOkno(okno, ignorovano);
-    // The task's file also holds the MQTT settings, edited in their own
-    // dialog and kept until "Uložit".
-    TMqtt mqttSouboru = VychoziMqtt();
-    NactiMqtt(m_slozka, m_cfg, mqttSouboru);
-    if (!LisiSeOdSouboru(m_slozka, okno, m_kanaly, m_rs) && m_mqtt == mqttSouboru) return true;
-    const QString jmeno = Q(m_cfg.JmenoUlohy.empty() ? VychoziJmenoUlohy : m_cfg.JmenoUlohy);
-    switch (m_dotazy.Zeptej(tr("Úloha obsahuje neuložené změny."),
-                            tr("Uložit změny v úloze %1?").arg(jmeno))) {
-    case Upozorneni::Ano: {
-        m_cfg = okno;
-        const std::string chyba = UlozUlohuAKanaly(m_slozka, m_cfg, m_kanaly, m_rs, &m_mqtt);
-        if (!chyba.empty()) ZobrazStav(Q(chyba));
-        return chyba.empty();
-    }
-    case Upozorneni::Ne:
-        return true;
-    default:
-        return false;
-    }
-}
-
-void Hlavni::Button5Click() {
-    if (!VyresZmeny()) return;
-    if (!m_dotazy.Potvrd(tr("Bude vytvořena nová měřicí úloha."),
-                         tr("Opravdu ji chcete vytvořit?")))
-        return;
-    m_cfg = VychoziCFG();
-    m_kanaly = VychoziKanaly();
-    m_mqtt = VychoziMqtt();
-    ZapisOkno(m_cfg);
-    NulujPocty();
-    InitOknoMereni(m_kanaly, m_cfg.PocetKanalu);
-}
-
-void Hlavni::Button6Click() {
-    if (!VyresZmeny()) return;
-    const QString vyber = m_dotazy.OtevritUlohu(m_uloha->Jmeno());
-    if (vyber.isEmpty()) return;
-    // Task files live in the program folder; only the chosen name counts.
-    const std::string jmeno = S(QFileInfo(vyber).fileName());
-    // Any other file is refused, and the window keeps the task it has.
-    if (const QString chyba = NelzeOtevritUlohu(jmeno); !chyba.isEmpty()) {
-        ZobrazStav(chyba);
-        return;
-    }
-    m_cfg = VychoziCFG();
-    m_kanaly = VychoziKanaly();
-    m_cfg.JmenoUlohy = jmeno;
-    m_uloha->NastavJmeno(Q(m_cfg.JmenoUlohy));
-    NactiUlohuZeSouboru();
-}
-
-void Hlavni::Button7Click() {
-    const QString vyber = m_dotazy.UlozitUlohu(m_uloha->Jmeno());
-    if (vyber.isEmpty()) return;
-    m_cfg.JmenoUlohy = S(QFileInfo(vyber).fileName());
-    m_uloha->NastavJmeno(Q(m_cfg.JmenoUlohy));
-    std::string ignorovano;
-    PrectiOkno(m_cfg, ignorovano);
-    std::string chyba = UlozUlohuAKanaly(m_slozka, m_cfg, m_kanaly, m_rs, &m_mqtt);
-    ZobrazStav(Q(chyba));
-}
-
-void Hlavni::Button3Click() {
-    if (!m_dotazy.Potvrd(tr("Program bude ukončen."), tr("Opravdu ho chcete ukončit?"))) return;
-    std::string ignorovano;
-    PrectiOkno(m_cfg, ignorovano);
-    std::string chyba = UlozNastaveni(m_slozka, m_cfg);
-    if (chyba.empty()) chyba = UlozUlohuAKanaly(m_slozka, m_cfg, m_kanaly, m_rs, &m_mqtt);
-    if (!chyba.empty()) {
-        // The task was not saved: stay open and say why, rather than end
-        // the program and lose it. The title-bar button still closes.
-        ZobrazStav(Q(chyba));
-        return;
-    }
-    close();
-}
-
-void Hlavni::Button4Click() {
-    std::string ignorovano;
-    PrectiOkno(m_cfg, ignorovano);
-    DefiniceKanalu dlg(m_rs, this);
-    dlg.KodRozhrani = KodRozhraniPodleJmena(m_cfg.Rozhrani).value_or(0);
-    dlg.Kanal = m_kanaly;
-    dlg.PocetKanalu = uint32_t(std::max(0, m_cfg.PocetKanalu));
-    if (dlg.exec() == QDialog::Accepted) {
-        m_kanaly = dlg.Kanal;
-        m_cfg.PocetKanalu = int32_t(dlg.PocetKanalu);
-        ZapisOkno(m_cfg);
-        InitOknoMereni(m_kanaly, m_cfg.PocetKanalu);
-    }
-}
-
-QString Hlavni::SlozkaArchivuOkna() const {
-    TCFG cf;
-    cf.AdresarArchivu = S(m_archivniSoubory->Adresar());
-    return QDir::cleanPath(
-        QDir(Q(m_slozka)).absoluteFilePath(Q(SlozkaArchivu(m_slozka, cf).value_or(m_slozka))));
-}
-
-void Hlavni::Button1Click() {
-    int filtr = 1;
-    const QString slozka = SlozkaArchivuOkna();
-    const QString vyber = m_dotazy.SouborArchivu(
-        QDir(slozka).filePath(QFileInfo(m_archivniSoubory->Soubor()).fileName()), &filtr);
-    if (vyber.isEmpty()) return;
-    const QFileInfo zvoleny(JmenoSPriponou(vyber, filtr));
-    m_archivniSoubory->NastavSoubor(zvoleny.fileName());
-    // A file picked in another folder moves the archive there.
-    const QString kam = QDir::cleanPath(zvoleny.absolutePath());
-    if (kam != slozka) m_archivniSoubory->NastavAdresar(AdresarSOddelovacem(kam, Q(m_slozka)));
-    ZobrazStav(QString());
-}
-
-void Hlavni::Button8Click() {
-    const QString slozka = Q(m_slozka);
-    const QString start = AdresarSOddelovacem(m_archivniSoubory->Adresar(), slozka);
-    const QString vyber = m_dotazy.AdresarArchivu(start);
-    m_archivniSoubory->NastavAdresar(AdresarSOddelovacem(vyber.isEmpty() ? start : vyber, slozka));
-}
-
-void Hlavni::ButtonMqttClick() {
-    PublikovaniMqtt dlg(this);
-    dlg.Mqtt = m_mqtt;
-    dlg.JmenoUlohy = S(m_uloha->Jmeno());
-    dlg.Slozka = m_slozka;
-    dlg.Zobraz();
-    if (dlg.exec() == QDialog::Accepted) m_mqtt = dlg.Mqtt;
-}
-
 void Hlavni::StringGrid1MouseUp(int R, int C) {
     if (R < 1 || R > m_archiv->PocetKanalu || C < 0 || C >= ModelHodnot::PocetSloupcu) return;
     const QString archiv = Q(m_archiv->JmenoAktualni);
@@ -698,7 +368,7 @@ void Hlavni::StringGrid1MouseUp(int R, int C) {
     const QString jmeno = QFileInfo(archiv).fileName();
     const int tecka = int(jmeno.lastIndexOf(u'.'));
     const bool text = tecka >= 0 && jmeno.mid(tecka) == QLatin1String(".txt");
-    if (!externi.isEmpty() && text && !m_mereni->MereniBezi() && QFileInfo(externi).isFile()) {
+    if (!externi.isEmpty() && text && !m_beh->Rizeni().MereniBezi() && QFileInfo(externi).isFile()) {
         m_dotazy.Spust(externi, ArgumentyProhlizece(*m_archiv, R));
         return;
     }
@@ -710,7 +380,7 @@ void Hlavni::OtevriProhlizec(int kanal) {
     QString archiv = Q(m_archiv->JmenoAktualni);
     TNapovedaArchivu napoveda{m_archiv->Volby, m_archiv->PocetKanalu};
     if (archiv.isEmpty() || !QFileInfo(archiv).isFile()) {
-        TCFG cfg = m_cfg;
+        TCFG cfg = m_dok.Uloha;
         std::string ignorovano;
         PrectiOkno(cfg, ignorovano);
         archiv = ArchivUlohy(cfg, m_slozka);
@@ -726,71 +396,12 @@ void Hlavni::OtevriProhlizec(int kanal) {
 }
 
 void Hlavni::OtevriTrend(int kanal) {
-    if (!m_zivyGraf) m_zivyGraf = new ZivyGraf(*m_trend, m_rs, this);
-    m_zivyGraf->NastavKanaly(m_kanaly, m_cfg.PocetKanalu);
+    if (!m_zivyGraf) m_zivyGraf = new ZivyGraf(m_beh->Trend(), m_rs, this);
+    m_zivyGraf->NastavKanaly(m_dok.Kanaly, m_dok.Uloha.PocetKanalu);
     if (kanal >= 0) m_zivyGraf->ZobrazKanal(kanal);
     m_zivyGraf->show();
     m_zivyGraf->raise();
     m_zivyGraf->activateWindow();
-}
-
-void Hlavni::Button2Click() {
-    // The button's caption is the run's state.
-    if (m_hodnoty->Bezi()) {
-        m_mereni->Stop();
-        return;
-    }
-    std::string textChyby;
-    if (!PrectiOkno(m_cfg, textChyby)) {
-        ZobrazStav(PrelozJadro(TextChybyParametru(textChyby)));
-        return;
-    }
-    m_statistika->NastavOdhad(OdhadCykluUs(m_cfg, m_kanaly));
-    // The grid's tooltips name the codes of the run's interface.
-    m_hodnoty->Model().NastavDruhRozhrani(KodRozhraniPodleJmena(m_cfg.Rozhrani).value_or(0xFF));
-    TNastaveniPublikace publikace;
-    publikace.Mqtt = m_mqtt;
-    // A password file named without a folder lies beside the task.
-    publikace.Slozka = m_slozka;
-    m_publikace->Nastav(std::move(publikace));
-    m_mereni->Start(m_cfg, m_kanaly, *m_archiv, NactiZarizeni(m_slozka), m_slozka);
-}
-
-void Hlavni::Timer1Timer() {
-    m_hodnoty->NastavPocetCyklu(m_mereni->PocetCyklu());
-    m_cas->Zobraz(LocalNow());
-    // The MQTT panel while measuring, and after the stop while the last
-    // samples are still on their way.
-    TStavMqtt mqtt = m_publikace->Stav();
-    if (!m_mereni->Bezi() && mqtt.Spojeni == SpojeniMqtt::Ukonceno)
-        mqtt.Spojeni = SpojeniMqtt::Vypnuto;
-    m_panelMqtt->Zobraz(mqtt);
-    if (m_mereni->Bezi()) m_mereni->Tik();
-    // The cycle achieved every tick; the estimate of an idle window twice a
-    // second, since it reads the window's fields.
-    if (m_mereni->Bezi() || ++m_tikuOdhadu >= 5) {
-        m_tikuOdhadu = 0;
-        UkazCyklus();
-    }
-}
-
-void Hlavni::UkazCyklus() {
-    const int64_t posledni = m_statistika->CyklusPosledni_us();
-    if (m_mereni->Bezi() || (posledni > 0 && m_statistika->Bezi())) {
-        const int32_t perioda = PeriodaMsZKodu(m_cfg.PeriodaMereni);
-        const std::string varovani = VarovaniCyklu(posledni, perioda);
-        m_hodnoty->NastavCyklus(TextCyklu(posledni, m_statistika->CyklusPrumer_us(), 0, m_rs),
-                                varovani.empty() ? QString() : PrelozJadro(varovani));
-        return;
-    }
-    // Idle: what the window's task can expect.
-    TCFG cfg = m_cfg;
-    std::string ignorovano;
-    PrectiOkno(cfg, ignorovano);
-    const int64_t odhad = OdhadCykluUs(cfg, m_kanaly);
-    const std::string varovani = VarovaniCyklu(odhad, PeriodaMsZKodu(cfg.PeriodaMereni));
-    m_hodnoty->NastavCyklus(TextCyklu(0, 0, odhad, m_rs),
-                            varovani.empty() ? QString() : PrelozJadro(varovani));
 }
 
 void Hlavni::UkazZarizeniPortu() {
@@ -800,7 +411,7 @@ void Hlavni::UkazZarizeniPortu() {
 }
 
 void Hlavni::OtevriDiagnostiku(int kanal) {
-    if (!m_diagnostika) m_diagnostika = new Diagnostika(*m_statistika, m_rs, this);
+    if (!m_diagnostika) m_diagnostika = new Diagnostika(m_beh->Statistika(), m_rs, this);
     m_diagnostika->show();
     m_diagnostika->raise();
     m_diagnostika->activateWindow();
@@ -809,19 +420,21 @@ void Hlavni::OtevriDiagnostiku(int kanal) {
 
 void Hlavni::VyhledatModulyClick() {
     // The scan opens the interface itself: never beside a run.
-    if (m_mereni->Bezi()) return;
-    TCFG cfg = m_cfg;
+    if (m_beh->Rizeni().Bezi()) return;
+    TCFG cfg = m_dok.Uloha;
     std::string ignorovano;
     PrectiOkno(cfg, ignorovano);
     std::vector<TOdpovedModulu> moduly;
     uint8_t perif = 0;
     if (!DialogVyhledat(cfg, moduly, perif) || moduly.empty()) return;
     // Edits in the window survive the refresh below.
-    PrectiOkno(m_cfg, ignorovano);
-    m_cfg.PocetKanalu = PridejNalezeneKanaly(m_kanaly, m_cfg.PocetKanalu, moduly, perif,
-                                             JeModbus(m_cfg.Rozhrani));
-    ZapisOkno(m_cfg);
-    InitOknoMereni(m_kanaly, m_cfg.PocetKanalu);
+    PrectiOkno(m_dok.Uloha, ignorovano);
+    std::vector<uint8_t> adresy;
+    for (const TOdpovedModulu& m : moduly) adresy.push_back(m.Adresa);
+    m_dok.Uloha.PocetKanalu = PridejModuly(m_dok.Kanaly, m_dok.Uloha.PocetKanalu, adresy, perif,
+                                            JeModbus(m_dok.Uloha.Rozhrani));
+    ZapisOkno(m_dok.Uloha);
+    InitOknoMereni(m_dok.Kanaly, m_dok.Uloha.PocetKanalu);
 }
 
 void Hlavni::VybratPortClick() {
@@ -837,23 +450,3 @@ void Hlavni::PrevodnikyClick() {
     DialogPrevodniky();
 }
 
-void Hlavni::closeEvent(QCloseEvent* e) {
-    // While a stop waits for the polling thread the window stays. Past the
-    // regular wait a module holds the bus, maybe for minutes: the user may
-    // end the program without it, after the archive write under way.
-    if (m_mereni->Konci()) {
-        if (m_mereni->CekaPresLimit() && m_dotazy.Potvrd(tr("Měření čeká na odpověď modulu."),
-                                                         tr("Ukončit bez čekání na modul?")))
-            m_mereni->NecekejNaModul();
-        e->ignore();
-        return;
-    }
-    if (!m_konci) {
-        m_konci = true;
-        ZapamatujOkno();
-        ZobrazStav(PrelozJadro("Probíhá ukončení programu ..."));
-        m_timer->stop();
-        m_mereni->Zavri();
-    }
-    e->accept();
-}

@@ -1,9 +1,10 @@
 #pragma once
-// The main window: it holds the program's one task, channel table and archive
-// state and wires the group boxes that show them (one class each: task,
-// connection, channels, logging, archive files, values, clock). It moves the
-// task between the groups and the record, creates, opens and saves task
-// files, hosts the start and stop of a measurement, and shows the status.
+// The main window: it creates the group boxes that show the task (one class
+// each: task, connection, channels, logging, archive files, values, clock)
+// and the windows beside them, and connects them. The task is the program's
+// one task document (task/Dokument.h; its commands in ui/HlavniUloha.cpp),
+// a run is built by the run assembly (engine/Beh.h; ui/HlavniBeh.cpp), and
+// what the window asks of the desktop is in ui/DotazyOkna.cpp.
 
 #include <QMainWindow>
 #include <QStringList>
@@ -15,7 +16,7 @@
 #include "archive/Archiv.h"
 #include "bus/Skenovani.h"
 #include "engine/FrontEnd.h"
-#include "task/Mqtt.h"
+#include "task/Dokument.h"
 #include "task/Regional.h"
 #include "task/Uloha.h"
 #include "ui/SkupinaPripojeni.h"
@@ -34,6 +35,7 @@ class ProhlizecArchivu;
 class Diagnostika;
 class TStatistikaLinky;
 class TTrend;
+class TBeh;
 class ZivyGraf;
 class SkupinaArchiv;
 class SkupinaCas;
@@ -113,7 +115,7 @@ class Hlavni : public QMainWindow {
     // negative ("Statistika kanálu" of the grid's menu).
     void OtevriDiagnostiku(int kanal);
     Diagnostika* DiagnostikaOkno() const { return m_diagnostika; }
-    TStatistikaLinky& Statistika() { return *m_statistika; }
+    TStatistikaLinky& Statistika();
     // "Vyhledat moduly": a scan with the window's task; the modules the user
     // keeps become channels after the task's.
     void VyhledatModulyClick();
@@ -143,16 +145,20 @@ class Hlavni : public QMainWindow {
     void ZobrazStav(const QString& text);
     QString Stav() const;
 
-    TCFG& Uloha() { return m_cfg; }
-    TPoleKanal& Kanaly() { return m_kanaly; }
+    // The program's one task document.
+    TDokument& Dokument() { return m_dok; }
+    TCFG& Uloha() { return m_dok.Uloha; }
+    TPoleKanal& Kanaly() { return m_dok.Kanaly; }
     TArchivDat& Archiv() { return *m_archiv; }
-    Mereni& Beh() { return *m_mereni; }
+    Mereni& Beh();
+    // The run assembly (engine/Beh.h) the window starts its runs through.
+    TBeh& Sestava() { return *m_beh; }
     // The engine's door into this window (what the run's threads call).
     FrontEnd& Dvere();
     // The task's publishing settings ([MQTT] of the task file) and the
     // publisher that follows the runs.
-    TMqtt& Mqtt() { return m_mqtt; }
-    TPublikaceMqtt& Publikace() { return *m_publikace; }
+    TMqtt& Mqtt() { return m_dok.Mqtt; }
+    TPublikaceMqtt& Publikace();
     ModelHodnot& Model();
     const std::string& SlozkaProgramu() const { return m_slozka; }
     DotazyOkna& Dotazy() { return m_dotazy; }
@@ -175,16 +181,30 @@ class Hlavni : public QMainWindow {
 
   private:
     void Vytvor();
-    void NactiUlohuZeSouboru();
+    void VytvorPanelLoga(QWidget* central);
+    void Rozvrhni(QWidget* central);
+    void VytvorStavovyRadek();
+    void PridejTlacitkaDat(QWidget* central);
+    void Propoj();
+    // The desktop's answers to DotazyOkna and the tool dialogs (ui/DotazyOkna.cpp).
+    void NastavDotazy();
+    void NastavDialogySouboru();
+    // Start-up: the task the settings file remembers; a missing file leaves
+    // the defaults under its name. Why a remembered file was refused, else
+    // empty.
+    QString NactiPamatovanouUlohu();
+    // The document's task into the window, with the counters at 0.
+    void UkazUlohu();
     // Why the task file `jmeno` of the program folder cannot be taken (it
     // is no task, or cannot be read), naming it; empty when it is a task or
     // no file at all (a new task under that name).
     QString NelzeOtevritUlohu(const std::string& jmeno) const;
     void NulujPocty();
-    // Before the window's task is replaced: when it differs from its file,
-    // asks whether to save it first. False when the user went back, or the
-    // save failed (the status bar says why).
-    bool VyresZmeny();
+    // Before the window's task is replaced or the program ends: when it
+    // differs from its file, asks whether to save it first. False when the
+    // user went back, or the save failed (the status bar says why);
+    // *zahozeno true when the user chose not to save.
+    bool VyresZmeny(bool* zahozeno = nullptr);
     // The remembered place (section "Okno" of the settings file), or the
     // centre of the screen at the first start.
     void UmistiOkno();
@@ -195,18 +215,14 @@ class Hlavni : public QMainWindow {
 
     RegionalSettings m_rs;
     std::string m_slozka;
-    TCFG m_cfg;
-    TPoleKanal m_kanaly;
+    TDokument m_dok;
     std::unique_ptr<TArchivDat> m_archiv;
     std::unique_ptr<FrontEndOkno> m_frontEnd;
-    TMqtt m_mqtt;
-    // Declared before the run control, so it outlives every run it follows.
-    std::unique_ptr<TPublikaceMqtt> m_publikace;
-    std::unique_ptr<TTrend> m_trend; // before m_mereni: the run reports to it
-    std::unique_ptr<TStatistikaLinky> m_statistika; // likewise
-    std::unique_ptr<Mereni> m_mereni;
+    std::unique_ptr<TBeh> m_beh;
     DotazyOkna m_dotazy;
     bool m_konci = false;
+    // "Konec" has settled the task's edits: the close that follows asks no more.
+    bool m_zmenyVyreseny = false;
     QSize m_vychoziVelikost;
     bool m_maximalizovat = false;
     // The last status text from the engine and its translation: most

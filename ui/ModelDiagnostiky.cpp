@@ -5,6 +5,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "bus/Hodiny.h"
 #include "bus/Rozhrani.h"
 #include "engine/Hodnoty.h"
 #include "ui/Texty.h"

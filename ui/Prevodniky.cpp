@@ -7,6 +7,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "bus/Rozhrani.h"
 #include "ui/Ovladace.h"
 #include "ui/Texty.h"
 

@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <vector>
 
-#include "bus/Uusb3870.h"
+#include "bus/Porty.h"
 #include "task/Zarizeni.h"
 
 class QLabel;

@@ -17,7 +17,8 @@
 #include <QVBoxLayout>
 #include <optional>
 
-#include "engine/Vyber.h"
+#include "archive/ZapisVyberu.h"
+#include "engine/Hodnoty.h"
 #include "ui/Graf.h"
 
 namespace {
@@ -387,7 +388,8 @@ bool ProhlizecArchivu::UlozCsv(const QString& cesta) {
     std::vector<int> desetiny;
     for (int k : m_graf->ZobrazeneKanaly())
         desetiny.push_back(m_graf->Desetiny(k));
-    const std::string t = TextCsvVyberu(*m_data, od, po, m_graf->ZobrazeneKanaly(), desetiny, m_rs);
+    const std::string t =
+        TextCsvVyberu(*m_data, od, po, m_graf->ZobrazeneKanaly(), desetiny, m_rs, TextHodnoty);
     QSaveFile f(cesta);
     if (!f.open(QIODevice::WriteOnly)) return false;
     f.write(t.data(), qint64(t.size()));

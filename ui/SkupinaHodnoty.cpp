@@ -190,7 +190,7 @@ const char* const StylChyby = "background-color: red; color: white;";
 
 void SkupinaHodnoty::NastavBeh(bool bezi) {
     m_chybaZapisu = false;
-    m_button2->setText(bezi ? tr("S&top měření") : tr("&Start měření"));
+    m_button2->setText(bezi ? tr("&Stop měření") : tr("&Start měření"));
     m_panel6->setText(bezi ? tr("Probíhá měření") : tr("Měření zastaveno"));
     m_panelCteni = m_panel6->text();
     m_panel6->setStyleSheet(bezi ? StylBehu : StylKlidu);

@@ -64,7 +64,7 @@ const char* const Cele[] = {
     QT_TRANSLATE_NOOP("Jadro", "Počet souborů - rozsah 1 až 1000"),
     QT_TRANSLATE_NOOP("Jadro", "Počet záznamů na soubor"),
     QT_TRANSLATE_NOOP("Jadro", "Počet záznamů na soubor - rozsah 1 až 100000"),
-    // The Modbus exceptions of both Modbus drivers (bus/Modbus.cpp).
+    // The Modbus exceptions of both Modbus drivers (bus/Kody.cpp).
     QT_TRANSLATE_NOOP("Jadro", "Modbus výjimka 1: neplatná funkce"),
     QT_TRANSLATE_NOOP("Jadro", "Modbus výjimka 2: neplatná adresa dat"),
     QT_TRANSLATE_NOOP("Jadro", "Modbus výjimka 3: neplatná hodnota dat"),

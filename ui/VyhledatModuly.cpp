@@ -12,17 +12,24 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "bus/Parametry.h"
+#include "task/KanalyModulu.h"
 #include "ui/Ovladace.h"
 #include "ui/Texty.h"
 
 namespace {
-enum Sloupec { SloupecAdresa = 0, SloupecStatus, SloupecData, SloupecVysledek, PocetSloupcu };
+enum Sloupec {
+    SloupecAdresa = 0,
+    SloupecStatus,
+    SloupecData,
+    SloupecVysledek,
+    SloupecUloha,
+    PocetSloupcu
+};
 
 QSpinBox* Pole(const char* jmeno, int hodnota, QWidget* parent) {
     auto* s = new QSpinBox(parent);
     s->setObjectName(QString::fromLatin1(jmeno));
-    s->setRange(0, 255);
+    s->setRange(0, NejvyssiAdresa);
     s->setValue(hodnota);
     return s;
 }
@@ -34,9 +41,10 @@ VyhledatModuly::VyhledatModuly(const TCFG& cfg, const TZarizeni& zarizeni, Regio
     setObjectName("FormVyhledatModuly");
     setWindowTitle(tr("Vyhledat moduly"));
 
-    m_od = Pole("SpinOd", 0, this);
-    m_do = Pole("SpinDo", 255, this);
-    m_perifPole = Pole("SpinPerif", 0, this);
+    const TRozsahHledani vychozi;
+    m_od = Pole("SpinOd", vychozi.Od, this);
+    m_do = Pole("SpinDo", vychozi.Do, this);
+    m_perifPole = Pole("SpinPerif", vychozi.Perif, this);
     auto* rozsah = new QFormLayout;
     rozsah->addRow(tr("Od adresy"), m_od);
     rozsah->addRow(tr("Do adresy"), m_do);
@@ -54,11 +62,12 @@ VyhledatModuly::VyhledatModuly(const TCFG& cfg, const TZarizeni& zarizeni, Regio
 
     m_progres = new QProgressBar(this);
     m_progres->setObjectName("ProgressBar1");
-    m_progres->setRange(0, 256);
+    m_progres->setRange(0, int(vychozi.Pocet()));
     m_progres->setValue(0);
 
     m_seznam = SeznamDialogu("SeznamModulu",
-                             {tr("Adresa"), tr("Status"), tr("Data"), tr("Výsledek")}, this);
+                             {tr("Adresa"), tr("Status"), tr("Data"), tr("Výsledek"), tr("Úloha")},
+                             this);
     m_seznam->setSelectionMode(QAbstractItemView::NoSelection);
 
     m_zprava = ZpravaDialogu(this);
@@ -91,36 +100,34 @@ VyhledatModuly::VyhledatModuly(const TCFG& cfg, const TZarizeni& zarizeni, Regio
     l->addWidget(m_seznam, 1);
     l->addWidget(m_zprava);
     l->addLayout(tlacitka);
-    resize(520, 460);
+    resize(600, 460);
 
     m_timer = new QTimer(this);
     m_timer->setInterval(50);
     connect(m_timer, &QTimer::timeout, this, &VyhledatModuly::Prevezmi);
 }
 
-VyhledatModuly::~VyhledatModuly() {
-    m_zrusit.store(true);
-    if (m_vlakno.joinable()) m_vlakno.join();
+VyhledatModuly::~VyhledatModuly() = default;
+
+void VyhledatModuly::NastavKanaly(const TPoleKanal& kanaly, int32_t pocet) {
+    m_kanaly = kanaly;
+    m_pocetKanalu = pocet;
 }
 
 void VyhledatModuly::Hledej() {
     if (Bezi()) return;
-    if (m_vlakno.joinable()) m_vlakno.join();
     const int od = m_od->value(), po = m_do->value();
     if (od > po) {
         m_zprava->setText(tr("Adresa „od“ je větší než „do“."));
         return;
     }
-    m_perif = uint8_t(m_perifPole->value());
+    const TRozsahHledani rozsah{uint8_t(od), uint8_t(po), uint8_t(m_perifPole->value())};
+    if (!m_hledani.Spust(m_cfg, m_zarizeni, m_rs, rozsah)) return;
+    m_perif = rozsah.Perif;
     m_nalezene.clear();
-    m_nove.clear();
-    m_chyba.clear();
+    m_vUloze = 0;
     m_seznam->setRowCount(0);
-    m_zrusit.store(false);
-    m_hotovo.store(false);
-    m_prubeh.store(0);
-    m_celkem.store(uint32_t(po - od + 1));
-    m_progres->setRange(0, po - od + 1);
+    m_progres->setRange(0, int(rozsah.Pocet()));
     m_progres->setValue(0);
     m_zprava->setText(tr("Probíhá hledání ..."));
     m_hledat->setEnabled(false);
@@ -129,107 +136,87 @@ void VyhledatModuly::Hledej() {
     m_od->setEnabled(false);
     m_do->setEnabled(false);
     m_perifPole->setEnabled(false);
-
-    // The open may wait for a converter and every silent address for its
-    // timeout: all of it on a thread of its own, the window stays live.
-    m_vlakno = std::thread([this, od, po, perif = m_perif] {
-        uint8_t druh = 0xFF;
-        HNDL h = nullptr;
-        std::string detail;
-        if (OtevriRozhraniUlohy(m_cfg, m_zarizeni, m_rs, druh, h, detail) != KodOK) {
-            std::lock_guard<std::mutex> l(m_zamek);
-            m_chyba = detail;
-        } else {
-            m_druh.store(druh);
-            VyhledejModuly(druh, h, uint8_t(od), uint8_t(po), perif,
-                           [this](uint32_t n, uint32_t, const TOdpovedModulu* m) {
-                               if (m) {
-                                   std::lock_guard<std::mutex> l(m_zamek);
-                                   m_nove.push_back(*m);
-                               }
-                               m_prubeh.store(n);
-                               return !m_zrusit.load();
-                           });
-            ZavriRozhrani(druh, &h);
-        }
-        m_hotovo.store(true);
-    });
     m_timer->start();
 }
 
 void VyhledatModuly::Zrus() {
     if (!Bezi()) return;
-    m_zrusit.store(true);
+    m_hledani.Zrus();
     m_zprava->setText(tr("Hledání se ukončuje ..."));
 }
 
 void VyhledatModuly::reject() {
-    // Closing during a scan cancels it first; the thread ends within one
-    // address.
+    // Closing during a scan cancels it first; it ends within one address.
     if (Bezi()) {
         Zrus();
-        m_vlakno.join();
-        Prevezmi();
+        Ukaz(m_hledani.Dokonci());
     }
     QDialog::reject();
 }
 
-void VyhledatModuly::Zobraz(const TOdpovedModulu& m) {
+void VyhledatModuly::Zobraz(const TNalezenyModul& m) {
     const int r = m_seznam->rowCount();
     m_seznam->insertRow(r);
+    const int32_t kanal = KanalModulu(m_kanaly, m_pocetKanalu, m.Adresa);
     auto* adresa = new QTableWidgetItem(QString::number(m.Adresa));
-    // Ticked for adding: every module that answered is on the line.
-    adresa->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-    adresa->setCheckState(Qt::Checked);
+    // Ticked for adding: every module that answered is on the line. One the
+    // task reads already is shown as such and cannot be added again.
+    adresa->setFlags(kanal >= 0 ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+    adresa->setCheckState(kanal >= 0 ? Qt::Unchecked : Qt::Checked);
     m_seznam->setItem(r, SloupecAdresa, adresa);
     m_seznam->setItem(
         r, SloupecStatus,
         new QTableWidgetItem(
             QStringLiteral("%1").arg(m.StatusModulu, 2, 16, QLatin1Char('0')).toUpper()));
     m_seznam->setItem(r, SloupecData, new QTableWidgetItem(Q(HexBajty(m.Data.data(), 4))));
-    QString vysledek = m.Kod == 0 ? tr("odpověděl") : Q(DetailChyby(m_druh.load(), m.Kod, nullptr));
-    m_seznam->setItem(r, SloupecVysledek, new QTableWidgetItem(vysledek));
+    m_seznam->setItem(r, SloupecVysledek,
+                      new QTableWidgetItem(m.Kod == 0 ? tr("odpověděl") : Q(m.Detail)));
+    m_seznam->setItem(
+        r, SloupecUloha,
+        new QTableWidgetItem(kanal >= 0 ? tr("již v úloze: %1")
+                                              .arg(Q(m_kanaly[size_t(kanal)].Nazev))
+                                        : QString()));
+    if (kanal >= 0) {
+        ++m_vUloze;
+        for (int c = 0; c < PocetSloupcu; ++c)
+            m_seznam->item(r, c)->setForeground(
+                palette().brush(QPalette::Disabled, QPalette::Text));
+    }
 }
 
 void VyhledatModuly::Prevezmi() {
-    std::vector<TOdpovedModulu> nove;
-    std::string chyba;
-    {
-        std::lock_guard<std::mutex> l(m_zamek);
-        nove.swap(m_nove);
-        chyba = m_chyba;
-    }
-    for (const TOdpovedModulu& m : nove) {
+    Ukaz(m_hledani.Prevezmi());
+}
+
+void VyhledatModuly::Ukaz(const TPrubehHledani& p) {
+    for (const TNalezenyModul& m : p.Nove) {
         m_nalezene.push_back(m);
         Zobraz(m);
     }
-    m_progres->setValue(int(m_prubeh.load()));
-    if (m_hotovo.load() && m_vlakno.joinable()) {
-        m_vlakno.join();
-        if (!chyba.empty())
-            m_zprava->setText(tr("Rozhraní nelze otevřít: %1").arg(Q(chyba)));
-        else
-            Skonci();
-        m_timer->stop();
-        m_hledat->setEnabled(true);
-        m_tlacitkoZrusit->setEnabled(false);
-        m_od->setEnabled(true);
-        m_do->setEnabled(true);
-        m_perifPole->setEnabled(true);
-        emit Dokonceno();
-    }
+    m_progres->setValue(int(p.Prohledano));
+    if (!p.Skonceno) return;
+    if (!p.ChybaOtevreni.empty())
+        m_zprava->setText(tr("Rozhraní nelze otevřít: %1").arg(Q(p.ChybaOtevreni)));
+    else
+        Skonci(p);
+    m_timer->stop();
+    m_hledat->setEnabled(true);
+    m_tlacitkoZrusit->setEnabled(false);
+    m_od->setEnabled(true);
+    m_do->setEnabled(true);
+    m_perifPole->setEnabled(true);
+    emit Dokonceno();
 }
 
-void VyhledatModuly::Skonci() {
-    const uint32_t prohledano = m_prubeh.load();
-    QString t =
-        m_zrusit.load() ? tr("Hledání zrušeno po %1 adresách. ").arg(prohledano) : QString();
+void VyhledatModuly::Skonci(const TPrubehHledani& p) {
+    QString t = p.Zruseno ? tr("Hledání zrušeno po %1 adresách. ").arg(p.Prohledano) : QString();
     if (m_nalezene.empty())
         t += tr("Žádný modul neodpověděl.");
     else
         t += tr("Odpovědělo modulů: %1.").arg(m_nalezene.size());
+    if (m_vUloze > 0) t += QLatin1Char(' ') + tr("Již v úloze: %1.").arg(m_vUloze);
     m_zprava->setText(t);
-    m_pridat->setEnabled(!m_nalezene.empty());
+    m_pridat->setEnabled(int(m_nalezene.size()) > m_vUloze);
 }
 
 std::vector<TOdpovedModulu> VyhledatModuly::Vybrane() const {

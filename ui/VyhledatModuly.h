@@ -1,18 +1,14 @@
 #pragma once
-// The "Vyhledat moduly" dialog: reads every address of a range once with the
-// task's interface and line settings, on a thread of its own, with a
-// progress bar and a cancel; lists the modules that answered and offers to
-// add the chosen ones as channels. Only while no measurement runs: the scan
-// opens the interface itself.
+// The "Vyhledat moduly" dialog: shows the module scan job (engine/
+// HledaniModulu.h) over a range with the task's interface and line settings,
+// its progress bar and a cancel; lists the modules that answered, marks
+// those the task already reads, and offers to add the chosen new ones as
+// channels. Only while no measurement runs: the scan opens the interface.
 
 #include <QDialog>
-#include <atomic>
-#include <mutex>
-#include <string>
-#include <thread>
 #include <vector>
 
-#include "bus/Skenovani.h"
+#include "engine/HledaniModulu.h"
 #include "task/Regional.h"
 #include "task/Uloha.h"
 #include "task/Zarizeni.h"
@@ -29,17 +25,21 @@ class VyhledatModuly : public QDialog {
   public:
     VyhledatModuly(const TCFG& cfg, const TZarizeni& zarizeni, RegionalSettings rs,
                    QWidget* parent = nullptr);
-    // Cancels a scan under way and waits for its thread.
+    // Cancels a scan under way and waits for it (one address at most).
     ~VyhledatModuly() override;
+
+    // The task's channels: the modules they read are shown as the task's
+    // and are not offered again. Before the scan.
+    void NastavKanaly(const TPoleKanal& kanaly, int32_t pocet);
 
     // "Hledat": starts a scan of the range in the fields.
     void Hledej();
     // "Zrušit" during a scan: it ends after the address under way.
     void Zrus();
-    bool Bezi() const { return m_vlakno.joinable() && !m_hotovo.load(); }
+    bool Bezi() const { return m_hledani.Bezi(); }
 
     // The modules found by the last scan, and those ticked in the list.
-    const std::vector<TOdpovedModulu>& Nalezene() const { return m_nalezene; }
+    const std::vector<TNalezenyModul>& Nalezene() const { return m_nalezene; }
     std::vector<TOdpovedModulu> Vybrane() const;
     uint8_t Perif() const { return m_perif; }
     QString Zprava() const;
@@ -51,27 +51,21 @@ class VyhledatModuly : public QDialog {
     void reject() override;
 
   private:
-    void Prevezmi(); // on the window's timer: progress and new finds
-    void Zobraz(const TOdpovedModulu& m);
-    void Skonci();
+    void Prevezmi(); // on the window's timer
+    void Ukaz(const TPrubehHledani& p);
+    void Zobraz(const TNalezenyModul& m);
+    void Skonci(const TPrubehHledani& p);
 
     TCFG m_cfg;
     TZarizeni m_zarizeni;
     RegionalSettings m_rs;
-    std::atomic<uint8_t> m_druh{0xFF}; // the kind opened, for the texts of codes
+    TPoleKanal m_kanaly{};
+    int32_t m_pocetKanalu = 0;
     uint8_t m_perif = 0;
+    THledaniModulu m_hledani;
 
-    // Shared with the scan's thread.
-    std::thread m_vlakno;
-    std::atomic<bool> m_zrusit{false};
-    std::atomic<bool> m_hotovo{false};
-    std::atomic<uint32_t> m_prubeh{0};
-    std::atomic<uint32_t> m_celkem{0};
-    std::mutex m_zamek;
-    std::vector<TOdpovedModulu> m_nove; // found, not yet shown
-    std::string m_chyba;                // the open's failure, whole
-
-    std::vector<TOdpovedModulu> m_nalezene;
+    std::vector<TNalezenyModul> m_nalezene;
+    int m_vUloze = 0; // of m_nalezene, those the task reads
     QSpinBox* m_od = nullptr;
     QSpinBox* m_do = nullptr;
     QSpinBox* m_perifPole = nullptr;

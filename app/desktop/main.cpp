@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Pouziti.h"
 #include "task/Regional.h"
 #include "task/Slozka.h"
 #include "ui/Hlavni.h"
@@ -19,31 +20,6 @@
 #include "ui/ProhlizecArchivu.h"
 
 namespace {
-
-constexpr const char* kUsage =
-    "Usage: qx-datalogger [--home DIR] [--lang cs|en] [--start]\n"
-    "       qx-datalogger --view FILE... [--channel N]... [--png OUT.png [--size WxH]]\n"
-    "       qx-datalogger [--home DIR] [--lang cs|en] --paths\n"
-    "\n"
-    "  --home DIR   program folder: settings file QX_datalogger.ini, task files and\n"
-    "               the default archive folder (default: $XDG_DATA_HOME/qx-datalogger,\n"
-    "               that is ~/.local/share/qx-datalogger, for an installed program;\n"
-    "               the executable's folder for a portable copy, one with a\n"
-    "               QX_datalogger.ini beside it, and in the build tree)\n"
-    "  --lang cs|en the interface language (default: English when LANGUAGE,\n"
-    "               LC_ALL, LC_MESSAGES or LANG ask for it, Czech otherwise)\n"
-    "  --paths      print the program folder, the settings file and the help\n"
-    "               document this start would use, and exit\n"
-    "  --start      start a measurement as soon as the window is up\n"
-    "  --view FILE...  open only the archive viewer on the archive FILE belongs to\n"
-    "               (every numbered or time-stamped file of its scheme; several\n"
-    "               files are joined as given; FOLDER/PREFIX names the files that\n"
-    "               begin so); --channel N shows channel N\n"
-    "               (from 0, repeatable); --png OUT.png renders the chart to a\n"
-    "               picture (--size WxH, default 1200x600) and exits, without a\n"
-    "               display\n"
-    "  --help       this text\n"
-    "  --version    the program version\n";
 
 bool MaDisplej() {
     // Qt aborts without a display; say why in words instead.
@@ -136,7 +112,7 @@ int main(int argc, char** argv) {
     }
     for (const std::string& a : args) {
         if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
+            std::fputs(kPouziti, stdout);
             return 0;
         }
         if (a == "--version") {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-std::optional<TNastaveniPublikace> NastaveniMqtt(const Profil& uloha, const TVolbyMqtt& volby,
+std::optional<TNastaveniPublikace> NastaveniMqtt(const TMqtt& uloha, const TVolbyMqtt& volby,
                                                  const std::string& slozka, std::string* chyba) {
     TNastaveniPublikace n;
     n.Slozka = slozka;
@@ -15,7 +15,7 @@ std::optional<TNastaveniPublikace> NastaveniMqtt(const Profil& uloha, const TVol
         // show in the process list.
         if (const char* heslo = std::getenv("QX_MQTT_PASSWORD")) n.Heslo = heslo;
     } else {
-        CtiMqtt(uloha, n.Mqtt);
+        n.Mqtt = uloha;
     }
     // A unit that loads the password as the credential "mqtt-heslo"
     // (LoadCredential=) hands it over in a folder of its own; it stands in for

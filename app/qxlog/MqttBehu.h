@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/PublikaceMqtt.h"
-#include "task/Profil.h"
+#include "task/Mqtt.h"
 
 struct TVolbyMqtt {
     std::optional<std::string> Adresa; // --mqtt mqtt[s]://[user@]host[:port]/prefix
@@ -18,12 +18,12 @@ struct TVolbyMqtt {
 // The name of the credential that carries the broker's password to a service.
 inline constexpr const char* kPoverenHesla = "mqtt-heslo";
 
-// The publisher's settings for a run of the task in `uloha` (its folder
+// The publisher's settings for a run of the task whose [MQTT] is `uloha` (its folder
 // `slozka`): --mqtt replaces the task's section, with the password from
 // QX_MQTT_PASSWORD; the credential kPoverenHesla in $CREDENTIALS_DIRECTORY
 // takes the place of the task's password file. Publishing is off (Mqtt.Zapnuto false) when neither asks
 // for it. Nothing, with *chyba set, when the address is malformed.
-std::optional<TNastaveniPublikace> NastaveniMqtt(const Profil& uloha, const TVolbyMqtt& volby,
+std::optional<TNastaveniPublikace> NastaveniMqtt(const TMqtt& uloha, const TVolbyMqtt& volby,
                                                  const std::string& slozka, std::string* chyba);
 
 // "connected", "disconnected", ...

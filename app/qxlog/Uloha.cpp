@@ -7,38 +7,42 @@
 #include "bus/Parametry.h"
 #include "engine/Statistika.h"
 #include "task/Nastaveni.h"
-#include "task/Profil.h"
 #include "task/Slozka.h"
-#include "task/SouborUlohy.h"
 
-bool JeUlohaQxlog(const Profil& soubor, const std::string& cesta, const char* predpona) {
-    if (JeSouborUlohy(soubor)) return true;
-    std::fprintf(stderr,
-                 "%sqxlog: %s is not a task file: it has neither \"Rozhraní\" in [Připojení] nor "
-                 "\"Adresa\" in [Ch0]\n",
-                 predpona, cesta.c_str());
-    return false;
+std::optional<TDokument> NactiDokumentQxlog(const std::string& cesta, const RegionalSettings& rs,
+                                            TNacteniUlohy& nacteni, const char* predpona) {
+    TDokument d;
+    nacteni = d.Nacti(cesta, rs);
+    switch (nacteni.Vysledek) {
+    case TNacteniUlohy::Stav::Nactena:
+        return d;
+    case TNacteniUlohy::Stav::NeniUloha:
+        std::fprintf(stderr,
+                     "%sqxlog: %s is not a task file: it has neither \"Rozhraní\" in [Připojení] "
+                     "nor \"Adresa\" in [Ch0]\n",
+                     predpona, cesta.c_str());
+        return std::nullopt;
+    case TNacteniUlohy::Stav::Chybi:
+    case TNacteniUlohy::Stav::Necitelna:
+        break;
+    }
+    std::fprintf(stderr, "%sqxlog: %s\n", predpona, nacteni.Chyba.c_str());
+    return std::nullopt;
 }
 
 std::optional<UlohaQxlog> NactiUlohuQxlog(const std::string& cesta,
                                           const std::optional<std::string>& home) {
-    Profil soubor;
-    std::string chyba;
-    if (soubor.Load(cesta, &chyba) != Profil::LoadResult::Loaded) {
-        std::fprintf(stderr, "qxlog: %s\n", chyba.c_str());
-        return std::nullopt;
-    }
-    if (!JeUlohaQxlog(soubor, cesta)) return std::nullopt;
     UlohaQxlog u;
     u.rs = RegionalSettings::FromEnvironment();
-    u.cfg = VychoziCFG();
-    u.kanaly = VychoziKanaly();
-    u.cfg.JmenoUlohy = std::filesystem::path(cesta).filename().string();
-    if (!CtiUlohu(soubor, u.cfg))
+    TNacteniUlohy nacteni;
+    std::optional<TDokument> d = NactiDokumentQxlog(cesta, u.rs, nacteni);
+    if (!d) return std::nullopt;
+    u.dokument = std::move(*d);
+    if (!nacteni.MaRozhrani)
         std::fprintf(stderr,
                      "qxlog: %s has no \"Rozhraní\" in [Připojení]; the default interface is used\n",
                      cesta.c_str());
-    if (!CtiKanaly(soubor, u.kanaly, u.rs))
+    if (!nacteni.MaKanaly)
         std::fprintf(stderr, "qxlog: %s has no \"Adresa\" in [Ch0]; the default channels are read\n",
                      cesta.c_str());
     // The program folder's settings file says where the serial ports and
@@ -48,8 +52,8 @@ std::optional<UlohaQxlog> NactiUlohuQxlog(const std::string& cesta,
     return u;
 }
 
-bool OtevriRozhraniQxlog(const UlohaQxlog& u, uint8_t& druh, HNDL& h) {
-    const TCFG& cfg = u.cfg;
+void OhlasRozhrani(const UlohaQxlog& u) {
+    const TCFG& cfg = u.dokument.Uloha;
     const std::optional<uint8_t> kod = KodRozhraniPodleJmena(cfg.Rozhrani);
     if (kod == uint8_t(KodCOM))
         std::fprintf(stderr, "qxlog: %s on COM%d (%s), %d Bd, timeout %d ms, %d repeat(s)\n",
@@ -67,18 +71,26 @@ bool OtevriRozhraniQxlog(const UlohaQxlog& u, uint8_t& druh, HNDL& h) {
     else
         std::fprintf(stderr, "qxlog: %s, %d Bd, timeout %d ms, %d repeat(s)\n", cfg.Rozhrani.c_str(),
                      cfg.RS485_Baud, cfg.RS485_Timeout, cfg.RS485_Opakovani);
-    std::string detail;
-    if (OtevriRozhraniUlohy(cfg, u.zarizeni, u.rs, druh, h, detail) == KodOK) return true;
+}
+
+void OhlasChybuRozhrani(const TCFG& cfg, const std::string& detail) {
     if (!KodRozhraniPodleJmena(cfg.Rozhrani))
         std::fprintf(stderr, "qxlog: %s (%s)\n", detail.c_str(), cfg.Rozhrani.c_str());
     else
         std::fprintf(stderr, "qxlog: the interface could not be opened: %s\n", detail.c_str());
+}
+
+bool OtevriRozhraniQxlog(const UlohaQxlog& u, uint8_t& druh, HNDL& h) {
+    OhlasRozhrani(u);
+    std::string detail;
+    if (OtevriRozhraniUlohy(u.dokument.Uloha, u.zarizeni, u.rs, druh, h, detail) == KodOK) return true;
+    OhlasChybuRozhrani(u.dokument.Uloha, detail);
     return false;
 }
 
 bool VarujPredCyklem(int64_t cyklus_us, const TCFG& cfg, const char* co, bool terminal,
                      const char* predpona) {
-    const int32_t perioda = PeriodyMereni[size_t(std::clamp(cfg.PeriodaMereni, 0, 12))].Ms;
+    const int32_t perioda = PeriodaMsZKodu(cfg.PeriodaMereni);
     if (VarovaniCyklu(cyklus_us, perioda).empty()) return false;
     std::fprintf(
         stderr,

@@ -7,27 +7,28 @@
 #include <string>
 
 #include "bus/Rozhrani.h"
+#include "task/Dokument.h"
 #include "task/Regional.h"
 #include "task/Uloha.h"
 #include "task/Zarizeni.h"
 
 struct UlohaQxlog {
-    TCFG cfg;
-    TPoleKanal kanaly;
+    TDokument dokument;
     RegionalSettings rs;
     std::string slozka;    // the program folder: --home, else the task's folder
     TZarizeni zarizeni;
 };
 
-class Profil;
+// Loads TASK into a document, as every command that reads a task does. A
+// file that cannot be read, or is no task (neither "Rozhraní" in
+// [Připojení] nor "Adresa" in [Ch0]: another kind of file, random bytes), is
+// refused: says why naming the file (`predpona` before the line) and gives
+// nothing. What the file lacks is in *nacteni, for the command to say what
+// it does in its place.
+std::optional<TDokument> NactiDokumentQxlog(const std::string& cesta, const RegionalSettings& rs,
+                                            TNacteniUlohy& nacteni, const char* predpona = "");
 
-// A loaded file that is no task (neither "Rozhraní" in [Připojení] nor
-// "Adresa" in [Ch0]: another kind of file, random bytes) is refused: says so
-// naming the file and gives false. Every command that reads a task asks it.
-bool JeUlohaQxlog(const Profil& soubor, const std::string& cesta, const char* predpona = "");
-
-// Loads TASK; a file that cannot be read, or is no task (JeUlohaQxlog),
-// prints why and gives nothing. A file without the interface or the channels
+// Loads TASK (NactiDokumentQxlog) with the program folder and its devices. A file without the interface or the channels
 // keeps the defaults and says so.
 std::optional<UlohaQxlog> NactiUlohuQxlog(const std::string& cesta,
                                           const std::optional<std::string>& home);
@@ -37,6 +38,11 @@ std::optional<UlohaQxlog> NactiUlohuQxlog(const std::string& cesta,
 // Nelze otevřít port COM5 (/dev/ttyS4: No such file or directory)") and
 // returns false with nothing left open. Says on standard error what it opens.
 bool OtevriRozhraniQxlog(const UlohaQxlog& u, uint8_t& druh, HNDL& h);
+// Its two messages, for a command whose interface another thread opens (qxlog
+// scan): what it opens, and the failed open (`detail` as OtevriRozhraniUlohy
+// gives it).
+void OhlasRozhrani(const UlohaQxlog& u);
+void OhlasChybuRozhrani(const TCFG& cfg, const std::string& detail);
 
 // Says on standard error when a poll cycle of cyklus_us (`co`: "a poll
 // cycle is expected to take", "a poll cycle took") outlasts the task's

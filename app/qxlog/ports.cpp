@@ -12,7 +12,6 @@
 #include <string>
 
 #include "bus/Porty.h"
-#include "bus/Uusb3870.h"
 #include "task/Nastaveni.h"
 #include "task/Slozka.h"
 

@@ -5,7 +5,7 @@
 #include "app/qxlog/Prikazy.h"
 
 #include "app/qxlog/Uloha.h"
-#include "bus/Modbus.h"
+#include "bus/DavkyModbus.h"
 #include "bus/Rozhrani.h"
 #include "engine/Hodnoty.h"
 
@@ -93,7 +93,7 @@ int CmdRead(const QxlogArgs& args) {
 
     const std::optional<UlohaQxlog> u = NactiUlohuQxlog(*cesta, args.home);
     if (!u) return ExitFailed;
-    const TCFG& cfg = u->cfg;
+    const TCFG& cfg = u->dokument.Uloha;
     if (kanal && *kanal >= cfg.PocetKanalu) {
         std::fprintf(stderr, "qxlog: the task has channels 0 to %d\n", cfg.PocetKanalu - 1);
         return ExitUsage;
@@ -119,7 +119,7 @@ int CmdRead(const QxlogArgs& args) {
     uint32_t kodDavky = 0;
     for (long n = 0; n < opakovani; ++n) {
         for (int k = prvni; k <= posledni; ++k) {
-            const TKanal& ch = u->kanaly[static_cast<std::size_t>(k)];
+            const TKanal& ch = u->dokument.Kanaly[static_cast<std::size_t>(k)];
             uint8_t parametr = 0, status = 0;
             uint32_t kod = 0;
             if (modbus) {

@@ -11,12 +11,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
+#include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "app/qxlog/MqttBehu.h"
@@ -24,15 +26,13 @@
 #include "app/qxlog/Systemd.h"
 #include "app/qxlog/Uloha.h"
 #include "archive/Archiv.h"
+#include "engine/Beh.h"
 #include "engine/FrontEnd.h"
 #include "engine/Mereni.h"
 #include "engine/PublikaceMqtt.h"
 #include "engine/Statistika.h"
-#include "task/Nastaveni.h"
-#include "task/Profil.h"
 #include "task/Regional.h"
 #include "task/Slozka.h"
-#include "task/SouborUlohy.h"
 #include "task/Uloha.h"
 
 namespace {
@@ -194,101 +194,96 @@ std::string TextMqtt(const TStavMqtt& s) {
            ", dropped " + std::to_string(s.Zahozeno);
 }
 
-} // namespace
-
-int CmdRun(const QxlogArgs& args) {
+struct VolbyRun {
     std::string cesta;
     int64_t vzorku = 0;
     double sekund = 0;
     bool ano = false;
     bool pripojit = false;
-    TVolbyMqtt volbyMqtt;
+    TVolbyMqtt mqtt;
     std::optional<std::string> data;
+};
+
+// The command line; nothing, or the exit code of a usage error it reported.
+std::optional<int> PrectiVolby(const QxlogArgs& args, VolbyRun& v) {
+    const char* chyba = Predpona(Priorita::Chyba);
     for (size_t i = 0; i < args.words.size(); ++i) {
         const std::string& w = args.words[i];
         const bool dalsi = i + 1 < args.words.size();
         if (w == "--yes") {
-            ano = true;
+            v.ano = true;
         } else if (w == "--append") {
-            pripojit = true;
+            v.pripojit = true;
         } else if (w == "--samples") {
-            if (!dalsi || !CeleCislo(args.words[++i], 1, 1000000000, vzorku)) {
-                std::fprintf(stderr, "%sqxlog: --samples needs a whole number from 1 to 1000000000\n", Predpona(Priorita::Chyba));
+            if (!dalsi || !CeleCislo(args.words[++i], 1, 1000000000, v.vzorku)) {
+                std::fprintf(stderr, "%sqxlog: --samples needs a whole number from 1 to 1000000000\n", chyba);
                 return ExitUsage;
             }
         } else if (w == "--seconds") {
-            if (!dalsi || !Sekundy(args.words[++i], sekund)) {
-                std::fprintf(stderr, "%sqxlog: --seconds needs a positive number\n", Predpona(Priorita::Chyba));
+            if (!dalsi || !Sekundy(args.words[++i], v.sekund)) {
+                std::fprintf(stderr, "%sqxlog: --seconds needs a positive number\n", chyba);
                 return ExitUsage;
             }
         } else if (w == "--data") {
             if (!dalsi) {
-                std::fprintf(stderr, "%sqxlog: --data needs a folder\n", Predpona(Priorita::Chyba));
+                std::fprintf(stderr, "%sqxlog: --data needs a folder\n", chyba);
                 return ExitUsage;
             }
-            data = args.words[++i];
+            v.data = args.words[++i];
         } else if (w == "--mqtt" || w == "--mqtt-ca") {
             if (!dalsi) {
-                std::fprintf(stderr, "%sqxlog: %s needs a value\n", Predpona(Priorita::Chyba), w.c_str());
+                std::fprintf(stderr, "%sqxlog: %s needs a value\n", chyba, w.c_str());
                 return ExitUsage;
             }
-            (w == "--mqtt" ? volbyMqtt.Adresa : volbyMqtt.CA) = args.words[++i];
+            (w == "--mqtt" ? v.mqtt.Adresa : v.mqtt.CA) = args.words[++i];
         } else if (w == "--mqtt-queue") {
             int64_t n = 0;
             if (!dalsi || !CeleCislo(args.words[++i], 1, 10000000, n)) {
-                std::fprintf(stderr, "%sqxlog: --mqtt-queue needs a whole number from 1 to 10000000\n", Predpona(Priorita::Chyba));
+                std::fprintf(stderr, "%sqxlog: --mqtt-queue needs a whole number from 1 to 10000000\n", chyba);
                 return ExitUsage;
             }
-            volbyMqtt.Fronta = size_t(n);
-        } else if (cesta.empty() && !w.starts_with("--")) {
-            cesta = w;
+            v.mqtt.Fronta = size_t(n);
+        } else if (v.cesta.empty() && !w.starts_with("--")) {
+            v.cesta = w;
         } else {
-            std::fprintf(stderr, "%s%s", Predpona(Priorita::Chyba), kPouziti);
+            std::fprintf(stderr, "%s%s", chyba, kPouziti);
             return ExitUsage;
         }
     }
-    if (cesta.empty()) {
-        std::fprintf(stderr, "%s%s", Predpona(Priorita::Chyba), kPouziti);
+    if (v.cesta.empty()) {
+        std::fprintf(stderr, "%s%s", chyba, kPouziti);
         return ExitUsage;
     }
-    if (ano && pripojit) {
-        std::fprintf(stderr, "%sqxlog: --yes overwrites an existing archive file, --append continues it: one of them\n", Predpona(Priorita::Chyba));
+    if (v.ano && v.pripojit) {
+        std::fprintf(stderr, "%sqxlog: --yes overwrites an existing archive file, --append continues it: one of them\n", chyba);
         return ExitUsage;
     }
+    return std::nullopt;
+}
 
-    Profil soubor;
-    std::string chyba;
-    if (soubor.Load(cesta, &chyba) != Profil::LoadResult::Loaded) {
-        std::fprintf(stderr, "%sqxlog: %s\n", Predpona(Priorita::Chyba), chyba.c_str());
-        return ExitConfig;
-    }
-    if (!JeUlohaQxlog(soubor, cesta, Predpona(Priorita::Chyba))) return ExitConfig;
-    const RegionalSettings rs = RegionalSettings::FromEnvironment();
-    TCFG cfg = VychoziCFG();
-    TPoleKanal kanaly = VychoziKanaly();
-    cfg.JmenoUlohy = std::filesystem::path(cesta).filename().string();
+// The task of the command line, or the exit code of why it cannot run.
+std::variant<TDokument, int> NactiUlohuBehu(const VolbyRun& v, const RegionalSettings& rs) {
+    TNacteniUlohy nacteni;
+    std::optional<TDokument> dokument =
+        NactiDokumentQxlog(v.cesta, rs, nacteni, Predpona(Priorita::Chyba));
+    if (!dokument) return ExitConfig;
     // A file without the interface is no task; measuring the defaults in its
     // place would log something nobody asked for.
-    if (!CtiUlohu(soubor, cfg)) {
+    if (!nacteni.MaRozhrani) {
         std::fprintf(stderr,
                      "%sqxlog: %s has no \"Rozhraní\" in [Připojení]; it is not a task file\n",
-                     Predpona(Priorita::Chyba), cesta.c_str());
+                     Predpona(Priorita::Chyba), v.cesta.c_str());
         return ExitConfig;
     }
-    if (!CtiKanaly(soubor, kanaly, rs))
+    if (!nacteni.MaKanaly)
         std::fprintf(stderr,
                      "%sqxlog: %s has no \"Adresa\" in [Ch0]; the default channels are used\n",
-                     Predpona(Priorita::Varovani), cesta.c_str());
-    if (vzorku > 0) cfg.PocetMereni = int32_t(vzorku);
+                     Predpona(Priorita::Varovani), v.cesta.c_str());
+    if (v.vzorku > 0) dokument->Uloha.PocetMereni = int32_t(v.vzorku);
+    return std::move(*dokument);
+}
 
-    const std::string slozka = SlozkaProgramu(args.home, SlozkaSouboru(cesta));
-    const TZarizeni zarizeni = NactiZarizeni(slozka);
-    const auto nastaveniMqtt = NastaveniMqtt(soubor, volbyMqtt, SlozkaSouboru(cesta), &chyba);
-    if (!nastaveniMqtt) {
-        std::fprintf(stderr, "%sqxlog: --mqtt: %s\n", Predpona(Priorita::Chyba), chyba.c_str());
-        return ExitUsage;
-    }
-
+void ZachytSignaly() {
     struct sigaction sa {};
     sa.sa_handler = PriSignalu;
     sigemptyset(&sa.sa_mask);
@@ -296,136 +291,200 @@ int CmdRun(const QxlogArgs& args) {
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGHUP, &sa, nullptr);
+}
 
-    const bool terminal = ::isatty(STDERR_FILENO) == 1;
-    QxlogFrontEnd fe(ano, pripojit, terminal);
-    auto archiv = std::make_unique<TArchivDat>();
-    TDenik denik;
-    HlaseniChyb chyby(denik);
-    TSledovaniBehu sledovani(denik);
-    TStatistikaLinky statistika;
-    statistika.NastavOdhad(OdhadCykluUs(cfg, kanaly));
-    VarujPredCyklem(statistika.Odhad_us(), cfg, "a poll cycle is expected to take", false,
-                    Predpona(Priorita::Varovani));
-    TPublikaceMqtt publikace(rs);
-    const bool mqtt = nastaveniMqtt->Mqtt.Zapnuto;
-    publikace.Nastav(*nastaveniMqtt);
-    publikace.NastavHlaseni([&denik](const TStavMqtt& s) {
-        std::string r = "MQTT: " + s.Text;
-        const bool odpojeno = s.Spojeni == SpojeniMqtt::Odpojeno;
-        if (odpojeno) r += "; trying again";
-        denik.Pridej(std::move(r), odpojeno ? Priorita::Varovani : Priorita::Info);
-    });
-    Mereni mereni(fe, rs);
-    mereni.PridejOdber(&chyby);
-    mereni.PridejOdber(&sledovani);
-    mereni.PridejOdber(&statistika);
-    if (mqtt) mereni.PridejOdber(&publikace);
-    // Taken, written and failed samples: a run that stored nothing must not
-    // look like one that did. Before it, the channels that failed; after it,
-    // what reached the broker.
-    auto zaverecnyRadek = [&] {
-        denik.Vypis(terminal);
-        if (terminal) std::fputs("\r\033[K", stderr);
-        const TSnimekLinky linka = statistika.Snimek();
-        const auto podleKodu = [&linka](int32_t i) {
-            return size_t(i) < linka.Kanaly.size()
-                       ? SouhrnChyb(linka.Kanaly[size_t(i)], linka.KodRozhrani, TextKoduRozhrani)
-                       : std::string();
-        };
-        for (const std::string& r : sledovani.Souhrn(podleKodu))
-            std::fprintf(stderr, "%sqxlog: %s\n", Predpona(Priorita::Varovani), r.c_str());
-        std::string posledni;
-        if (mereni.PocetChybZapisu() > 0)
-            posledni = ", poslední chyba: " + mereni.PosledniChybaZapisu();
-        std::fprintf(
-            stderr,
-            "%sqxlog: %s; Odměřeno: %u, Uloženo: %u, zapsáno: %u, chyby zápisu: %u%s, archiv: %s\n",
-            Predpona(mereni.PocetChybZapisu() > 0 ? Priorita::Chyba : Priorita::Info), fe.Stav().c_str(), mereni.PocetCyklu(), mereni.PocetVzorku(), mereni.PocetZapsanych(),
-            mereni.PocetChybZapisu(), posledni.c_str(), cfg.AdresarArchivu.c_str());
-        if (mqtt) {
-            const TStavMqtt s = publikace.Stav();
-            std::string problem;
-            if (s.Odmitnuto > 0)
-                problem = " (" + std::to_string(s.Odmitnuto) + " refused: " + s.Odmitnuti + ")";
-            if (s.Chyba != ChybaMqtt::Zadna && s.Text != s.Odmitnuti)
-                problem += "; last problem: " + s.Text;
-            std::fprintf(stderr, "%sqxlog: MQTT to %s: published %llu, unsent %zu, dropped %llu%s\n",
-                         Predpona(problem.empty() ? Priorita::Info : Priorita::Varovani),
-                         s.Server.c_str(), static_cast<unsigned long long>(s.Odeslano), s.Fronta,
-                         static_cast<unsigned long long>(s.Zahozeno), problem.c_str());
-        }
-    };
-    fe.Pripoj(&mereni, [&] {
-        fe.ZobrazStav("Ukončeno bez čekání na modul");
-        zaverecnyRadek();
-    });
-    // --data: archives whose task names no folder go there instead of the
-    // program folder (a service keeps its configuration and its data apart).
-    const std::string slozkaDat = data ? SlozkaProgramu(data, slozka) : slozka;
-    const VysledekStartu v = mereni.Start(cfg, kanaly, *archiv, zarizeni, slozkaDat);
+// A test's look at the run qxlog built: QXLOG_POPIS_BEHU names a file that
+// gets the assembly's description, one line each.
+void ZapisPopis(const TBeh& beh) {
+    const char* cesta = std::getenv("QXLOG_POPIS_BEHU");
+    if (!cesta || !*cesta) return;
+    if (std::FILE* f = std::fopen(cesta, "w")) {
+        for (const std::string& r : beh.Popis()) std::fprintf(f, "%s\n", r.c_str());
+        std::fclose(f);
+    }
+}
+
+// One run of qxlog: the assembly with the headless front end and qxlog's
+// own listeners, the main loop and the closing line.
+class BehQxlog {
+  public:
+    BehQxlog(const VolbyRun& v, TDokument& dokument, const RegionalSettings& rs)
+        : m_v(v), m_dok(dokument), m_terminal(::isatty(STDERR_FILENO) == 1),
+          m_fe(v.ano, v.pripojit, m_terminal), m_chyby(m_denik), m_sledovani(m_denik),
+          m_beh(m_fe, rs) {
+        m_beh.PridejOdber(&m_chyby);
+        m_beh.PridejOdber(&m_sledovani);
+        m_beh.Publikace().NastavHlaseni([this](const TStavMqtt& s) {
+            std::string r = "MQTT: " + s.Text;
+            const bool odpojeno = s.Spojeni == SpojeniMqtt::Odpojeno;
+            if (odpojeno) r += "; trying again";
+            m_denik.Pridej(std::move(r), odpojeno ? Priorita::Varovani : Priorita::Info);
+        });
+        m_fe.Pripoj(&m_beh.Rizeni(), [this] {
+            m_fe.ZobrazStav("Ukončeno bez čekání na modul");
+            ZaverecnyRadek();
+        });
+    }
+
+    int Spust(const TNastaveniBehu& nastaveni, TNastaveniPublikace publikace);
+
+  private:
+    void Smycka();
+    void DokonciPublikaci();
+    void ZaverecnyRadek();
+
+    const VolbyRun& m_v;
+    TDokument& m_dok;
+    bool m_terminal;
+    bool m_mqtt = false;
+    QxlogFrontEnd m_fe;
+    std::unique_ptr<TArchivDat> m_archiv = std::make_unique<TArchivDat>();
+    TDenik m_denik;
+    HlaseniChyb m_chyby;
+    TSledovaniBehu m_sledovani;
+    TBeh m_beh;
+};
+
+int BehQxlog::Spust(const TNastaveniBehu& nastaveni, TNastaveniPublikace publikace) {
+    const TCFG& cfg = m_dok.Uloha;
+    VarujPredCyklem(OdhadCykluUs(cfg, m_dok.Kanaly), cfg, "a poll cycle is expected to take",
+                    false, Predpona(Priorita::Varovani));
+    m_mqtt = publikace.Mqtt.Zapnuto;
+    Mereni& mereni = m_beh.Rizeni();
+    const VysledekStartu v =
+        m_beh.Start(m_dok.Uloha, m_dok.Kanaly, *m_archiv, nastaveni, std::move(publikace));
+    ZapisPopis(m_beh);
     // Only an interface that is not there yet may come with a restart; an
     // existing archive file nobody agreed to, a task the engine refuses or
     // a folder that cannot be made stay as they are.
     if (v == VysledekStartu::Zruseno) return ExitConfig;
     if (v != VysledekStartu::Spusteno) {
-        std::fprintf(stderr, "%sqxlog: %s\n", Predpona(Priorita::Chyba), fe.Stav().c_str());
+        std::fprintf(stderr, "%sqxlog: %s\n", Predpona(Priorita::Chyba), m_fe.Stav().c_str());
         return mereni.StartSelhalNaRozhrani() ? ExitFailed : ExitConfig;
     }
     for (const std::string& n : mereni.Nedokoncene())
         std::fprintf(stderr, "%sqxlog: %s\n", Predpona(Priorita::Varovani), n.c_str());
+    Smycka();
+    DokonciPublikaci();
+    ZaverecnyRadek();
+    // Samples the publisher refused never reach a subscriber, as surely as
+    // samples the archive could not write: the run did not do what it was
+    // asked.
+    const bool odmitnuto = m_mqtt && m_beh.Publikace().Stav().Odmitnuto > 0;
+    return mereni.PocetChybZapisu() > 0 || odmitnuto ? ExitWritesFailed : ExitOk;
+}
 
+void BehQxlog::Smycka() {
+    Mereni& mereni = m_beh.Rizeni();
+    const TCFG& cfg = m_dok.Uloha;
     // Under systemd: ready now, and the watchdog follows the poll cycles.
     TSystemd systemd;
     systemd.Pripraveno(
         std::chrono::milliseconds(10 + int64_t(cfg.PocetKanalu) * (mereni.MaxCekani() + 1)));
     const auto zacatek = std::chrono::steady_clock::now();
-    const auto limit = std::chrono::duration<double>(sekund);
+    const auto limit = std::chrono::duration<double>(m_v.sekund);
     bool varovano = false;
     auto posledniStav = zacatek;
     while (mereni.Bezi()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        systemd.Tik(sledovani.Cyklu());
-        denik.Vypis(terminal);
+        systemd.Tik(m_sledovani.Cyklu());
+        m_denik.Vypis(m_terminal);
         // Said once: the status line keeps showing it while it lasts.
-        if (!varovano && statistika.Cyklu() > 0 &&
-            VarujPredCyklem(statistika.CyklusPosledni_us(), cfg, "a poll cycle took", terminal,
-                            Predpona(Priorita::Varovani)))
+        if (!varovano && m_beh.Statistika().Cyklu() > 0 &&
+            VarujPredCyklem(m_beh.Statistika().CyklusPosledni_us(), cfg, "a poll cycle took",
+                            m_terminal, Predpona(Priorita::Varovani)))
             varovano = true;
         if (mereni.Tik()) break;
-        if (g_signalu > 0 || (sekund > 0 && std::chrono::steady_clock::now() - zacatek >= limit)) {
+        if (g_signalu > 0 ||
+            (m_v.sekund > 0 && std::chrono::steady_clock::now() - zacatek >= limit)) {
             // A terminal shows it on the status line while the stop waits.
-            if (g_signalu > 0 && !terminal)
+            if (g_signalu > 0 && !m_terminal)
                 std::fprintf(stderr, "%sqxlog: stopping; %s\n", Predpona(Priorita::Info), kDruhySignal);
             mereni.Stop();
             break;
         }
         std::string radek = "Odměřeno: " + std::to_string(mereni.PocetCyklu()) +
-                            "  Uloženo: " + std::to_string(mereni.PocetVzorku()) + "  " + fe.Stav();
-        if (mqtt) radek += "  " + TextMqtt(publikace.Stav());
+                            "  Uloženo: " + std::to_string(mereni.PocetVzorku()) + "  " + m_fe.Stav();
+        if (m_mqtt) radek += "  " + TextMqtt(m_beh.Publikace().Stav());
         // No status line when standard error is a file or the journal.
-        if (terminal) std::fprintf(stderr, "\r\033[K%s", radek.c_str());
+        if (m_terminal) std::fprintf(stderr, "\r\033[K%s", radek.c_str());
         if (std::chrono::steady_clock::now() - posledniStav >= std::chrono::seconds(5)) {
             systemd.Stav(radek);
             posledniStav = std::chrono::steady_clock::now();
         }
     }
     systemd.Konci();
+}
 
-    // The last samples on their way to the broker; one more signal gives
-    // them up.
-    if (mqtt) {
-        const sig_atomic_t signalu = g_signalu;
-        const auto konec = std::chrono::steady_clock::now() + kLimitPublikace;
-        while (!publikace.PockejNaKonec(std::chrono::milliseconds(100)) && g_signalu == signalu &&
-               std::chrono::steady_clock::now() < konec)
-            denik.Vypis(terminal);
-        publikace.Dokonci(std::chrono::milliseconds(0));
+// The last samples on their way to the broker; one more signal gives them up.
+void BehQxlog::DokonciPublikaci() {
+    if (!m_mqtt) return;
+    TPublikaceMqtt& publikace = m_beh.Publikace();
+    const sig_atomic_t signalu = g_signalu;
+    const auto konec = std::chrono::steady_clock::now() + kLimitPublikace;
+    while (!publikace.PockejNaKonec(std::chrono::milliseconds(100)) && g_signalu == signalu &&
+           std::chrono::steady_clock::now() < konec)
+        m_denik.Vypis(m_terminal);
+    publikace.Dokonci(std::chrono::milliseconds(0));
+}
+
+// Taken, written and failed samples: a run that stored nothing must not look
+// like one that did. Before it, the channels that failed; after it, what
+// reached the broker.
+void BehQxlog::ZaverecnyRadek() {
+    Mereni& mereni = m_beh.Rizeni();
+    m_denik.Vypis(m_terminal);
+    if (m_terminal) std::fputs("\r\033[K", stderr);
+    const TSnimekLinky linka = m_beh.Statistika().Snimek();
+    const auto podleKodu = [&linka](int32_t i) {
+        return size_t(i) < linka.Kanaly.size()
+                   ? SouhrnChyb(linka.Kanaly[size_t(i)], linka.KodRozhrani, TextKoduRozhrani)
+                   : std::string();
+    };
+    for (const std::string& r : m_sledovani.Souhrn(podleKodu))
+        std::fprintf(stderr, "%sqxlog: %s\n", Predpona(Priorita::Varovani), r.c_str());
+    std::string posledni;
+    if (mereni.PocetChybZapisu() > 0) posledni = ", poslední chyba: " + mereni.PosledniChybaZapisu();
+    std::fprintf(
+        stderr,
+        "%sqxlog: %s; Odměřeno: %u, Uloženo: %u, zapsáno: %u, chyby zápisu: %u%s, archiv: %s\n",
+        Predpona(mereni.PocetChybZapisu() > 0 ? Priorita::Chyba : Priorita::Info),
+        m_fe.Stav().c_str(), mereni.PocetCyklu(), mereni.PocetVzorku(), mereni.PocetZapsanych(),
+        mereni.PocetChybZapisu(), posledni.c_str(), m_dok.Uloha.AdresarArchivu.c_str());
+    if (!m_mqtt) return;
+    const TStavMqtt s = m_beh.Publikace().Stav();
+    std::string problem;
+    if (s.Odmitnuto > 0)
+        problem = " (" + std::to_string(s.Odmitnuto) + " refused: " + s.Odmitnuti + ")";
+    if (s.Chyba != ChybaMqtt::Zadna && s.Text != s.Odmitnuti) problem += "; last problem: " + s.Text;
+    std::fprintf(stderr, "%sqxlog: MQTT to %s: published %llu, unsent %zu, dropped %llu%s\n",
+                 Predpona(problem.empty() ? Priorita::Info : Priorita::Varovani), s.Server.c_str(),
+                 static_cast<unsigned long long>(s.Odeslano), s.Fronta,
+                 static_cast<unsigned long long>(s.Zahozeno), problem.c_str());
+}
+
+} // namespace
+
+int CmdRun(const QxlogArgs& args) {
+    VolbyRun v;
+    if (const std::optional<int> kod = PrectiVolby(args, v)) return *kod;
+    const RegionalSettings rs = RegionalSettings::FromEnvironment();
+    std::variant<TDokument, int> uloha = NactiUlohuBehu(v, rs);
+    if (const int* kod = std::get_if<int>(&uloha)) return *kod;
+    TDokument& dokument = std::get<TDokument>(uloha);
+
+    const std::string slozka = SlozkaProgramu(args.home, SlozkaSouboru(v.cesta));
+    TNastaveniBehu nastaveni = NactiNastaveniBehu(slozka);
+    // --data: archives whose task names no folder go there instead of the
+    // program folder (a service keeps its configuration and its data apart).
+    if (v.data) nastaveni.SlozkaDat = SlozkaProgramu(v.data, slozka);
+    std::string chyba;
+    const auto publikace = NastaveniMqtt(dokument.Mqtt, v.mqtt, SlozkaSouboru(v.cesta), &chyba);
+    if (!publikace) {
+        std::fprintf(stderr, "%sqxlog: --mqtt: %s\n", Predpona(Priorita::Chyba), chyba.c_str());
+        return ExitUsage;
     }
-    zaverecnyRadek();
-    // Samples the publisher refused never reach a subscriber, as surely as
-    // samples the archive could not write: the run did not do what it was
-    // asked.
-    const bool odmitnuto = mqtt && publikace.Stav().Odmitnuto > 0;
-    return mereni.PocetChybZapisu() > 0 || odmitnuto ? ExitWritesFailed : ExitOk;
+    ZachytSignaly();
+    BehQxlog beh(v, dokument, rs);
+    return beh.Spust(nastaveni, *publikace);
 }

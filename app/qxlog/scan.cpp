@@ -8,13 +8,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "app/qxlog/Uloha.h"
-#include "bus/Skenovani.h"
+#include "engine/HledaniModulu.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ std::optional<long> Cislo(const std::string& text) {
     char* end = nullptr;
     errno = 0;
     const long v = std::strtol(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < 0 || v > 255) return std::nullopt;
+    if (errno != 0 || *end != '\0' || v < 0 || v > NejvyssiAdresa) return std::nullopt;
     return v;
 }
 
@@ -40,13 +41,14 @@ std::optional<long> Cislo(const std::string& text) {
 
 int CmdScan(const QxlogArgs& args) {
     std::optional<std::string> cesta;
-    long od = 0, po = 255, perif = 0;
+    const TRozsahHledani vychozi;
+    long od = vychozi.Od, po = vychozi.Do, perif = vychozi.Perif;
     for (std::size_t i = 0; i < args.words.size(); ++i) {
         const std::string& w = args.words[i];
         if (w == "--from" || w == "--to" || w == "--perif") {
             const std::optional<long> v = i + 1 < args.words.size() ? Cislo(args.words[++i]) : std::nullopt;
             if (!v) {
-                std::fprintf(stderr, "qxlog: %s needs a number from 0 to 255\n", w.c_str());
+                std::fprintf(stderr, "qxlog: %s needs a number from 0 to %d\n", w.c_str(), NejvyssiAdresa);
                 return ExitUsage;
             }
             (w == "--from" ? od : w == "--to" ? po : perif) = *v;
@@ -68,9 +70,6 @@ int CmdScan(const QxlogArgs& args) {
 
     const std::optional<UlohaQxlog> u = NactiUlohuQxlog(*cesta, args.home);
     if (!u) return ExitFailed;
-    uint8_t druh = 0;
-    HNDL h = nullptr;
-    if (!OtevriRozhraniQxlog(*u, druh, h)) return ExitFailed;
 
     struct sigaction sa {};
     sa.sa_handler = PriSignalu;
@@ -78,31 +77,41 @@ int CmdScan(const QxlogArgs& args) {
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
 
+    OhlasRozhrani(*u);
+    THledaniModulu hledani;
+    hledani.Spust(u->dokument.Uloha, u->zarizeni, u->rs, {uint8_t(od), uint8_t(po), uint8_t(perif)});
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
-    uint32_t hotovo = 0;
-    const std::vector<TOdpovedModulu> nalezene = VyhledejModuly(
-        druh, h, uint8_t(od), uint8_t(po), uint8_t(perif),
-        [&](uint32_t n, uint32_t celkem, const TOdpovedModulu* m) {
-            hotovo = n;
-            if (m != nullptr) {
-                if (terminal) std::fputs("\r\033[K", stderr);
-                std::printf("%u\t%02X\t%02X %02X %02X %02X", m->Adresa, m->StatusModulu, m->Data[0],
-                            m->Data[1], m->Data[2], m->Data[3]);
-                if (m->Kod != 0) std::printf("\t%s", DetailChybyRozhrani(druh, h, m->Kod).c_str());
-                std::printf("\n");
-                std::fflush(stdout);
-            }
-            if (terminal) std::fprintf(stderr, "\r\033[Kscanning: %u of %u", n, celkem);
-            return g_preruseno == 0;
-        });
+    size_t nalezeno = 0;
+    uint32_t ukazano = 0; // the progress the terminal shows
+    TPrubehHledani p;
+    do {
+        // A signal does not end the wait: it is noticed within its bound.
+        p = hledani.Cekej(std::chrono::milliseconds(100));
+        if (g_preruseno) hledani.Zrus();
+        for (const TNalezenyModul& m : p.Nove) {
+            if (terminal) std::fputs("\r\033[K", stderr);
+            std::printf("%u\t%02X\t%02X %02X %02X %02X", m.Adresa, m.StatusModulu, m.Data[0],
+                        m.Data[1], m.Data[2], m.Data[3]);
+            if (m.Kod != 0) std::printf("\t%s", m.Detail.c_str());
+            std::printf("\n");
+            std::fflush(stdout);
+        }
+        nalezeno += p.Nove.size();
+        if (terminal && p.Prohledano > 0 && (p.Prohledano != ukazano || !p.Nove.empty()))
+            std::fprintf(stderr, "\r\033[Kscanning: %u of %u", p.Prohledano, p.Celkem);
+        ukazano = p.Prohledano;
+    } while (!p.Skonceno);
+    if (!p.ChybaOtevreni.empty()) {
+        OhlasChybuRozhrani(u->dokument.Uloha, p.ChybaOtevreni);
+        return ExitFailed;
+    }
     if (terminal) std::fputs("\r\033[K", stderr);
-    ZavriRozhrani(druh, &h);
-    if (g_preruseno)
-        std::fprintf(stderr, "qxlog: scan interrupted after %u address(es)\n", hotovo);
+    if (p.Zruseno)
+        std::fprintf(stderr, "qxlog: scan interrupted after %u address(es)\n", p.Prohledano);
     std::fprintf(stderr, "qxlog: %zu module(s) answered at addresses %ld to %ld, peripheral %ld\n",
-                 nalezene.size(), od, po, perif);
+                 nalezeno, od, po, perif);
     // A scan cut short covered only part of the range: whatever it found,
     // a script must not take it for the whole answer.
-    if (g_preruseno) return ExitPreruseno;
-    return nalezene.empty() ? ExitSomeReadsFailed : ExitOk;
+    if (p.Zruseno) return ExitPreruseno;
+    return nalezeno == 0 ? ExitSomeReadsFailed : ExitOk;
 }

@@ -10,7 +10,7 @@
 #include "task/Uloha.h"
 
 #include <cstdio>
-#include <filesystem>
+#include <optional>
 
 int CmdShow(const QxlogArgs& args) {
     if (args.words.size() != 1) {
@@ -19,25 +19,19 @@ int CmdShow(const QxlogArgs& args) {
     }
     const std::string& cesta = args.words[0];
 
-    Profil soubor;
-    std::string chyba;
-    if (soubor.Load(cesta, &chyba) != Profil::LoadResult::Loaded) {
-        std::fprintf(stderr, "qxlog: %s\n", chyba.c_str());
-        return ExitFailed;
-    }
-    if (!JeUlohaQxlog(soubor, cesta)) return ExitFailed;
-
     // The task file is given as a path, so it is read from there whatever the
     // program folder is; the program folder holds nothing this command needs.
     const RegionalSettings rs = RegionalSettings::FromEnvironment();
-    TCFG cfg = VychoziCFG();
-    TPoleKanal kanaly = VychoziKanaly();
-    cfg.JmenoUlohy = std::filesystem::path(cesta).filename().string();
-    if (!CtiUlohu(soubor, cfg))
+    TNacteniUlohy nacteni;
+    const std::optional<TDokument> d = NactiDokumentQxlog(cesta, rs, nacteni);
+    if (!d) return ExitFailed;
+    const TCFG& cfg = d->Uloha;
+    const TPoleKanal& kanaly = d->Kanaly;
+    if (!nacteni.MaRozhrani)
         std::fprintf(stderr,
                      "qxlog: %s has no \"Rozhraní\" in [Připojení]; the default task is shown\n",
                      cesta.c_str());
-    if (!CtiKanaly(soubor, kanaly, rs))
+    if (!nacteni.MaKanaly)
         std::fprintf(stderr,
                      "qxlog: %s has no \"Adresa\" in [Ch0]; the default channels are shown\n",
                      cesta.c_str());

@@ -13,7 +13,8 @@
 #include <memory>
 
 #include "Pomocnik.h"
-#include "bus/Spolecne.h"
+#include "bus/Hodiny.h"
+#include "bus/Ovladac.h"
 #include "engine/Vlakna.h"
 #include "engine/ZpravyMqtt.h"
 #include "tests/engine/ZaznamFrontEnd.h"

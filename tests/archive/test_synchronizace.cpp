@@ -18,6 +18,7 @@
 
 #include "archive/Archiv.h"
 #include "archive/Cteni.h"
+#include "archive/Nedokoncene.h"
 #include "archive/Synchronizace.h"
 #include "task/Nastaveni.h"
 #include "task/Profil.h"

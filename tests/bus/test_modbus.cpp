@@ -22,6 +22,7 @@
 #include "engine/Hodnoty.h"
 #include "engine/Odber.h"
 #include "engine/Vlakna.h"
+#include "task/KanalyModulu.h"
 #include "tests/common/Proces.h"
 #include "tests/engine/ZaznamFrontEnd.h"
 
@@ -371,7 +372,8 @@ TEST_F(Modbus, ScanFindsTheUnitThatAnswersAlsoWithAnException) {
     EXPECT_EQ(nalezene[0].Adresa, 1);
     EXPECT_EQ(nalezene[0].Kod, KodVyjimky(TcpBaze, 2));
     TPoleKanal kanaly = VychoziKanaly();
-    EXPECT_EQ(PridejNalezeneKanaly(kanaly, 0, nalezene, 255, true), 1);
+    const uint8_t adresy[] = {nalezene[0].Adresa};
+    EXPECT_EQ(PridejModuly(kanaly, 0, adresy, 255, true), 1);
     EXPECT_EQ(kanaly[0].Nazev, "Jednotka 1");
     EXPECT_EQ(kanaly[0].Funkce, FunkceRegistry);
     EXPECT_EQ(kanaly[0].Format, "uint16");

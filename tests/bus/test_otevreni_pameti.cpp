@@ -141,4 +141,61 @@ TEST(OtevreniPriNedostatkuPameti, NothingLeaksWhicheverAllocationFails) {
     }
 }
 
+// A transaction under allocation failure (the journal's texts, a converter's
+// request line, a cause): no exception leaves the driver; the transaction
+// either completes or ends with the driver's memory code and nothing of a
+// reply, and the handle goes on working.
+TEST(OtevreniPriNedostatkuPameti, TransactionsEndWithTheMemoryCode) {
+    for (const RigKind& kind : kRigs) {
+        SCOPED_TRACE(kind.name);
+        if (std::string_view(kind.name) == "USB converter on the kernel driver") continue;
+        std::unique_ptr<Rig> rig = kind.make();
+        HNDL h = nullptr;
+        ASSERT_TRUE(rig->Open("module=5,format=uint32,value=42", h));
+        TBuffer request{};
+        request[0] = 5;
+        TBuffer reply{};
+        uint32_t status = 0, kod = 0;
+        ASSERT_EQ(PrenosRozhrani(rig->Kind(), h, request.data(), reply.data(), &status, &kod), 0u);
+        // Each driver's range: its base + 10.
+        constexpr uint32_t kKodPameti[PocetDruhuRozhrani] = {110, 310, 410, 510, 610};
+        const uint32_t kodPameti = kKodPameti[rig->Kind()];
+        int selhani = 0;
+        for (long n = 0; n < 1000; ++n) {
+            SCOPED_TRACE(n);
+            reply.fill(0xEE);
+            kod = 0;
+            t_selhalo = false;
+            t_doSelhani = n;
+            t_sledovat = true;
+            uint32_t vysledek = 0;
+            try {
+                vysledek = PrenosRozhrani(rig->Kind(), h, request.data(), reply.data(), &status, &kod);
+            } catch (...) {
+                t_sledovat = false;
+                t_doSelhani = -1;
+                ADD_FAILURE() << "an exception left the transaction";
+                break;
+            }
+            t_sledovat = false;
+            t_doSelhani = -1;
+            if (kod != 0) {
+                EXPECT_EQ(kod, kodPameti);
+                EXPECT_EQ(vysledek, kodPameti);
+                EXPECT_EQ(status, 0u);
+                EXPECT_EQ(reply[0], 0u);
+            }
+            if (!t_selhalo) break;
+            ++selhani;
+        }
+        // The converter's request line is a text of its own.
+        if (rig->Kind() == KodQX3870U) EXPECT_GT(selhani, 0);
+        std::printf("%s: %d allocations of a transaction failed in turn\n", kind.name, selhani);
+        // The handle still carries transactions.
+        EXPECT_EQ(PrenosRozhrani(rig->Kind(), h, request.data(), reply.data(), &status, &kod), 0u);
+        EXPECT_EQ(kod, 0u);
+        EXPECT_EQ(ZavriRozhrani(rig->Kind(), &h), 0u);
+    }
+}
+
 } // namespace

@@ -58,7 +58,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(m_lib.Loaded()) << QX_OX9162_STANDIN; }
     void TearDown() override {
         if (m_h) {
-            EXPECT_EQ(ZavriPci3870(&m_h), 0u);
+            EXPECT_EQ(OvladacUpci3870.Zavri(&m_h), 0u);
         }
     }
 
@@ -68,12 +68,12 @@ protected:
         TPar par;
         for (int i = 0; i < 3; ++i) par.Slot[i] = slots[i];
         par.Zarizeni.OX9162 = library;
-        return OtevriPci3870(&m_h, par);
+        return OvladacUpci3870.Otevri(&m_h, par, nullptr);
     }
     // Open with quick line settings for the transaction tests.
     void OpenFast(const std::string& config, uint32_t timeout_ms = 200, uint32_t opakovani = 1) {
         ASSERT_EQ(Open(config), 0u);
-        ASSERT_EQ(NastavPci3870(m_h, 115200, timeout_ms, opakovani), 0u);
+        ASSERT_EQ(OvladacUpci3870.Nastav(m_h, 115200, timeout_ms, opakovani), 0u);
     }
 
     TDataPci3870& D() { return *static_cast<TDataPci3870*>(m_h); }
@@ -89,7 +89,7 @@ protected:
         TBuffer request{};
         std::copy(req.begin(), req.end(), request.begin());
         v.reply.fill(0xAA);
-        v.ret = PrenosPci3870(m_h, request.data(), v.reply.data(), &v.status, &v.kod);
+        v.ret = OvladacUpci3870.Prenos(m_h, request.data(), v.reply.data(), &v.status, &v.kod);
         return v;
     }
 
@@ -130,7 +130,7 @@ TEST_F(Pci3870, OpenFailuresLeaveAStateThatCloses) {
         Vysledek v = Transfer();
         EXPECT_EQ(v.ret, 524u);
         EXPECT_EQ(v.kod, 777u);
-        EXPECT_EQ(ZavriPci3870(&m_h), 0u);
+        EXPECT_EQ(OvladacUpci3870.Zavri(&m_h), 0u);
         EXPECT_EQ(m_h, nullptr);
     }
 }
@@ -139,19 +139,19 @@ TEST_F(Pci3870, FailedPreparationClosesTheCardItOpened) {
     EXPECT_EQ(Open("ox9162=card,bar=4"), 523u);
     EXPECT_EQ(m_lib.TakeLog(), "Open 0\nClose 0\n");
     // Closing the state does not close the card a second time.
-    EXPECT_EQ(ZavriPci3870(&m_h), 0u);
+    EXPECT_EQ(OvladacUpci3870.Zavri(&m_h), 0u);
     EXPECT_EQ(m_lib.TakeLog(), "");
 }
 
 TEST_F(Pci3870, LibraryMissingOrIncomplete) {
     EXPECT_EQ(Open("", {}, "/nonexistent/libORBEX_OX9162.so"), 513u);
     EXPECT_EQ(D().Status, 513u);
-    EXPECT_EQ(ZavriPci3870(&m_h), 0u);
+    EXPECT_EQ(OvladacUpci3870.Zavri(&m_h), 0u);
 
     // OX9162_IRQ_Wait is never called, but a library without it is refused.
     EXPECT_EQ(Open("", {}, QX_OX9162_BEZIRQ), 516u);
     EXPECT_EQ(D().OX9162_LibHandle, nullptr);
-    EXPECT_EQ(ZavriPci3870(&m_h), 0u);
+    EXPECT_EQ(OvladacUpci3870.Zavri(&m_h), 0u);
 }
 
 TEST_F(Pci3870, OpenAnswerOtherThanOneCountsAsOpened) {
@@ -167,7 +167,7 @@ TEST_F(Pci3870, FirstSuitableCardIsTakenAndItsPlaceWrittenBack) {
     EXPECT_EQ(D().Index, 1u);
     EXPECT_EQ(D().Par_BUS, 3u);
     EXPECT_EQ(D().Par_SLOT, 4u);
-    EXPECT_EQ(ZavriPci3870(&m_h), 0u);
+    EXPECT_EQ(OvladacUpci3870.Zavri(&m_h), 0u);
 
     ASSERT_EQ(Open(cards, {1, 5, 6}), 0u);
     EXPECT_EQ(D().Index, 2u);
@@ -226,7 +226,7 @@ TEST_F(Pci3870, LongLineTimeIsJournalledAtFullWidth) {
         ASSERT_EQ(v.kod, 0u);
         EXPECT_EQ(D().Diag_AktualniZ.Doba485, doba);
         EXPECT_EQ(D().Diag_AktualniZ.DobaRoz, doba);
-        EXPECT_EQ(ZavriPci3870(&m_h), 0u);
+        EXPECT_EQ(OvladacUpci3870.Zavri(&m_h), 0u);
     }
 }
 
@@ -252,7 +252,7 @@ TEST_F(Pci3870, ModuleFaultsComeBackAsTheCardsCodes) {
         EXPECT_EQ(v.reply[0], c.d0);
         EXPECT_EQ(D().Diag_AktualniZ.Opak, c.opak);
         EXPECT_EQ(D().Diag_CelkemChyb, c.kod ? 1u : 0u);
-        EXPECT_EQ(ZavriPci3870(&m_h), 0u);
+        EXPECT_EQ(OvladacUpci3870.Zavri(&m_h), 0u);
     }
 }
 
@@ -310,7 +310,7 @@ TEST_F(Pci3870, FailedReinitialisationLeavesTheCardUnmapped) {
 TEST_F(Pci3870, CloseReleasesTheCard) {
     ASSERT_EQ(Open(""), 0u);
     EXPECT_EQ(m_lib.TakeLog(), "Open 0\n");
-    EXPECT_EQ(ZavriPci3870(&m_h), 0u);
+    EXPECT_EQ(OvladacUpci3870.Zavri(&m_h), 0u);
     EXPECT_EQ(m_h, nullptr);
     EXPECT_EQ(m_lib.TakeLog(), "Close 0\n");
 }

@@ -73,7 +73,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(m_lib.Loaded()) << QX_OX952_STANDIN; }
     void TearDown() override {
         if (m_h) {
-            EXPECT_EQ(ZavriPci3890u(&m_h), 0u);
+            EXPECT_EQ(OvladacUpci3890u.Zavri(&m_h), 0u);
         }
     }
 
@@ -83,12 +83,12 @@ protected:
         TPar par;
         for (int i = 0; i < 4; ++i) par.Slot[i] = slots[i];
         par.Zarizeni.OX952 = library;
-        return OtevriPci3890u(&m_h, par);
+        return OvladacUpci3890u.Otevri(&m_h, par, nullptr);
     }
     void OpenFast(const std::string& config, uint32_t port = 0, uint32_t timeout_ms = 200,
                   uint32_t opakovani = 1) {
         ASSERT_EQ(Open(config, {0, 0, 0, port}), 0u);
-        ASSERT_EQ(NastavPci3890u(m_h, 115200, timeout_ms, opakovani), 0u);
+        ASSERT_EQ(OvladacUpci3890u.Nastav(m_h, 115200, timeout_ms, opakovani), 0u);
         m_lib.TakeLog();
     }
 
@@ -105,7 +105,7 @@ protected:
         TBuffer request{};
         std::copy(req.begin(), req.end(), request.begin());
         v.reply.fill(0xAA);
-        v.ret = PrenosPci3890u(m_h, request.data(), v.reply.data(), &v.status, &v.kod);
+        v.ret = OvladacUpci3890u.Prenos(m_h, request.data(), v.reply.data(), &v.status, &v.kod);
         return v;
     }
 
@@ -149,7 +149,7 @@ TEST_F(Pci3890u, OpenFailuresLeaveAStateThatCloses) {
         EXPECT_EQ(v.status, 0u);
         EXPECT_EQ(v.reply[0], 0);
         EXPECT_EQ(D().Diag_AktualniZ.DobaRoz, 0u);
-        EXPECT_EQ(ZavriPci3890u(&m_h), 0u);
+        EXPECT_EQ(OvladacUpci3890u.Zavri(&m_h), 0u);
         EXPECT_EQ(m_h, nullptr);
     }
 }
@@ -158,13 +158,13 @@ TEST_F(Pci3890u, PortAboveThreeIsRefusedBeforeTheLibraryIsLoaded) {
     EXPECT_EQ(Open("", {0, 0, 0, 4}), 611u);
     EXPECT_EQ(D().Status, 611u);
     EXPECT_EQ(D().OX952_LibHandle, nullptr);
-    EXPECT_EQ(ZavriPci3890u(&m_h), 0u);
+    EXPECT_EQ(OvladacUpci3890u.Zavri(&m_h), 0u);
     EXPECT_EQ(m_lib.TakeLog(), "");
 }
 
 TEST_F(Pci3890u, LibraryMissingOrIncomplete) {
     EXPECT_EQ(Open("", {}, "/nonexistent/libORBEX_OX952.so"), 617u);
-    EXPECT_EQ(ZavriPci3890u(&m_h), 0u);
+    EXPECT_EQ(OvladacUpci3890u.Zavri(&m_h), 0u);
     // OX952_BAR05_BaseAdr is never called, but a library without it is refused.
     EXPECT_EQ(Open("", {}, QX_OX952_BEZBAR05), 614u);
     EXPECT_EQ(D().OX952_LibHandle, nullptr);
@@ -195,7 +195,7 @@ TEST_F(Pci3890u, OpenMultiAlreadyOpenCountsAsSuccess) {
 
 TEST_F(Pci3890u, OpenMultiOtherAnswerIsHandedBackUnchanged) {
     EXPECT_EQ(Open("ox952=card,open=7"), 7u);
-    EXPECT_EQ(TextKoduPci3890u(D().Status), "Reply parity error");
+    EXPECT_EQ(OvladacUpci3890u.TextKodu(D().Status), "Reply parity error");
 }
 
 TEST_F(Pci3890u, OpenReadsPortInitialisationAndInformationArea) {
@@ -258,7 +258,7 @@ TEST_F(Pci3890u, TransactionOnEachPortUsesOnlyItsBlock) {
             20000, 24000, 28003,                                   // read position 0, 3 to 7
         };
         EXPECT_EQ(zapisy, ocekavano);
-        EXPECT_EQ(ZavriPci3890u(&m_h), 0u);
+        EXPECT_EQ(OvladacUpci3890u.Zavri(&m_h), 0u);
     }
 }
 
@@ -276,7 +276,7 @@ TEST_F(Pci3890u, LineTimeIsJournalledAsTheCardReportsIt) {
         ASSERT_EQ(v.kod, 0u);
         EXPECT_EQ(D().Diag_AktualniZ.Doba485, doba);
         EXPECT_EQ(D().Diag_AktualniZ.DobaRoz, doba);
-        EXPECT_EQ(ZavriPci3890u(&m_h), 0u);
+        EXPECT_EQ(OvladacUpci3890u.Zavri(&m_h), 0u);
     }
 }
 
@@ -306,7 +306,7 @@ TEST_F(Pci3890u, ModuleFaultsComeBackAsTheCardsCodes) {
         if (c.kod == 4) {
             EXPECT_GE(D().Diag_AktualniZ.Doba485, 1000u);
         }
-        EXPECT_EQ(ZavriPci3890u(&m_h), 0u);
+        EXPECT_EQ(OvladacUpci3890u.Zavri(&m_h), 0u);
     }
 }
 
@@ -326,7 +326,7 @@ TEST_F(Pci3890u, TransactionThatNeverCompletesGives613AndTheCardStaysOpen) {
 TEST_F(Pci3890u, CloseClosesTheOpenCard) {
     ASSERT_EQ(Open("", {0, 0, 0, 3}), 0u);
     m_lib.TakeLog();
-    EXPECT_EQ(ZavriPci3890u(&m_h), 0u);
+    EXPECT_EQ(OvladacUpci3890u.Zavri(&m_h), 0u);
     EXPECT_EQ(m_h, nullptr);
     EXPECT_EQ(m_lib.TakeLog(), "Close 0\n");
 }

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "bus/Spolecne.h"
+#include "bus/Ovladac.h"
 
 class StandInLibrary {
 public:

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bus/Spolecne.h"
+#include "bus/Ramec.h"
 #include "tools/sim/Simulator.h"
 
 namespace {

@@ -1,6 +1,5 @@
 // The module scan through the serial driver against the module simulator on
-// a pseudo-terminal: what is found, the progress it reports, a cancel, and
-// the channels made of what it found.
+// a pseudo-terminal: what is found, the progress it reports, a cancel.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -73,24 +72,6 @@ TEST_F(Skenovani, CancelEndsAfterTheAddressUnderWay) {
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0].Adresa, 2);
     EXPECT_EQ(sim.Requests(), 3u);
-}
-
-TEST(NalezeneKanaly, AppendedAfterTheTaskUpToTheLimit) {
-    TPoleKanal k = VychoziKanaly();
-    std::vector<TOdpovedModulu> m(3);
-    m[0].Adresa = 4;
-    m[1].Adresa = 9;
-    m[2].Adresa = 200;
-    EXPECT_EQ(PridejNalezeneKanaly(k, 2, m, 7), 5);
-    EXPECT_EQ(k[2].Nazev, "Modul 4");
-    EXPECT_EQ(k[2].Adresa, 4);
-    EXPECT_EQ(k[2].Perif, 7);
-    EXPECT_EQ(k[2].Format, VychoziKanal(2).Format);
-    EXPECT_EQ(k[4].Adresa, 200);
-    EXPECT_EQ(PridejNalezeneKanaly(k, 255, m, 0), 256);
-    EXPECT_EQ(k[255].Adresa, 4);
-    EXPECT_EQ(k[256], VychoziKanaly()[256]); // the spare entry stays as it was
-    EXPECT_EQ(PridejNalezeneKanaly(k, 256, m, 0), 256);
 }
 
 TEST(OdpovedNeplatna, OnlyCodesOfARepliesThatCame) {

@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "bus/Spolecne.h"
+#include "bus/Hodiny.h"
+#include "bus/Kody.h"
+#include "bus/Ovladac.h"
+#include "bus/Ramec.h"
+#include "bus/Zurnal.h"
 
 namespace {
 
@@ -278,6 +282,27 @@ TEST(Zurnal, OpeningAndClosingSteps) {
     EXPECT_EQ(posledni.Prijato[0], 0x13);
     EXPECT_EQ(posledni.Doba485, 20u);
     EXPECT_EQ(posledni.DobaRoz, 30u);
+}
+
+// The date and time texts are kept for the second they were made in: each
+// stamp reads as if formatted afresh, across a second, a day and a year.
+TEST(Zurnal, StampTextsFollowTheClock) {
+    TDataZaklad d;
+    d.Par.Regional = RegionalSettings::Czech();
+    const CivilTime casy[] = {
+        {2017, 3, 5, 14, 3, 7, 45},   {2017, 3, 5, 14, 3, 7, 999}, {2017, 3, 5, 14, 3, 8, 0},
+        {2017, 3, 5, 14, 4, 8, 0},    {2017, 3, 5, 15, 4, 8, 1},   {2017, 3, 6, 15, 4, 8, 1},
+        {2017, 4, 6, 15, 4, 8, 2},    {2018, 4, 6, 15, 4, 8, 2},   {2018, 4, 6, 15, 4, 8, 7},
+        {2017, 12, 31, 23, 59, 59, 998}, {2018, 1, 1, 0, 0, 0, 0},
+    };
+    const uint8_t req[8] = {5, 0, 2, 0, 0, 0, 0, 0};
+    for (const CivilTime& t : casy) {
+        ZurnalZacni(d, req, t);
+        EXPECT_EQ(d.Diag_AktualniZ.Datum, FormatShortDate(d.Par.Regional, t));
+        EXPECT_EQ(d.Diag_AktualniZ.Cas, CasSMs(d.Par.Regional, t));
+    }
+    EXPECT_EQ(d.Diag_AktualniZ.Cas, "00:00:00.000");
+    EXPECT_EQ(d.Diag_AktualniZ.Datum, "1.1.2018");
 }
 
 } // namespace

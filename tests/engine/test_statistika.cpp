@@ -293,6 +293,25 @@ TEST(StatistikaLinky, AnotherRunStartsAfresh) {
     EXPECT_EQ(s.Kanaly.size(), 2u);
 }
 
+// The archive period the statistics show is the one the logging thread
+// keeps, also for a code outside the table (a record built in code, a file
+// read past its repair): every second, not the table's nearest end.
+TEST(StatistikaLinky, ThePeriodIsTheLoggingThreadsOne) {
+    struct Pripad {
+        int32_t kod;
+        int32_t ms;
+    };
+    const Pripad pripady[] = {{0, 1}, {1, 500}, {12, 3600000}, {-1, 1000}, {13, 1000}, {99, 1000}};
+    for (const Pripad& p : pripady) {
+        TStatistikaLinky stat;
+        TCFG cfg = VychoziCFG();
+        cfg.PeriodaMereni = p.kod;
+        stat.ZacatekBehu(cfg, 1);
+        EXPECT_EQ(stat.Snimek().PeriodaMs, p.ms) << "code " << p.kod;
+        EXPECT_EQ(stat.Snimek().PeriodaMs, PeriodaMsZKodu(p.kod)) << "code " << p.kod;
+    }
+}
+
 TEST(StatistikaLinky, CsvHasTheInterfaceChannelsAndBothJournals) {
     Beh b;
     b.kanaly[0].Hodnota_uint32 = 12;

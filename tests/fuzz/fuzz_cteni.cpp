@@ -1,7 +1,8 @@
 // Whatever a file holds, the archive reader returns a sound record: every
 // channel as long as the time axis, the axis rising, at most 256 channels,
 // no more memory held than 1.5 times 8 bytes per value, and what it skipped
-// named. The first input byte picks the file type and the hint for files
+// named; the index an appending run would go on from is the reading's. The
+// first input byte picks the file type and the hint for files
 // without a header.
 #include <algorithm>
 #include <cstddef>
@@ -33,6 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!std::is_sorted(d.X.begin(), d.X.end())) std::abort();
     if (d.Kanaly.size() > 256) std::abort();
     if (PametDat(d) > 12 * d.X.size() * (d.Kanaly.size() + 1)) std::abort();
+    // The appending start's look at the end agrees with the whole reading
+    // (a file this short is read whole by it, or a table forward whole).
+    if (CtiPosledniIndex(path, RegionalSettings::Czech(), (data[0] & 4) ? &napoveda : nullptr) !=
+        d.PosledniIndex)
+        std::abort();
     ::unlink(path.c_str());
     return 0;
 }

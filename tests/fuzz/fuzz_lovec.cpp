@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bus/Spolecne.h"
+#include "bus/Ramec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;

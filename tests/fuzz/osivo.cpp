@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "archive/Archiv.h"
-#include "bus/Spolecne.h"
+#include "bus/Ramec.h"
 #include "bus/Uqx3870u.h"
 #include "bus/Uusb3870.h"
 #include "task/Profil.h"

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
+#include <QTranslator>
 #include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
@@ -72,6 +73,7 @@ inline bool CekejNa(const std::function<bool()>& podminka, int timeout_ms = 2000
 }
 
 #include "ui/Hlavni.h"
+#include "ui/Jazyk.h"
 
 // The question about an existing single archive file answers as the
 // window's confirmation does: "Ano" overwrites, anything else refuses.
@@ -86,3 +88,18 @@ inline QString Popis(QAbstractButton* b) {
     QString t = b->text();
     return t.remove(u'&');
 }
+
+// The translation of a language for the length of a test.
+struct Preklad {
+    QTranslator* t;
+    explicit Preklad(Jazyk j) : t(NactiPreklady(*QCoreApplication::instance(), j)) {}
+    ~Preklad() {
+        Odeber(t);
+        // Back to Czech for the other tests, without Qt's Czech: they read Qt's own texts.
+        Odeber(NactiPreklady(*QCoreApplication::instance(), Jazyk::Cestina));
+    }
+    static void Odeber(QTranslator* z) {
+        if (z) QCoreApplication::removeTranslator(z);
+        delete z;
+    }
+};

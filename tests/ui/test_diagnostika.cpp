@@ -221,6 +221,39 @@ TEST_F(VyhledatModulyTest, FindsModulesWithProgressAndOffersThem) {
     EXPECT_EQ(d.Vybrane()[0].Adresa, 3);
 }
 
+// The task reads module 3 already (channel "Teplota"): its row says so, is
+// greyed and unticked and cannot be ticked; only module 9 is offered.
+TEST_F(VyhledatModulyTest, ModulesOfTheTaskAreMarkedAndNotOffered) {
+    VyhledatModuly d(cfg, zarizeni, kCz);
+    TPoleKanal k = VychoziKanaly();
+    k[1].Adresa = 3;
+    k[1].Nazev = "Teplota";
+    k[2].Adresa = 9; // beyond the task's two channels
+    d.NastavKanaly(k, 2);
+    Rozsah(d, 1, 10);
+    Tlacitko(&d, "ButtonHledat")->click();
+    ASSERT_TRUE(CekejNa([&] { return !d.Bezi() && Tlacitko(&d, "ButtonHledat")->isEnabled(); }));
+    auto* seznam = Najdi<QTableWidget>(&d, "SeznamModulu");
+    ASSERT_EQ(seznam->rowCount(), 2);
+    EXPECT_EQ(seznam->item(0, 4)->text(), "již v úloze: Teplota");
+    EXPECT_EQ(seznam->item(0, 0)->checkState(), Qt::Unchecked);
+    EXPECT_FALSE(seznam->item(0, 0)->flags() & Qt::ItemIsUserCheckable);
+    EXPECT_EQ(seznam->item(1, 4)->text(), "");
+    EXPECT_EQ(seznam->item(1, 0)->checkState(), Qt::Checked);
+    EXPECT_EQ(d.Zprava(), "Odpovědělo modulů: 2. Již v úloze: 1.");
+    ASSERT_EQ(d.Vybrane().size(), 1u);
+    EXPECT_EQ(d.Vybrane()[0].Adresa, 9);
+    EXPECT_TRUE(Tlacitko(&d, "ButtonPridat")->isEnabled());
+
+    // Every module found is the task's: nothing to add.
+    k[2].Adresa = 9;
+    d.NastavKanaly(k, 3);
+    Tlacitko(&d, "ButtonHledat")->click();
+    ASSERT_TRUE(CekejNa([&] { return !d.Bezi() && Tlacitko(&d, "ButtonHledat")->isEnabled(); }));
+    EXPECT_TRUE(d.Vybrane().empty());
+    EXPECT_FALSE(Tlacitko(&d, "ButtonPridat")->isEnabled());
+}
+
 // Where the cancel lands depends on how fast the window reacts: the scan
 // ends on the address it was at, says how many it searched, and offers what
 // those held (module 3, and module 9 only when the scan got that far).

@@ -912,6 +912,27 @@ TEST_F(HlavniTest, ScanAddsChannelsAndTheCycleLabelFollows) {
     s.KonecBehu();
 }
 
+// "Přidat jako kanály" twice, or after channels were defined by hand: a
+// module the task already reads (the default channel reads address 1) is not
+// appended again; only the new ones are.
+TEST_F(HlavniTest, ScanAddsOnlyModulesTheTaskDoesNotHave) {
+    std::vector<uint8_t> nalezene;
+    okno->DialogVyhledat = [&](const TCFG&, std::vector<TOdpovedModulu>& moduly, uint8_t&) {
+        for (const uint8_t a : nalezene)
+            moduly.push_back({a, 0, 0, {}});
+        return true;
+    };
+    nalezene = {1, 5};
+    Tlacitko(w(), "ButtonVyhledat")->click();
+    nalezene = {5, 6};
+    Tlacitko(w(), "ButtonVyhledat")->click();
+    ASSERT_EQ(okno->Model().rowCount(), 3);
+    EXPECT_EQ(okno->Model().Text(0, 1), "Kanál 0");
+    EXPECT_EQ(okno->Model().Text(1, 1), "Modul 5");
+    EXPECT_EQ(okno->Model().Text(2, 1), "Modul 6");
+    EXPECT_EQ(okno->Uloha().PocetKanalu, 3);
+}
+
 // "Diagnostika" and the grid's "Statistika kanálu" open one window; the menu
 // shows the channel of the row it was opened on.
 TEST_F(HlavniTest, DiagnosticsWindowFromTheButtonAndTheGridsMenu) {
@@ -1091,6 +1112,55 @@ TEST_F(HlavniTest, ShortcutsAndMnemonicsReachTheButtons) {
     CekejNa([&] { return !otazky.isEmpty(); }, 300);
     EXPECT_TRUE(otazky.isEmpty());
     okno->NastavBeh(false);
+}
+
+// Every way out ("Konec", Ctrl+Q, the title bar's close) asks the question
+// of "Nová úloha" and "Otevřít" when the task differs from its file.
+TEST_F(HlavniTest, UnsavedEditsAreOfferedForSavingOnEveryWayOut) {
+    const QString otazka = "Úloha obsahuje neuložené změny. | Uložit změny v úloze Pec.qx?";
+    struct Case {
+        const char* nazev;
+        bool konec; // "Konec", else the title bar's close
+        bool zmena; // an edit the file does not hold
+        Upozorneni::Vysledek odpoved;
+        bool ukonceno; // the window closed
+        bool ulozena;  // the edit reached the file
+    };
+    const Case cases[] = {
+        {"Konec, no edit: no question", true, false, Upozorneni::Zruseno, true, false},
+        {"Konec, edit, Ano saves", true, true, Upozorneni::Ano, true, true},
+        {"Konec, edit, Ne ends without it", true, true, Upozorneni::Ne, true, false},
+        {"Konec, edit, Zrušit stays", true, true, Upozorneni::Zruseno, false, false},
+        {"close, no edit: no question", false, false, Upozorneni::Zruseno, true, false},
+        {"close, edit, Ano saves", false, true, Upozorneni::Ano, true, true},
+        {"close, edit, Ne ends without it", false, true, Upozorneni::Ne, true, false},
+        {"close, edit, Zrušit stays", false, true, Upozorneni::Zruseno, false, false},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(dir.filePath("Pec.qx"));
+        okno.reset();
+        Vytvor();
+        okno->show();
+        vyber = "Pec.qx";
+        okno->Button7Click();
+        ASSERT_EQ(okno->Stav(), "") << c.nazev;
+        if (c.zmena) Edit(w(), "Edit5")->setText("7");
+        otazky.clear();
+        odpoved3 = c.odpoved;
+        odpoved = true;
+        if (c.konec)
+            okno->Button3Click();
+        else
+            okno->close();
+        EXPECT_EQ(otazky.contains(otazka), c.zmena)
+            << c.nazev << ": " << otazky.join(" / ").toStdString();
+        EXPECT_EQ(okno->isVisible(), !c.ukonceno) << c.nazev;
+        if (!c.ukonceno) EXPECT_EQ(Edit(w(), "Edit5")->text(), "7") << c.nazev << ": the edit stays";
+        TCFG ulozena = VychoziCFG();
+        ulozena.JmenoUlohy = "Pec.qx";
+        NactiUlohu(slozka, ulozena, kCz);
+        EXPECT_EQ(ulozena.COMx_Port, c.ulozena ? 7 : 1) << c.nazev;
+    }
 }
 
 TEST_F(HlavniTest, UnsavedEditsAreOfferedForSavingBeforeTheTaskIsReplaced) {

@@ -62,23 +62,6 @@ TEST(Jazyk, ChosenFromTheLocaleSettings) {
     EXPECT_EQ(JazykZeJmena(""), std::nullopt);
 }
 
-namespace {
-// The translation of a language for the length of a test.
-struct Preklad {
-    QTranslator* t;
-    explicit Preklad(Jazyk j) : t(NactiPreklady(*QCoreApplication::instance(), j)) {}
-    ~Preklad() {
-        Odeber(t);
-        // Back to Czech for the other tests, without Qt's Czech: they read Qt's own texts.
-        Odeber(NactiPreklady(*QCoreApplication::instance(), Jazyk::Cestina));
-    }
-    static void Odeber(QTranslator* z) {
-        if (z) QCoreApplication::removeTranslator(z);
-        delete z;
-    }
-};
-} // namespace
-
 TEST(Jazyk, EnglishWindowsAndCzechStockDialogs) {
     {
         Preklad en(Jazyk::Anglictina);

@@ -237,6 +237,8 @@ TEST(MereniOkna, ClosingTheWindowEndsTheRun) {
     nastaveni.WriteString("Sériové porty", "COM2", pty.Path());
     ASSERT_EQ(nastaveni.Save(dir.path().toStdString() + "/QX_datalogger.ini"), "");
     Hlavni okno(RegionalSettings::Czech(), dir.path().toStdString());
+    // The task was never saved: the close asks, and is told not to save it.
+    okno.Dotazy().Zeptej = [](const QString&, const QString&) { return Upozorneni::Ne; };
     okno.show();
     Edit(&okno, "Edit5")->setText("2");
     okno.Button2Click();

@@ -17,7 +17,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "bus/Spolecne.h"
+#include "bus/Ramec.h"
 
 namespace qxsim {
 

@@ -116,7 +116,7 @@
     </message>
     <message>
         <source>Z&amp;rušit</source>
-        <translation>Ca&amp;ncel</translation>
+        <translation>Cance&amp;l</translation>
     </message>
     <message>
         <source>Seznam kanálů obsahuje neuložené změny.</source>
@@ -1346,7 +1346,7 @@
     </message>
     <message>
         <source>&amp;Start měření</source>
-        <translation>&amp;Start measuring</translation>
+        <translation>Start &amp;measuring</translation>
     </message>
     <message>
         <source>Probíhá měření</source>
@@ -1365,8 +1365,8 @@
         <translation>Stored</translation>
     </message>
     <message>
-        <source>S&amp;top měření</source>
-        <translation>S&amp;top measuring</translation>
+        <source>&amp;Stop měření</source>
+        <translation>Stop &amp;measuring</translation>
     </message>
     <message>
         <source>CHYBA ZÁPISU</source>
@@ -1776,6 +1776,18 @@
     <message>
         <source>Odpovědělo modulů: %1.</source>
         <translation>Modules that answered: %1.</translation>
+    </message>
+    <message>
+        <source>Úloha</source>
+        <translation>Task</translation>
+    </message>
+    <message>
+        <source>již v úloze: %1</source>
+        <translation>already in the task: %1</translation>
+    </message>
+    <message>
+        <source>Již v úloze: %1.</source>
+        <translation>Already in the task: %1.</translation>
     </message>
 </context>
 <context>

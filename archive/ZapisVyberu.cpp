@@ -1,14 +1,12 @@
-#include "engine/Vyber.h"
+#include "archive/ZapisVyberu.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "engine/Hodnoty.h"
-
 std::string TextCsvVyberu(const TDataArchivu& d, size_t od, size_t po,
                           const std::vector<int>& kanaly, const std::vector<int>& desetiny,
-                          const RegionalSettings& rs) {
+                          const RegionalSettings& rs, FormatHodnoty hodnota) {
     std::string t = "\xEF\xBB\xBF";
     t += d.Osa == OsaArchivu::DatumCas ? "Datum;Čas"
          : d.Osa == OsaArchivu::Index  ? "Index"
@@ -45,7 +43,7 @@ std::string TextCsvVyberu(const TDataArchivu& d, size_t od, size_t po,
         for (size_t i = 0; i < sloupce.size(); ++i) {
             t += ';';
             const double v = (*sloupce[i])[r];
-            if (!std::isnan(v)) t += TextHodnoty(v, mist[i], rs);
+            if (!std::isnan(v)) t += hodnota(v, mist[i], rs);
         }
         t += "\r\n";
     }

@@ -1,0 +1,1 @@
+#include "bus/ftd2xx-kernel/Seznam.h"

@@ -1,0 +1,2 @@
+#include "bus/Ftd2xx.h"
+#include "bus/Uzkouska.h"

@@ -1,0 +1,2 @@
+#include "bus/Rozhrani.h"
+#include "bus/Uzkouska.h"
