@@ -113,7 +113,7 @@ int CmdRead(const QxlogArgs& args) {
     // Modbus: the channels' batches, each one request, as a run reads them.
     const bool modbus = JeModbus(druh);
     const std::vector<TDavkaModbus> davky =
-        modbus ? DavkyModbus(u->kanaly, posledni + 1, prvni) : std::vector<TDavkaModbus>{};
+        modbus ? DavkyModbus(u->dokument.Kanaly, posledni + 1, prvni) : std::vector<TDavkaModbus>{};
     TBuffer replyDavky{};
     size_t davka = 0;
     uint32_t kodDavky = 0;
