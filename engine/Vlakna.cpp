@@ -298,10 +298,15 @@ void TFileThread::Execute() {
         }
     }
     CivilTime posledni{1900, 1, 1, 0, 0, 0, 0};
+    // The task's record limit is kept here, where the samples are taken: the
+    // front end's check that stops the run comes when it comes, and fast
+    // cycles would store samples past the limit meanwhile.
+    const uint32_t limit = CFG.PocetMereni > 0 ? uint32_t(CFG.PocetMereni) : 0;
     while (true) {
         const CivilTime n = m_hodiny();
         if (Terminated()) return;
-        if (m_stav.CyklusDokoncen.load() && m_stav.NovyCyklus.load() &&
+        if ((limit == 0 || m_stav.PocetVzorku.load() < limit) && m_stav.CyklusDokoncen.load() &&
+            m_stav.NovyCyklus.load() &&
             std::llabs(RozdilMs(posledni, n)) >= perioda) {
             const CivilTime t = CasNaMrizce(n, perioda);
             posledni = t;
