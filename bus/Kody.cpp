@@ -23,6 +23,27 @@ constexpr std::string_view TextySpolecne[] = {
 
 } // namespace
 
+const std::array<std::string_view, 13> TextyModbus = {
+    "Modbus výjimka 1: neplatná funkce",
+    "Modbus výjimka 2: neplatná adresa dat",
+    "Modbus výjimka 3: neplatná hodnota dat",
+    "Modbus výjimka 4: porucha zařízení",
+    "Modbus výjimka 5: požadavek přijat, zpracování trvá",
+    "Modbus výjimka 6: zařízení je zaneprázdněno",
+    "Modbus výjimka 7: požadavek nelze provést",
+    "Modbus výjimka 8: chyba parity paměti",
+    "Modbus výjimka 9: nedefinovaná výjimka",
+    "Modbus výjimka 10: cesta brány není dostupná",
+    "Modbus výjimka 11: cílové zařízení brány neodpovídá",
+    "Modbus výjimka s neznámým kódem",
+    "Nelze otevřít spojení Modbus",
+};
+
+uint32_t KodVyjimky(uint32_t baze, uint32_t vyjimka) {
+    if (vyjimka >= 1 && vyjimka <= 11) return baze + PosunVyjimky + vyjimka;
+    return baze + PosunJineVyjimky;
+}
+
 std::string_view TextSpolecnehoKodu(uint32_t kod) {
     if (kod < std::size(TextySpolecne)) return TextySpolecne[kod];
     return {};

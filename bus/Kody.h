@@ -3,6 +3,7 @@
 // interface kind shares, how a driver's own range maps onto it, and the cause
 // a driver keeps beside a code. Standard C++ only.
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -45,6 +46,20 @@ struct TRozsahKodu {
 // 0..13 the shared texts; base..base+12 the shared texts of 0..12; base+13..
 // the driver's own table; anything else "Unknown error code".
 std::string TextKoduOvladace(const TRozsahKodu& rozsah, uint32_t kod);
+
+// The Modbus drivers' ranges: Modbus RTU 700..725, Modbus TCP 800..825.
+// Beyond the shared offsets: base + 13 to base + 23 are the exceptions 1 to
+// 11, base + 24 any other exception code, base + 25 a port or connection
+// that cannot be opened.
+inline constexpr uint32_t RtuBaze = 700;
+inline constexpr uint32_t TcpBaze = 800;
+inline constexpr uint32_t PosunVyjimky = PosunVlastni - 1;   // + exception code 1..11
+inline constexpr uint32_t PosunJineVyjimky = PosunVlastni + 11;
+inline constexpr uint32_t PosunSpojeni = PosunVlastni + 12;
+// The own texts of both Modbus drivers, base + 13 onward.
+extern const std::array<std::string_view, 13> TextyModbus;
+// The code of exception `vyjimka` in the Modbus range starting at `baze`.
+uint32_t KodVyjimky(uint32_t baze, uint32_t vyjimka);
 
 inline constexpr std::string_view TextNeznamyKod = "Unknown error code";
 // What the dispatcher shows for codes of 100 and above and for unknown kinds.

@@ -25,6 +25,16 @@ std::optional<TParametryRozhrani> ParametryRozhrani(const TCFG& cfg, const TZari
         p.Par.Slot[2] = slot(cfg.PCI3890U_SLOT);
         p.Par.Slot[3] = slot(cfg.PCI3890U_EUART);
         break;
+    case KodModbusRTU:
+        p.Par.Slot[0] = slot(cfg.COMx_Port);
+        p.Par.Slot[1] = cfg.Parita.empty() ? uint32_t('E') : uint32_t(uint8_t(cfg.Parita[0]));
+        p.Par.Slot[2] = slot(cfg.StopBity);
+        break;
+    case KodModbusTCP:
+        p.Par.Adresa = cfg.QX3870U_IP;
+        p.Par.Slot[1] = slot(cfg.TCP_Port);
+        p.Par.Slot[2] = slot(cfg.QX3870U_Timeout);
+        break;
     default:
         break;   // USB converter and single-port card take nothing
     }

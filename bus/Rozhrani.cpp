@@ -13,6 +13,8 @@ const TOvladac* const Ovladace[PocetDruhuRozhrani] = {
     &OvladacUqx3870u,   // 2 LAN converter
     &OvladacUpci3870,   // 3 single-port PCI card
     &OvladacUpci3890u,  // 4 four-port PCI card
+    &OvladacUmodbusRtu, // 5 Modbus RTU
+    &OvladacUmodbusTcp, // 6 Modbus TCP
 };
 
 } // namespace

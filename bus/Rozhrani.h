@@ -16,7 +16,8 @@ enum : uint8_t {
     KodQX3870U = 2,     // LAN converter
     KodPCI3870 = 3,     // single-port PCI card
     KodPCI3890U = 4,    // four-port PCI card
-    PocetDruhuRozhrani = 5,
+    // 5 Modbus RTU and 6 Modbus TCP: KodModbusRTU, KodModbusTCP (task/Uloha.h)
+    PocetDruhuRozhrani = 7,
 };
 
 // Each driver's source pair defines exactly one of these.
@@ -25,6 +26,8 @@ extern const TOvladac OvladacUusb3870;    // kind 1, bus/Uusb3870.*
 extern const TOvladac OvladacUqx3870u;    // kind 2, bus/Uqx3870u.*
 extern const TOvladac OvladacUpci3870;    // kind 3, bus/Upci3870.*
 extern const TOvladac OvladacUpci3890u;   // kind 4, bus/Upci3890u.*
+extern const TOvladac OvladacUmodbusRtu;  // kind 5, bus/UmodbusRtu.*
+extern const TOvladac OvladacUmodbusTcp;  // kind 6, bus/UmodbusTcp.*
 
 // The driver of a kind, or nullptr for an unknown kind or a driver not built.
 const TOvladac* OvladacDruhu(uint8_t kod_rozhrani);

@@ -31,5 +31,7 @@ using FunkcePrubehu =
 
 // Reads addresses od..po (inclusive) at peripheral `perif` with function 0
 // through the open handle h. Returns the addresses that answered, in order.
+// On Modbus: holding register `perif` of units od..po; a unit that answers
+// with an exception is found too, with its code.
 std::vector<TOdpovedModulu> VyhledejModuly(uint8_t kod_rozhrani, HNDL h, uint8_t od, uint8_t po,
                                            uint8_t perif, const FunkcePrubehu& prubeh = {});

@@ -1,6 +1,7 @@
 #include "engine/Hodnoty.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -154,16 +155,47 @@ void DekodujHodnotu(const TKanal& k, const uint8_t data[4], const RegionalSettin
     h.KodChyby = 0;
 }
 
+void DekodujHodnotuModbus(const TKanal& k, const uint8_t data[4], const RegionalSettings& rs,
+                          TZivaHodnota& h) {
+    const uint32_t r = DekodujUint32(data[0], data[1], data[2], data[3]);
+    auto cele = [&](double v) {
+        const double x = v * k.KonstK + k.KonstQ;
+        h.Hodnota_uint32 = ZaokrouhliNaUint32(x);
+        h.HodnotaS = TextHodnoty(x, k.Desetiny, rs);
+    };
+    if (k.Format == "uint16") {
+        cele(double(r & 0xFFFFu));
+    } else if (k.Format == "int16") {
+        cele(double(int16_t(uint16_t(r & 0xFFFFu))));
+    } else if (k.Format == "uint32") {
+        cele(double(r));
+    } else if (k.Format == "int32") {
+        cele(double(int32_t(r)));
+    } else if (k.Format == "float32") {
+        const double f = FunkceBitova(k.Funkce) ? double(r) : double(std::bit_cast<float>(r));
+        const double soucin = f * k.KonstK;
+        h.Hodnota_float32 = soucin + k.KonstQ;
+        h.HodnotaS = TextHodnoty(h.Hodnota_float32, k.Desetiny, rs);
+    } else if (k.Format == "bool" || k.Format == "bool32") {
+        h.Hodnota_bool32 = (r & k.Maska) >> (uint32_t(k.Posun) & 31u);
+        h.HodnotaS = std::to_string(h.Hodnota_bool32);
+    }
+    h.Status = 0;
+    h.KodChyby = 0;
+}
+
 void ChybaHodnoty(const TKanal& k, uint8_t status, int32_t chybovaHodnota,
                   const RegionalSettings& rs, TZivaHodnota& h, uint32_t kod) {
     if (chybovaHodnota == 0) {
-        if (k.Format == "uint32") {
+        // The Modbus integer formats zero like "uint32", "bool" like "bool32".
+        if (k.Format == "uint32" || k.Format == "uint16" || k.Format == "int16" ||
+            k.Format == "int32") {
             h.Hodnota_uint32 = 0;
             h.HodnotaS = "0";
         } else if (k.Format == "float32") {
             h.Hodnota_float32 = 0.0;
             h.HodnotaS = TextHodnoty(0.0, k.Desetiny, rs);
-        } else if (k.Format == "bool32") {
+        } else if (k.Format == "bool32" || k.Format == "bool") {
             h.Hodnota_bool32 = 0;
             h.HodnotaS = "0";
         }

@@ -54,6 +54,13 @@ void UlozZivouHodnotu(TKanal& k, TZivaHodnota&& h);
 // value fields and the text alone.
 void DekodujHodnotu(const TKanal& k, const uint8_t data[4], const RegionalSettings& rs, TZivaHodnota& h);
 
+// The same for a Modbus channel: data[0..3] hold its raw value little-endian
+// (bus/DavkyModbus.h). "uint16", "int16", "uint32" and "int32" scale like
+// "uint32" and store in Hodnota_uint32; "float32" is IEEE single precision
+// (a bit read as 0 or 1); "bool" and "bool32" mask and shift like "bool32".
+void DekodujHodnotuModbus(const TKanal& k, const uint8_t data[4], const RegionalSettings& rs,
+                          TZivaHodnota& h);
+
 // A failed read with channel status `status`: with chybovaHodnota 0
 // ("nulovat hodnotu") the value is zeroed ("uint32" and "bool32" show "0",
 // "float32" shows zero with its decimals); with any other value

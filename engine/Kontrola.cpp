@@ -9,7 +9,7 @@ constexpr bool V(int32_t x, int32_t od, int32_t po) { return x >= od && x <= po;
 
 using P = PoleUlohy;
 
-constexpr std::array<TPravidloUlohy, 23> kPravidla = {{
+constexpr std::array<TPravidloUlohy, 25> kPravidla = {{
     {P::COMxPort, "Číslo portu COMx", nullptr},
     {P::Baze, "Bázová adresa", nullptr},
     {P::IP, "IP adresa", [](const TCFG& c) { return !c.QX3870U_IP.empty(); }},
@@ -19,6 +19,8 @@ constexpr std::array<TPravidloUlohy, 23> kPravidla = {{
     {P::LanTimeout, "LAN timeout", nullptr},
     {P::LanTimeout, "LAN timeout - rozsah 1 až 65535",
      [](const TCFG& c) { return V(c.QX3870U_Timeout, 1, 65535); }},
+    {P::TcpPort, "TCP port", nullptr},
+    {P::TcpPort, "TCP port - rozsah 1 až 65535", [](const TCFG& c) { return V(c.TCP_Port, 1, 65535); }},
     {P::Bus, "BUS", nullptr},
     {P::Bus, "BUS - rozsah 0 až 255", [](const TCFG& c) { return V(c.PCI3890U_BUS, 0, 255); }},
     {P::Slot, "SLOT", nullptr},

@@ -21,6 +21,7 @@ enum class PoleUlohy {
     IP,
     UdpPort,
     LanTimeout,
+    TcpPort,
     Bus,
     Slot,
     RsTimeout,

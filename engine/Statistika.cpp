@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "bus/Hodiny.h"
+#include "bus/DavkyModbus.h"
 #include "bus/Ovladac.h"
 #include "engine/Hodnoty.h"
 
@@ -22,6 +23,16 @@ int64_t OdhadCykluUs(const TCFG& cfg, const TPoleKanal& kanaly) {
     const int32_t n = std::clamp(cfg.PocetKanalu, int32_t(0), int32_t(MaxKanalu));
     const uint32_t baud = cfg.RS485_Baud > 0 ? uint32_t(cfg.RS485_Baud) : 0u;
     int64_t us = 10'000;
+    if (JeModbus(cfg.Rozhrani)) {
+        // One request a batch: 8 bytes out, unit, function, count, the data
+        // and the CRC back; no line of our own over TCP.
+        const bool rtu = cfg.Rozhrani == "Modbus RTU";
+        for (const TDavkaModbus& b : DavkyModbus(kanaly, n)) {
+            const std::size_t dat = FunkceBitova(b.Funkce) ? (b.Delka + 7u) / 8u : 2u * b.Delka;
+            us += 1'000 + (rtu ? DobaLinkyUs(baud, 8 + 5 + dat) : 0);
+        }
+        return us;
+    }
     for (int32_t i = 0; i < n; ++i) {
         const uint8_t f = kanaly[size_t(i)].Funkce;
         us += 1'000 + DobaLinkyUs(baud, DelkaPozadavku(f) + 2 + DelkaOdpovedi(f));
@@ -313,7 +324,7 @@ void TStatistikaLinky::PoCteni(int32_t kanal, const TKanal& k, const TCteni& c) 
         z.Zprava.Index = uint32_t(m_vlastniIndex++);
         z.Zprava.StatusP = c.Kod;
         z.Zprava.DobaRoz = uint32_t(std::min<int64_t>(c.Doba_us / 100, UINT32_MAX));
-        z.Zprava.Vyslano = {k.Adresa, k.Funkce, k.Perif};
+        z.Zprava.Vyslano = {k.Adresa, k.Funkce, uint8_t(k.Perif)};
         ++m_data.Prenosu;
         if (c.Kod != 0) ++m_data.Chyb;
         m_data.Chybovost = 100.0 * double(m_data.Chyb) / double(m_data.Prenosu);

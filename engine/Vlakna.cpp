@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
+#include "bus/DavkyModbus.h"
 #include "engine/Hodnoty.h"
 #include "engine/Statistika.h"
 
@@ -59,7 +61,10 @@ void TKomThread::ZpracujCteni(TKanal& k, uint8_t status, uint32_t kod, const TDa
             DetailChyby(KodRozhrani, kod, rozhrani != nullptr ? &rozhrani->Pricina : nullptr);
         m_nalezenaChyba = true;
     } else {
-        DekodujHodnotu(k, data, m_regional, h);
+        if (JeModbus(KodRozhrani))
+            DekodujHodnotuModbus(k, data, m_regional, h);
+        else
+            DekodujHodnotu(k, data, m_regional, h);
         m_nalezenaChyba = false;
     }
     std::lock_guard<std::mutex> zamek(m_stav.ZamekKanalu);
@@ -111,6 +116,23 @@ void TKomThread::Execute() {
     uint8_t d[4] = {0, 0, 0, 0};
     std::array<uint8_t, 1101> reply{};
 
+    // Modbus: the channels of one batch share one request, made when the
+    // batch's first channel is due; each channel is still a read of its own
+    // for the grid, the archive and the listeners. The 1 ms pause goes before
+    // each request, not before each channel a request already brought.
+    const bool modbus = JeModbus(KodRozhrani);
+    std::vector<TDavkaModbus> davky;
+    std::vector<size_t> davkaKanalu(size_t(m_pocetKanalu), 0);
+    if (modbus) {
+        davky = DavkyModbus(m_kanaly, m_pocetKanalu);
+        for (size_t b = 0; b < davky.size(); ++b)
+            for (int32_t j = 0; j < davky[b].Pocet; ++j)
+                davkaKanalu[size_t(davky[b].Prvni + j)] = b;
+    }
+    std::array<uint8_t, 1101> replyDavky{};
+    TVysledekCteni vysledekDavky;
+    int64_t dobaDavky_us = 0;
+
     // A cycle is timed from the end of the previous one, so its duration
     // includes the 10 ms pause between cycles; the first pass starts here.
     auto zacatekCyklu = std::chrono::steady_clock::now();
@@ -118,34 +140,59 @@ void TKomThread::Execute() {
         std::this_thread::sleep_for(10ms);
         if (Terminated()) break;
         for (int32_t i = 0; i < m_pocetKanalu; ++i) {
-            std::this_thread::sleep_for(1ms);
-            if (Terminated()) goto konec;
             TKanal& k = m_kanaly[size_t(i)];
             uint8_t parametr = 0;
             uint8_t status = 0;
             TVysledekCteni vysledek;
-            const auto zacatekCteni = std::chrono::steady_clock::now();
-            try {
-                m_cteni(KodRozhrani, Hndl, k.Adresa, k.Funkce, k.Perif, parametr, d[0], d[1], d[2],
-                        d[3], status, reply.data(), vysledek);
-            } catch (...) {
-                // A fault raised inside the read counts as "no reply".
-                status = 4;
-                vysledek = TVysledekCteni{};
-                std::fill(std::begin(d), std::end(d), uint8_t(0));
+            int64_t doba_us = 0;
+            if (modbus) {
+                const TDavkaModbus& b = davky[davkaKanalu[size_t(i)]];
+                if (b.Prvni == i) {
+                    std::this_thread::sleep_for(1ms);
+                    if (Terminated()) goto konec;
+                    const auto zacatek = std::chrono::steady_clock::now();
+                    try {
+                        CtiDavkuModbus(KodRozhrani, Hndl, b, replyDavky.data(), vysledekDavky);
+                    } catch (...) {
+                        vysledekDavky = TVysledekCteni{};
+                        vysledekDavky.Kod = 4;
+                    }
+                    dobaDavky_us = std::chrono::duration_cast<std::chrono::microseconds>(
+                                       std::chrono::steady_clock::now() - zacatek)
+                                       .count() /
+                                   b.Pocet;
+                    if (Terminated()) goto konec;
+                }
+                vysledek = vysledekDavky;
+                status = uint8_t(vysledek.Kod & 0xFFu);
+                doba_us = dobaDavky_us;
+                DataKanaluModbus(k, b, replyDavky.data(), reply.data());
+            } else {
+                std::this_thread::sleep_for(1ms);
+                if (Terminated()) goto konec;
+                const auto zacatekCteni = std::chrono::steady_clock::now();
+                try {
+                    m_cteni(KodRozhrani, Hndl, k.Adresa, k.Funkce, uint8_t(k.Perif), parametr,
+                            d[0], d[1], d[2], d[3], status, reply.data(), vysledek);
+                } catch (...) {
+                    // A fault raised inside the read counts as "no reply".
+                    status = 4;
+                    vysledek = TVysledekCteni{};
+                    std::fill(std::begin(d), std::end(d), uint8_t(0));
+                }
+                doba_us = std::chrono::duration_cast<std::chrono::microseconds>(
+                              std::chrono::steady_clock::now() - zacatekCteni)
+                              .count();
+                // A read that was under way when the stop came is dropped.
+                if (Terminated()) goto konec;
             }
-            const auto konecCteni = std::chrono::steady_clock::now();
-            // A read that was under way when the stop came is dropped.
-            if (Terminated()) goto konec;
             const uint32_t kod = status == 0 ? 0u : (vysledek.Kod != 0 ? vysledek.Kod : status);
             ZpracujCteni(k, status, kod, vysledek.Rozhrani, reply.data());
             if (!m_stav.Odbery.empty()) {
                 TCteni c;
                 c.Status = status;
                 c.Kod = kod;
-                c.Doba_us =
-                    std::chrono::duration_cast<std::chrono::microseconds>(konecCteni - zacatekCteni)
-                        .count();
+                c.Doba_us = doba_us;
                 c.Rozhrani = vysledek.Rozhrani;
                 c.Detail = status != 0 ? &m_upresneniChyby : nullptr;
                 for (TOdberMereni* o : m_stav.Odbery)
@@ -251,10 +298,15 @@ void TFileThread::Execute() {
         }
     }
     CivilTime posledni{1900, 1, 1, 0, 0, 0, 0};
+    // The task's record limit is kept here, where the samples are taken: the
+    // front end's check that stops the run comes when it comes, and fast
+    // cycles would store samples past the limit meanwhile.
+    const uint32_t limit = CFG.PocetMereni > 0 ? uint32_t(CFG.PocetMereni) : 0;
     while (true) {
         const CivilTime n = m_hodiny();
         if (Terminated()) return;
-        if (m_stav.CyklusDokoncen.load() && m_stav.NovyCyklus.load() &&
+        if ((limit == 0 || m_stav.PocetVzorku.load() < limit) && m_stav.CyklusDokoncen.load() &&
+            m_stav.NovyCyklus.load() &&
             std::llabs(RozdilMs(posledni, n)) >= perioda) {
             const CivilTime t = CasNaMrizce(n, perioda);
             posledni = t;

@@ -11,7 +11,7 @@ int32_t KanalModulu(const TPoleKanal& kanaly, int32_t pocet, uint8_t adresa) {
 }
 
 int32_t PridejModuly(TPoleKanal& kanaly, int32_t pocet, std::span<const uint8_t> adresy,
-                     uint8_t perif) {
+                     uint8_t perif, bool modbus) {
     pocet = std::clamp(pocet, int32_t(0), int32_t(MaxKanalu));
     for (const uint8_t adresa : adresy) {
         if (pocet >= MaxKanalu) break;
@@ -20,6 +20,12 @@ int32_t PridejModuly(TPoleKanal& kanaly, int32_t pocet, std::span<const uint8_t>
         k.Nazev = "Modul " + std::to_string(adresa);
         k.Adresa = adresa;
         k.Perif = perif;
+        if (modbus) {
+            k.Nazev = "Jednotka " + std::to_string(adresa);
+            k.Funkce = FunkceRegistry;
+            k.Format = "uint16";
+            k.Desetiny = 0;
+        }
         kanaly[size_t(pocet++)] = std::move(k);
     }
     return pocet;

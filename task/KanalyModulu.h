@@ -16,6 +16,7 @@ int32_t KanalModulu(const TPoleKanal& kanaly, int32_t pocet, uint8_t adresa);
 // Appends a channel for each address the task does not have yet (the
 // address, peripheral `perif`, the default format and scaling, named
 // "Modul A"), after the `pocet` channels the table holds, as far as the 256
-// channels go. Returns the new channel count.
+// channels go. Returns the new channel count. Modbus units (modbus) become
+// "Jednotka A" channels of holding register `perif` as "uint16".
 int32_t PridejModuly(TPoleKanal& kanaly, int32_t pocet, std::span<const uint8_t> adresy,
-                     uint8_t perif);
+                     uint8_t perif, bool modbus = false);

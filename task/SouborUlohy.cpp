@@ -60,6 +60,13 @@ bool JeLan(const std::string& r) {
     return r == "QX-3870" || r == "QX-3870U";
 }
 
+// Letters A to Z in capitals; other characters as they are.
+std::string Velka(std::string t) {
+    for (char& c : t)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return t;
+}
+
 } // namespace
 
 std::string CestaUlohy(const std::string& slozka, const TCFG& cfg) {
@@ -103,6 +110,9 @@ bool CtiUlohu(const Profil& p, TCFG& cfg) {
     cislo(kPripojeni, "RS-485 rychlost", c.RS485_Baud);
     cislo(kPripojeni, "RS-485 timeout", c.RS485_Timeout);
     cislo(kPripojeni, "RS-485 opakování", c.RS485_Opakovani);
+    text(kPripojeni, "Parita", c.Parita);
+    cislo(kPripojeni, "Stop bity", c.StopBity);
+    cislo(kPripojeni, "TCP port", c.TCP_Port);
 
     cislo(kKonfigurace, "Perioda měření", c.PeriodaMereni);
     cislo(kKonfigurace, "Počet kanálů", c.PocetKanalu);
@@ -146,6 +156,10 @@ bool CtiUlohu(const Profil& p, TCFG& cfg) {
     if (!Mezi(c.TypSouboru, 0, 2)) c.TypSouboru = 0;
     if (c.PocetSouboru < 0) c.PocetSouboru = 10;
     if (c.PocetZaznamuS < 0) c.PocetZaznamuS = 100;
+    c.Parita = Velka(c.Parita);
+    if (c.Parita != "E" && c.Parita != "N" && c.Parita != "O") c.Parita = "E";
+    if (!Mezi(c.StopBity, 1, 2)) c.StopBity = 1;
+    if (!Mezi(c.TCP_Port, 1, 65535)) c.TCP_Port = 502;
 
     cfg = std::move(c);
     return true;
@@ -153,6 +167,8 @@ bool CtiUlohu(const Profil& p, TCFG& cfg) {
 
 bool CtiKanaly(const Profil& p, TPoleKanal& kanaly, const RegionalSettings& rs) {
     if (!MaKanaly(p)) return false;
+    // A Modbus task's channels have their own formats and register numbers.
+    const bool modbus = JeModbus(p.ReadString(kPripojeni, "Rozhraní", ""));
 
     for (int k = 0; k < MaxKanalu; ++k) {
         const std::string sekce = SekceKanalu(k);
@@ -163,7 +179,8 @@ bool CtiKanaly(const Profil& p, TPoleKanal& kanaly, const RegionalSettings& rs) 
         ch.Nazev = p.ReadString(sekce, "Název", ch.Nazev);
         bajt("Adresa", ch.Adresa);
         bajt("Funkce", ch.Funkce);
-        bajt("Periferie", ch.Perif);
+        const int32_t perif = p.ReadInteger(sekce, "Periferie", ch.Perif);
+        ch.Perif = static_cast<uint16_t>(perif & (modbus ? 0xFFFF : 0xFF));
         std::string format = p.ReadString(sekce, "Formát", ch.Format);
         ch.Desetiny = std::clamp(p.ReadInteger(sekce, "Desetinná místa", ch.Desetiny), 0, 7);
         std::string textK = p.ReadString(sekce, "Konstanta K", "1.0");
@@ -174,8 +191,17 @@ bool CtiKanaly(const Profil& p, TPoleKanal& kanaly, const RegionalSettings& rs) 
 
         for (char& c : format)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (std::find(FormatyDat.begin(), FormatyDat.end(), format) == FormatyDat.end())
+        if (modbus) {
+            if (std::find(FormatyModbus.begin(), FormatyModbus.end(), format) ==
+                FormatyModbus.end())
+                format = "uint16";
+            if (ch.Funkce < FunkceCivky || ch.Funkce > FunkceVstupniRegistry)
+                ch.Funkce = FunkceRegistry;
+            ch.PoradiSlov = Velka(p.ReadString(sekce, "Pořadí slov", ch.PoradiSlov));
+            if (ch.PoradiSlov != "CDAB") ch.PoradiSlov = "ABCD";
+        } else if (std::find(FormatyDat.begin(), FormatyDat.end(), format) == FormatyDat.end()) {
             format = "uint32";
+        }
         ch.Format = std::move(format);
 
         // Both constants fall back together: a half-readable pair is no scaling.
@@ -194,7 +220,8 @@ bool CtiKanaly(const Profil& p, TPoleKanal& kanaly, const RegionalSettings& rs) 
 
 void ZapisUlohu(Profil& p, const TCFG& c) {
     p.WriteString(kPripojeni, "Rozhraní", c.Rozhrani);
-    if (c.Rozhrani == "COMx") p.WriteInteger(kPripojeni, "Číslo portu COMx", c.COMx_Port);
+    if (c.Rozhrani == "COMx" || c.Rozhrani == "Modbus RTU")
+        p.WriteInteger(kPripojeni, "Číslo portu COMx", c.COMx_Port);
     if (c.Rozhrani == "PCI-587")
         p.WriteString(kPripojeni, "Bázová adresa", BazovaAdresaText(c.PCI587_Baze));
     if (JeLan(c.Rozhrani)) {
@@ -207,6 +234,15 @@ void ZapisUlohu(Profil& p, const TCFG& c) {
         p.WriteInteger(kPripojeni, "BUS", c.PCI3890U_BUS);
         p.WriteInteger(kPripojeni, "SLOT", c.PCI3890U_SLOT);
         p.WriteInteger(kPripojeni, "EUART", c.PCI3890U_EUART);
+    }
+    if (c.Rozhrani == "Modbus RTU") {
+        p.WriteString(kPripojeni, "Parita", c.Parita);
+        p.WriteInteger(kPripojeni, "Stop bity", c.StopBity);
+    }
+    if (c.Rozhrani == "Modbus TCP") {
+        p.WriteString(kPripojeni, "IP adresa", c.QX3870U_IP);
+        p.WriteInteger(kPripojeni, "TCP port", c.TCP_Port);
+        p.WriteInteger(kPripojeni, "LAN timeout", c.QX3870U_Timeout);
     }
     p.WriteInteger(kPripojeni, "RS-485 rychlost", c.RS485_Baud);
     p.WriteInteger(kPripojeni, "RS-485 timeout", c.RS485_Timeout);
@@ -234,13 +270,17 @@ void ZapisUlohu(Profil& p, const TCFG& c) {
 
 void ZapisKanaly(Profil& p, const TCFG& cfg, const TPoleKanal& kanaly, const RegionalSettings& rs) {
     int pocet = std::clamp(cfg.PocetKanalu, 0, MaxKanalu);
+    const bool modbus = JeModbus(cfg.Rozhrani);
     for (int k = 0; k < pocet; ++k) {
         const std::string sekce = SekceKanalu(k);
         const TKanal& ch = kanaly[static_cast<size_t>(k)];
         p.WriteString(sekce, "Název", ch.Nazev);
         p.WriteInteger(sekce, "Adresa", ch.Adresa);
+        if (modbus) p.WriteInteger(sekce, "Funkce", ch.Funkce);
         p.WriteInteger(sekce, "Periferie", ch.Perif);
         p.WriteString(sekce, "Formát", ch.Format);
+        if (modbus && !FunkceBitova(ch.Funkce) && RegistruFormatu(ch.Format) == 2)
+            p.WriteString(sekce, "Pořadí slov", ch.PoradiSlov);
         p.WriteInteger(sekce, "Desetinná místa", ch.Desetiny);
         p.WriteString(sekce, "Konstanta K", FormatReal(ch.KonstK, rs));
         p.WriteString(sekce, "Konstanta Q", FormatReal(ch.KonstQ, rs));

@@ -16,6 +16,7 @@ TPoleKanal VychoziKanaly() {
     prazdny.Nazev.clear();
     prazdny.Adresa = 0;
     prazdny.Format.clear();
+    prazdny.PoradiSlov.clear();
     prazdny.Desetiny = 0;
     prazdny.KonstK = 0.0;
     prazdny.Maska = 0;
@@ -29,5 +30,12 @@ std::optional<uint8_t> KodRozhraniPodleJmena(std::string_view r) {
     if (r == "QX-3870U" || r == "QX-3870") return 2;
     if (r == "PCI-3870") return 3;
     if (r == "PCI-3890U") return 4;
+    if (r == "Modbus RTU") return KodModbusRTU;
+    if (r == "Modbus TCP") return KodModbusTCP;
     return std::nullopt;
+}
+
+bool JeModbus(std::string_view r) {
+    const std::optional<uint8_t> kod = KodRozhraniPodleJmena(r);
+    return kod && JeModbus(*kod);
 }

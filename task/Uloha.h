@@ -39,6 +39,12 @@ struct TCFG {
     // Code page of the text and CSV archives (KodovaniArchivu...); DBF
     // tables are Windows-1250 whatever it says.
     int32_t KodovaniArchivu = 0;
+    // Modbus RTU line: parity "E", "N" or "O" and 1 or 2 stop bits; Modbus
+    // TCP: the device's port (its address and reply timeout are QX3870U_IP
+    // and QX3870U_Timeout, as for the LAN converter).
+    std::string Parita = "E";
+    int32_t StopBity = 1;
+    int32_t TCP_Port = 502;
 
     bool operator==(const TCFG&) const = default;
 };
@@ -48,13 +54,16 @@ struct TKanal {
     std::string Nazev;
     uint8_t Adresa = 1;
     uint8_t Funkce = 0;
-    uint8_t Perif = 0;
+    // The module's peripheral 0..255; on Modbus the register or coil 0..65535.
+    uint16_t Perif = 0;
     std::string Format = "float32";
     int32_t Desetiny = 3;
     double KonstK = 1.0;
     double KonstQ = 0.0;
     uint32_t Maska = 0xFFFFFFFFu;
     int32_t Posun = 0;
+    // Modbus 32-bit formats: "ABCD" high word first, or "CDAB".
+    std::string PoradiSlov = "ABCD";
     // live value, written by the polling thread during a run
     uint32_t Hodnota_uint32 = 0;
     double Hodnota_float32 = 0.0;
@@ -79,10 +88,18 @@ TKanal VychoziKanal(int k);
 
 // Interface names as the task keeps them, with the kind code of each.
 // "PCI-587" is accepted from old task files but has no kind.
-inline constexpr std::array<std::string_view, 7> JmenaRozhrani = {
-    "COMx", "USB-3870", "QX-3870U", "PCI-3870", "PCI-3890U", "QX-3870", "PCI-587"};
-// Kind code 0..4 for an interface name, nothing for "PCI-587" and unknown names.
+inline constexpr std::array<std::string_view, 9> JmenaRozhrani = {
+    "COMx", "USB-3870", "QX-3870U", "PCI-3870", "PCI-3890U", "QX-3870", "PCI-587",
+    "Modbus RTU", "Modbus TCP"};
+// Kind code 0..6 for an interface name, nothing for "PCI-587" and unknown names.
 std::optional<uint8_t> KodRozhraniPodleJmena(std::string_view rozhrani);
+inline constexpr uint8_t KodModbusRTU = 5;
+inline constexpr uint8_t KodModbusTCP = 6;
+// The two Modbus kinds, by kind code and by interface name.
+inline bool JeModbus(uint8_t kod_rozhrani) {
+    return kod_rozhrani == KodModbusRTU || kod_rozhrani == KodModbusTCP;
+}
+bool JeModbus(std::string_view rozhrani);
 
 // Archive period codes 0..12: label of the window's list and period in ms.
 struct TPerioda {
@@ -129,6 +146,20 @@ enum : int32_t {
 inline constexpr std::array<std::string_view, 2> NazvyKodovani = {"Windows-1250", "UTF-8"};
 
 inline constexpr std::array<std::string_view, 3> FormatyDat = {"uint32", "float32", "bool32"};
+// The formats of a Modbus channel. Its "float32" is IEEE single precision;
+// "bool" and "bool32" mask and shift a 16-bit and a 32-bit value.
+inline constexpr std::array<std::string_view, 7> FormatyModbus = {
+    "uint16", "int16", "uint32", "int32", "float32", "bool", "bool32"};
+// Registers a Modbus format spans: 2 for the 32-bit formats, else 1.
+inline int RegistruFormatu(std::string_view format) {
+    return format == "uint32" || format == "int32" || format == "float32" || format == "bool32" ? 2
+                                                                                               : 1;
+}
+inline constexpr std::array<std::string_view, 2> PoradiSlovModbus = {"ABCD", "CDAB"};
+// Modbus functions a channel reads with, and the texts the dialogs list.
+inline constexpr uint8_t FunkceCivky = 1, FunkceVstupy = 2, FunkceRegistry = 3,
+                         FunkceVstupniRegistry = 4;
+inline bool FunkceBitova(uint8_t funkce) { return funkce == FunkceCivky || funkce == FunkceVstupy; }
 
 // Archive contents bits (Volby).
 enum : int32_t {

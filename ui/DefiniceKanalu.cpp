@@ -21,8 +21,13 @@ constexpr int SloupcuGridu = 10;
 // The columns' design widths; a column grows past its own to fit its texts.
 constexpr int SirkySloupcu[SloupcuGridu] = {45, 128, 52, 50, 51, 74, 65, 92, 81, 49};
 
-// The nine fields the dialogs edit; Funkce and the live value stay behind.
-void PrevezmiDefinici(TKanal& cil, const TKanal& z) {
+// The nine fields the dialogs edit, and on a Modbus task the function and
+// the word order; the live value stays behind.
+void PrevezmiDefinici(TKanal& cil, const TKanal& z, bool modbus) {
+    if (modbus) {
+        cil.Funkce = z.Funkce;
+        cil.PoradiSlov = z.PoradiSlov;
+    }
     cil.Nazev = z.Nazev;
     cil.Adresa = z.Adresa;
     cil.Perif = z.Perif;
@@ -134,6 +139,7 @@ DefiniceKanalu::DefiniceKanalu(const RegionalSettings& rs, QWidget* parent)
     UpravKanal = [this](TKanal& k) {
         NastaveniKanalu dlg(m_rs, this);
         dlg.JedenKanal = k;
+        dlg.KodRozhrani = KodRozhrani;
         if (dlg.exec() != QDialog::Accepted) return false;
         k = dlg.JedenKanal;
         return true;
@@ -173,7 +179,7 @@ void DefiniceKanalu::ZapisOkno() {
         bunka(k, 2, QString::number(ch.Adresa));
         bunka(k, 3, QString::number(ch.Perif));
         bunka(k, 4, Q(ch.Format));
-        if (ch.Format != "bool32") {
+        if (ch.Format != "bool32" && ch.Format != "bool") {
             bunka(k, 5, RealnyText(ch.KonstK, m_rs));
             bunka(k, 6, RealnyText(ch.KonstQ, m_rs));
             bunka(k, 7, QString::number(ch.Desetiny));
@@ -207,8 +213,8 @@ bool DefiniceKanalu::Zmeneno() const {
     if (PocetKanalu != m_puvodniPocet) return true;
     for (uint32_t k = 0; k < PocetKanalu && k < MaxKanalu; ++k) {
         TKanal a = VzorKanalu(), b = VzorKanalu();
-        PrevezmiDefinici(a, Kanal[k]);
-        PrevezmiDefinici(b, m_puvodni[k]);
+        PrevezmiDefinici(a, Kanal[k], JeModbus(KodRozhrani));
+        PrevezmiDefinici(b, m_puvodni[k], JeModbus(KodRozhrani));
         if (!(a == b)) return true;
     }
     return false;
@@ -239,7 +245,7 @@ void DefiniceKanalu::Novy() {
     TKanal upraveny = PosledniKanal;
     if (UpravKanal(upraveny)) {
         const uint32_t n = PocetKanalu;
-        PrevezmiDefinici(Kanal[n], upraveny);
+        PrevezmiDefinici(Kanal[n], upraveny, JeModbus(KodRozhrani));
         PocetKanalu = n + 1;
         PosledniKanal = upraveny;
         ZapisOkno();
@@ -277,9 +283,9 @@ void DefiniceKanalu::Zmenit() {
     const int a = VybranyRadek() - 1;
     if (a < 0 || uint32_t(a) >= PocetKanalu) return;
     TKanal upraveny = VzorKanalu();
-    PrevezmiDefinici(upraveny, Kanal[a]);
+    PrevezmiDefinici(upraveny, Kanal[a], JeModbus(KodRozhrani));
     if (UpravKanal(upraveny)) {
-        PrevezmiDefinici(Kanal[a], upraveny);
+        PrevezmiDefinici(Kanal[a], upraveny, JeModbus(KodRozhrani));
         ZapisOkno();
         VyberRadek(a + 1);
     }

@@ -22,6 +22,8 @@ class DefiniceKanalu : public QDialog {
     // The working copy and its channel count; set before showing, read back after Accepted.
     TPoleKanal Kanal;
     uint32_t PocetKanalu = 0;
+    // The task's interface kind, for the channel settings dialog.
+    uint8_t KodRozhrani = 0;
 
     // Edits one channel; true with the edited record when the user applied.
     // By default the channel settings dialog, shown modally.

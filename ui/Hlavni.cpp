@@ -427,7 +427,8 @@ void Hlavni::VyhledatModulyClick() {
     PrectiOkno(m_dok.Uloha, ignorovano);
     std::vector<uint8_t> adresy;
     for (const TOdpovedModulu& m : moduly) adresy.push_back(m.Adresa);
-    m_dok.Uloha.PocetKanalu = PridejModuly(m_dok.Kanaly, m_dok.Uloha.PocetKanalu, adresy, perif);
+    m_dok.Uloha.PocetKanalu = PridejModuly(m_dok.Kanaly, m_dok.Uloha.PocetKanalu, adresy, perif,
+                                            JeModbus(m_dok.Uloha.Rozhrani));
     ZapisOkno(m_dok.Uloha);
     InitOknoMereni(m_dok.Kanaly, m_dok.Uloha.PocetKanalu);
 }

@@ -143,6 +143,7 @@ void Hlavni::Button4Click() {
     std::string ignorovano;
     PrectiOkno(m_dok.Uloha, ignorovano);
     DefiniceKanalu dlg(m_rs, this);
+    dlg.KodRozhrani = KodRozhraniPodleJmena(m_dok.Uloha.Rozhrani).value_or(0);
     dlg.Kanal = m_dok.Kanaly;
     dlg.PocetKanalu = uint32_t(std::max(0, m_dok.Uloha.PocetKanalu));
     if (dlg.exec() == QDialog::Accepted) {

@@ -64,8 +64,12 @@ NastaveniKanalu::NastaveniKanalu(const RegionalSettings& rs, QWidget* parent)
     m_adresa = new QLineEdit(box);
     m_perif = new QLineEdit(box);
     m_format = new QComboBox(box);
-    for (auto f : FormatyDat)
-        m_format->addItem(QString::fromLatin1(f.data(), qsizetype(f.size())));
+    m_funkce = new QComboBox(box);
+    m_funkce->addItems({tr("1 - cívky"), tr("2 - diskrétní vstupy"), tr("3 - holding registry"),
+                        tr("4 - vstupní registry")});
+    m_poradi = new QComboBox(box);
+    for (auto p : PoradiSlovModbus)
+        m_poradi->addItem(QString::fromLatin1(p.data(), qsizetype(p.size())));
     m_konstK = new QLineEdit(box);
     m_konstQ = new QLineEdit(box);
     m_desetiny = new QLineEdit(box);
@@ -75,9 +79,11 @@ NastaveniKanalu::NastaveniKanalu(const RegionalSettings& rs, QWidget* parent)
     m_lbl0x->setObjectName("Label10");
 
     radek("Label7", tr("Název kanálu"), m_nazev, "Edit6");
-    radek("Label1", tr("Adresa modulu (0-254)"), m_adresa, "Edit1");
-    radek("Label2", tr("Periferie EDx (0-255)"), m_perif, "Edit2");
+    m_lblAdresa = radek("Label1", tr("Adresa modulu (0-254)"), m_adresa, "Edit1");
+    m_lblFunkce = radek("LabelFunkce", tr("Funkce"), m_funkce, "ComboBoxFunkce");
+    m_lblPerif = radek("Label2", tr("Periferie EDx (0-255)"), m_perif, "Edit2");
     radek("Label3", tr("Formát dat"), m_format, "ComboBox1");
+    m_lblPoradi = radek("LabelPoradi", tr("Pořadí slov"), m_poradi, "ComboBoxPoradi");
     m_lblK = radek("Label5", tr("Přepočtová konst. K"), m_konstK, "Edit4");
     m_lblQ = radek("Label6", tr("Přepočtová konst. Q"), m_konstQ, "Edit5");
     m_lblDesetiny = radek("Label4", tr("Desetinná místa (0-7)"), m_desetiny, "Edit3");
@@ -93,6 +99,7 @@ NastaveniKanalu::NastaveniKanalu(const RegionalSettings& rs, QWidget* parent)
     connect(pouzit, &QPushButton::clicked, this, &NastaveniKanalu::Pouzij);
     connect(zrusit, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_format, &QComboBox::currentIndexChanged, this, [this] { PovolPodleFormatu(); });
+    connect(m_funkce, &QComboBox::currentIndexChanged, this, [this] { PovolPodleFormatu(); });
 
     auto* tlacitka = new QVBoxLayout;
     tlacitka->addWidget(pouzit);
@@ -110,6 +117,25 @@ void NastaveniKanalu::showEvent(QShowEvent* e) {
 
 void NastaveniKanalu::Zobraz() {
     const TKanal& k = JedenKanal;
+    const bool modbus = JeModbus(KodRozhrani);
+    for (QWidget* w : {static_cast<QWidget*>(m_lblFunkce), static_cast<QWidget*>(m_funkce),
+                       static_cast<QWidget*>(m_lblPoradi), static_cast<QWidget*>(m_poradi)})
+        w->setVisible(modbus);
+    m_lblAdresa->setText(!modbus ? tr("Adresa modulu (0-254)")
+                         : KodRozhrani == KodModbusRTU ? tr("Adresa jednotky (1-247)")
+                                                       : tr("Adresa jednotky (0-255)"));
+    m_lblPerif->setText(modbus ? tr("Registr (0-65535)") : tr("Periferie EDx (0-255)"));
+    m_format->clear();
+    if (modbus)
+        for (auto f : FormatyModbus)
+            m_format->addItem(QString::fromLatin1(f.data(), qsizetype(f.size())));
+    else
+        for (auto f : FormatyDat)
+            m_format->addItem(QString::fromLatin1(f.data(), qsizetype(f.size())));
+    m_funkce->setCurrentIndex(k.Funkce >= FunkceCivky && k.Funkce <= FunkceVstupniRegistry
+                                  ? k.Funkce - 1
+                                  : FunkceRegistry - 1);
+    m_poradi->setCurrentIndex(k.PoradiSlov == "CDAB" ? 1 : 0);
     m_adresa->setText(QString::number(k.Adresa));
     m_perif->setText(QString::number(k.Perif));
     m_desetiny->setText(QString::number(k.Desetiny));
@@ -124,7 +150,12 @@ void NastaveniKanalu::Zobraz() {
 }
 
 void NastaveniKanalu::PovolPodleFormatu() {
-    const bool bool32 = m_format->currentText() == QLatin1String("bool32");
+    const bool bool32 = m_format->currentText() == QLatin1String("bool32") ||
+                        m_format->currentText() == QLatin1String("bool");
+    // The word order matters where two registers make the value.
+    m_poradi->setEnabled(m_funkce->currentIndex() >= FunkceRegistry - 1 &&
+                         RegistruFormatu(S(m_format->currentText())) == 2);
+    m_lblPoradi->setEnabled(m_poradi->isEnabled());
     for (QWidget* w : {static_cast<QWidget*>(m_lblDesetiny), static_cast<QWidget*>(m_desetiny),
                        static_cast<QWidget*>(m_lblK), static_cast<QWidget*>(m_konstK),
                        static_cast<QWidget*>(m_lblQ), static_cast<QWidget*>(m_konstQ)})
@@ -168,9 +199,16 @@ bool NastaveniKanalu::Pouzij() {
     // same message as one above the range, since it could only be stored as
     // a different number than the one typed.
     QString chyba;
-    if (*adresa < 0 || *adresa > 254)
+    const bool modbus = JeModbus(KodRozhrani);
+    const int nejnizsiJednotka = KodRozhrani == KodModbusRTU ? 1 : 0;
+    const int nejvyssiJednotka = KodRozhrani == KodModbusRTU ? 247 : 255;
+    if (modbus && (*adresa < nejnizsiJednotka || *adresa > nejvyssiJednotka))
+        chyba = tr("Chyba zadaných parametrů (Adresa jednotky)");
+    else if (modbus && (*perif < 0 || *perif > 65535))
+        chyba = tr("Chyba zadaných parametrů (Registr)");
+    else if (!modbus && (*adresa < 0 || *adresa > 254))
         chyba = tr("Chyba zadaných parametrů (Adresa modulu)");
-    else if (*perif < 0 || *perif > 255)
+    else if (!modbus && (*perif < 0 || *perif > 255))
         chyba = tr("Chyba zadaných parametrů (Periferie EDx)");
     else if (*desetiny < 0 || *desetiny > 7)
         chyba = tr("Chyba zadaných parametrů (Desetinná místa)");
@@ -182,7 +220,11 @@ bool NastaveniKanalu::Pouzij() {
     }
     JedenKanal.Nazev = S(m_nazev->text());
     JedenKanal.Adresa = uint8_t(*adresa & 0xFF);
-    JedenKanal.Perif = uint8_t(*perif & 0xFF);
+    JedenKanal.Perif = uint16_t(*perif & (modbus ? 0xFFFF : 0xFF));
+    if (modbus) {
+        JedenKanal.Funkce = uint8_t(m_funkce->currentIndex() + 1);
+        JedenKanal.PoradiSlov = S(m_poradi->currentText());
+    }
     JedenKanal.Format = S(m_format->currentText());
     JedenKanal.Desetiny = *desetiny;
     JedenKanal.KonstK = *k;

@@ -20,6 +20,9 @@ class NastaveniKanalu : public QDialog {
     // The channel being edited: set before showing, read back after Accepted.
     // Only the definition fields change; Funkce and the live fields pass through.
     TKanal JedenKanal;
+    // The task's interface kind: a Modbus task's channel has a unit, a
+    // function, a register and a word order, and the Modbus formats.
+    uint8_t KodRozhrani = 0;
 
     // Fills the inputs from JedenKanal and applies the enabling rule; runs
     // when the dialog is shown.
@@ -39,6 +42,12 @@ class NastaveniKanalu : public QDialog {
     QLineEdit* m_adresa;
     QLineEdit* m_perif;
     QComboBox* m_format;
+    QComboBox* m_funkce;
+    QComboBox* m_poradi;
+    QLabel* m_lblAdresa;
+    QLabel* m_lblPerif;
+    QLabel* m_lblFunkce;
+    QLabel* m_lblPoradi;
     QLineEdit* m_konstK;
     QLineEdit* m_konstQ;
     QLineEdit* m_desetiny;

@@ -7,6 +7,9 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
+#include <algorithm>
+#include <iterator>
+
 #include "ui/Ovladace.h"
 #include "ui/Texty.h"
 
@@ -37,8 +40,11 @@ class ZkracenyPopisek : public QLabel {
 };
 
 // The interface name each item of the list stands for.
-constexpr const char* RozhraniPolozek[5] = {"COMx", "USB-3870", "QX-3870U", "PCI-3870",
-                                            "PCI-3890U"};
+constexpr const char* RozhraniPolozek[7] = {"COMx",     "USB-3870",   "QX-3870U",  "PCI-3870",
+                                            "PCI-3890U", "Modbus RTU", "Modbus TCP"};
+constexpr int PolozkaModbusRtu = 5, PolozkaModbusTcp = 6;
+// The parity letters of the task in the order of the parity list.
+constexpr const char* Parity[3] = {"E", "N", "O"};
 constexpr int32_t Rychlosti[6] = {4800, 9600, 19200, 38400, 57600, 115200};
 } // namespace
 
@@ -48,6 +54,8 @@ int PolozkaRozhrani(const std::string& r) {
     if (r == "QX-3870" || r == "QX-3870U") return 2;
     if (r == "PCI-3870") return 3;
     if (r == "PCI-3890U") return 4;
+    if (r == "Modbus RTU") return PolozkaModbusRtu;
+    if (r == "Modbus TCP") return PolozkaModbusTcp;
     return -1;
 }
 
@@ -76,7 +84,8 @@ SkupinaPripojeni::SkupinaPripojeni(QWidget* parent) : QGroupBox(tr(" Připojení
     m_cb3 =
         Seznam("ComboBox3",
                {tr("Standardní COMx"), tr("USB konvertor USB-3870"), tr("LAN konvertor QX-3870U"),
-                tr("PCI karta PCI-3870"), tr("PCI karta PCI-3890U")},
+                tr("PCI karta PCI-3870"), tr("PCI karta PCI-3890U"), tr("Modbus RTU"),
+                tr("Modbus TCP")},
                this);
     m_cb2 = Seznam("ComboBox2",
                    {"4800 Bd", "9600 Bd", "19200 Bd", "38400 Bd", "57600 Bd", "115200 Bd"}, this);
@@ -100,6 +109,20 @@ SkupinaPripojeni::SkupinaPripojeni(QWidget* parent) : QGroupBox(tr(" Připojení
     m_zarizeniPortu->setTextFormat(Qt::PlainText);
     m_zarizeniPortu->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_vybratPort = Tlacitko("ButtonPort", tr("Vybrat port…"), m_panel2);
+    m_panelRtu = new QWidget(m_panel2);
+    m_panelRtu->setObjectName("PanelRtu");
+    m_cbParita = Seznam("ComboBoxParita", {tr("sudá (E)"), tr("žádná (N)"), tr("lichá (O)")},
+                        m_panelRtu);
+    m_cbStopBity = Seznam("ComboBoxStopBity", {QStringLiteral("1"), QStringLiteral("2")}, m_panelRtu);
+    {
+        auto* l = new QGridLayout(m_panelRtu);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(Popisek(tr("Parita"), m_panelRtu), 0, 0);
+        l->addWidget(m_cbParita, 0, 1);
+        l->addWidget(Popisek(tr("Stop bity"), m_panelRtu), 0, 2);
+        l->addWidget(m_cbStopBity, 0, 3);
+        l->setColumnStretch(1, 1);
+    }
     {
         auto* l = new QGridLayout(m_panel2);
         l->setContentsMargins(0, 0, 0, 0);
@@ -107,8 +130,9 @@ SkupinaPripojeni::SkupinaPripojeni(QWidget* parent) : QGroupBox(tr(" Připojení
         l->addWidget(m_edit5, 0, 1);
         l->addWidget(m_vybratPort, 0, 2);
         l->addWidget(m_zarizeniPortu, 1, 0, 1, 3);
+        l->addWidget(m_panelRtu, 2, 0, 1, 3);
         l->setColumnStretch(1, 1);
-        l->setRowStretch(2, 1);
+        l->setRowStretch(3, 1);
     }
     connect(m_vybratPort, &QPushButton::clicked, this, &SkupinaPripojeni::VybratPort);
     connect(m_edit5, &QLineEdit::textChanged, this, &SkupinaPripojeni::CisloPortuZmeneno);
@@ -130,8 +154,11 @@ SkupinaPripojeni::SkupinaPripojeni(QWidget* parent) : QGroupBox(tr(" Připojení
         l->setContentsMargins(0, 0, 0, 0);
         l->addWidget(Popisek(tr("IP adresa"), m_panel1), 0, 0);
         l->addWidget(m_edit1, 0, 1);
-        l->addWidget(Popisek(tr("UDP port"), m_panel1), 1, 0);
+        m_lblPort = Popisek(tr("UDP port"), m_panel1);
+        l->addWidget(m_lblPort, 1, 0);
         l->addWidget(m_edit2, 1, 1);
+        m_editTcpPort = CiselnePole("EditTcpPort", m_panel1);
+        l->addWidget(m_editTcpPort, 1, 1);
         l->addWidget(Popisek(tr("LAN timeout [ms]"), m_panel1), 2, 0);
         l->addWidget(m_edit6, 2, 1);
     }
@@ -182,8 +209,12 @@ SkupinaPripojeni::SkupinaPripojeni(QWidget* parent) : QGroupBox(tr(" Připojení
 }
 
 void SkupinaPripojeni::PanelyRozhrani(int item) {
-    m_panel2->setVisible(item == 0);
-    m_panel1->setVisible(item == 2);
+    m_panel2->setVisible(item == 0 || item == PolozkaModbusRtu);
+    m_panelRtu->setVisible(item == PolozkaModbusRtu);
+    m_panel1->setVisible(item == 2 || item == PolozkaModbusTcp);
+    m_edit2->setVisible(item != PolozkaModbusTcp);
+    m_editTcpPort->setVisible(item == PolozkaModbusTcp);
+    m_lblPort->setText(item == PolozkaModbusTcp ? tr("TCP port") : tr("UDP port"));
     m_panel9->setVisible(item == 4);
     m_panelUsb->setVisible(item == 1);
     m_panel3->setVisible(false); // the base address is never asked for
@@ -194,7 +225,7 @@ void SkupinaPripojeni::ComboBox3Change() {
 }
 
 void SkupinaPripojeni::UkazVsechnyPanely() {
-    for (QWidget* p : {m_panel1, m_panel2, m_panel9, m_panelUsb})
+    for (QWidget* p : {m_panel1, m_panel2, m_panel9, m_panelUsb, m_panelRtu})
         p->setVisible(true);
 }
 
@@ -216,6 +247,10 @@ void SkupinaPripojeni::Zapis(const TCFG& cf) {
     m_cb9->setCurrentIndex(cf.PCI3890U_EUART);
     m_edit14->setText(QString::number(cf.PCI3890U_BUS));
     m_edit15->setText(QString::number(cf.PCI3890U_SLOT));
+    const auto parita = std::find(std::begin(Parity), std::end(Parity), cf.Parita);
+    m_cbParita->setCurrentIndex(parita == std::end(Parity) ? 0 : int(parita - std::begin(Parity)));
+    m_cbStopBity->setCurrentIndex(cf.StopBity == 2 ? 1 : 0);
+    m_editTcpPort->setText(QString::number(cf.TCP_Port));
 }
 
 void SkupinaPripojeni::Precti(TCFG& cf, std::vector<PoleUlohy>& nerozebrana) const {
@@ -223,7 +258,7 @@ void SkupinaPripojeni::Precti(TCFG& cf, std::vector<PoleUlohy>& nerozebrana) con
         CtiCislo(e, pole, p, nerozebrana);
     };
     const int r = m_cb3->currentIndex();
-    cf.Rozhrani = (r >= 0 && r < 5) ? RozhraniPolozek[r] : "COMx";
+    cf.Rozhrani = (r >= 0 && r < int(std::size(RozhraniPolozek))) ? RozhraniPolozek[r] : "COMx";
     cele(m_edit5, cf.COMx_Port, PoleUlohy::COMxPort);
     if (auto b = CtiBazi(m_edit7->text())) {
         cf.PCI587_Baze = *b;
@@ -234,6 +269,9 @@ void SkupinaPripojeni::Precti(TCFG& cf, std::vector<PoleUlohy>& nerozebrana) con
     cf.QX3870U_IP = S(m_edit1->text());
     cele(m_edit2, cf.QX3870U_Port, PoleUlohy::UdpPort);
     cele(m_edit6, cf.QX3870U_Timeout, PoleUlohy::LanTimeout);
+    cele(m_editTcpPort, cf.TCP_Port, PoleUlohy::TcpPort);
+    cf.Parita = Parity[std::clamp(m_cbParita->currentIndex(), 0, 2)];
+    cf.StopBity = m_cbStopBity->currentIndex() == 1 ? 2 : 1;
     cf.PCI3890U_Vyber = m_cb8->currentIndex();
     cele(m_edit14, cf.PCI3890U_BUS, PoleUlohy::Bus);
     cele(m_edit15, cf.PCI3890U_SLOT, PoleUlohy::Slot);
@@ -244,8 +282,9 @@ void SkupinaPripojeni::Precti(TCFG& cf, std::vector<PoleUlohy>& nerozebrana) con
 }
 
 QList<QWidget*> SkupinaPripojeni::PoradiTab() const {
-    return {m_cb3, m_edit5,  m_vybratPort, m_prevodniky, m_edit1, m_edit2, m_edit6, m_edit7,
-            m_cb8, m_edit14, m_edit15,     m_cb9,        m_cb2,   m_edit8, m_edit9};
+    return {m_cb3,    m_edit5,  m_vybratPort, m_cbParita, m_cbStopBity, m_prevodniky,
+            m_edit1,  m_edit2,  m_editTcpPort, m_edit6,   m_edit7,      m_cb8,
+            m_edit14, m_edit15, m_cb9,         m_cb2,     m_edit8,      m_edit9};
 }
 
 std::optional<int32_t> SkupinaPripojeni::CisloPortu() const {

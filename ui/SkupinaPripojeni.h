@@ -63,12 +63,20 @@ class SkupinaPripojeni : public QGroupBox {
     QWidget* m_panel3;
     QWidget* m_panel9;
     QWidget* m_panelUsb;
+    // Modbus RTU: parity and stop bits under the COM port; Modbus TCP: the
+    // TCP port in the LAN panel in place of the UDP port.
+    QWidget* m_panelRtu;
+    QComboBox* m_cbParita;
+    QComboBox* m_cbStopBity;
+    QLabel* m_lblPort;
+    QLineEdit* m_editTcpPort;
     QLabel* m_zarizeniPortu;
     QPushButton* m_vybratPort;
     QPushButton* m_prevodniky;
 };
 
-// "COMx" -> 0 ... "PCI-3890U" -> 4 ("QX-3870" -> 2); -1 for any other text.
+// "COMx" -> 0 ... "PCI-3890U" -> 4 ("QX-3870" -> 2), "Modbus RTU" -> 5,
+// "Modbus TCP" -> 6; -1 for any other text.
 int PolozkaRozhrani(const std::string& rozhrani);
 int BaudNaIndex(int32_t baud);
 int32_t IndexNaBaud(int index);

@@ -46,6 +46,8 @@ const char* const Cele[] = {
     QT_TRANSLATE_NOOP("Jadro", "UDP port - rozsah 1 až 65534"),
     QT_TRANSLATE_NOOP("Jadro", "LAN timeout"),
     QT_TRANSLATE_NOOP("Jadro", "LAN timeout - rozsah 1 až 65535"),
+    QT_TRANSLATE_NOOP("Jadro", "TCP port"),
+    QT_TRANSLATE_NOOP("Jadro", "TCP port - rozsah 1 až 65535"),
     QT_TRANSLATE_NOOP("Jadro", "BUS"),
     QT_TRANSLATE_NOOP("Jadro", "BUS - rozsah 0 až 255"),
     QT_TRANSLATE_NOOP("Jadro", "SLOT"),
@@ -62,6 +64,20 @@ const char* const Cele[] = {
     QT_TRANSLATE_NOOP("Jadro", "Počet souborů - rozsah 1 až 1000"),
     QT_TRANSLATE_NOOP("Jadro", "Počet záznamů na soubor"),
     QT_TRANSLATE_NOOP("Jadro", "Počet záznamů na soubor - rozsah 1 až 100000"),
+    // The Modbus exceptions of both Modbus drivers (bus/Kody.cpp).
+    QT_TRANSLATE_NOOP("Jadro", "Modbus výjimka 1: neplatná funkce"),
+    QT_TRANSLATE_NOOP("Jadro", "Modbus výjimka 2: neplatná adresa dat"),
+    QT_TRANSLATE_NOOP("Jadro", "Modbus výjimka 3: neplatná hodnota dat"),
+    QT_TRANSLATE_NOOP("Jadro", "Modbus výjimka 4: porucha zařízení"),
+    QT_TRANSLATE_NOOP("Jadro", "Modbus výjimka 5: požadavek přijat, zpracování trvá"),
+    QT_TRANSLATE_NOOP("Jadro", "Modbus výjimka 6: zařízení je zaneprázdněno"),
+    QT_TRANSLATE_NOOP("Jadro", "Modbus výjimka 7: požadavek nelze provést"),
+    QT_TRANSLATE_NOOP("Jadro", "Modbus výjimka 8: chyba parity paměti"),
+    QT_TRANSLATE_NOOP("Jadro", "Modbus výjimka 9: nedefinovaná výjimka"),
+    QT_TRANSLATE_NOOP("Jadro", "Modbus výjimka 10: cesta brány není dostupná"),
+    QT_TRANSLATE_NOOP("Jadro", "Modbus výjimka 11: cílové zařízení brány neodpovídá"),
+    QT_TRANSLATE_NOOP("Jadro", "Modbus výjimka s neznámým kódem"),
+    QT_TRANSLATE_NOOP("Jadro", "Nelze otevřít spojení Modbus"),
 };
 
 // Texts the core builds around a name, a number or another text: the fixed
@@ -109,6 +125,18 @@ std::optional<QStringList> Vypln(const QString& text, const QString& vzor) {
     return QStringList{stred.left(i), stred.mid(i + mezi.size())};
 }
 
+// A bus text keeps its English words, but the Modbus exceptions are the
+// core's Czech texts: those inside it are translated in place.
+QString PrelozModbus(QString text) {
+    if (!text.contains(QLatin1String("Modbus"))) return text;
+    for (const char* c : Cele) {
+        const QString t = QString::fromUtf8(c);
+        if (t.startsWith(QLatin1String("Modbus výjimka")) || t.endsWith(QLatin1String("Modbus")))
+            text.replace(t, Preloz(c));
+    }
+    return text;
+}
+
 } // namespace
 
 QString PrelozJadro(const std::string& text) {
@@ -121,7 +149,7 @@ QString PrelozJadro(const std::string& text) {
         if (auto casti = Vypln(t, QString::fromUtf8(v))) {
             QString p = Preloz(v);
             for (const QString& c : *casti)
-                p = p.arg(c);
+                p = p.arg(PrelozModbus(c));
             return p;
         }
     return t; // bus texts and the like: as they came

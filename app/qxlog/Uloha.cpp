@@ -54,10 +54,20 @@ std::optional<UlohaQxlog> NactiUlohuQxlog(const std::string& cesta,
 
 void OhlasRozhrani(const UlohaQxlog& u) {
     const TCFG& cfg = u.dokument.Uloha;
-    if (KodRozhraniPodleJmena(cfg.Rozhrani) == uint8_t(KodCOM))
+    const std::optional<uint8_t> kod = KodRozhraniPodleJmena(cfg.Rozhrani);
+    if (kod == uint8_t(KodCOM))
         std::fprintf(stderr, "qxlog: %s on COM%d (%s), %d Bd, timeout %d ms, %d repeat(s)\n",
                      cfg.Rozhrani.c_str(), cfg.COMx_Port, u.zarizeni.CestaPortu(cfg.COMx_Port).c_str(),
                      cfg.RS485_Baud, cfg.RS485_Timeout, cfg.RS485_Opakovani);
+    else if (kod == KodModbusRTU)
+        std::fprintf(stderr, "qxlog: %s on COM%d (%s), %d Bd, 8%s%d, timeout %d ms, %d repeat(s)\n",
+                     cfg.Rozhrani.c_str(), cfg.COMx_Port, u.zarizeni.CestaPortu(cfg.COMx_Port).c_str(),
+                     cfg.RS485_Baud, cfg.Parita.c_str(), cfg.StopBity, cfg.RS485_Timeout,
+                     cfg.RS485_Opakovani);
+    else if (kod == KodModbusTCP)
+        std::fprintf(stderr, "qxlog: %s at %s port %d, timeout %d ms, %d repeat(s)\n",
+                     cfg.Rozhrani.c_str(), cfg.QX3870U_IP.c_str(), cfg.TCP_Port, cfg.QX3870U_Timeout,
+                     cfg.RS485_Opakovani);
     else
         std::fprintf(stderr, "qxlog: %s, %d Bd, timeout %d ms, %d repeat(s)\n", cfg.Rozhrani.c_str(),
                      cfg.RS485_Baud, cfg.RS485_Timeout, cfg.RS485_Opakovani);

@@ -5,6 +5,7 @@
 #include "app/qxlog/Prikazy.h"
 
 #include "app/qxlog/Uloha.h"
+#include "bus/DavkyModbus.h"
 #include "bus/Rozhrani.h"
 #include "engine/Hodnoty.h"
 
@@ -109,18 +110,41 @@ int CmdRead(const QxlogArgs& args) {
     uint8_t d[4] = {0, 0, 0, 0};
     bool vse_ok = true;
     TBuffer reply{};
+    // Modbus: the channels' batches, each one request, as a run reads them.
+    const bool modbus = JeModbus(druh);
+    const std::vector<TDavkaModbus> davky =
+        modbus ? DavkyModbus(u->dokument.Kanaly, posledni + 1, prvni) : std::vector<TDavkaModbus>{};
+    TBuffer replyDavky{};
+    size_t davka = 0;
+    uint32_t kodDavky = 0;
     for (long n = 0; n < opakovani; ++n) {
         for (int k = prvni; k <= posledni; ++k) {
             const TKanal& ch = u->dokument.Kanaly[static_cast<std::size_t>(k)];
             uint8_t parametr = 0, status = 0;
-            const uint32_t kod = CtiKanalKod(druh, h, ch.Adresa, ch.Funkce, ch.Perif, parametr, d[0], d[1],
-                                             d[2], d[3], status, reply.data());
+            uint32_t kod = 0;
+            if (modbus) {
+                if (k == prvni) davka = 0;
+                while (davka + 1 < davky.size() && davky[davka + 1].Prvni <= k) ++davka;
+                if (davky[davka].Prvni == k) {
+                    TVysledekCteni v;
+                    kodDavky = CtiDavkuModbus(druh, h, davky[davka], replyDavky.data(), v);
+                }
+                kod = kodDavky;
+                status = static_cast<uint8_t>(kod & 0xFFu);
+                DataKanaluModbus(ch, davky[davka], replyDavky.data(), reply.data());
+            } else {
+                kod = CtiKanalKod(druh, h, ch.Adresa, ch.Funkce, static_cast<uint8_t>(ch.Perif), parametr,
+                                  d[0], d[1], d[2], d[3], status, reply.data());
+            }
             std::string vysledek;
             std::string hodnota = "-";
             if (status == 0) {
                 vysledek = "0 - " + TextChybyRozhrani(druh, 0);
                 TZivaHodnota zh = ZivaHodnota(ch);
-                DekodujHodnotu(ch, reply.data(), u->rs, zh);
+                if (modbus)
+                    DekodujHodnotuModbus(ch, reply.data(), u->rs, zh);
+                else
+                    DekodujHodnotu(ch, reply.data(), u->rs, zh);
                 hodnota = zh.HodnotaS;
             } else {
                 vse_ok = false;

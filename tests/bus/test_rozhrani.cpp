@@ -23,7 +23,9 @@ TEST(Rozhrani, TextsThroughTheDispatcher) {
         {0, 100, "neznámý chybový kód"},
         {0, 113, "neznámý chybový kód"},
         {1, 314, "neznámý chybový kód"},
-        {5, 4, "neznámý chybový kód"},
+        {5, 4, "Timeout - no reply"}, // Modbus RTU
+        {6, 714, "neznámý chybový kód"},
+        {7, 4, "neznámý chybový kód"},
         {255, 0, "neznámý chybový kód"},
     };
     for (const Case& c : cases) EXPECT_EQ(TextChybyRozhrani(c.druh, c.kod), c.text) << int(c.druh) << "/" << c.kod;
@@ -31,7 +33,7 @@ TEST(Rozhrani, TextsThroughTheDispatcher) {
 
 TEST(Rozhrani, UnknownKindGives10AndTouchesNothing) {
     int sentinel = 0;
-    for (uint8_t druh : {uint8_t{5}, uint8_t{99}, uint8_t{255}}) {
+    for (uint8_t druh : {uint8_t{7}, uint8_t{99}, uint8_t{255}}) {
         HNDL h = &sentinel;
         TPar par;
         EXPECT_EQ(OtevriRozhrani(druh, &h, par), 10u);
@@ -63,8 +65,11 @@ TEST(Rozhrani, OneChannelReadWithNilHandleWritesNothing) {
 }
 
 TEST(Rozhrani, EveryKindHasItsSlotInTheTable) {
-    // Kind 0 is the serial port driver; the table never answers for 5 and up.
+    // Kind 0 is the serial port driver, 5 and 6 the Modbus drivers; the table
+    // never answers for 7 and up.
     EXPECT_EQ(OvladacDruhu(0), &OvladacUcom587);
+    EXPECT_EQ(OvladacDruhu(KodModbusRTU), &OvladacUmodbusRtu);
+    EXPECT_EQ(OvladacDruhu(KodModbusTCP), &OvladacUmodbusTcp);
     EXPECT_EQ(OvladacDruhu(PocetDruhuRozhrani), nullptr);
 }
 

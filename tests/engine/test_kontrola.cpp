@@ -70,6 +70,8 @@ TEST(KontrolaUlohy, OneTableHoldsEveryRuleOfTheReadBackInOrder) {
         "UDP port - rozsah 1 až 65534",
         "LAN timeout",
         "LAN timeout - rozsah 1 až 65535",
+        "TCP port",
+        "TCP port - rozsah 1 až 65535",
         "BUS",
         "BUS - rozsah 0 až 255",
         "SLOT",

@@ -364,6 +364,43 @@ TEST_F(FileFixture, FailedWriteIsShownAndTheSampleStillCounts) {
     EXPECT_EQ(archiv.Ulozeno, 2u);
 }
 
+// The task's record limit: the thread takes no sample past it, however fast
+// the cycles come and however late the front end's check stops the run
+// (qxlog looks every 100 ms; a Modbus TCP cycle takes a millisecond).
+TEST_F(FileFixture, NoSamplePastTheTasksRecordLimit) {
+    for (const int32_t perioda : {1, 1000}) {
+        SCOPED_TRACE(perioda);
+        TStavMereni s;
+        ZaznamFrontEnd f;
+        f.archiv = &archiv;
+        cfg.PocetMereni = 3;
+        s.PeriodaMs.store(perioda);
+        s.CyklusDokoncen.store(true);
+        s.NovyCyklus.store(true);
+        PripravArchiv(archiv, cfg);
+        // Every reading an hour on: each one is due, at either period.
+        KrokoveHodiny hodiny = Hodiny(Cas(10, 0, 0, 30), 3600000);
+        TFileThread v(cfg, kanaly, archiv, s, f, kCz, hodiny);
+        v.Start();
+        // A fresh cycle all the time: at the period of one cycle each one is
+        // a sample.
+        ASSERT_TRUE(Pockej([&] {
+            s.NovyCyklus.store(true);
+            return f.S([&] { return f.vzorky.size(); }) >= 3;
+        }));
+        // Fifty more readings of the clock, each with a fresh cycle.
+        const int64_t po = hodiny.ms->load();
+        ASSERT_TRUE(Pockej([&] {
+            s.NovyCyklus.store(true);
+            return hodiny.ms->load() - po >= 50 * 3600000LL;
+        }));
+        v.Terminate();
+        v.Join();
+        EXPECT_EQ(s.PocetVzorku.load(), 3u);
+        EXPECT_EQ(f.S([&] { return f.vzorky.size(); }), 3u);
+    }
+}
+
 // A cycle is complete and fresh, but the clock never comes early enough in
 // a second to begin: the thread is aligning. A stop then ends it there; were
 // it to wait for the clock, it would never end.

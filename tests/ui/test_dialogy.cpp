@@ -389,6 +389,54 @@ TEST(NastaveniKanalu, AcceptedValuesReachTheChannel) {
     }
 }
 
+// A Modbus task's channel: unit, function, register and word order, with
+// their range checks; the module's own checks for a task of another kind.
+TEST(NastaveniKanalu, ModbusChannel) {
+    struct Pripad {
+        uint8_t druh;
+        Vstupy v;
+        const char* zprava; // nullptr: accepted
+    };
+    const Pripad pripady[] = {
+        {KodModbusRTU, {.adresa = "247", .perif = "65535"}, nullptr},
+        {KodModbusRTU, {.adresa = "0"}, "Chyba zadaných parametrů (Adresa jednotky)"},
+        {KodModbusRTU, {.adresa = "248"}, "Chyba zadaných parametrů (Adresa jednotky)"},
+        {KodModbusTCP, {.adresa = "0"}, nullptr},
+        {KodModbusTCP, {.adresa = "255", .perif = "40001"}, nullptr},
+        {KodModbusTCP, {.adresa = "256"}, "Chyba zadaných parametrů (Adresa jednotky)"},
+        {KodModbusTCP, {.perif = "65536"}, "Chyba zadaných parametrů (Registr)"},
+        {KodModbusTCP, {.perif = "-1"}, "Chyba zadaných parametrů (Registr)"},
+        {KodCOM, {.perif = "256"}, "Chyba zadaných parametrů (Periferie EDx)"},
+    };
+    for (const Pripad& p : pripady) {
+        NastaveniKanalu d(kCz);
+        d.KodRozhrani = p.druh;
+        d.JedenKanal = VychoziKanal(0);
+        d.JedenKanal.Funkce = FunkceVstupniRegistry;
+        d.JedenKanal.PoradiSlov = "CDAB";
+        d.Zobraz();
+        const bool modbus = JeModbus(p.druh);
+        EXPECT_EQ(Combo(&d, "ComboBoxFunkce")->isVisibleTo(&d), modbus);
+        if (modbus) {
+            EXPECT_EQ(Combo(&d, "ComboBoxFunkce")->currentIndex(), 3);
+            EXPECT_EQ(Combo(&d, "ComboBoxPoradi")->currentText(), "CDAB");
+            EXPECT_EQ(Combo(&d, "ComboBox1")->count(), int(FormatyModbus.size()));
+        }
+        Vstupy v = p.v;
+        v.format = modbus ? 4 : 1; // float32 either way
+        const bool ok = Pouzij(d, v);
+        EXPECT_EQ(ok, p.zprava == nullptr) << p.v.adresa << " " << p.v.perif;
+        if (p.zprava) {
+            EXPECT_EQ(Zprava(&d), QString::fromUtf8(p.zprava)) << p.v.adresa << " " << p.v.perif;
+        } else {
+            EXPECT_EQ(d.JedenKanal.Perif, uint16_t(std::atoi(p.v.perif)));
+            EXPECT_EQ(d.JedenKanal.Funkce, FunkceVstupniRegistry);
+            EXPECT_EQ(d.JedenKanal.PoradiSlov, "CDAB");
+            EXPECT_EQ(d.JedenKanal.Format, "float32");
+        }
+    }
+}
+
 TEST(NastaveniKanalu, UnknownFormatOpensAndSavesAsUint32) {
     NastaveniKanalu d(kCz);
     d.JedenKanal = VychoziKanal(0);

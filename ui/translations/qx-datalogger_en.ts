@@ -595,6 +595,66 @@
         <source>Měření zastaveno (nezapsáno vzorků: %1)</source>
         <translation>Measurement stopped (samples not written: %1)</translation>
     </message>
+    <message>
+        <source>TCP port</source>
+        <translation>TCP port</translation>
+    </message>
+    <message>
+        <source>TCP port - rozsah 1 až 65535</source>
+        <translation>TCP port - range 1 to 65535</translation>
+    </message>
+    <message>
+        <source>Modbus výjimka 1: neplatná funkce</source>
+        <translation>Modbus exception 1: illegal function</translation>
+    </message>
+    <message>
+        <source>Modbus výjimka 2: neplatná adresa dat</source>
+        <translation>Modbus exception 2: illegal data address</translation>
+    </message>
+    <message>
+        <source>Modbus výjimka 3: neplatná hodnota dat</source>
+        <translation>Modbus exception 3: illegal data value</translation>
+    </message>
+    <message>
+        <source>Modbus výjimka 4: porucha zařízení</source>
+        <translation>Modbus exception 4: server device failure</translation>
+    </message>
+    <message>
+        <source>Modbus výjimka 5: požadavek přijat, zpracování trvá</source>
+        <translation>Modbus exception 5: acknowledge, processing takes time</translation>
+    </message>
+    <message>
+        <source>Modbus výjimka 6: zařízení je zaneprázdněno</source>
+        <translation>Modbus exception 6: server device busy</translation>
+    </message>
+    <message>
+        <source>Modbus výjimka 7: požadavek nelze provést</source>
+        <translation>Modbus exception 7: negative acknowledge</translation>
+    </message>
+    <message>
+        <source>Modbus výjimka 8: chyba parity paměti</source>
+        <translation>Modbus exception 8: memory parity error</translation>
+    </message>
+    <message>
+        <source>Modbus výjimka 9: nedefinovaná výjimka</source>
+        <translation>Modbus exception 9: undefined exception</translation>
+    </message>
+    <message>
+        <source>Modbus výjimka 10: cesta brány není dostupná</source>
+        <translation>Modbus exception 10: gateway path unavailable</translation>
+    </message>
+    <message>
+        <source>Modbus výjimka 11: cílové zařízení brány neodpovídá</source>
+        <translation>Modbus exception 11: gateway target device failed to respond</translation>
+    </message>
+    <message>
+        <source>Modbus výjimka s neznámým kódem</source>
+        <translation>Modbus exception with an unknown code</translation>
+    </message>
+    <message>
+        <source>Nelze otevřít spojení Modbus</source>
+        <translation>Cannot open the Modbus connection</translation>
+    </message>
 </context>
 <context>
     <name>ModelHodnot</name>
@@ -798,6 +858,50 @@
     <message>
         <source>Chyba zadaných parametrů (Bitová maska)</source>
         <translation>Invalid parameter (Bit mask)</translation>
+    </message>
+    <message>
+        <source>1 - cívky</source>
+        <translation>1 - coils</translation>
+    </message>
+    <message>
+        <source>2 - diskrétní vstupy</source>
+        <translation>2 - discrete inputs</translation>
+    </message>
+    <message>
+        <source>3 - holding registry</source>
+        <translation>3 - holding registers</translation>
+    </message>
+    <message>
+        <source>4 - vstupní registry</source>
+        <translation>4 - input registers</translation>
+    </message>
+    <message>
+        <source>Funkce</source>
+        <translation>Function</translation>
+    </message>
+    <message>
+        <source>Pořadí slov</source>
+        <translation>Word order</translation>
+    </message>
+    <message>
+        <source>Adresa jednotky (1-247)</source>
+        <translation>Unit address (1-247)</translation>
+    </message>
+    <message>
+        <source>Adresa jednotky (0-255)</source>
+        <translation>Unit address (0-255)</translation>
+    </message>
+    <message>
+        <source>Registr (0-65535)</source>
+        <translation>Register (0-65535)</translation>
+    </message>
+    <message>
+        <source>Chyba zadaných parametrů (Adresa jednotky)</source>
+        <translation>Invalid parameter (Unit address)</translation>
+    </message>
+    <message>
+        <source>Chyba zadaných parametrů (Registr)</source>
+        <translation>Invalid parameter (Register)</translation>
     </message>
 </context>
 <context>
@@ -1393,6 +1497,38 @@
     <message>
         <source>Převodníky…</source>
         <translation>Converters…</translation>
+    </message>
+    <message>
+        <source>Modbus RTU</source>
+        <translation>Modbus RTU</translation>
+    </message>
+    <message>
+        <source>Modbus TCP</source>
+        <translation>Modbus TCP</translation>
+    </message>
+    <message>
+        <source>sudá (E)</source>
+        <translation>even (E)</translation>
+    </message>
+    <message>
+        <source>žádná (N)</source>
+        <translation>none (N)</translation>
+    </message>
+    <message>
+        <source>lichá (O)</source>
+        <translation>odd (O)</translation>
+    </message>
+    <message>
+        <source>Parita</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>Stop bity</source>
+        <translation>Stop bits</translation>
+    </message>
+    <message>
+        <source>TCP port</source>
+        <translation>TCP port</translation>
     </message>
 </context>
 <context>
