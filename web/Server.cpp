@@ -13,8 +13,11 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "archive/Prubeh.h"
@@ -253,6 +256,32 @@ struct TWebServer::Stav {
     void Vysilej();
     MHD_Result Odpovez(MHD_Connection* c, const char* url, const char* metoda, void** ptr,
                        size_t* velikost);
+
+    // What every request passes before its route: the connection and header
+    // limits, the Host check, the method and the password. An answer when it
+    // does not pass.
+    std::optional<MHD_Result> Vpust(MHD_Connection* c, const char* metoda);
+    bool Prihlasen(MHD_Connection* c);
+
+    // One per route.
+    MHD_Result PosliIndex(MHD_Connection* c);
+    MHD_Result PosliHodnoty(MHD_Connection* c);
+    MHD_Result PosliZive(MHD_Connection* c);
+    MHD_Result PosliStatistiky(MHD_Connection* c);
+    MHD_Result PosliTrend(MHD_Connection* c);
+    MHD_Result PosliSeznamArchivu(MHD_Connection* c);
+    MHD_Result PosliRozsah(MHD_Connection* c);
+    MHD_Result PosliCsv(MHD_Connection* c);
+    MHD_Result PosliSoubor(MHD_Connection* c, std::string_view cesta);
+
+    // The archive a request names and its range (the whole archive unless
+    // from/to say otherwise); the answer already queued when it has none.
+    struct TVyberArchivu {
+        std::shared_ptr<const TDataArchivu> Data;
+        double Od = 0, Do = 0;
+        std::optional<MHD_Result> Odpoved;
+    };
+    TVyberArchivu VyberArchivu(MHD_Connection* c);
 };
 
 namespace {
@@ -453,6 +482,28 @@ void TWebServer::Stav::Vysilej() {
     Cekajici.clear();
 }
 
+namespace {
+
+// An argument; null too when it holds a NUL byte (%00), which would cut
+// it short as a C string.
+const char* Argument(MHD_Connection* c, const char* jmeno) {
+    const char* v = nullptr;
+    size_t n = 0;
+    if (MHD_lookup_connection_value_n(c, MHD_GET_ARGUMENT_KIND, jmeno, std::strlen(jmeno), &v,
+                                      &n) != MHD_YES ||
+        v == nullptr || std::strlen(v) != n)
+        return nullptr;
+    return v;
+}
+
+MHD_Result Zarad(MHD_Connection* c, unsigned kod, MHD_Response* r) {
+    const MHD_Result v = MHD_queue_response(c, kod, r);
+    MHD_destroy_response(r);
+    return v;
+}
+
+} // namespace
+
 MHD_Result TWebServer::Stav::Odpovez(MHD_Connection* c, const char* url, const char* metoda,
                                      void** ptr, size_t* velikost) {
     // The first call has the headers only: everything is decided on them,
@@ -470,6 +521,27 @@ MHD_Result TWebServer::Stav::Odpovez(MHD_Connection* c, const char* url, const c
         *velikost = 0; // a body that came anyway is dropped
         return MHD_YES;
     }
+    if (const std::optional<MHD_Result> odmitnuto = Vpust(c, metoda)) return *odmitnuto;
+
+    using TObsluha = MHD_Result (Stav::*)(MHD_Connection*);
+    static constexpr std::pair<std::string_view, TObsluha> kCesty[] = {
+        {"/", &Stav::PosliIndex},
+        {"/index.html", &Stav::PosliIndex},
+        {"/api/values", &Stav::PosliHodnoty},
+        {"/api/live", &Stav::PosliZive},
+        {"/api/stats", &Stav::PosliStatistiky},
+        {"/api/trend", &Stav::PosliTrend},
+        {"/api/archives", &Stav::PosliSeznamArchivu},
+        {"/api/archive", &Stav::PosliRozsah},
+        {"/api/csv", &Stav::PosliCsv},
+    };
+    const std::string_view cesta(url);
+    for (const auto& [jmeno, obsluha] : kCesty)
+        if (cesta == jmeno) return (this->*obsluha)(c);
+    return PosliSoubor(c, cesta);
+}
+
+std::optional<MHD_Result> TWebServer::Stav::Vpust(MHD_Connection* c, const char* metoda) {
     if (Spojeni.load() > Meze.Spojeni)
         return Chyba(c, 503, "too many connections; try again later", true);
     unsigned hlavicek = 0;
@@ -484,211 +556,216 @@ MHD_Result TWebServer::Stav::Odpovez(MHD_Connection* c, const char* url, const c
         MHD_Response* r = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
         Hlavicky(r, "text/plain", false);
         MHD_add_response_header(r, "Allow", "GET, HEAD");
-        const MHD_Result v = MHD_queue_response(c, 405, r);
+        return Zarad(c, 405, r);
+    }
+    if (!Hash.empty() && !Prihlasen(c)) {
+        const std::string telo = "password needed\n";
+        MHD_Response* r = MHD_create_response_from_buffer(
+            telo.size(), const_cast<char*>(telo.data()), MHD_RESPMEM_MUST_COPY);
+        Hlavicky(r, "text/plain; charset=utf-8", false);
+        const MHD_Result v = MHD_queue_basic_auth_fail_response(c, "qxlog", r);
         MHD_destroy_response(r);
         return v;
     }
-    if (!Hash.empty()) {
-        char* heslo = nullptr;
-        char* jmeno = MHD_basic_auth_get_username_password(c, &heslo);
-        bool dobre = false;
-        if (jmeno && heslo) {
-            std::string h(heslo);
-            {
-                std::lock_guard<std::mutex> l(ZamekHesla);
-                dobre = !DobreHeslo.empty() && DobreHeslo == h;
-            }
-            if (!dobre && OverHeslo(Hash, h)) {
-                dobre = true;
-                std::lock_guard<std::mutex> l(ZamekHesla);
-                DobreHeslo = h;
-            }
+    return std::nullopt;
+}
+
+bool TWebServer::Stav::Prihlasen(MHD_Connection* c) {
+    char* heslo = nullptr;
+    char* jmeno = MHD_basic_auth_get_username_password(c, &heslo);
+    bool dobre = false;
+    if (jmeno && heslo) {
+        std::string h(heslo);
+        {
+            std::lock_guard<std::mutex> l(ZamekHesla);
+            dobre = !DobreHeslo.empty() && DobreHeslo == h;
         }
-        MHD_free(jmeno);
-        MHD_free(heslo);
-        if (!dobre) {
-            const std::string telo = "password needed\n";
-            MHD_Response* r = MHD_create_response_from_buffer(
-                telo.size(), const_cast<char*>(telo.data()), MHD_RESPMEM_MUST_COPY);
-            Hlavicky(r, "text/plain; charset=utf-8", false);
-            const MHD_Result v = MHD_queue_basic_auth_fail_response(c, "qxlog", r);
-            MHD_destroy_response(r);
-            return v;
+        if (!dobre && OverHeslo(Hash, h)) {
+            dobre = true;
+            std::lock_guard<std::mutex> l(ZamekHesla);
+            DobreHeslo = h;
         }
     }
+    MHD_free(jmeno);
+    MHD_free(heslo);
+    return dobre;
+}
 
-    const std::string_view cesta(url);
-    // An argument; null too when it holds a NUL byte (%00), which would cut
-    // it short as a C string.
-    auto arg = [c](const char* jmeno) -> const char* {
-        const char* v = nullptr;
-        size_t n = 0;
-        if (MHD_lookup_connection_value_n(c, MHD_GET_ARGUMENT_KIND, jmeno, std::strlen(jmeno), &v,
-                                          &n) != MHD_YES ||
-            v == nullptr || std::strlen(v) != n)
-            return nullptr;
+MHD_Result TWebServer::Stav::PosliIndex(MHD_Connection* c) {
+    const TSouborStranky* f = NajdiSouborStranky("/index.html");
+    if (!f) return Chyba(c, 404, "not found");
+    const bool en =
+        ChceAnglicky(MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Accept-Language"));
+    std::string html(f->Obsah);
+    if (const size_t p = html.find("lang=\"cs\""); p != std::string::npos && en)
+        html.replace(p, 9, "lang=\"en\"");
+    MHD_Response* r =
+        MHD_create_response_from_buffer(html.size(), html.data(), MHD_RESPMEM_MUST_COPY);
+    Hlavicky(r, "text/html; charset=utf-8", false);
+    MHD_add_response_header(r, "Vary", "Accept-Language");
+    return Zarad(c, 200, r);
+}
+
+MHD_Result TWebServer::Stav::PosliHodnoty(MHD_Connection* c) {
+    if (!Z.Zive) return Chyba(c, 404, "no run");
+    TSnimekZivych s;
+    Z.Zive->Snimek(s);
+    std::string json;
+    ZpravaVzorku(json, s.Uloha, s.Nazvy, s.Vzorek, Z.Regional.decimalSeparator);
+    return Posli(c, 200, std::move(json), "application/json");
+}
+
+MHD_Result TWebServer::Stav::PosliZive(MHD_Connection* c) {
+    {
+        std::lock_guard<std::mutex> l(ZamekZiveho);
+        if (Odberatelu >= Meze.Odberatelu)
+            return Chyba(c, 503, "too many pages follow the live values; try again later", true);
+        ++Odberatelu;
+    }
+    auto* o = new TOdberatel{this, c, nullptr, 0, 0};
+    MHD_Response* r =
+        MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 4096, CtiZive, o, KonecOdberu);
+    if (r == nullptr) {
+        KonecOdberu(o);
+        return MHD_NO;
+    }
+    Hlavicky(r, "text/event-stream", false);
+    return Zarad(c, 200, r);
+}
+
+MHD_Result TWebServer::Stav::PosliStatistiky(MHD_Connection* c) {
+    if (!Z.Statistika) return Chyba(c, 404, "no run");
+    return Posli(c, 200, JsonStatistiky(Z.Statistika->Snimek()), "application/json");
+}
+
+MHD_Result TWebServer::Stav::PosliTrend(MHD_Connection* c) {
+    if (!Z.Trend) return Chyba(c, 404, "no run");
+    const std::vector<int> kanaly = CtiKanaly(Argument(c, "ch"), Z.Trend->PocetKanalu());
+    int64_t sirka = 1000;
+    if (Argument(c, "px") && !CtiCele(Argument(c, "px"), 1, 8000, sirka))
+        return Chyba(c, 400, "px: 1 to 8000");
+    std::vector<double> x;
+    std::vector<std::vector<double>> y;
+    Z.Trend->Snimek(kanaly, x, y);
+    std::string o = "{\"series\": [";
+    const double x0 = x.empty() ? 0 : x.front(), x1 = x.empty() ? 0 : x.back();
+    for (size_t i = 0; i < kanaly.size(); ++i) {
+        if (i) o += ", ";
+        o += "{\"ch\": " + std::to_string(kanaly[i]) + ", ";
+        TDataArchivu d;
+        d.X = x;
+        d.Kanaly.resize(1);
+        d.Kanaly[0].Hodnoty = y[i];
+        std::string body;
+        JsonRozsahu(body, d, 0, x0, x1, int(sirka));
+        o += body.substr(1); // {"x": ..., "y": ...} joined into the entry
+    }
+    o += "]}";
+    return Posli(c, 200, std::move(o), "application/json");
+}
+
+MHD_Result TWebServer::Stav::PosliSeznamArchivu(MHD_Connection* c) {
+    std::string o = "[";
+    bool prvni = true;
+    const auto archivy = ArchivyBehu();
+    for (const TArchivWeb& a : archivy ? archivy->Seznam() : std::vector<TArchivWeb>()) {
+        if (!prvni) o += ", ";
+        prvni = false;
+        o += "{\"name\": ";
+        PridejTextJson(o, a.Jmeno);
+        o += ", \"files\": " + std::to_string(a.Soubory.size()) +
+             ", \"bytes\": " + std::to_string(a.Velikost_B) + "}";
+    }
+    o += "]";
+    return Posli(c, 200, std::move(o), "application/json");
+}
+
+TWebServer::Stav::TVyberArchivu TWebServer::Stav::VyberArchivu(MHD_Connection* c) {
+    TVyberArchivu v;
+    auto odmitni = [&v](MHD_Result odpoved) {
+        v.Odpoved = odpoved;
         return v;
     };
-
-    if (cesta == "/" || cesta == "/index.html") {
-        const TSouborStranky* f = NajdiSouborStranky("/index.html");
-        if (!f) return Chyba(c, 404, "not found");
-        const bool en =
-            ChceAnglicky(MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Accept-Language"));
-        std::string html(f->Obsah);
-        if (const size_t p = html.find("lang=\"cs\""); p != std::string::npos && en)
-            html.replace(p, 9, "lang=\"en\"");
-        MHD_Response* r =
-            MHD_create_response_from_buffer(html.size(), html.data(), MHD_RESPMEM_MUST_COPY);
-        Hlavicky(r, "text/html; charset=utf-8", false);
-        MHD_add_response_header(r, "Vary", "Accept-Language");
-        const MHD_Result v = MHD_queue_response(c, 200, r);
-        MHD_destroy_response(r);
-        return v;
-    }
-    if (cesta == "/api/values") {
-        if (!Z.Zive) return Chyba(c, 404, "no run");
-        TSnimekZivych s;
-        Z.Zive->Snimek(s);
-        std::string json;
-        ZpravaVzorku(json, s.Uloha, s.Nazvy, s.Vzorek, Z.Regional.decimalSeparator);
-        return Posli(c, 200, std::move(json), "application/json");
-    }
-    if (cesta == "/api/live") {
-        {
-            std::lock_guard<std::mutex> l(ZamekZiveho);
-            if (Odberatelu >= Meze.Odberatelu)
-                return Chyba(c, 503, "too many pages follow the live values; try again later",
-                             true);
-            ++Odberatelu;
-        }
-        auto* o = new TOdberatel{this, c, nullptr, 0, 0};
-        MHD_Response* r =
-            MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 4096, CtiZive, o, KonecOdberu);
-        if (r == nullptr) {
-            KonecOdberu(o);
-            return MHD_NO;
-        }
-        Hlavicky(r, "text/event-stream", false);
-        const MHD_Result v = MHD_queue_response(c, 200, r);
-        MHD_destroy_response(r);
-        return v;
-    }
-    if (cesta == "/api/stats") {
-        if (!Z.Statistika) return Chyba(c, 404, "no run");
-        return Posli(c, 200, JsonStatistiky(Z.Statistika->Snimek()), "application/json");
-    }
-    if (cesta == "/api/trend") {
-        if (!Z.Trend) return Chyba(c, 404, "no run");
-        const std::vector<int> kanaly = CtiKanaly(arg("ch"), Z.Trend->PocetKanalu());
-        int64_t sirka = 1000;
-        if (arg("px") && !CtiCele(arg("px"), 1, 8000, sirka)) return Chyba(c, 400, "px: 1 to 8000");
-        std::vector<double> x, vx, vy;
-        std::vector<std::vector<double>> y;
-        Z.Trend->Snimek(kanaly, x, y);
-        std::string o = "{\"series\": [";
-        const double x0 = x.empty() ? 0 : x.front(), x1 = x.empty() ? 0 : x.back();
-        for (size_t i = 0; i < kanaly.size(); ++i) {
-            if (i) o += ", ";
-            o += "{\"ch\": " + std::to_string(kanaly[i]) + ", ";
-            TDataArchivu d;
-            d.X = x;
-            d.Kanaly.resize(1);
-            d.Kanaly[0].Hodnoty = y[i];
-            std::string body;
-            JsonRozsahu(body, d, 0, x0, x1, int(sirka));
-            o += body.substr(1); // {"x": ..., "y": ...} joined into the entry
-        }
-        o += "]}";
-        return Posli(c, 200, std::move(o), "application/json");
-    }
-    if (cesta == "/api/archives") {
-        std::string o = "[";
-        bool prvni = true;
-        const auto archivy = ArchivyBehu();
-        for (const TArchivWeb& a : archivy ? archivy->Seznam() : std::vector<TArchivWeb>()) {
-            if (!prvni) o += ", ";
-            prvni = false;
-            o += "{\"name\": ";
-            PridejTextJson(o, a.Jmeno);
-            o += ", \"files\": " + std::to_string(a.Soubory.size()) +
-                 ", \"bytes\": " + std::to_string(a.Velikost_B) + "}";
-        }
-        o += "]";
-        return Posli(c, 200, std::move(o), "application/json");
-    }
-    if (cesta == "/api/archive" || cesta == "/api/csv") {
-        const char* jmeno = arg("name");
-        if (jmeno == nullptr) return Chyba(c, 400, "name: one of the names /api/archives gives");
-        const auto archivy = ArchivyBehu();
-        const TArchivyWeb::TVysledek v = archivy ? archivy->Data(jmeno) : TArchivyWeb::TVysledek{};
-        if (v.Zaneprazdneno) {
-            MHD_Response* r = MHD_create_response_from_buffer(
-                std::strlen(kCteSe), const_cast<char*>(kCteSe), MHD_RESPMEM_PERSISTENT);
-            Hlavicky(r, "text/plain; charset=utf-8", false);
-            MHD_add_response_header(r, "Retry-After", "1");
-            const MHD_Result q = MHD_queue_response(c, 503, r);
-            MHD_destroy_response(r);
-            return q;
-        }
-        const auto& d = v.Data;
-        if (!d) return Chyba(c, 404, "no archive of that name");
-        const bool csv = cesta == "/api/csv";
-        double x0 = d->X.empty() ? 0 : d->X.front(), x1 = d->X.empty() ? 0 : d->X.back();
-        if (arg("from") && !CtiCislo(arg("from"), x0)) return Chyba(c, 400, "from: a number");
-        if (arg("to") && !CtiCislo(arg("to"), x1)) return Chyba(c, 400, "to: a number");
-        if (csv) {
-            std::vector<int> kanaly = CtiKanaly(arg("ch"), int(d->Kanaly.size()));
-            if (kanaly.empty())
-                for (int k = 0; k < int(d->Kanaly.size()); ++k)
-                    kanaly.push_back(k);
-            const size_t od = size_t(std::lower_bound(d->X.begin(), d->X.end(), x0) - d->X.begin());
-            const size_t po = size_t(std::upper_bound(d->X.begin(), d->X.end(), x1) - d->X.begin());
-            std::string text = TextCsvVyberu(*d, od, std::max(od, po), kanaly,
-                                             std::vector<int>(kanaly.size(), -1), Z.Regional, TextHodnoty);
-            MHD_Response* r =
-                MHD_create_response_from_buffer(text.size(), text.data(), MHD_RESPMEM_MUST_COPY);
-            Hlavicky(r, "text/csv; charset=utf-8", false);
-            MHD_add_response_header(r, "Content-Disposition", "attachment; filename=\"vyber.csv\"");
-            const MHD_Result v = MHD_queue_response(c, 200, r);
-            MHD_destroy_response(r);
-            return v;
-        }
-        int64_t kanal = 0, sirka = 1200;
-        if (arg("ch") && !CtiCele(arg("ch"), 0, int64_t(d->Kanaly.size()) - 1, kanal))
-            return Chyba(c, 400, "ch: a channel of the archive");
-        if (arg("px") && !CtiCele(arg("px"), 1, 8000, sirka)) return Chyba(c, 400, "px: 1 to 8000");
-        std::string o = "{\"channels\": [";
-        for (size_t k = 0; k < d->Kanaly.size(); ++k) {
-            if (k) o += ", ";
-            PridejTextJson(o, d->Kanaly[k].Nazev);
-        }
-        o += "], \"axis\": \"";
-        o += d->Osa == OsaArchivu::DatumCas ? "time"
-             : d->Osa == OsaArchivu::Index  ? "index"
-                                            : "row";
-        o += "\", \"rows\": " + std::to_string(d->X.size()) + ", \"first\": ";
-        PridejCislo(o, d->X.empty() ? NAN : d->X.front());
-        o += ", \"last\": ";
-        PridejCislo(o, d->X.empty() ? NAN : d->X.back());
-        o += ", \"from\": ";
-        PridejCislo(o, x0);
-        o += ", \"to\": ";
-        PridejCislo(o, x1);
-        o += ", \"points\": ";
-        JsonRozsahu(o, *d, size_t(kanal), x0, x1, int(sirka));
-        o += "}";
-        return Posli(c, 200, std::move(o), "application/json");
-    }
-    if (const TSouborStranky* f = NajdiSouborStranky(cesta)) {
+    const char* jmeno = Argument(c, "name");
+    if (jmeno == nullptr)
+        return odmitni(Chyba(c, 400, "name: one of the names /api/archives gives"));
+    const auto archivy = ArchivyBehu();
+    TArchivyWeb::TVysledek nalez = archivy ? archivy->Data(jmeno) : TArchivyWeb::TVysledek{};
+    if (nalez.Zaneprazdneno) {
         MHD_Response* r = MHD_create_response_from_buffer(
-            f->Obsah.size(), const_cast<char*>(f->Obsah.data()), MHD_RESPMEM_PERSISTENT);
-        Hlavicky(r, (std::string(f->Typ) + "; charset=utf-8").c_str(), true);
-        const MHD_Result v = MHD_queue_response(c, 200, r);
-        MHD_destroy_response(r);
-        return v;
+            std::strlen(kCteSe), const_cast<char*>(kCteSe), MHD_RESPMEM_PERSISTENT);
+        Hlavicky(r, "text/plain; charset=utf-8", false);
+        MHD_add_response_header(r, "Retry-After", "1");
+        return odmitni(Zarad(c, 503, r));
     }
-    return Chyba(c, 404, "not found");
+    if (!nalez.Data) return odmitni(Chyba(c, 404, "no archive of that name"));
+    const std::vector<double>& x = nalez.Data->X;
+    v.Od = x.empty() ? 0 : x.front();
+    v.Do = x.empty() ? 0 : x.back();
+    if (Argument(c, "from") && !CtiCislo(Argument(c, "from"), v.Od))
+        return odmitni(Chyba(c, 400, "from: a number"));
+    if (Argument(c, "to") && !CtiCislo(Argument(c, "to"), v.Do))
+        return odmitni(Chyba(c, 400, "to: a number"));
+    v.Data = std::move(nalez.Data);
+    return v;
+}
+
+MHD_Result TWebServer::Stav::PosliRozsah(MHD_Connection* c) {
+    const TVyberArchivu v = VyberArchivu(c);
+    if (v.Odpoved) return *v.Odpoved;
+    const TDataArchivu& d = *v.Data;
+    int64_t kanal = 0, sirka = 1200;
+    if (Argument(c, "ch") && !CtiCele(Argument(c, "ch"), 0, int64_t(d.Kanaly.size()) - 1, kanal))
+        return Chyba(c, 400, "ch: a channel of the archive");
+    if (Argument(c, "px") && !CtiCele(Argument(c, "px"), 1, 8000, sirka))
+        return Chyba(c, 400, "px: 1 to 8000");
+    std::string o = "{\"channels\": [";
+    for (size_t k = 0; k < d.Kanaly.size(); ++k) {
+        if (k) o += ", ";
+        PridejTextJson(o, d.Kanaly[k].Nazev);
+    }
+    o += "], \"axis\": \"";
+    o += d.Osa == OsaArchivu::DatumCas ? "time" : d.Osa == OsaArchivu::Index ? "index" : "row";
+    o += "\", \"rows\": " + std::to_string(d.X.size()) + ", \"first\": ";
+    PridejCislo(o, d.X.empty() ? NAN : d.X.front());
+    o += ", \"last\": ";
+    PridejCislo(o, d.X.empty() ? NAN : d.X.back());
+    o += ", \"from\": ";
+    PridejCislo(o, v.Od);
+    o += ", \"to\": ";
+    PridejCislo(o, v.Do);
+    o += ", \"points\": ";
+    JsonRozsahu(o, d, size_t(kanal), v.Od, v.Do, int(sirka));
+    o += "}";
+    return Posli(c, 200, std::move(o), "application/json");
+}
+
+MHD_Result TWebServer::Stav::PosliCsv(MHD_Connection* c) {
+    const TVyberArchivu v = VyberArchivu(c);
+    if (v.Odpoved) return *v.Odpoved;
+    const TDataArchivu& d = *v.Data;
+    std::vector<int> kanaly = CtiKanaly(Argument(c, "ch"), int(d.Kanaly.size()));
+    if (kanaly.empty())
+        for (int k = 0; k < int(d.Kanaly.size()); ++k)
+            kanaly.push_back(k);
+    const size_t od = size_t(std::lower_bound(d.X.begin(), d.X.end(), v.Od) - d.X.begin());
+    const size_t po = size_t(std::upper_bound(d.X.begin(), d.X.end(), v.Do) - d.X.begin());
+    std::string text = TextCsvVyberu(d, od, std::max(od, po), kanaly,
+                                     std::vector<int>(kanaly.size(), -1), Z.Regional, TextHodnoty);
+    MHD_Response* r =
+        MHD_create_response_from_buffer(text.size(), text.data(), MHD_RESPMEM_MUST_COPY);
+    Hlavicky(r, "text/csv; charset=utf-8", false);
+    MHD_add_response_header(r, "Content-Disposition", "attachment; filename=\"vyber.csv\"");
+    return Zarad(c, 200, r);
+}
+
+MHD_Result TWebServer::Stav::PosliSoubor(MHD_Connection* c, std::string_view cesta) {
+    const TSouborStranky* f = NajdiSouborStranky(cesta);
+    if (!f) return Chyba(c, 404, "not found");
+    MHD_Response* r = MHD_create_response_from_buffer(
+        f->Obsah.size(), const_cast<char*>(f->Obsah.data()), MHD_RESPMEM_PERSISTENT);
+    Hlavicky(r, (std::string(f->Typ) + "; charset=utf-8").c_str(), true);
+    return Zarad(c, 200, r);
 }
 
 TWebServer::TWebServer(TZdrojeWeb zdroje, TMezeWeb meze)
