@@ -23,7 +23,7 @@ void PridejZarovnaneVlevo(std::string& out, std::string_view cp) {
     out.append(SirkaPole - n, ' ');
 }
 
-}  // namespace archiv_detail
+} // namespace archiv_detail
 
 namespace {
 
@@ -56,7 +56,7 @@ void Dve(std::string& out, unsigned v) {
     out += static_cast<char>('0' + v % 10);
 }
 
-}  // namespace
+} // namespace
 
 void PripravArchiv(TArchivDat& a, const TCFG& cfg) {
     a.TypArchivu = cfg.TypArchivu;
@@ -72,8 +72,10 @@ void PripravArchiv(TArchivDat& a, const TCFG& cfg) {
     a.JmenoAktualni = cfg.JmenoSouboru;
     // A number no file, hour, day or month can have, so the first sample
     // always begins a new file; kept inside int32 for any task value.
-    a.CisloAktualni = static_cast<int32_t>(std::clamp<int64_t>(int64_t{cfg.PocetSouboru} + 1000, 1000, INT32_MAX));
-    a.ZaznamAktualni = static_cast<int32_t>(std::clamp<int64_t>(int64_t{cfg.PocetZaznamuS} + 1, 1, INT32_MAX));
+    a.CisloAktualni = static_cast<int32_t>(
+        std::clamp<int64_t>(int64_t{cfg.PocetSouboru} + 1000, 1000, INT32_MAX));
+    a.ZaznamAktualni =
+        static_cast<int32_t>(std::clamp<int64_t>(int64_t{cfg.PocetZaznamuS} + 1, 1, INT32_MAX));
     a.Ulozeno = 0;
 }
 
@@ -91,9 +93,9 @@ std::string JmenoPodleCasu(const TArchivDat& a) {
 }
 
 void OznacVzorek(TVzorek& v, const CivilTime& t, const RegionalSettings& rs) {
-    v.DatumCas = {static_cast<uint16_t>(t.year),   static_cast<uint16_t>(t.month),
-                  static_cast<uint16_t>(t.day),    static_cast<uint16_t>(t.hour),
-                  static_cast<uint16_t>(t.minute), static_cast<uint16_t>(t.second),
+    v.DatumCas = {static_cast<uint16_t>(t.year),       static_cast<uint16_t>(t.month),
+                  static_cast<uint16_t>(t.day),        static_cast<uint16_t>(t.hour),
+                  static_cast<uint16_t>(t.minute),     static_cast<uint16_t>(t.second),
                   static_cast<uint16_t>(t.millisecond)};
     v.Datum = FormatShortDate(rs, t);
     std::string c;
@@ -114,7 +116,9 @@ namespace {
 std::string Zapis(TArchivDat& a, const CivilTime& dnes);
 } // namespace
 
-std::string ArchivujVzorek(TArchivDat& a) { return ArchivujVzorek(a, LocalNow()); }
+std::string ArchivujVzorek(TArchivDat& a) {
+    return ArchivujVzorek(a, LocalNow());
+}
 
 std::string ArchivujVzorek(TArchivDat& a, const CivilTime& dnes) {
     archiv_detail::ZapomenChybu();
@@ -147,7 +151,8 @@ std::string Zapis(TArchivDat& a, const CivilTime& dnes) {
             a.ZaznamAktualni = 0;
             if (a.CisloAktualni < INT32_MAX) ++a.CisloAktualni;
             if (a.CisloAktualni >= a.PocetSouboru) a.CisloAktualni = 0;
-            a.JmenoAktualni = a.AdresarArchivu + a.PrefixSouboru + CisloTriMista(a.CisloAktualni) + ext;
+            a.JmenoAktualni =
+                a.AdresarArchivu + a.PrefixSouboru + CisloTriMista(a.CisloAktualni) + ext;
             // Every file of the cycle starts empty; a failed delete only
             // means the writer appends to what it finds.
             archiv_detail::SmazSoubor(a, a.JmenoAktualni);

@@ -28,8 +28,8 @@ inline constexpr std::string_view ChybaZapisu = "Chyba zápisu do souboru";
 struct TVzorek {
     // year (four digits), month, day, hour, minute, second, millisecond
     std::array<uint16_t, 7> DatumCas{};
-    std::string Datum;  // short date of the user's regional settings
-    std::string Cas;    // "hh:nn:ss.zzz" with the regional time separator
+    std::string Datum; // short date of the user's regional settings
+    std::string Cas;   // "hh:nn:ss.zzz" with the regional time separator
     std::array<std::string, MaxKanalu + 1> Nazev;
     // reserved: no operation fills or reads them
     std::array<int32_t, MaxKanalu + 1> TypHodnoty{};
@@ -55,21 +55,21 @@ enum : int {
 
 // The archive state of a run.
 struct TArchivDat {
-    int32_t TypArchivu = 0;       // scheme 0..4: one file, cycle, hourly, daily, monthly
-    std::string AdresarArchivu;   // folder, ending with "/"
-    std::string JmenoSouboru;     // file name of scheme 0, without folder
-    std::string JmenoAktualni;    // full path of the file the current sample goes to
-    std::string PrefixSouboru;    // first part of the names of schemes 1..4
-    int32_t TypSouboru = 0;       // schemes 1..4: 0 ".txt", 1 ".csv", 2 ".dbf"
-    int32_t PocetSouboru = 0;     // files in the cycle of scheme 1
-    int32_t PocetZaznamuS = 0;    // records per file in scheme 1
-    int32_t CisloAktualni = 0;    // scheme 1: file number; 2..4: hour, day or month of the file
-    int32_t ZaznamAktualni = 0;   // scheme 1: records already in the file in use
-    uint32_t Volby = 0;           // archive contents bits (VolbaZahlavi ...)
-    int32_t PocetKanalu = 0;      // channels in each sample
-    int32_t KodovaniArchivu = 0;  // text and CSV files: KodovaniArchivuCp1250 or ...Utf8
-    uint32_t Ulozeno = 0;         // samples handed over in this run, the current one included
-    TVzorek Vzorek;               // the sample being written
+    int32_t TypArchivu = 0;      // scheme 0..4: one file, cycle, hourly, daily, monthly
+    std::string AdresarArchivu;  // folder, ending with "/"
+    std::string JmenoSouboru;    // file name of scheme 0, without folder
+    std::string JmenoAktualni;   // full path of the file the current sample goes to
+    std::string PrefixSouboru;   // first part of the names of schemes 1..4
+    int32_t TypSouboru = 0;      // schemes 1..4: 0 ".txt", 1 ".csv", 2 ".dbf"
+    int32_t PocetSouboru = 0;    // files in the cycle of scheme 1
+    int32_t PocetZaznamuS = 0;   // records per file in scheme 1
+    int32_t CisloAktualni = 0;   // scheme 1: file number; 2..4: hour, day or month of the file
+    int32_t ZaznamAktualni = 0;  // scheme 1: records already in the file in use
+    uint32_t Volby = 0;          // archive contents bits (VolbaZahlavi ...)
+    int32_t PocetKanalu = 0;     // channels in each sample
+    int32_t KodovaniArchivu = 0; // text and CSV files: KodovaniArchivuCp1250 or ...Utf8
+    uint32_t Ulozeno = 0;        // samples handed over in this run, the current one included
+    TVzorek Vzorek;              // the sample being written
     // After a failed write: the file and the cause ("path: reason"), for a
     // report beside the one error text; empty after a write that succeeded.
     std::string PricinaChyby;

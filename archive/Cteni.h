@@ -33,7 +33,8 @@ enum class OsaArchivu : uint8_t {
 struct TKanalArchivu {
     std::string Nazev; // as the header gives it (UTF-8); "Ch<k>" without a header, "CH<k>" in DBF
     std::vector<double> Hodnoty; // one per row; NaN where the read failed or the field is no number
-    int Desetiny = -1; // digits after the decimal separator of its first value; -1 when none was read
+    int Desetiny =
+        -1; // digits after the decimal separator of its first value; -1 when none was read
     TSouhrnPrubehu Souhrn{}; // of Hodnoty, for drawing by pixel column (empty: none)
 };
 

@@ -23,7 +23,8 @@ inline bool JeAscii(std::string_view s) {
         std::memcpy(&w, s.data() + i, 8);
         vse |= w;
     }
-    for (; i < s.size(); ++i) vse |= static_cast<unsigned char>(s[i]);
+    for (; i < s.size(); ++i)
+        vse |= static_cast<unsigned char>(s[i]);
     return (vse & 0x8080808080808080ULL) == 0;
 }
 
@@ -82,4 +83,4 @@ inline void PridejText(std::string& out, std::string_view utf8) {
         out.append(DoKodoveStranky(utf8));
 }
 
-}  // namespace archiv_detail
+} // namespace archiv_detail

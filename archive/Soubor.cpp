@@ -256,7 +256,8 @@ bool OdrizniNecelyRadek(int fd, bool diry, bool* naNic) {
             for (long long do_ = velikost; do_ > 0 && rez == 0;) {
                 const long long od =
                     std::max<long long>(0, do_ - static_cast<long long>(sizeof blok));
-                const size_t kolik = static_cast<size_t>(std::min<long long>(velikost, do_ + 1) - od);
+                const size_t kolik =
+                    static_cast<size_t>(std::min<long long>(velikost, do_ + 1) - od);
                 if (!CtiVse(fd, blok, kolik, od)) return false;
                 for (size_t i = kolik; i-- > 1;)
                     if (blok[i - 1] == '\r' && blok[i] == '\n') {
@@ -351,7 +352,7 @@ bool PripojZaznam(int fd, const std::string& zaznamSKoncem, const std::array<cha
                 const char konec = KonecDBF;
                 if (!ZapisVseNa(fd, &konec, 1, kde) || !Zkrat(fd, kde + 1)) return false;
                 velikost = kde + 1;
-                break;  // od + vBloku is past pocet now: the outer loop ends too
+                break; // od + vBloku is past pocet now: the outer loop ends too
             }
         }
     }
@@ -498,4 +499,4 @@ bool SmazSoubor(const TArchivDat& a, const std::string& path) {
     return VolaniSouboru().unlink(path.c_str()) == 0;
 }
 
-}  // namespace archiv_detail
+} // namespace archiv_detail

@@ -81,4 +81,4 @@ std::array<char, 7> DatumAPocetDBF(const std::array<char, 3>& datum, uint32_t po
 // Removes an archive file (the oldest of a cycle). False when it failed.
 bool SmazSoubor(const TArchivDat& a, const std::string& path);
 
-}  // namespace archiv_detail
+} // namespace archiv_detail

@@ -28,10 +28,10 @@ struct TSynchronizace::TSoubor {
     std::string docasna; // its temporary name until it is in place
     int fd = -1;         // read and write; closed with the entry
     bool dbf = false;
-    uint32_t zaznamu = 0;         // DBF: records written
-    std::array<char, 3> datum{};  // DBF: date of the last append
-    uint32_t vHlavicce = 0;       // DBF: records the header was last given
-    bool hlavickaNaDisku = true;  // that count has been synced
+    uint32_t zaznamu = 0;        // DBF: records written
+    std::array<char, 3> datum{}; // DBF: date of the last append
+    uint32_t vHlavicce = 0;      // DBF: records the header was last given
+    bool hlavickaNaDisku = true; // that count has been synced
     // DBF: where records start and how long each is; the records below
     // `oznaceno` have their deletion flags on the disk, those below
     // `oznacenoZapsano` have them written.
@@ -53,16 +53,17 @@ struct TSynchronizace::TSoubor {
     };
     std::vector<TKus> kusy;
     std::deque<char*> bloky;
-    size_t hlava = 0;            // where the first piece starts in bloky.front()
-    size_t bajtu = 0;            // in kusy
-    uint64_t chybiDo = 0;        // pieces of appends up to this one were not kept
-    bool prepsat = false;        // a sync failed: kusy go to the disk again first
-    bool slozkaNaDisku = true;   // put in place; the folder's sync is still due
-    std::string poskozeni;       // why the bytes could not be written again
+    size_t hlava = 0;          // where the first piece starts in bloky.front()
+    size_t bajtu = 0;          // in kusy
+    uint64_t chybiDo = 0;      // pieces of appends up to this one were not kept
+    bool prepsat = false;      // a sync failed: kusy go to the disk again first
+    bool slozkaNaDisku = true; // put in place; the folder's sync is still due
+    std::string poskozeni;     // why the bytes could not be written again
 
     ~TSoubor() {
         if (fd >= 0) VolaniSouboru().close(fd);
-        for (char* b : bloky) std::free(b);
+        for (char* b : bloky)
+            std::free(b);
     }
     bool Hotovo() const {
         return docasna.empty() && synchronizovano == verze && hlavickaNaDisku && slozkaNaDisku &&
@@ -97,7 +98,8 @@ struct TSynchronizace::TSoubor {
         if (bajtu == 0) hlava = 0;
     }
     void Zahod(TSynchronizace& t) {
-        for (char* b : bloky) t.VratBlok(b);
+        for (char* b : bloky)
+            t.VratBlok(b);
         bloky.clear();
         kusy.clear();
         hlava = bajtu = 0;
@@ -255,7 +257,8 @@ TSynchronizace::~TSynchronizace() {
     }
     m_probud.notify_all();
     if (m_vlakno.joinable()) m_vlakno.join();
-    for (char* b : m_bloky) std::free(b);
+    for (char* b : m_bloky)
+        std::free(b);
 }
 
 int TSynchronizace::Otevri(const std::string& cesta, int flags, TZnamy& znamy) {
@@ -274,8 +277,8 @@ int TSynchronizace::Otevri(const std::string& cesta, int flags, TZnamy& znamy) {
             m_pise = cesta;
             auto it = m_soubory.find(cesta);
             if (it != m_soubory.end()) {
-                znamy = {true, it->second->zaznamu, it->second->konec,
-                         it->second->delkaHlavicky, it->second->delkaZaznamu};
+                znamy = {true, it->second->zaznamu, it->second->konec, it->second->delkaHlavicky,
+                         it->second->delkaZaznamu};
                 if (!it->second->docasna.empty()) jmeno = it->second->docasna;
                 if (it->second->prepsat) prepsat = it->second;
             } else if (auto z = m_zname.find(cesta); z != m_zname.end()) {
@@ -295,7 +298,8 @@ int TSynchronizace::Otevri(const std::string& cesta, int flags, TZnamy& znamy) {
         // Renamed into place between the look-up and the open: the sync
         // thread clears the temporary name only after the rename, so a
         // second look-up may still give it; the file is under its own name.
-        if (fd < 0 && errno == ENOENT && jmeno != cesta) fd = archiv_detail::OtevriSoubor(cesta, flags);
+        if (fd < 0 && errno == ENOENT && jmeno != cesta)
+            fd = archiv_detail::OtevriSoubor(cesta, flags);
         if (fd >= 0 || errno != ENOENT || jmeno == cesta || pokus > 0) {
             if (fd < 0) {
                 const int e = errno;
@@ -378,9 +382,8 @@ bool TSynchronizace::Vytvor(const std::string& cesta, std::string_view obsah, bo
     return true;
 }
 
-void TSynchronizace::PoZapisu(const std::string& cesta, int fd, long long od,
-                              std::string_view data, bool dbf, uint32_t zaznamu,
-                              const std::array<char, 3>& datum) {
+void TSynchronizace::PoZapisu(const std::string& cesta, int fd, long long od, std::string_view data,
+                              bool dbf, uint32_t zaznamu, const std::array<char, 3>& datum) {
     int zavrit = -1;
     bool probudit = false;
     {
@@ -455,7 +458,8 @@ size_t TSynchronizace::Souboru() {
 }
 
 void TSynchronizace::Chyba(const std::string& cesta, const char* krok, int chyba) {
-    Chyba(cesta, std::string(krok) + ": " + std::error_code(chyba, std::generic_category()).message());
+    Chyba(cesta,
+          std::string(krok) + ": " + std::error_code(chyba, std::generic_category()).message());
 }
 
 void TSynchronizace::Chyba(const std::string& cesta, const std::string& text) {
@@ -579,8 +583,8 @@ bool TSynchronizace::SynchronizujDocasny(TPrace& p, std::vector<std::string>& sl
     // the samples go on into the temporary file.
     if (os.rename_noreplace(docasna.c_str(), s.cesta.c_str()) != 0) {
         if (errno == EEXIST)
-            Chyba(s.cesta, "a file of this name appeared meanwhile; the samples are kept in " +
-                               docasna);
+            Chyba(s.cesta,
+                  "a file of this name appeared meanwhile; the samples are kept in " + docasna);
         else if (errno != ENOENT)
             Chyba(s.cesta, "rename", errno);
         return false;
@@ -773,7 +777,8 @@ void TSynchronizace::Vlakno() {
             std::vector<char*> navic(m_bloky.begin() + kNahradnichBloku, m_bloky.end());
             m_bloky.resize(kNahradnichBloku);
             l.unlock();
-            for (char* b : navic) std::free(b);
+            for (char* b : navic)
+                std::free(b);
             l.lock();
         }
         zbytek.reset();

@@ -36,7 +36,9 @@ struct TDBF_HlavickaPolozka {
     uint8_t PocetDM = 0;
 };
 
-int KanaluDBF(const TArchivDat& a) { return std::clamp(a.PocetKanalu, 1, MaxKanalu); }
+int KanaluDBF(const TArchivDat& a) {
+    return std::clamp(a.PocetKanalu, 1, MaxKanalu);
+}
 
 std::vector<TDBF_HlavickaPolozka> Polozky(const TArchivDat& a) {
     const int c = KanaluDBF(a);
@@ -86,7 +88,7 @@ void HodnotaDo(char* dst, std::string_view utf8) {
     }
 }
 
-}  // namespace
+} // namespace
 
 std::string HlavickaDBF(const TArchivDat& a, const CivilTime& dnes, uint32_t pocetZaznamu) {
     const auto pole = Polozky(a);
@@ -118,7 +120,7 @@ std::string ZaznamSKoncem(const TArchivDat& a) {
     std::string r(SirkaPole * PocetPoli(a) + 2, ' ');
     r.back() = Konec;
     r.front() = Platny;
-    char* p = r.data() + 1;  // after the deletion flag
+    char* p = r.data() + 1; // after the deletion flag
     if (a.Volby & VolbaIndex) {
         CisloVpravoDo(p, a.Ulozeno);
         p += SirkaPole;
@@ -143,7 +145,7 @@ std::string ZaznamSKoncem(const TArchivDat& a) {
     return r;
 }
 
-}  // namespace
+} // namespace
 
 std::string ZaznamDBF(const TArchivDat& a) {
     std::string r = ZaznamSKoncem(a);
@@ -151,7 +153,9 @@ std::string ZaznamDBF(const TArchivDat& a) {
     return r;
 }
 
-std::string ZapisDBF(const TArchivDat& a) { return ZapisDBF(a, LocalNow()); }
+std::string ZapisDBF(const TArchivDat& a) {
+    return ZapisDBF(a, LocalNow());
+}
 
 std::string ZapisDBF(const TArchivDat& a, const CivilTime& dnes) {
     const std::string zaznam = ZaznamSKoncem(a);

@@ -16,7 +16,9 @@ using namespace archiv_detail;
 
 namespace {
 
-int Kanalu(const TArchivDat& a) { return std::clamp(a.PocetKanalu, 0, MaxKanalu); }
+int Kanalu(const TArchivDat& a) {
+    return std::clamp(a.PocetKanalu, 0, MaxKanalu);
+}
 
 bool Utf8(const TArchivDat& a) {
     return a.KodovaniArchivu == KodovaniArchivuUtf8;
@@ -78,7 +80,9 @@ bool TextyVzorkuAscii(const TArchivDat& a) {
     return true;
 }
 
-std::string JmenoChyby(int b) { return "Chyba" + std::to_string(b) + "-" + std::to_string(b + 31); }
+std::string JmenoChyby(int b) {
+    return "Chyba" + std::to_string(b) + "-" + std::to_string(b + 31);
+}
 
 std::string JmenoKanaluVZahlavi(const TArchivDat& a, int k, char nahradit) {
     const std::string& n = a.Vzorek.Nazev[static_cast<size_t>(k)];
@@ -88,7 +92,7 @@ std::string JmenoKanaluVZahlavi(const TArchivDat& a, int k, char nahradit) {
     return s;
 }
 
-}  // namespace
+} // namespace
 
 uint32_t ChyboveSlovo(const TArchivDat& a, int b) {
     uint32_t w = 0;
@@ -161,7 +165,8 @@ std::string RadekZahlaviCSV(const TArchivDat& a) {
     if (a.Volby & VolbaDatum) s += "Datum;";
     if (a.Volby & VolbaCas) s += DoArchivu(a, "Čas;");
     if (a.Volby & VolbaChyba)
-        for (int b = 0; b < n; b += 32) s += JmenoChyby(b) + ";";
+        for (int b = 0; b < n; b += 32)
+            s += JmenoChyby(b) + ";";
     for (int k = 0; k < n; ++k) {
         s += JmenoKanaluVZahlavi(a, k, ';');
         if (k + 1 < n) s += ';';
@@ -175,7 +180,8 @@ std::string RadekVzorkuCSV(const TArchivDat& a) {
     const int n = Kanalu(a);
     const TVzorek& v = a.Vzorek;
     size_t horni = v.Datum.size() + v.Cas.size() + 16 * 12;
-    for (int k = 0; k < n; ++k) horni += v.HodnotaS[static_cast<size_t>(k)].size() + 1;
+    for (int k = 0; k < n; ++k)
+        horni += v.HodnotaS[static_cast<size_t>(k)].size() + 1;
     std::string s(horni, '\0');
     char* p = s.data();
     const bool utf8 = Utf8(a);

@@ -32,7 +32,8 @@ inline bool HlasCil(const char* co, bool splnen, const char* hodnota, const char
 }
 
 // The common case: a figure that must be at least (or at most) a limit.
-inline bool HlasCilCislo(const char* co, double hodnota, double mez, bool aspon, const char* jednotka = "") {
+inline bool HlasCilCislo(const char* co, double hodnota, double mez, bool aspon,
+                         const char* jednotka = "") {
     char h[64], m[64];
     std::snprintf(h, sizeof h, "%.3g%s", hodnota, jednotka);
     std::snprintf(m, sizeof m, "%s %.3g%s", aspon ? ">=" : "<=", mez, jednotka);

@@ -52,7 +52,8 @@ bool HeaderAppend(const std::string& path, const std::string& bytes) {
     ok = ok && ::pwrite(fd, bytes.data(), bytes.size(), at) == static_cast<ssize_t>(bytes.size());
     ++n;
     const unsigned char c[4] = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
-                                static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 24)};
+                                static_cast<unsigned char>(n >> 16),
+                                static_cast<unsigned char>(n >> 24)};
     ok = ok && ::pwrite(fd, c, sizeof c, 4) == static_cast<ssize_t>(sizeof c);
     return ::close(fd) == 0 && ok;
 }
@@ -62,19 +63,20 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     const char* tmp = std::getenv("TMPDIR");
     std::string base = argc > 1 ? argv[1] : (tmp && *tmp ? tmp : "/tmp");
     const std::string folder = NovaSlozkaProMereni(base, "qx_bench_archiv_");
     if (folder.empty()) return 1;
-    std::printf("archive append, %d channels, every column, folder %s\n", kChannels, folder.c_str());
+    std::printf("archive append, %d channels, every column, folder %s\n", kChannels,
+                folder.c_str());
     std::printf("%-5s %12s %12s %8s %10s %12s %8s\n", "file", "writer us", "plain us", "ratio",
                 "bytes", "no table us", "ratio");
 
     int rc = 0;
-    std::vector<std::pair<std::string, double>> pomery;  // writer / plain, per file type
+    std::vector<std::pair<std::string, double>> pomery; // writer / plain, per file type
     for (const char* ext : {"txt", "csv", "dbf"}) {
         TSynchronizace sync(24 * 3600 * 1000);
         TArchivDat a = StavArchivuProMereni(folder, std::string("bench.") + ext, kChannels);
@@ -120,7 +122,8 @@ int main(int argc, char** argv) {
             baseline.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
             if (dbf) {
                 if (!HeaderAppend(least, bytes)) rc = 1;
-                header.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t2).count());
+                header.push_back(
+                    std::chrono::duration<double, std::micro>(Clock::now() - t2).count());
             }
             const auto t3 = Clock::now();
             if (!ArchivujVzorek(bez, dnes).empty()) rc = 1;

@@ -29,7 +29,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kModul = "module=5,format=uint32,value=42";
 
-double Us(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+double Us(Clock::duration d) {
+    return std::chrono::duration<double, std::micro>(d).count();
+}
 
 bool Configure(void* lib, const std::string& text) {
     auto f = reinterpret_cast<int (*)(const char*)>(dlsym(lib, "qxsim_configure"));
@@ -48,8 +50,8 @@ int Uvazla(const char* karta) {
 
 void Report(const char* name, int n, Clock::duration driver, Clock::duration bare) {
     double d = Us(driver) / n, b = Us(bare) / n;
-    std::printf("%-12s driver %9.1f us/transaction  bare %9.1f us/transaction  ratio %.2f\n", name, d, b,
-                d / b);
+    std::printf("%-12s driver %9.1f us/transaction  bare %9.1f us/transaction  ratio %.2f\n", name,
+                d, b, d / b);
 }
 
 int FourPort(int n) {
@@ -61,7 +63,8 @@ int FourPort(int n) {
     TPar par;
     par.Zarizeni.OX952 = QX_OX952_STANDIN;
     HNDL h = nullptr;
-    if (OvladacUpci3890u.Otevri(&h, par, nullptr) != 0 || OvladacUpci3890u.Nastav(h, 1382400, 100, 0) != 0) {
+    if (OvladacUpci3890u.Otevri(&h, par, nullptr) != 0 ||
+        OvladacUpci3890u.Nastav(h, 1382400, 100, 0) != 0) {
         std::fprintf(stderr, "bench_cards: four-port card did not open\n");
         return 1;
     }
@@ -86,11 +89,13 @@ int FourPort(int n) {
         w(b, 4, 0);
         w(b, 8, 0);
         w(b, 28, 3);
-        for (int k = 0; k < 8; ++k) w(b, 0, request[k]);
+        for (int k = 0; k < 8; ++k)
+            w(b, 0, request[k]);
         w(b, 4, 246);
         w(b, 8, 3);
         const uint8_t s[8] = {0, 0, 13, 0, 0, 0, 100, 0};
-        for (uint8_t v : s) w(b, 0, v);
+        for (uint8_t v : s)
+            w(b, 0, v);
         w(b, 32, 0);
         w(b, 36, 0);
         w(b, 56, 1);
@@ -99,7 +104,8 @@ int FourPort(int n) {
         w(b, 20, 0);
         w(b, 24, 0);
         w(b, 28, 3);
-        for (int k = 0; k < 32; ++k) reply[k % 16] = r(b, 16);
+        for (int k = 0; k < 32; ++k)
+            reply[k % 16] = r(b, 16);
     }
     auto bare = Clock::now() - t0;
     OvladacUpci3890u.Zavri(&h);
@@ -121,7 +127,8 @@ int SinglePort(int n) {
     TPar par;
     par.Zarizeni.OX9162 = QX_OX9162_STANDIN;
     HNDL h = nullptr;
-    if (OvladacUpci3870.Otevri(&h, par, nullptr) != 0 || OvladacUpci3870.Nastav(h, 115200, 100, 0) != 0) {
+    if (OvladacUpci3870.Otevri(&h, par, nullptr) != 0 ||
+        OvladacUpci3870.Nastav(h, 115200, 100, 0) != 0) {
         std::fprintf(stderr, "bench_cards: single-port card did not open\n");
         return 1;
     }
@@ -140,12 +147,14 @@ int SinglePort(int n) {
     auto reg = [&](uint32_t n) { return reinterpret_cast<volatile uint8_t*>(d->Baze + 4u * n); };
     t0 = Clock::now();
     for (int i = 0; i < n; ++i) {
-        for (uint32_t k = 0; k < 32; ++k) __atomic_store_n(reg(k), k < 8 ? request[k] : 0, __ATOMIC_RELEASE);
+        for (uint32_t k = 0; k < 32; ++k)
+            __atomic_store_n(reg(k), k < 8 ? request[k] : 0, __ATOMIC_RELEASE);
         __atomic_store_n(reg(28), 0x30, __ATOMIC_RELEASE);
         __atomic_store_n(reg(254), 1, __ATOMIC_RELEASE);
         for (long spin = 0; __atomic_load_n(reg(254), __ATOMIC_ACQUIRE) != 0;)
             if (++spin > kMostSpins) return Uvazla("PCI-3870");
-        for (uint32_t k = 0; k < 16; ++k) reply[k] = __atomic_load_n(reg(8 + k), __ATOMIC_ACQUIRE);
+        for (uint32_t k = 0; k < 16; ++k)
+            reply[k] = __atomic_load_n(reg(8 + k), __ATOMIC_ACQUIRE);
     }
     auto bare = Clock::now() - t0;
     OvladacUpci3870.Zavri(&h);

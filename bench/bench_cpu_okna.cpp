@@ -80,8 +80,12 @@ double CpuProcesu(pid_t pid) {
 // on the same core: the placement, not the program, then decided the
 // figures (per-read costs of the same program differed by 1.7 times from
 // turn to turn).
-int JadroSimulatoru() { return 0; }
-int JadroProgramu() { return sysconf(_SC_NPROCESSORS_ONLN) > 1 ? 1 : 0; }
+int JadroSimulatoru() {
+    return 0;
+}
+int JadroProgramu() {
+    return sysconf(_SC_NPROCESSORS_ONLN) > 1 ? 1 : 0;
+}
 void Pripni(int jadro) {
     cpu_set_t m;
     CPU_ZERO(&m);
@@ -273,9 +277,11 @@ int main(int argc, char** argv) {
         kola += " " + std::to_string(p).substr(0, 4);
     const double median =
         pomeryKol.empty() ? 0
-        : pomeryKol.size() % 2 ? pomeryKol[pomeryKol.size() / 2]
-                               : (pomeryKol[pomeryKol.size() / 2 - 1] + pomeryKol[pomeryKol.size() / 2]) / 2;
-    std::printf("  ratio per read, median of the turns:        %.2f  (turns:%s)\n", median, kola.c_str());
+        : pomeryKol.size() % 2
+            ? pomeryKol[pomeryKol.size() / 2]
+            : (pomeryKol[pomeryKol.size() / 2 - 1] + pomeryKol[pomeryKol.size() / 2]) / 2;
+    std::printf("  ratio per read, median of the turns:        %.2f  (turns:%s)\n", median,
+                kola.c_str());
     std::printf("  ratio desktop / qxlog, whole lives:         %.2f\n",
                 qxlog.cpuCelkem_s > 0 ? okno.cpuCelkem_s / qxlog.cpuCelkem_s : 0);
     if (qxlog.cteni == 0 || okno.cteni == 0)

@@ -60,9 +60,11 @@ class VlaknoOkna : public BenchFrontEnd {
         m_cv.notify_all();
         m_cv.wait(l, [&] { return m_hotovo >= moje; });
     }
-    void ZobrazMereni(const TPoleKanal& k, int32_t n, const std::string& stav, const std::string&) override {
+    void ZobrazMereni(const TPoleKanal& k, int32_t n, const std::string& stav,
+                      const std::string&) override {
         m_stav = stav;
-        for (int32_t i = 0; i < n; ++i) m_soucet += k[size_t(i)].Status;
+        for (int32_t i = 0; i < n; ++i)
+            m_soucet += k[size_t(i)].Status;
     }
 
   private:
@@ -105,7 +107,8 @@ constexpr int kKanalu = 256;
 // The shared task, with one faulty module among its modules.
 TPoleKanal Kanaly() {
     TPoleKanal k = Kanaly256();
-    for (int i = 0; i < kKanalu; i += 32) k[size_t(i)].Adresa = 9;
+    for (int i = 0; i < kKanalu; i += 32)
+        k[size_t(i)].Adresa = 9;
     return k;
 }
 
@@ -135,8 +138,9 @@ double Zmer(Rezim r, int cyklu) {
     TStavMereni stav;
     TStatistikaLinky statistika;
     std::atomic<size_t> prace{0};
-    VlaknoOkna fe(r == Rezim::Otevreno ? std::function<void()>([&] { prace += PraceOkna(statistika); })
-                                       : std::function<void()>());
+    VlaknoOkna fe(r == Rezim::Otevreno
+                      ? std::function<void()>([&] { prace += PraceOkna(statistika); })
+                      : std::function<void()>());
     if (r != Rezim::BezOdberu) {
         stav.Odbery.push_back(&statistika);
         statistika.ZacatekBehu(cfg, kKanalu);
@@ -149,7 +153,8 @@ double Zmer(Rezim r, int cyklu) {
     auto pockej = [&](uint32_t n) {
         while (stav.PocetCyklu.load() < n) {
             if (Clock::now() > konec) {
-                std::fprintf(stderr, "bench_diagnostika: the polling loop stopped completing cycles\n");
+                std::fprintf(stderr,
+                             "bench_diagnostika: the polling loop stopped completing cycles\n");
                 std::exit(1);
             }
             std::this_thread::sleep_for(2ms);
@@ -173,13 +178,15 @@ int main() {
     const int cyklu = PodleBehu(4, 2);
 
     qxsim::Simulator sim;
-    sim.Configure("module=1,format=float32,value=-123.45,decimals=2 module=2,format=uint32,value=123456 "
-                  "module=3,format=bool32,value=300");
+    sim.Configure(
+        "module=1,format=float32,value=-123.45,decimals=2 module=2,format=uint32,value=123456 "
+        "module=3,format=bool32,value=300");
     g_sim = &sim;
 
-    std::printf("line statistics in the polling loop: %d channels (8 of them failing), %d cycles a round, "
-                "%d round(s)\n",
-                kKanalu, cyklu, kol);
+    std::printf(
+        "line statistics in the polling loop: %d channels (8 of them failing), %d cycles a round, "
+        "%d round(s)\n",
+        kKanalu, cyklu, kol);
     // Sleeps jitter with the load of the machine: alternate the loops and
     // keep the best round of each.
     double bez = 1e300, zavreno = 1e300, otevreno = 1e300;
@@ -189,10 +196,10 @@ int main() {
         otevreno = std::min(otevreno, Zmer(Rezim::Otevreno, cyklu));
     }
     std::printf("  no listener                        %8.1f us/read\n", bez);
-    std::printf("  statistics, window closed          %8.1f us/read  ratio to no listener %.3f\n", zavreno,
-                zavreno / bez);
-    std::printf("  statistics, window open (500 ms)   %8.1f us/read  ratio to closed %.3f\n", otevreno,
-                otevreno / zavreno);
+    std::printf("  statistics, window closed          %8.1f us/read  ratio to no listener %.3f\n",
+                zavreno, zavreno / bez);
+    std::printf("  statistics, window open (500 ms)   %8.1f us/read  ratio to closed %.3f\n",
+                otevreno, otevreno / zavreno);
 
     // The listener's own work per read without any pause, and one snapshot.
     TCFG cfg = VychoziCFG();
@@ -203,15 +210,19 @@ int main() {
     c.Doba_us = 1500;
     const int n = kratce ? 20000 : 200000;
     const auto t0 = Clock::now();
-    for (int i = 0; i < n; ++i) s.PoCteni(i % kKanalu, k[size_t(i % kKanalu)], c);
+    for (int i = 0; i < n; ++i)
+        s.PoCteni(i % kKanalu, k[size_t(i % kKanalu)], c);
     const double naCteni = std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / n;
     const auto t1 = Clock::now();
     const int snimku = kratce ? 20 : 200;
     size_t x = 0;
-    for (int i = 0; i < snimku; ++i) x += s.Snimek().Kanaly.size();
-    const double naSnimek = std::chrono::duration<double, std::micro>(Clock::now() - t1).count() / snimku;
-    std::printf("  listener's work per read %.2f us; one snapshot of %d channels %.0f us (%zu)\n", naCteni,
-                kKanalu, naSnimek, x / size_t(snimku));
-    HlasCilCislo("statistics per read, window open against closed", otevreno / zavreno, 1.1, false, "x");
+    for (int i = 0; i < snimku; ++i)
+        x += s.Snimek().Kanaly.size();
+    const double naSnimek =
+        std::chrono::duration<double, std::micro>(Clock::now() - t1).count() / snimku;
+    std::printf("  listener's work per read %.2f us; one snapshot of %d channels %.0f us (%zu)\n",
+                naCteni, kKanalu, naSnimek, x / size_t(snimku));
+    HlasCilCislo("statistics per read, window open against closed", otevreno / zavreno, 1.1, false,
+                 "x");
     return 0;
 }

@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "bench/CteniSimulatoru.h"
 #include "bench/Kratce.h"
 #include "engine/Hodnoty.h"
 #include "engine/Vlakna.h"
-#include "bench/CteniSimulatoru.h"
 
 namespace {
 
@@ -26,7 +26,6 @@ using namespace bench;
 
 constexpr int kKanalu = 256;
 const int kCyklu = PodleBehu(4, 1);
-
 
 // Per read over whole cycles after the first, timed from this thread the
 // same way for both loops: us per read.
@@ -65,8 +64,8 @@ double ZakladniSmycka() {
                 std::this_thread::sleep_for(1ms);
                 uint8_t par = 0, status = 0;
                 TVysledekCteni v;
-                CtiZeSimulatoru(0, nullptr, k[size_t(i)].Adresa, 0, 0, par, d[0], d[1], d[2], d[3], status,
-                                reply.data(), v);
+                CtiZeSimulatoru(0, nullptr, k[size_t(i)].Adresa, 0, 0, par, d[0], d[1], d[2], d[3],
+                                status, reply.data(), v);
             }
             cykly.fetch_add(1);
         }
@@ -121,11 +120,13 @@ double VlastniPraceBezPauz(bool mrizka) {
 
 int main() {
     qxsim::Simulator sim;
-    sim.Configure("module=1,format=float32,value=-123.45,decimals=2 module=2,format=uint32,value=123456 "
-                  "module=3,format=bool32,value=300");
+    sim.Configure(
+        "module=1,format=float32,value=-123.45,decimals=2 module=2,format=uint32,value=123456 "
+        "module=3,format=bool32,value=300");
     g_sim = &sim;
 
-    std::printf("polling loop, %d channels, %d cycles, modules answering at once\n", kKanalu, kCyklu);
+    std::printf("polling loop, %d channels, %d cycles, modules answering at once\n", kKanalu,
+                kCyklu);
     // Sleeps jitter with the load of the machine: alternate the three loops
     // and keep the best run of each.
     double z = 1e300, qxlog = 1e300, okno = 1e300;
@@ -135,14 +136,17 @@ int main() {
         okno = std::min(okno, PollingThread(true));
     }
     std::printf("  baseline (pauses + reads only)      %8.1f us/read\n", z);
-    std::printf("  polling thread, status-only refresh %8.1f us/read  ratio %.3f  own cost %+.1f us/read\n",
-                qxlog, qxlog / z, qxlog - z);
-    std::printf("  polling thread, 512-cell refresh    %8.1f us/read  ratio %.3f  own cost %+.1f us/read\n", okno,
-                okno / z, okno - z);
+    std::printf(
+        "  polling thread, status-only refresh %8.1f us/read  ratio %.3f  own cost %+.1f us/read\n",
+        qxlog, qxlog / z, qxlog - z);
+    std::printf(
+        "  polling thread, 512-cell refresh    %8.1f us/read  ratio %.3f  own cost %+.1f us/read\n",
+        okno, okno / z, okno - z);
     const double prace = VlastniPraceBezPauz(false);
     const double praceOkno = VlastniPraceBezPauz(true);
-    std::printf("  own work per read without pauses:  status-only %.2f us, 512-cell refresh %.2f us\n", prace,
-                praceOkno);
+    std::printf(
+        "  own work per read without pauses:  status-only %.2f us, 512-cell refresh %.2f us\n",
+        prace, praceOkno);
     if (g_chybCteni.load() != 0) {
         std::fprintf(stderr, "bench_engine: %llu reads failed\n",
                      static_cast<unsigned long long>(g_chybCteni.load()));

@@ -49,7 +49,8 @@ double Seconds(Clock::time_point t0) {
 // figures of whole transactions.
 void FailIfAny(const char* what, int failed, int n) {
     if (failed)
-        Fail((std::string(what) + ": " + std::to_string(failed) + " of " + std::to_string(n) + " failed")
+        Fail((std::string(what) + ": " + std::to_string(failed) + " of " + std::to_string(n) +
+              " failed")
                  .c_str());
 }
 

@@ -124,11 +124,10 @@ int main(int argc, char** argv) {
                 median(bare), *std::max_element(bare.begin(), bare.end()));
     std::printf("  QX-3870U driver (CtiKanal)   median %8.0f /s  best %8.0f /s\n", median(driver),
                 *std::max_element(driver.begin(), driver.end()));
-    std::printf(
-        "  ratio driver/bare: median of rounds %.2f, best against best %.2f\n",
-        median(ratio),
-        *std::max_element(driver.begin(), driver.end()) /
-            *std::max_element(bare.begin(), bare.end()));
+    std::printf("  ratio driver/bare: median of rounds %.2f, best against best %.2f\n",
+                median(ratio),
+                *std::max_element(driver.begin(), driver.end()) /
+                    *std::max_element(bare.begin(), bare.end()));
     conv.Stop();
     HlasCilCislo("driver transactions per second against the bare loop (median of rounds)",
                  median(ratio), 0.80, true, "x");

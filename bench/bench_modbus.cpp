@@ -43,7 +43,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kBaud = 115200;
 constexpr int kBituNaZnak = 11;
-constexpr double kTicho_us = 1750.0;   // 3.5 characters above 19200 Bd
+constexpr double kTicho_us = 1750.0; // 3.5 characters above 19200 Bd
 constexpr int kKanalu = 100;
 
 double DobaZnaku_us(std::size_t znaku) {
@@ -64,7 +64,7 @@ void SpiDo(Clock::time_point t) {
 // holds n. Each reply goes out when the request and the reply would have
 // crossed the emulated line.
 class ZarizeniNaLince {
-public:
+  public:
     ZarizeniNaLince() {
         m_fd = posix_openpt(O_RDWR | O_NOCTTY);
         if (m_fd < 0 || grantpt(m_fd) != 0 || unlockpt(m_fd) != 0) {
@@ -81,7 +81,7 @@ public:
     }
     const std::string& Cesta() const { return m_cesta; }
 
-private:
+  private:
     void Bez() {
         uint8_t buf[512];
         std::size_t n = 0;
@@ -183,7 +183,8 @@ void DavkyAJednotlive() {
         jednotlive.push_back(b);
     }
     double linka_us = 0;
-    for (const TDavkaModbus& b : davky) linka_us += DobaLinky_us(b.Delka);
+    for (const TDavkaModbus& b : davky)
+        linka_us += DobaLinky_us(b.Delka);
 
     const int kol = PodleBehu(15, 3);
     std::vector<double> davkou, poJednom, pomer;
@@ -197,9 +198,10 @@ void DavkyAJednotlive() {
     }
     ZavriRozhrani(KodModbusRTU, &h);
     const double mDavkou = Median(davkou), mPoJednom = Median(poJednom);
-    std::printf("100 channels, 115200 Bd emulated: batched %zu request(s) %.1f ms a cycle, one request "
-                "per channel %.1f ms, %.1f x (median of the rounds' ratios; %zu failed reads)\n",
-                davky.size(), mDavkou / 1000, mPoJednom / 1000, Median(pomer), chyb);
+    std::printf(
+        "100 channels, 115200 Bd emulated: batched %zu request(s) %.1f ms a cycle, one request "
+        "per channel %.1f ms, %.1f x (median of the rounds' ratios; %zu failed reads)\n",
+        davky.size(), mDavkou / 1000, mPoJednom / 1000, Median(pomer), chyb);
     std::printf("line time of the batched requests %.1f ms; batched cycle / line time %.3f x\n",
                 linka_us / 1000, mDavkou / linka_us);
     HlasCilCislo("Modbus batched vs one request per channel", Median(pomer), 10, true, " x");
@@ -208,7 +210,7 @@ void DavkyAJednotlive() {
 
 // A libmodbus TCP server for one client at a time: holding registers 0..9.
 class ServerTcp {
-public:
+  public:
     ServerTcp() {
         m_mapa = modbus_mapping_new(0, 0, 10, 0);
         m_ctx = modbus_new_tcp("127.0.0.1", 0);
@@ -231,7 +233,7 @@ public:
     }
     int Port() const { return m_port; }
 
-private:
+  private:
     void Bez() {
         while (!m_konec) {
             pollfd p{m_soket, POLLIN, 0};
@@ -284,7 +286,8 @@ void Tcp() {
             std::exit(1);
         }
         uint16_t r[1];
-        const double b = TransakciZa(sekund, [&] { return modbus_read_registers(c, 0, 1, r) == 1; }, chyb);
+        const double b = TransakciZa(
+            sekund, [&] { return modbus_read_registers(c, 0, 1, r) == 1; }, chyb);
         modbus_close(c);
         modbus_free(c);
 
@@ -314,9 +317,10 @@ void Tcp() {
         holy.push_back(b);
         pomer.push_back(a / b);
     }
-    std::printf("Modbus TCP, 1 holding register: driver %.0f tx/s, bare libmodbus loop %.0f tx/s, %.2f x "
-                "(medians of %d rounds, %zu failed)\n",
-                Median(ovladac), Median(holy), Median(pomer), kol, chyb);
+    std::printf(
+        "Modbus TCP, 1 holding register: driver %.0f tx/s, bare libmodbus loop %.0f tx/s, %.2f x "
+        "(medians of %d rounds, %zu failed)\n",
+        Median(ovladac), Median(holy), Median(pomer), kol, chyb);
     HlasCilCislo("Modbus TCP driver vs bare libmodbus loop", Median(pomer), 0.9, true, " x");
 }
 

@@ -263,7 +263,8 @@ int main() {
     const uint32_t n = PodleBehu<uint32_t>(10000, 300);
     const int kol = PodleBehu(2, 1);
     if (!qxtest::MaBroker()) {
-        std::fprintf(stderr, "bench_mqtt: mosquitto is not installed (scripts/setup installs it)\n");
+        std::fprintf(stderr,
+                     "bench_mqtt: mosquitto is not installed (scripts/setup installs it)\n");
         return 1;
     }
     char vzor[] = "/tmp/qx_bench_mqtt_XXXXXX";
@@ -339,8 +340,8 @@ int main() {
         broker.Zastav();
         if (kratce) std::printf("  (short run: the figures are noisy)\n");
         HlasCilCislo("hand-over on the logging thread, CPU per sample", cpuUs, 50, false, " us");
-        HlasCilCislo("samples per second through the broker against the bare loop", nas / holy, 0.80,
-                     true, "x");
+        HlasCilCislo("samples per second through the broker against the bare loop", nas / holy,
+                     0.80, true, "x");
     }
     std::filesystem::remove_all(vzor);
     return vysledek;

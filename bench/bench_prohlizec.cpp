@@ -275,8 +275,8 @@ Kresba Kresli(Tvar tvar, size_t bodu, int kol) {
 double CelyPng(const std::string& csv, int kol) {
     const std::string png = csv + ".png";
     const std::string prikaz = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen '" +
-                               std::string(QX_DATALOGGER) + "' --view '" + csv + "' --png '" +
-                               png + "' --size 1200x600 >/dev/null 2>&1";
+                               std::string(QX_DATALOGGER) + "' --view '" + csv + "' --png '" + png +
+                               "' --size 1200x600 >/dev/null 2>&1";
     double nej = 1e300;
     for (int i = 0; i < kol; ++i) {
         const auto t0 = Clock::now();
@@ -465,8 +465,8 @@ int main(int argc, char** argv) {
                  vyber1m / 1e3, 50, false, " ms");
     // The limit is set for 1,000,000 rows; under QX_BENCH_SHORT=1 the
     // program's start outweighs reading 100,000, so the ratio stays a figure.
-    const std::string cilPng = "whole --view --png of " + std::to_string(radkuPng) +
-                               " noisy rows against pandas.read_csv";
+    const std::string cilPng =
+        "whole --view --png of " + std::to_string(radkuPng) + " noisy rows against pandas.read_csv";
     if (pomerPng < 0)
         HlasCil(cilPng.c_str(), false, "no figure (qx-datalogger or pandas missing)", "<= 0.6x");
     else if (!kratce)

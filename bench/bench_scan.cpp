@@ -26,7 +26,9 @@ using Clock = std::chrono::steady_clock;
 constexpr uint32_t kBaud = 115200;
 constexpr uint32_t kTimeout_ms = 20;
 
-double Sekundy(Clock::time_point od) { return std::chrono::duration<double>(Clock::now() - od).count(); }
+double Sekundy(Clock::time_point od) {
+    return std::chrono::duration<double>(Clock::now() - od).count();
+}
 
 } // namespace
 
@@ -36,7 +38,8 @@ int main() {
 
     qxsim::Simulator sim;
     std::string moduly = "line=115200";
-    for (int a = 3; a < 256; a += 32) moduly += " module=" + std::to_string(a) + ",format=uint32,value=" + std::to_string(a);
+    for (int a = 3; a < 256; a += 32)
+        moduly += " module=" + std::to_string(a) + ",format=uint32,value=" + std::to_string(a);
     if (!sim.Configure(moduly)) return 1;
     qxsim::PtyServer pty(sim);
     std::string chyba;
@@ -49,7 +52,8 @@ int main() {
     par.Slot[1] = 3;
     par.Zarizeni.ComPorty[1] = pty.Path();
     HNDL h = nullptr;
-    if (OtevriRozhrani(KodCOM, &h, par) != 0 || NastavRozhrani(KodCOM, h, kBaud, kTimeout_ms, 0) != 0) {
+    if (OtevriRozhrani(KodCOM, &h, par) != 0 ||
+        NastavRozhrani(KodCOM, h, kBaud, kTimeout_ms, 0) != 0) {
         std::fprintf(stderr, "bench_scan: the pseudo-terminal could not be opened\n");
         return 1;
     }
@@ -64,16 +68,19 @@ int main() {
         sken = std::min(sken, Sekundy(t));
         t = Clock::now();
         for (int a = 0; a < adres; ++a)
-            std::this_thread::sleep_for(std::chrono::microseconds(int64_t((kTimeout_ms + linka_ms) * 1000)));
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(int64_t((kTimeout_ms + linka_ms) * 1000)));
         holy = std::min(holy, Sekundy(t));
     }
     ZavriRozhrani(KodCOM, &h);
 
-    std::printf("module scan: %d addresses, %u ms timeout, no repeats, %u Bd (line time %.2f ms a frame), "
-                "%zu module(s) found\n",
-                adres, kTimeout_ms, kBaud, linka_ms, nalezeno);
+    std::printf(
+        "module scan: %d addresses, %u ms timeout, no repeats, %u Bd (line time %.2f ms a frame), "
+        "%zu module(s) found\n",
+        adres, kTimeout_ms, kBaud, linka_ms, nalezeno);
     std::printf("  scan                          %7.3f s\n", sken);
-    std::printf("  bound %d x (20 ms + line)    %7.3f s   scan / bound %.3f\n", adres, mez_s, sken / mez_s);
+    std::printf("  bound %d x (20 ms + line)    %7.3f s   scan / bound %.3f\n", adres, mez_s,
+                sken / mez_s);
     std::printf("  bare sleeps of the same       %7.3f s   scan / bare %.3f\n", holy, sken / holy);
     // Every module in the range answers: one missing is a failed transaction.
     const size_t ocekavano = size_t((adres - 3 + 31) / 32);
@@ -81,6 +88,7 @@ int main() {
         std::fprintf(stderr, "bench_scan: %zu modules found of %zu\n", nalezeno, ocekavano);
         return 1;
     }
-    HlasCilCislo("scan against the bound of its timeouts and line time", sken / mez_s, 1.1, false, "x");
+    HlasCilCislo("scan against the bound of its timeouts and line time", sken / mez_s, 1.1, false,
+                 "x");
     return 0;
 }

@@ -38,7 +38,7 @@ using Clock = std::chrono::steady_clock;
 struct Figures {
     explicit Figures(std::string n) : name(std::move(n)) {}
     std::string name;
-    std::vector<double> us;     // one per transaction
+    std::vector<double> us; // one per transaction
     std::size_t failures = 0;
     double seconds = 0;
     std::vector<double> rounds; // transactions per second in each round
@@ -47,7 +47,8 @@ struct Figures {
     double Quantile(double q) {
         if (us.empty()) return 0;
         std::sort(us.begin(), us.end());
-        return us[std::min(us.size() - 1, static_cast<std::size_t>(static_cast<double>(us.size()) * q))];
+        return us[std::min(us.size() - 1,
+                           static_cast<std::size_t>(static_cast<double>(us.size()) * q))];
     }
 };
 
@@ -85,14 +86,15 @@ double RoundRatio(const Figures& a, const Figures& b) {
 }
 
 void Print(Figures& f) {
-    std::printf("%-34s %9.0f tx/s   median %7.1f us   p99 %8.1f us   (%zu transactions, %zu failed)\n",
-                f.name.c_str(), f.PerSecond(), f.Quantile(0.5), f.Quantile(0.99), f.us.size(), f.failures);
+    std::printf(
+        "%-34s %9.0f tx/s   median %7.1f us   p99 %8.1f us   (%zu transactions, %zu failed)\n",
+        f.name.c_str(), f.PerSecond(), f.Quantile(0.5), f.Quantile(0.99), f.us.size(), f.failures);
 }
 
 TPar ParPortu(const std::string& path) {
     TPar p;
     p.Slot[0] = 1;
-    p.Slot[1] = 3;   // no parity: a pseudo-terminal carries none anyway
+    p.Slot[1] = 3; // no parity: a pseudo-terminal carries none anyway
     p.Zarizeni.ComPorty[1] = path;
     p.Regional = RegionalSettings::Czech();
     return p;
@@ -100,7 +102,7 @@ TPar ParPortu(const std::string& path) {
 
 // The driver through the dispatcher against the simulator.
 class DriverRun {
-public:
+  public:
     explicit DriverRun(const char* config) : m_server(m_sim) {
         std::string error;
         if (!m_sim.Configure(config, &error) || !m_server.Start(&error)) {
@@ -113,12 +115,15 @@ public:
             std::exit(1);
         }
         m_req[0] = 1;
-        for (int i = 0; i < 100; ++i) Tx();   // warm the pair up
+        for (int i = 0; i < 100; ++i)
+            Tx(); // warm the pair up
     }
     ~DriverRun() { ZavriRozhrani(KodCOM, &m_h); }
-    bool Tx() { return PrenosRozhrani(KodCOM, m_h, m_req.data(), m_reply.data(), &m_status, &m_kod) == 0; }
+    bool Tx() {
+        return PrenosRozhrani(KodCOM, m_h, m_req.data(), m_reply.data(), &m_status, &m_kod) == 0;
+    }
 
-private:
+  private:
     qxsim::Simulator m_sim;
     qxsim::PtyServer m_server;
     HNDL m_h = nullptr;
@@ -129,7 +134,7 @@ private:
 // The least a transaction can cost on this pair: write the frame, read ten
 // bytes back, nothing else.
 class BareRun {
-public:
+  public:
     explicit BareRun(const char* config) : m_server(m_sim) {
         if (!m_sim.Configure(config) || !m_server.Start()) std::exit(1);
         m_fd = ::open(m_server.Path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -140,7 +145,8 @@ public:
         uint8_t req[522]{};
         req[0] = 1;
         m_n = SestavPozadavek(req, m_frame);
-        for (int i = 0; i < 100; ++i) Tx();
+        for (int i = 0; i < 100; ++i)
+            Tx();
     }
     ~BareRun() { ::close(m_fd); }
     bool Tx() {
@@ -156,7 +162,7 @@ public:
         return true;
     }
 
-private:
+  private:
     qxsim::Simulator m_sim;
     qxsim::PtyServer m_server;
     int m_fd = -1;
@@ -171,7 +177,7 @@ private:
 // libmodbus server in its place would answer in three select/read rounds and
 // charge its own cost to the master being measured.
 class ModbusRun {
-public:
+  public:
     ModbusRun() {
         std::string error;
         if (!qxsim::OpenPtyPair(m_pair, &error) || ::pipe2(m_stop, O_CLOEXEC) != 0) {
@@ -191,7 +197,8 @@ public:
             std::fprintf(stderr, "bench_serial: libmodbus connect: %s\n", modbus_strerror(errno));
             std::exit(1);
         }
-        for (int i = 0; i < 100; ++i) Tx();
+        for (int i = 0; i < 100; ++i)
+            Tx();
     }
     ~ModbusRun() {
         const char c = 'q';
@@ -199,11 +206,12 @@ public:
         m_thread.join();
         modbus_close(m_client);
         modbus_free(m_client);
-        for (int fd : {m_pair.master, m_pair.slave, m_stop[0], m_stop[1]}) ::close(fd);
+        for (int fd : {m_pair.master, m_pair.slave, m_stop[0], m_stop[1]})
+            ::close(fd);
     }
     bool Tx() { return modbus_read_registers(m_client, 0, 2, m_regs) == 2; }
 
-private:
+  private:
     // A read of registers is 8 bytes on the line; each complete one gets the
     // reply.
     void Answer() {
@@ -238,8 +246,9 @@ private:
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::max(0.2, std::atof(argv[1])) : PodleBehu(3.0, 0.3);
     constexpr int Rounds = 10;
-    std::printf("Serial transactions over pseudo-terminal pairs, %.1f s each in %d alternating rounds\n", seconds,
-                Rounds);
+    std::printf(
+        "Serial transactions over pseudo-terminal pairs, %.1f s each in %d alternating rounds\n",
+        seconds, Rounds);
     BareRun bare("module=1,format=uint32,value=7");
     DriverRun driver("module=1,format=uint32,value=7");
     ModbusRun modbus;
@@ -255,11 +264,13 @@ int main(int argc, char** argv) {
     Print(fm);
     const double vs_modbus = RoundRatio(fd, fm);
     const double vs_bare = RoundRatio(fd, fb);
-    std::printf("driver / libmodbus: %.2f x transactions per second (median of the rounds; whole run %.2f x); "
+    std::printf("driver / libmodbus: %.2f x transactions per second (median of the rounds; whole "
+                "run %.2f x); "
                 "median transaction %.2f x, p99 %.2f x\n",
                 vs_modbus, fd.PerSecond() / fm.PerSecond(), fd.Quantile(0.5) / fm.Quantile(0.5),
                 fd.Quantile(0.99) / fm.Quantile(0.99));
-    std::printf("driver / bare loop: %.2f x transactions per second (median of the rounds; whole run %.2f x); "
+    std::printf("driver / bare loop: %.2f x transactions per second (median of the rounds; whole "
+                "run %.2f x); "
                 "median transaction %.2f x\n",
                 vs_bare, fd.PerSecond() / fb.PerSecond(), fd.Quantile(0.5) / fb.Quantile(0.5));
 
@@ -279,8 +290,8 @@ int main(int argc, char** argv) {
     std::printf("bare loop reaches %.1f %% of the line-time limit (whole run %.1f %%)\n",
                 100.0 * Median(fbl.rounds) / limit, 100.0 * fbl.PerSecond() / limit);
     const double share = 100.0 * Median(fl.rounds) / limit;
-    std::printf("line-time limit %.1f tx/s; driver reaches %.1f %% of it (whole run %.1f %%)\n", limit, share,
-                100.0 * fl.PerSecond() / limit);
+    std::printf("line-time limit %.1f tx/s; driver reaches %.1f %% of it (whole run %.1f %%)\n",
+                limit, share, 100.0 * fl.PerSecond() / limit);
     HlasCilCislo("driver vs libmodbus: transactions per second", vs_modbus, 1.2, true, " x");
     HlasCilCislo("driver vs bare loop", vs_bare, 0.9, true, " x");
     HlasCilCislo("share of line-time limit at 115200 Bd", share, 95, true, " %");

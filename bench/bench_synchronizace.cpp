@@ -77,7 +77,7 @@ const char* FileSystem(const std::string& folder) {
 
 struct TFigures {
     double median_us = 0, p99_us = 0, max_us = 0, busy_share = 0;
-    std::string chyba;  // the first failed write or sync, empty when none failed
+    std::string chyba; // the first failed write or sync, empty when none failed
     void Zaznamenej(const std::string& text) {
         if (chyba.empty()) chyba = text;
     }
@@ -124,7 +124,8 @@ TFigures Run(const std::string& folder, const std::string& name, int interval_ms
     f.busy_share =
         busy_us / std::chrono::duration<double, std::micro>(Clock::now() - start).count();
     if (sync)
-        for (const std::string& c : sync->Dokonci()) f.Zaznamenej(c);
+        for (const std::string& c : sync->Dokonci())
+            f.Zaznamenej(c);
     a.Synchronizace = nullptr;
     return f;
 }
@@ -164,8 +165,9 @@ int main(int argc, char** argv) {
             const std::string name = std::string("s") + std::to_string(interval_ms + 1) + "." + ext;
             const TFigures f = Run(folder, name, interval_ms);
             if (!f.chyba.empty()) {
-                std::fprintf(stderr, "bench_synchronizace: %s, sync %d: a write or sync failed: %s\n",
-                             ext, interval_ms, f.chyba.c_str());
+                std::fprintf(stderr,
+                             "bench_synchronizace: %s, sync %d: a write or sync failed: %s\n", ext,
+                             interval_ms, f.chyba.c_str());
                 rc = 1;
             }
             if (interval_ms < 0) none = f;

@@ -53,7 +53,8 @@ int Spoj(uint16_t port) {
 size_t Get(uint16_t port, const std::string& cesta) {
     const int fd = Spoj(port);
     if (fd < 0) return 0;
-    const std::string p = "GET " + cesta + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
+    const std::string p =
+        "GET " + cesta + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
     ::send(fd, p.data(), p.size(), MSG_NOSIGNAL);
     std::string out;
     char b[65536];

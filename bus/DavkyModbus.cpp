@@ -86,8 +86,12 @@ void DataKanaluModbus(const TKanal& k, const TDavkaModbus& davka, const uint8_t*
 
 std::string MistoModbus(uint8_t jednotka, uint8_t funkce, uint16_t start, uint16_t delka) {
     std::string t = "jednotka " + std::to_string(jednotka) + ", ";
-    const char* jedno = funkce == FunkceCivky ? "cívka " : funkce == FunkceVstupy ? "vstup " : "registr ";
-    const char* vice = funkce == FunkceCivky ? "cívky " : funkce == FunkceVstupy ? "vstupy " : "registry ";
+    const char* jedno = funkce == FunkceCivky    ? "cívka "
+                        : funkce == FunkceVstupy ? "vstup "
+                                                 : "registr ";
+    const char* vice = funkce == FunkceCivky    ? "cívky "
+                       : funkce == FunkceVstupy ? "vstupy "
+                                                : "registry ";
     if (delka <= 1) return t + jedno + std::to_string(start);
     return t + vice + std::to_string(start) + "–" + std::to_string(uint32_t(start) + delka - 1);
 }

@@ -31,12 +31,12 @@ bool VyjimkaModbus(uint8_t kod_rozhrani, uint32_t kod);
 // share a request, up to 125 registers (1000 bits). A register that no
 // channel asked for is never read to join two channels.
 struct TDavkaModbus {
-    int32_t Prvni = 0;       // first channel
-    int32_t Pocet = 0;       // channels
+    int32_t Prvni = 0; // first channel
+    int32_t Pocet = 0; // channels
     uint8_t Jednotka = 0;
     uint8_t Funkce = FunkceRegistry;
     uint16_t Start = 0;
-    uint16_t Delka = 0;      // registers or bits
+    uint16_t Delka = 0; // registers or bits
 };
 
 // Registers (or bits) channel k reads.

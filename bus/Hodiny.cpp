@@ -7,7 +7,9 @@ uint32_t CasDneMs(const CivilTime& t) {
     return static_cast<uint32_t>(((t.hour * 60 + t.minute) * 60 + t.second) * 1000 + t.millisecond);
 }
 
-uint32_t CasDneMs() { return CasDneMs(LocalNow()); }
+uint32_t CasDneMs() {
+    return CasDneMs(LocalNow());
+}
 
 uint32_t UplynuloMs(uint32_t od, uint32_t ted) {
     ted = std::min(ted, MsZaDen);
@@ -15,15 +17,20 @@ uint32_t UplynuloMs(uint32_t od, uint32_t ted) {
     return ted - od;
 }
 
-uint32_t UplynuloMs(uint32_t od) { return UplynuloMs(od, CasDneMs()); }
+uint32_t UplynuloMs(uint32_t od) {
+    return UplynuloMs(od, CasDneMs());
+}
 
 uint64_t MonotonniUs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1'000'000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
+    return static_cast<uint64_t>(ts.tv_sec) * 1'000'000u +
+           static_cast<uint64_t>(ts.tv_nsec) / 1000u;
 }
 
-uint64_t MonotonniMs() { return MonotonniUs() / 1000u; }
+uint64_t MonotonniMs() {
+    return MonotonniUs() / 1000u;
+}
 
 std::string TextMs(int ms) {
     // The last three characters of "00" followed by the milliseconds.

@@ -26,7 +26,9 @@ template <class F> struct TVstup {
     const char* Jmeno;
     F& Cil;
 };
-template <class F> TVstup<F> Vstup(const char* jmeno, F& cil) { return {jmeno, cil}; }
+template <class F> TVstup<F> Vstup(const char* jmeno, F& cil) {
+    return {jmeno, cil};
+}
 
 // Looks up every entry (also those after a missing one); a missing entry's
 // pointer is left null. Returns the name of the first missing one, nullptr

@@ -12,16 +12,16 @@
 // Codes 0..13, shared by every interface kind. A driver's own range starts at
 // its base: base + 0..12 mean the same as 0..12, base + 13 on are its own.
 inline constexpr uint32_t KodOK = 0;
-inline constexpr uint32_t KodChybaBaud = 1;             // "Baudrate error"
-inline constexpr uint32_t KodChybaTimeout = 2;          // "Timeout error" (a set-up value out of range)
-inline constexpr uint32_t KodChybaTX = 3;               // frame not sent whole
-inline constexpr uint32_t KodBezOdpovedi = 4;           // no complete reply within the timeout
-inline constexpr uint32_t KodNespravnaOdpoved = 5;      // a reply that does not belong to the request
-inline constexpr uint32_t KodPrerusenaOdpoved = 6;      // reply broke off
+inline constexpr uint32_t KodChybaBaud = 1;        // "Baudrate error"
+inline constexpr uint32_t KodChybaTimeout = 2;     // "Timeout error" (a set-up value out of range)
+inline constexpr uint32_t KodChybaTX = 3;          // frame not sent whole
+inline constexpr uint32_t KodBezOdpovedi = 4;      // no complete reply within the timeout
+inline constexpr uint32_t KodNespravnaOdpoved = 5; // a reply that does not belong to the request
+inline constexpr uint32_t KodPrerusenaOdpoved = 6; // reply broke off
 inline constexpr uint32_t KodChybaParity = 7;
 inline constexpr uint32_t KodChybaHlavicky = 8;
 inline constexpr uint32_t KodChybaCRC = 9;
-inline constexpr uint32_t KodChybaPameti = 10;          // also: unknown interface kind at the dispatcher
+inline constexpr uint32_t KodChybaPameti = 10; // also: unknown interface kind at the dispatcher
 inline constexpr uint32_t KodChybaParametru = 11;
 inline constexpr uint32_t KodChybaHandle = 12;
 inline constexpr uint32_t KodChybaSouboru = 13;
@@ -30,7 +30,7 @@ inline constexpr uint32_t KodChybaSouboru = 13;
 inline constexpr uint32_t PosunPameti = 10;
 inline constexpr uint32_t PosunParametru = 11;
 inline constexpr uint32_t PosunHandle = 12;
-inline constexpr uint32_t PosunVlastni = 13;            // first code of the driver's own table
+inline constexpr uint32_t PosunVlastni = 13; // first code of the driver's own table
 
 // Texts of the shared codes 0..13; empty for any other code.
 std::string_view TextSpolecnehoKodu(uint32_t kod);
@@ -39,7 +39,9 @@ std::string_view TextSpolecnehoKodu(uint32_t kod);
 struct TRozsahKodu {
     uint32_t Baze;
     std::span<const std::string_view> Vlastni;
-    uint32_t Konec() const { return Baze + PosunVlastni + static_cast<uint32_t>(Vlastni.size()) - 1; }
+    uint32_t Konec() const {
+        return Baze + PosunVlastni + static_cast<uint32_t>(Vlastni.size()) - 1;
+    }
 };
 
 // The one mapping from a code to its text that every driver's TextKodu uses:
@@ -53,7 +55,7 @@ std::string TextKoduOvladace(const TRozsahKodu& rozsah, uint32_t kod);
 // that cannot be opened.
 inline constexpr uint32_t RtuBaze = 700;
 inline constexpr uint32_t TcpBaze = 800;
-inline constexpr uint32_t PosunVyjimky = PosunVlastni - 1;   // + exception code 1..11
+inline constexpr uint32_t PosunVyjimky = PosunVlastni - 1; // + exception code 1..11
 inline constexpr uint32_t PosunJineVyjimky = PosunVlastni + 11;
 inline constexpr uint32_t PosunSpojeni = PosunVlastni + 12;
 // The own texts of both Modbus drivers, base + 13 onward.

@@ -28,7 +28,8 @@ bool JePseudoterminal(const std::string& cesta) {
 // gone (the next transaction opens it again).
 uint32_t KodChyby(const TDataModbus& d, int err, bool& linka) {
     linka = false;
-    if (err > MODBUS_ENOBASE && err <= EMBXGTAR) return KodVyjimky(d.Baze, uint32_t(err - MODBUS_ENOBASE));
+    if (err > MODBUS_ENOBASE && err <= EMBXGTAR)
+        return KodVyjimky(d.Baze, uint32_t(err - MODBUS_ENOBASE));
     switch (err) {
     case EMBBADEXC:
     case EMBUNKEXC:
@@ -195,7 +196,8 @@ uint32_t PrenosModbus(TDataModbus& d, const uint8_t* request, uint8_t* reply, ui
     Ramec(d, pozadavek, 6, d.Diag_AktualniZ.Vyslano);
     const int pocet = (pozadavek[4] << 8) | pozadavek[5];
     const int nejvic = FunkceBitova(pozadavek[1]) ? MaxBituModbus : MaxRegistruModbus;
-    const std::size_t dat = FunkceBitova(pozadavek[1]) ? std::size_t(pocet) : std::size_t(2 * pocet);
+    const std::size_t dat =
+        FunkceBitova(pozadavek[1]) ? std::size_t(pocet) : std::size_t(2 * pocet);
     std::memset(reply, 0, std::min<std::size_t>(VelikostBufferu, std::max<std::size_t>(dat, 16)));
     *status = 0;
     TPole16 rsp{};
@@ -211,7 +213,9 @@ uint32_t PrenosModbus(TDataModbus& d, const uint8_t* request, uint8_t* reply, ui
         } while (DalsiPokus(k, pokusu, d.Opakovani) &&
                  (k < d.Baze + PosunVlastni || k == d.Baze + PosunSpojeni));
     }
-    if (k != KodOK) std::memset(reply, 0, std::min<std::size_t>(VelikostBufferu, std::max<std::size_t>(dat, 16)));
+    if (k != KodOK)
+        std::memset(reply, 0,
+                    std::min<std::size_t>(VelikostBufferu, std::max<std::size_t>(dat, 16)));
     const uint32_t doba = DobaOdZacatku(d);
     ZurnalUkonci(d, k, 0, pokusu > 0 ? pokusu - 1 : 0, doba, doba, rsp.data());
     *kod = k;

@@ -23,9 +23,9 @@ struct _modbus;
 struct TDataModbus : TDataZaklad {
     _modbus* Ctx = nullptr;
     bool Pripojeno = false;
-    uint32_t Baze = 0;          // first code of the driver's range
+    uint32_t Baze = 0; // first code of the driver's range
     bool Tcp = false;
-    std::string Popis;          // "COM3 (/dev/ttyS2)" or "10.0.0.5:502", for causes
+    std::string Popis; // "COM3 (/dev/ttyS2)" or "10.0.0.5:502", for causes
     // RTU: device, parity 'E', 'N' or 'O', stop bits; TCP: address and port.
     std::string Cesta;
     char Parita = 'E';

@@ -49,7 +49,7 @@ struct TDataZaklad {
     TPole16 TypFPGA = PrazdnyText16();
     TPole16 TypKarty = PrazdnyText16();
     TPole16 VyrCislo = PrazdnyText16();
-    const void* Handle = nullptr;    // the state itself once open
+    const void* Handle = nullptr; // the state itself once open
     uint32_t Otevreno = 0;
     uint32_t Status = 0;
     std::string CasSpusteni;
@@ -142,7 +142,9 @@ struct TOvladac {
 //                                        for the caller to read and close
 namespace Kostra {
 
-template <class D> typename D::TData* Stav(HNDL h) { return static_cast<typename D::TData*>(h); }
+template <class D> typename D::TData* Stav(HNDL h) {
+    return static_cast<typename D::TData*>(h);
+}
 
 template <class D> constexpr uint32_t KodPoruchy() {
     if constexpr (requires { D::KodPoruchy; })
@@ -256,7 +258,9 @@ template <class D> uint32_t Zavri(HNDL* h) {
     return KodOK;
 }
 
-template <class D> std::string TextKodu(uint32_t kod) { return TextKoduOvladace(D::Rozsah, kod); }
+template <class D> std::string TextKodu(uint32_t kod) {
+    return TextKoduOvladace(D::Rozsah, kod);
+}
 
 template <class D> const TDataZaklad* Diagnostika(HNDL h) {
     return h != nullptr ? Stav<D>(h) : nullptr;
@@ -266,6 +270,6 @@ template <class D> const TDataZaklad* Diagnostika(HNDL h) {
 
 // The operation table of the driver that D describes.
 template <class D> constexpr TOvladac Ovladac() {
-    return {Kostra::Otevri<D>, Kostra::Nastav<D>,    Kostra::Prenos<D>,
+    return {Kostra::Otevri<D>, Kostra::Nastav<D>,   Kostra::Prenos<D>,
             Kostra::Zavri<D>,  Kostra::TextKodu<D>, Kostra::Diagnostika<D>};
 }

@@ -1,7 +1,7 @@
 #include "bus/Parametry.h"
 
 std::optional<TParametryRozhrani> ParametryRozhrani(const TCFG& cfg, const TZarizeni& zarizeni,
-                                                     const RegionalSettings& rs) {
+                                                    const RegionalSettings& rs) {
     const std::optional<uint8_t> kod = KodRozhraniPodleJmena(cfg.Rozhrani);
     if (!kod) return std::nullopt;
     TParametryRozhrani p;
@@ -36,7 +36,7 @@ std::optional<TParametryRozhrani> ParametryRozhrani(const TCFG& cfg, const TZari
         p.Par.Slot[2] = slot(cfg.QX3870U_Timeout);
         break;
     default:
-        break;   // USB converter and single-port card take nothing
+        break; // USB converter and single-port card take nothing
     }
     return p;
 }

@@ -19,7 +19,7 @@ struct TParametryRozhrani {
 // card choice, bus, slot, port; USB converter and single-port card nothing.
 // Nothing for an interface name without a kind.
 std::optional<TParametryRozhrani> ParametryRozhrani(const TCFG& cfg, const TZarizeni& zarizeni,
-                                                     const RegionalSettings& rs);
+                                                    const RegionalSettings& rs);
 
 // Opens the task's interface and sets its line settings, as a run does it
 // (a scan, qxlog). 0 with h open, or the failing code with `detail` saying it

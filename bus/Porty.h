@@ -48,9 +48,9 @@ struct TSeriovyPort {
     std::string SerioveCislo;
     std::string VidPid; // "0403:6001"
     TStavRs485 Rs485 = TStavRs485::Nezjisteno;
-    int Latence_ms = -1;   // the adapter's latency timer, -1 when it has none
-    int NizkaLatence = -1; // the tty's low-latency flag: 1 on, 0 off, -1 unknown
-    std::string Poznamka;  // why this user cannot use it ("Permission denied")
+    int Latence_ms = -1;                  // the adapter's latency timer, -1 when it has none
+    int NizkaLatence = -1;                // the tty's low-latency flag: 1 on, 0 off, -1 unknown
+    std::string Poznamka;                 // why this user cannot use it ("Permission denied")
     TDrzeni Drzeni = TDrzeni::Nezjisteno; // whether a program holds it open
     std::string Drzitel;                  // which one: "minicom (1234)"
 };
@@ -75,12 +75,12 @@ std::string PopisPortu(const TSeriovyPort& p);
 // One FTDI device as the D2XX library describes it.
 struct TZarizeniFTDI {
     uint32_t Index = 0;
-    uint32_t Priznaky = 0;   // bit 0: opened by someone; 0x100: whether it is, unknown
+    uint32_t Priznaky = 0; // bit 0: opened by someone; 0x100: whether it is, unknown
     uint32_t Typ = 0;
-    uint32_t Id = 0;         // USB vendor and product
+    uint32_t Id = 0; // USB vendor and product
     uint32_t LocId = 0;
     std::string SerioveCislo;
-    std::string Popis;       // "USB-3870" for a converter
+    std::string Popis; // "USB-3870" for a converter
     bool Obsazeno() const { return (Priznaky & 1u) != 0; }
     bool ObsazeniNezjisteno() const { return !Obsazeno() && (Priznaky & 0x100u) != 0; }
     bool JePrevodnik() const { return Popis == "USB-3870"; }

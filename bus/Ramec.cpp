@@ -9,7 +9,9 @@ struct TabulkaCrc {
     constexpr TabulkaCrc() : t{} {
         for (unsigned i = 0; i < 256; ++i) {
             uint16_t r = static_cast<uint16_t>(i);
-            for (int b = 0; b < 8; ++b) r = (r & 1u) ? static_cast<uint16_t>((r >> 1) ^ 0xA001u) : static_cast<uint16_t>(r >> 1);
+            for (int b = 0; b < 8; ++b)
+                r = (r & 1u) ? static_cast<uint16_t>((r >> 1) ^ 0xA001u)
+                             : static_cast<uint16_t>(r >> 1);
             t[i] = r;
         }
     }
@@ -29,18 +31,25 @@ uint16_t Crc16(const uint8_t* data, std::size_t n) {
 
 std::size_t DelkaPozadavku(uint8_t funkce) {
     switch (funkce) {
-    case FunkceZapis260: return 264;
-    case FunkceZapis516: return 520;
-    default: return 8;
+    case FunkceZapis260:
+        return 264;
+    case FunkceZapis516:
+        return 520;
+    default:
+        return 8;
     }
 }
 
 std::size_t DelkaOdpovedi(uint8_t funkce) {
     switch (funkce) {
-    case FunkceCteni16: return 22;
-    case FunkceCteni260: return 266;
-    case FunkceCteni516: return 522;
-    default: return 10;
+    case FunkceCteni16:
+        return 22;
+    case FunkceCteni260:
+        return 266;
+    case FunkceCteni516:
+        return 522;
+    default:
+        return 10;
     }
 }
 
@@ -73,7 +82,7 @@ bool TLovecOdpovedi::Vloz(uint8_t b) {
             return false;
         }
         Stav = 0;
-        break;   // the same byte is tested again as in state 0
+        break; // the same byte is tested again as in state 0
     case 2:
         if (b == Hlava[2]) {
             Odpoved[2] = b;
@@ -103,7 +112,8 @@ bool TLovecOdpovedi::Vloz(uint8_t b) {
 uint32_t KontrolaOdpovedi(const uint8_t* reply, std::size_t delka) {
     if (delka < 3) return KodChybaCRC;
     const uint16_t crc = Crc16(reply, delka - 2);
-    if (reply[delka - 2] != static_cast<uint8_t>(crc & 0xFFu) || reply[delka - 1] != static_cast<uint8_t>(crc >> 8))
+    if (reply[delka - 2] != static_cast<uint8_t>(crc & 0xFFu) ||
+        reply[delka - 1] != static_cast<uint8_t>(crc >> 8))
         return KodChybaCRC;
     return KodOK;
 }

@@ -20,11 +20,11 @@ uint16_t Crc16(const uint8_t* data, std::size_t n);
 
 // Function codes of the long frames.
 enum : uint8_t {
-    FunkceCteni16 = 0xCA,     // reply with 16 data bytes
-    FunkceCteni260 = 0xCC,    // reply with 260 data bytes
-    FunkceZapis260 = 0xCD,    // request with 260 data bytes
-    FunkceCteni516 = 0xCE,    // reply with 516 data bytes
-    FunkceZapis516 = 0xCF,    // request with 516 data bytes
+    FunkceCteni16 = 0xCA,  // reply with 16 data bytes
+    FunkceCteni260 = 0xCC, // reply with 260 data bytes
+    FunkceZapis260 = 0xCD, // request with 260 data bytes
+    FunkceCteni516 = 0xCE, // reply with 516 data bytes
+    FunkceZapis516 = 0xCF, // request with 516 data bytes
 };
 
 // N: bytes of a request before its CRC (8, 264 or 520), by function code.
@@ -42,11 +42,11 @@ std::size_t SestavPozadavek(const uint8_t* request, uint8_t* frame);
 // the reply's three head bytes (the request's address, function, peripheral),
 // restarts on a false start, then collects until the expected length.
 struct TLovecOdpovedi {
-    uint8_t Hlava[3]{};       // request bytes 0..2
-    std::size_t Delka = 10;   // expected length L on the line
-    int Stav = 0;             // 0 hunting, 1, 2 head, 3 collecting, 4 complete
-    std::size_t Pocet = 0;    // bytes stored
-    uint8_t* Odpoved = nullptr;   // at least MaxDelkaRamce bytes
+    uint8_t Hlava[3]{};         // request bytes 0..2
+    std::size_t Delka = 10;     // expected length L on the line
+    int Stav = 0;               // 0 hunting, 1, 2 head, 3 collecting, 4 complete
+    std::size_t Pocet = 0;      // bytes stored
+    uint8_t* Odpoved = nullptr; // at least MaxDelkaRamce bytes
 
     // Clears reply (MaxDelkaRamce bytes) and starts hunting for request's reply.
     void Zacni(const uint8_t* request, uint8_t* reply);
@@ -59,8 +59,12 @@ struct TLovecOdpovedi {
 uint32_t KontrolaOdpovedi(const uint8_t* reply, std::size_t delka);
 
 // Repeats: at most 1 + (Opakovani and 15) attempts; the first success ends.
-inline uint32_t LimitOpakovani(uint32_t opakovani) { return opakovani & 15u; }
-inline uint32_t PocetPokusu(uint32_t opakovani) { return 1u + LimitOpakovani(opakovani); }
+inline uint32_t LimitOpakovani(uint32_t opakovani) {
+    return opakovani & 15u;
+}
+inline uint32_t PocetPokusu(uint32_t opakovani) {
+    return 1u + LimitOpakovani(opakovani);
+}
 // True when another attempt follows one that ended with kod, made pokusu
 // attempts so far.
 inline bool DalsiPokus(uint32_t kod, uint32_t pokusu, uint32_t opakovani) {

@@ -97,7 +97,8 @@ uint32_t CtiKanalKod(uint8_t kod_rozhrani, HNDL h, uint8_t adresa, uint8_t funkc
     request[7] = d3;
     uint32_t status_modulu = 0;
     uint32_t kod = 0;
-    uint32_t vysledek = PrenosRozhrani(kod_rozhrani, h, request.data(), reply, &status_modulu, &kod);
+    uint32_t vysledek =
+        PrenosRozhrani(kod_rozhrani, h, request.data(), reply, &status_modulu, &kod);
     if (vysledek == 0) vysledek = kod;
     // The channel status is one byte wide: 314 is reported as 58.
     status = static_cast<uint8_t>(vysledek & 0xFFu);

@@ -11,23 +11,23 @@
 
 // Interface kind codes.
 enum : uint8_t {
-    KodCOM = 0,         // serial port ("COMx")
-    KodUSB3870 = 1,     // USB converter
-    KodQX3870U = 2,     // LAN converter
-    KodPCI3870 = 3,     // single-port PCI card
-    KodPCI3890U = 4,    // four-port PCI card
+    KodCOM = 0,      // serial port ("COMx")
+    KodUSB3870 = 1,  // USB converter
+    KodQX3870U = 2,  // LAN converter
+    KodPCI3870 = 3,  // single-port PCI card
+    KodPCI3890U = 4, // four-port PCI card
     // 5 Modbus RTU and 6 Modbus TCP: KodModbusRTU, KodModbusTCP (task/Uloha.h)
     PocetDruhuRozhrani = 7,
 };
 
 // Each driver's source pair defines exactly one of these.
-extern const TOvladac OvladacUcom587;     // kind 0, bus/Ucom587.*
-extern const TOvladac OvladacUusb3870;    // kind 1, bus/Uusb3870.*
-extern const TOvladac OvladacUqx3870u;    // kind 2, bus/Uqx3870u.*
-extern const TOvladac OvladacUpci3870;    // kind 3, bus/Upci3870.*
-extern const TOvladac OvladacUpci3890u;   // kind 4, bus/Upci3890u.*
-extern const TOvladac OvladacUmodbusRtu;  // kind 5, bus/UmodbusRtu.*
-extern const TOvladac OvladacUmodbusTcp;  // kind 6, bus/UmodbusTcp.*
+extern const TOvladac OvladacUcom587;    // kind 0, bus/Ucom587.*
+extern const TOvladac OvladacUusb3870;   // kind 1, bus/Uusb3870.*
+extern const TOvladac OvladacUqx3870u;   // kind 2, bus/Uqx3870u.*
+extern const TOvladac OvladacUpci3870;   // kind 3, bus/Upci3870.*
+extern const TOvladac OvladacUpci3890u;  // kind 4, bus/Upci3890u.*
+extern const TOvladac OvladacUmodbusRtu; // kind 5, bus/UmodbusRtu.*
+extern const TOvladac OvladacUmodbusTcp; // kind 6, bus/UmodbusTcp.*
 
 // The driver of a kind, or nullptr for an unknown kind or a driver not built.
 const TOvladac* OvladacDruhu(uint8_t kod_rozhrani);

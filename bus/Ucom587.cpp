@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <new>
 #include <thread>
 
@@ -22,14 +22,14 @@ namespace {
 constexpr uint32_t VerzeCom = 300;
 
 constexpr std::string_view VlastniTexty[] = {
-    "Interface access error",            // 113
-    "Library error (PurgeComm)",         // 114
-    "Library error (WriteFile)",         // 115
-    "Library error (ReadFile)",          // 116
-    "Library error (GetCommState)",      // 117
-    "Library error (SetCommState)",      // 118
-    "Library error (SetCommTimeouts)",   // 119
-    "File access error",                 // 120
+    "Interface access error",          // 113
+    "Library error (PurgeComm)",       // 114
+    "Library error (WriteFile)",       // 115
+    "Library error (ReadFile)",        // 116
+    "Library error (GetCommState)",    // 117
+    "Library error (SetCommState)",    // 118
+    "Library error (SetCommTimeouts)", // 119
+    "File access error",               // 120
 };
 constexpr TRozsahKodu RozsahCom{ComBaze, VlastniTexty};
 
@@ -48,7 +48,9 @@ void Pauza1ms() {
 }
 
 // Errors that mean the device itself is gone, not a passing fault.
-bool ZarizeniZmizelo(int e) { return e == EIO || e == ENXIO || e == ENODEV || e == EBADF; }
+bool ZarizeniZmizelo(int e) {
+    return e == EIO || e == ENXIO || e == ENODEV || e == EBADF;
+}
 
 // Parity is the one setting a pseudo-terminal cannot hold: it clears PARENB
 // and refuses a later request for it with EINVAL. A set-up counts as done when
@@ -57,11 +59,13 @@ bool ZarizeniZmizelo(int e) { return e == EIO || e == ENXIO || e == ENODEV || e 
 bool NastaveniPlati(const termios& chtene, const termios& skutecne) {
     constexpr tcflag_t Parita = PARENB | PARODD;
     if ((skutecne.c_cflag & ~Parita) != (chtene.c_cflag & ~Parita)) return false;
-    if ((skutecne.c_cflag & Parita) != (chtene.c_cflag & Parita) && (skutecne.c_cflag & PARENB)) return false;
+    if ((skutecne.c_cflag & Parita) != (chtene.c_cflag & Parita) && (skutecne.c_cflag & PARENB))
+        return false;
     if (skutecne.c_iflag != chtene.c_iflag || skutecne.c_oflag != chtene.c_oflag) return false;
     if ((skutecne.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) != 0) return false;
     if (cfgetospeed(&skutecne) != cfgetospeed(&chtene)) return false;
-    if (skutecne.c_cc[VMIN] != chtene.c_cc[VMIN] || skutecne.c_cc[VTIME] != chtene.c_cc[VTIME]) return false;
+    if (skutecne.c_cc[VMIN] != chtene.c_cc[VMIN] || skutecne.c_cc[VTIME] != chtene.c_cc[VTIME])
+        return false;
     return true;
 }
 
@@ -250,8 +254,8 @@ uint32_t CekejNaOdeslani(TDataCom& d) {
         // about a second however long its frame.
         const uint32_t bitu = BituNaZnak(d.Par_Parita);
         auto doba_us = [&](int bajtu) {
-            return std::clamp<uint64_t>(DobaNaLince_us(static_cast<std::size_t>(bajtu), d.Baud, bitu), 100,
-                                        100'000);
+            return std::clamp<uint64_t>(
+                DobaNaLince_us(static_cast<std::size_t>(bajtu), d.Baud, bitu), 100, 100'000);
         };
         uint64_t posledni_pokrok = MonotonniMs();
         uint64_t pauza_us = doba_us(zbyva);
@@ -452,7 +456,8 @@ uint32_t Transakce(TDataCom& d, const uint8_t* request, uint8_t* reply, uint32_t
     uint64_t ted_us = 0;
     do {
         // The least gap after the previous exchange.
-        while (d.Par_Prodleva != 0 && MonotonniMs() - d.KonecVymeny_ms < d.Par_Prodleva) Pauza1ms();
+        while (d.Par_Prodleva != 0 && MonotonniMs() - d.KonecVymeny_ms < d.Par_Prodleva)
+            Pauza1ms();
         // A port that could not be opened again fails like the clearing of a
         // dead port does.
         kod = d.Fd >= 0 ? PosliRamec(d, ramec, delka) : ComChybaPurge;
@@ -521,7 +526,9 @@ struct TCom {
 
 } // namespace
 
-uint32_t BituNaZnak(uint32_t parita) { return parita == 3 ? 11u : 12u; }
+uint32_t BituNaZnak(uint32_t parita) {
+    return parita == 3 ? 11u : 12u;
+}
 
 uint64_t DobaNaLince_us(std::size_t znaku, uint32_t baud, uint32_t bitu_na_znak) {
     if (baud == 0) return 0;
@@ -530,7 +537,8 @@ uint64_t DobaNaLince_us(std::size_t znaku, uint32_t baud, uint32_t bitu_na_znak)
 }
 
 bool PlatnaRychlostCom(uint32_t baud) {
-    return std::any_of(std::begin(Rychlosti), std::end(Rychlosti), [&](const TRychlost& r) { return r.baud == baud; });
+    return std::any_of(std::begin(Rychlosti), std::end(Rychlosti),
+                       [&](const TRychlost& r) { return r.baud == baud; });
 }
 
 bool NastavTermios(termios& t, uint32_t baud, uint32_t parita) {

@@ -31,7 +31,7 @@ uint64_t DobaNaLince_us(std::size_t znaku, uint32_t baud, uint32_t bitu_na_znak)
 
 // The driver's own codes 113..120.
 inline constexpr uint32_t ComBaze = 100;
-inline constexpr uint32_t ComChybaPristupu = 113;       // port could not be opened
+inline constexpr uint32_t ComChybaPristupu = 113; // port could not be opened
 inline constexpr uint32_t ComChybaPurge = 114;
 inline constexpr uint32_t ComChybaZapisu = 115;
 inline constexpr uint32_t ComChybaCteni = 116;
@@ -46,13 +46,13 @@ inline constexpr uint32_t kNejdelsiOdkladOtevreni_ms = 4000;
 
 // The serial driver's state: the common head, then its own fields.
 struct TDataCom : TDataZaklad {
-    uint32_t CasPredchozi = 0;      // CasDneMs at the end of the last exchange
+    uint32_t CasPredchozi = 0; // CasDneMs at the end of the last exchange
     uint32_t Par_COM = 0;
-    uint32_t Par_Parita = 0;        // 2 odd, 3 none, anything else even
-    uint32_t Par_Prodleva = 0;      // least gap between exchanges, ms
-    std::string Cesta;              // device path of Par_COM
+    uint32_t Par_Parita = 0;   // 2 odd, 3 none, anything else even
+    uint32_t Par_Prodleva = 0; // least gap between exchanges, ms
+    std::string Cesta;         // device path of Par_COM
     int Fd = -1;
-    uint64_t KonecVymeny_ms = 0;    // monotonic end of the last exchange
+    uint64_t KonecVymeny_ms = 0; // monotonic end of the last exchange
     // The device went away under the open port (a USB adapter pulled): the
     // next transaction opens the path again before it sends.
     bool Ztraceno = false;

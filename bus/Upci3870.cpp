@@ -8,8 +8,8 @@
 #include <string_view>
 #include <thread>
 
-#include "bus/Knihovna.h"
 #include "bus/Hodiny.h"
+#include "bus/Knihovna.h"
 
 namespace {
 
@@ -19,31 +19,31 @@ constexpr const char* kVychoziKnihovna = "libORBEX_OX9162.so";
 
 // Registers of the window.
 enum : uint32_t {
-    RegDobaLo = 224,        // line time of the last command, ms, low byte
+    RegDobaLo = 224, // line time of the last command, ms, low byte
     RegDobaHi = 225,
-    RegTimeoutLo = 248,     // reply timeout, ms, low byte
+    RegTimeoutLo = 248, // reply timeout, ms, low byte
     RegTimeoutHi = 249,
-    RegTimeout2Lo = 250,    // the same timeout again
+    RegTimeout2Lo = 250, // the same timeout again
     RegTimeout2Hi = 251,
-    RegRychlost = 252,      // baud-rate index
-    RegRychlost2 = 253,     // the same index again
-    RegPrikaz = 254,        // command; the card sets it back to 0 when done
-    RegRezim = 255,         // 0 identification, 1 operation; reads back the mode in force
-    RegReset = 256,         // 0 then 8 resets the controller
-    RegKonec = 257,         // 0 at the end of opening and when closing
+    RegRychlost = 252,  // baud-rate index
+    RegRychlost2 = 253, // the same index again
+    RegPrikaz = 254,    // command; the card sets it back to 0 when done
+    RegRezim = 255,     // 0 identification, 1 operation; reads back the mode in force
+    RegReset = 256,     // 0 then 8 resets the controller
+    RegKonec = 257,     // 0 at the end of opening and when closing
 };
 
 // Slot 1 (registers 0..31): request out, outcome back.
 enum : uint32_t {
-    SlotPozadavek = 0,      // 0..7 request bytes
-    SlotData = 8,           // 8..23 reply data bytes
-    SlotOpakovani = 28,     // 0x30 | repeats
-    SlotOpakovano = 29,     // repeats made, low nibble
-    SlotStatus = 30,        // module status byte
-    SlotKod = 31,           // the transaction's code
+    SlotPozadavek = 0,  // 0..7 request bytes
+    SlotData = 8,       // 8..23 reply data bytes
+    SlotOpakovani = 28, // 0x30 | repeats
+    SlotOpakovano = 29, // repeats made, low nibble
+    SlotStatus = 30,    // module status byte
+    SlotKod = 31,       // the transaction's code
 };
 
-constexpr uint8_t PrikazVykonej = 1;      // identification in mode 0, transaction in mode 1
+constexpr uint8_t PrikazVykonej = 1; // identification in mode 0, transaction in mode 1
 constexpr uint32_t LimitIdentifikace_ms = 100;
 constexpr uint32_t LimitRezimu_ms = 10;
 
@@ -62,24 +62,24 @@ constexpr std::array<TRychlostPci3870, 9> kRychlosti = {{
 constexpr TRychlostPci3870 kJinaRychlost = {0, 4, 13};
 
 constexpr std::string_view kVlastniTexty[] = {
-    "Orbex_ox9162.dll library not found",               // 513
-    "PCI-3870 card not found",                          // 514
-    "Interface already opened",                         // 515
-    "Orbex_ox9162.dll library error",                   // 516
-    "Orbex_ox9162.dll library error (Card_DID)",        // 517
-    "Orbex_ox9162.dll library error (Card_BUS)",        // 518
-    "Orbex_ox9162.dll library error (Card_SLOT)",       // 519
-    "Orbex_ox9162.dll library error (CardsInSystem)",   // 520
-    "Orbex_ox9162.dll library error (Open)",            // 521
-    "Orbex_ox9162.dll library error (Close)",           // 522
-    "Orbex_ox9162.dll library error (BAR4_BaseAdr)",    // 523
-    "PCI-3870 card error",                              // 524
-    "PCI-3870 card error (reset)",                      // 525
-    "PCI-3870 card error (mode)",                       // 526
-    "PCI-3870 card error (read)",                       // 527
-    "PCI-3870 card error (write)",                      // 528
-    "PCI-3870 card error (command)",                    // 529
-    "File access error",                                // 530
+    "Orbex_ox9162.dll library not found",             // 513
+    "PCI-3870 card not found",                        // 514
+    "Interface already opened",                       // 515
+    "Orbex_ox9162.dll library error",                 // 516
+    "Orbex_ox9162.dll library error (Card_DID)",      // 517
+    "Orbex_ox9162.dll library error (Card_BUS)",      // 518
+    "Orbex_ox9162.dll library error (Card_SLOT)",     // 519
+    "Orbex_ox9162.dll library error (CardsInSystem)", // 520
+    "Orbex_ox9162.dll library error (Open)",          // 521
+    "Orbex_ox9162.dll library error (Close)",         // 522
+    "Orbex_ox9162.dll library error (BAR4_BaseAdr)",  // 523
+    "PCI-3870 card error",                            // 524
+    "PCI-3870 card error (reset)",                    // 525
+    "PCI-3870 card error (mode)",                     // 526
+    "PCI-3870 card error (read)",                     // 527
+    "PCI-3870 card error (write)",                    // 528
+    "PCI-3870 card error (command)",                  // 529
+    "File access error",                              // 530
 };
 constexpr TRozsahKodu kRozsah{KodPci3870Baze, kVlastniTexty};
 
@@ -88,7 +88,9 @@ const TRychlostPci3870& RychlostNeboVychozi(uint32_t baud) {
     return r ? *r : kJinaRychlost;
 }
 
-void CekejMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void CekejMs(uint32_t ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 // Register access. One byte at a time through a volatile pointer, as an
 // atomic byte so that the card's emulation in tests meets it without a data
@@ -198,7 +200,8 @@ uint32_t PripravKartu(TDataPci3870& d) {
     if (uint32_t kod = NastavRezim(d, 0)) return kod;
     if (uint32_t kod = SpustPrikaz(d, PrikazVykonej, LimitIdentifikace_ms)) return kod;
     std::array<uint8_t, 16> id{};
-    for (uint32_t i = 0; i < 16; ++i) CtiRegistr(d, i, id[i]);
+    for (uint32_t i = 0; i < 16; ++i)
+        CtiRegistr(d, i, id[i]);
     // Bytes 10 and 11 of the card's identification are shown as "v.".
     id[10] = 'v';
     id[11] = '.';
@@ -250,8 +253,8 @@ uint32_t ZavriKartu(TDataPci3870& d) {
 }
 
 uint32_t NactiKnihovnu(TDataPci3870& d) {
-    const std::string& soubor = d.Par.Zarizeni.OX9162.empty() ? std::string(kVychoziKnihovna)
-                                                              : d.Par.Zarizeni.OX9162;
+    const std::string& soubor =
+        d.Par.Zarizeni.OX9162.empty() ? std::string(kVychoziKnihovna) : d.Par.Zarizeni.OX9162;
     return OtevriSVstupy(
         d.OX9162_LibHandle, soubor,
         TKnihovna{KodPci3870KnihovnaNenalezena, KodPci3870Knihovna, "OX9162", &d.Pricina},
@@ -312,7 +315,8 @@ uint32_t Transakce(TDataPci3870* d, const uint8_t* request, uint8_t* reply, uint
     if (pripraveno) {
         // Writes of a transaction are not verified; a vanished window ends
         // in the command limit.
-        for (uint32_t i = 0; i < 8; ++i) ZapisRegistr(*d, SlotPozadavek + i, pozadavek[i]);
+        for (uint32_t i = 0; i < 8; ++i)
+            ZapisRegistr(*d, SlotPozadavek + i, pozadavek[i]);
         for (uint32_t i = 8; i < 32; ++i)
             if (i != SlotOpakovani) ZapisRegistr(*d, i, 0);
         ZapisRegistr(*d, SlotOpakovani, static_cast<uint8_t>(0x30 | (d->Opakovani & 0x0F)));

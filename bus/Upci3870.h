@@ -38,7 +38,7 @@ enum : uint32_t {
     KodPci3870Handle = 512,
     KodPci3870KnihovnaNenalezena = 513,
     KodPci3870KartaNenalezena = 514,
-    KodPci3870UzOtevreno = 515,        // kept for the table; not raised
+    KodPci3870UzOtevreno = 515, // kept for the table; not raised
     KodPci3870Knihovna = 516,
     KodPci3870CardDID = 517,
     KodPci3870CardBUS = 518,
@@ -48,12 +48,12 @@ enum : uint32_t {
     KodPci3870Close = 522,
     KodPci3870BAR4 = 523,
     KodPci3870Karta = 524,
-    KodPci3870Reset = 525,             // not raised
+    KodPci3870Reset = 525, // not raised
     KodPci3870Rezim = 526,
-    KodPci3870Cteni = 527,             // not raised: a failed read counts as "not yet"
+    KodPci3870Cteni = 527, // not raised: a failed read counts as "not yet"
     KodPci3870Zapis = 528,
     KodPci3870Prikaz = 529,
-    KodPci3870Soubor = 530,            // not raised
+    KodPci3870Soubor = 530, // not raised
 };
 
 // The state of one open single-port card (the handle points at it).
@@ -61,7 +61,7 @@ struct TDataPci3870 : TDataZaklad {
     // The register window; 0 while the card is not mapped. Pointer-wide: a
     // 32-bit field cannot hold an address in a 64-bit process.
     uintptr_t Baze = 0;
-    uint32_t Rozsah = 0;     // not filled
+    uint32_t Rozsah = 0; // not filled
     uint32_t Par_Detekce = 0;
     uint32_t Par_BUS = 0;
     uint32_t Par_SLOT = 0;

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <thread>
 
-#include "bus/Knihovna.h"
 #include "bus/Hodiny.h"
+#include "bus/Knihovna.h"
 
 namespace {
 
@@ -21,17 +21,17 @@ constexpr uint32_t kPocetPortu = 4;
 
 // Registers of a block (port or common).
 enum : uint32_t {
-    RegZapisData = 0,       // each write stores a byte at the write position, which moves on
+    RegZapisData = 0, // each write stores a byte at the write position, which moves on
     RegZapisPozLo = 1,
     RegZapisPozHi = 2,
-    RegCteniData = 4,       // each read returns the byte at the read position, which moves on
+    RegCteniData = 4, // each read returns the byte at the read position, which moves on
     RegCteniPozLo = 5,
     RegCteniPozHi = 6,
-    RegPristup = 7,         // 3 before each run of writes or reads through the ports
-    Reg8 = 8,               // port: 0 before a start; common: 1 before the information area is read
-    Reg9 = 9,               // port: 0 before a start
-    RegPrikaz = 14,         // command; the card sets it back to 0 when done
-    RegPrikazInit = 15,     // 1 before the initialisation command
+    RegPristup = 7,     // 3 before each run of writes or reads through the ports
+    Reg8 = 8,           // port: 0 before a start; common: 1 before the information area is read
+    Reg9 = 9,           // port: 0 before a start
+    RegPrikaz = 14,     // command; the card sets it back to 0 when done
+    RegPrikazInit = 15, // 1 before the initialisation command
 };
 
 constexpr uint8_t PrikazPrenos = 1;
@@ -69,12 +69,12 @@ constexpr std::array<TRychlostPci3890u, 14> kRychlosti = {{
 constexpr TRychlostPci3890u kJinaRychlost = {0, 4, 13};
 
 constexpr std::string_view kVlastniTexty[] = {
-    "Interface access error",               // 613
-    "Orbex_ox952.dll library error",        // 614
-    "PCI-3890U card not found",             // 615
-    "Selected PCI-3890U card not found",    // 616
-    "Orbex_ox952.dll library not found",    // 617
-    "File access error",                    // 618
+    "Interface access error",            // 613
+    "Orbex_ox952.dll library error",     // 614
+    "PCI-3890U card not found",          // 615
+    "Selected PCI-3890U card not found", // 616
+    "Orbex_ox952.dll library not found", // 617
+    "File access error",                 // 618
 };
 constexpr TRozsahKodu kRozsah{KodPci3890uBaze, kVlastniTexty};
 
@@ -87,7 +87,7 @@ const TRychlostPci3890u& RychlostNeboVychozi(uint32_t baud) {
 struct Port {
     const TDataPci3890u& d;
     uintptr_t baze;
-    uint32_t blok;   // byte offset of the block
+    uint32_t blok; // byte offset of the block
 
     void Zapis(uint32_t k, uint8_t v) const { d.OX952_MemWrite(baze, blok + 4u * k, v); }
     uint8_t Cti(uint32_t k) const { return d.OX952_MemRead(baze, blok + 4u * k); }
@@ -172,7 +172,8 @@ uint32_t OtevriKartu(TDataPci3890u& d) {
         spolecny.PoziceCteni(0);
         spolecny.Zapis(RegPristup, 3);
         std::array<uint8_t, VelikostInformaci> info{};
-        for (auto& b : info) b = spolecny.Cti(RegCteniData);
+        for (auto& b : info)
+            b = spolecny.Cti(RegCteniData);
         auto pole = [&](uint32_t pozice) {
             TPole16 p;
             std::copy_n(info.begin() + pozice, 16, p.begin());
@@ -193,8 +194,8 @@ uint32_t OtevriKartu(TDataPci3890u& d) {
 }
 
 uint32_t NactiKnihovnu(TDataPci3890u& d) {
-    const std::string& soubor = d.Par.Zarizeni.OX952.empty() ? std::string(kVychoziKnihovna)
-                                                             : d.Par.Zarizeni.OX952;
+    const std::string& soubor =
+        d.Par.Zarizeni.OX952.empty() ? std::string(kVychoziKnihovna) : d.Par.Zarizeni.OX952;
     return OtevriSVstupy(
         d.OX952_LibHandle, soubor,
         TKnihovna{KodPci3890uKnihovnaNenalezena, KodPci3890uKnihovna, "OX952", &d.Pricina},
@@ -210,7 +211,7 @@ struct TVysledekKarty {
     uint32_t Kod = KodPci3890uPristup;
     uint8_t Status = 0;
     uint8_t Opak = 0;
-    uint32_t Doba485 = 0;   // 0.1 ms, as the card reports it
+    uint32_t Doba485 = 0; // 0.1 ms, as the card reports it
 };
 
 // One transaction on the port: request and settings into the port's buffer,
@@ -221,15 +222,23 @@ TVysledekKarty Transakce(const TDataPci3890u& d, const uint8_t* pozadavek, uint8
 
     port.PoziceZapisu(0);
     port.Zapis(RegPristup, 3);
-    for (uint32_t i = 0; i < 8; ++i) port.Zapis(RegZapisData, pozadavek[i]);
+    for (uint32_t i = 0; i < 8; ++i)
+        port.Zapis(RegZapisData, pozadavek[i]);
 
     const uint8_t index = RychlostNeboVychozi(d.Baud).Index;
     const uint8_t nastaveni[8] = {
-        0, 0, index, 0, static_cast<uint8_t>(d.Opakovani), 0,
-        static_cast<uint8_t>(d.Timeout), static_cast<uint8_t>(d.Timeout >> 8),
+        0,
+        0,
+        index,
+        0,
+        static_cast<uint8_t>(d.Opakovani),
+        0,
+        static_cast<uint8_t>(d.Timeout),
+        static_cast<uint8_t>(d.Timeout >> 8),
     };
     port.PoziceZapisu(PoziceNastaveni);
-    for (uint8_t b : nastaveni) port.Zapis(RegZapisData, b);
+    for (uint8_t b : nastaveni)
+        port.Zapis(RegZapisData, b);
 
     port.Zapis(Reg8, 0);
     port.Zapis(Reg9, 0);
@@ -250,8 +259,10 @@ TVysledekKarty Transakce(const TDataPci3890u& d, const uint8_t* pozadavek, uint8
     port.PoziceCteni(0);
     port.Zapis(RegPristup, 3);
     uint8_t vysledek[16];
-    for (auto& b : vysledek) b = port.Cti(RegCteniData);
-    for (uint32_t i = 0; i < 16; ++i) reply[i] = port.Cti(RegCteniData);
+    for (auto& b : vysledek)
+        b = port.Cti(RegCteniData);
+    for (uint32_t i = 0; i < 16; ++i)
+        reply[i] = port.Cti(RegCteniData);
     v.Kod = vysledek[0];
     v.Status = vysledek[1];
     v.Opak = vysledek[2];

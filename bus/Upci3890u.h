@@ -39,12 +39,12 @@ enum : uint32_t {
     KodPci3890uPamet = 610,
     KodPci3890uParametry = 611,
     KodPci3890uHandle = 612,
-    KodPci3890uPristup = 613,              // "Interface access error"
+    KodPci3890uPristup = 613, // "Interface access error"
     KodPci3890uKnihovna = 614,
-    KodPci3890uKartaNenalezena = 615,      // the library reports no cards
-    KodPci3890uVybranaNenalezena = 616,    // no card 0x0401 (at the chosen bus and slot)
+    KodPci3890uKartaNenalezena = 615,   // the library reports no cards
+    KodPci3890uVybranaNenalezena = 616, // no card 0x0401 (at the chosen bus and slot)
     KodPci3890uKnihovnaNenalezena = 617,
-    KodPci3890uSoubor = 618,               // not raised
+    KodPci3890uSoubor = 618, // not raised
 };
 
 // What OX952_OpenMulti answers for a card that is open already.
@@ -91,5 +91,9 @@ uint32_t LimitPrenosuPci3890u(uint32_t baud, uint32_t timeout_ms, uint32_t opako
 
 // Byte offset of register k of port p's block (p 0..3), and of the common
 // block's register k.
-constexpr uint32_t RegistrPortu(uint32_t port, uint32_t k) { return 64u * port + 4u * k; }
-constexpr uint32_t RegistrSpolecny(uint32_t k) { return 768u + 4u * k; }
+constexpr uint32_t RegistrPortu(uint32_t port, uint32_t k) {
+    return 64u * port + 4u * k;
+}
+constexpr uint32_t RegistrSpolecny(uint32_t k) {
+    return 768u + 4u * k;
+}

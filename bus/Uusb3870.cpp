@@ -6,8 +6,8 @@
 #include <new>
 #include <thread>
 
-#include "bus/Knihovna.h"
 #include "bus/Hodiny.h"
+#include "bus/Knihovna.h"
 
 // ---------------------------------------------------------------------------
 // Message framing
@@ -483,7 +483,8 @@ uint32_t UsbSeznamZarizeni(const TZarizeni& zarizeni, std::vector<TZarizeniFTDI>
             char serial[16 + 1]{};
             char popis[64 + 1]{};
             FtHandle h = nullptr;
-            if (d.FT.GetDeviceInfoDetail(i, &z.Priznaky, &z.Typ, &z.Id, &z.LocId, serial, popis, &h) != 0) {
+            if (d.FT.GetDeviceInfoDetail(i, &z.Priznaky, &z.Typ, &z.Id, &z.LocId, serial, popis,
+                                         &h) != 0) {
                 k = UsbChybaDetail;
                 break;
             }

@@ -60,8 +60,8 @@ void ZurnalZacni(TDataZaklad& d, const uint8_t* request, const CivilTime& ted) {
     ++d.Diag_SendSek1;
     TTextySekundy& texty = d.TextySekundy;
     const CivilTime& s = texty.Sekunda;
-    if (s.second != ted.second || s.minute != ted.minute || s.hour != ted.hour || s.day != ted.day ||
-        s.month != ted.month || s.year != ted.year) {
+    if (s.second != ted.second || s.minute != ted.minute || s.hour != ted.hour ||
+        s.day != ted.day || s.month != ted.month || s.year != ted.year) {
         texty.Datum = FormatShortDate(d.Par.Regional, ted);
         texty.Cas = FormatLongTime(d.Par.Regional, ted);
         texty.Sekunda = ted;
@@ -74,14 +74,18 @@ void ZurnalZacni(TDataZaklad& d, const uint8_t* request, const CivilTime& ted) {
     std::memcpy(z.Vyslano.data(), request, 8);
 }
 
-void ZurnalZacni(TDataZaklad& d, const uint8_t* request) { ZurnalZacni(d, request, LocalNow()); }
+void ZurnalZacni(TDataZaklad& d, const uint8_t* request) {
+    ZurnalZacni(d, request, LocalNow());
+}
 
 uint32_t DobaOdZacatku(const TDataZaklad& d, uint64_t ted_us) {
     const uint64_t us = ted_us - d.Zacatek_us;
     return static_cast<uint32_t>(std::min<uint64_t>(us / 100u, UINT32_MAX));
 }
 
-uint32_t DobaOdZacatku(const TDataZaklad& d) { return DobaOdZacatku(d, MonotonniUs()); }
+uint32_t DobaOdZacatku(const TDataZaklad& d) {
+    return DobaOdZacatku(d, MonotonniUs());
+}
 
 uint32_t ZurnalUkonci(TDataZaklad& d, uint32_t kod, uint32_t status_modulu, uint32_t opak,
                       uint32_t doba485, uint32_t doba_roz, const uint8_t* reply) {
@@ -96,9 +100,9 @@ uint32_t ZurnalUkonci(TDataZaklad& d, uint32_t kod, uint32_t status_modulu, uint
     else
         z.Prijato.fill(0);
     if (kod != KodOK) ++d.Diag_CelkemChyb;
-    d.Diag_Chybovost = d.Diag_CelkemSend != 0
-                           ? static_cast<double>(d.Diag_CelkemChyb) / static_cast<double>(d.Diag_CelkemSend) * 100.0
-                           : 0.0;
+    d.Diag_Chybovost = d.Diag_CelkemSend != 0 ? static_cast<double>(d.Diag_CelkemChyb) /
+                                                    static_cast<double>(d.Diag_CelkemSend) * 100.0
+                                              : 0.0;
     d.Diag_PosledniZ.Pridej(z);
     if (kod != KodOK) d.Diag_ChyboveZ.Pridej(z);
     return kod;

@@ -29,24 +29,24 @@ std::string HexBajty(const uint8_t* b, std::size_t n);
 // of one second format them once. Formatted with the state's regional
 // settings, which stay as they were at its open.
 struct TTextySekundy {
-    CivilTime Sekunda{0, 0, 0};   // millisecond 0; year 0: nothing kept yet
+    CivilTime Sekunda{0, 0, 0}; // millisecond 0; year 0: nothing kept yet
     std::string Datum;
-    std::string Cas;              // without the milliseconds
+    std::string Cas; // without the milliseconds
 };
 
 // One transaction in the journal.
 struct TZprava {
-    uint32_t Index = 0;       // Diag_CelkemSend before it was counted
-    std::string Datum;        // short date of the start
-    std::string Cas;          // long time of the start + ".mmm"
-    uint32_t StatusP = 0;     // the transaction's code
-    uint32_t StatusR = 0;     // module status byte, 0 on failure
-    uint32_t Znacka = 0;      // CasDneMs at the start
-    uint32_t Doba485 = 0;     // time on the line, 0.1 ms
-    uint32_t Opak = 0;        // repeats made
-    uint32_t DobaRoz = 0;     // whole transaction in the driver, 0.1 ms
-    TPole16 Vyslano{};        // request bytes 0..7, rest 0
-    TPole16 Prijato{};        // first 16 bytes of the caller's reply buffer
+    uint32_t Index = 0;   // Diag_CelkemSend before it was counted
+    std::string Datum;    // short date of the start
+    std::string Cas;      // long time of the start + ".mmm"
+    uint32_t StatusP = 0; // the transaction's code
+    uint32_t StatusR = 0; // module status byte, 0 on failure
+    uint32_t Znacka = 0;  // CasDneMs at the start
+    uint32_t Doba485 = 0; // time on the line, 0.1 ms
+    uint32_t Opak = 0;    // repeats made
+    uint32_t DobaRoz = 0; // whole transaction in the driver, 0.1 ms
+    TPole16 Vyslano{};    // request bytes 0..7, rest 0
+    TPole16 Prijato{};    // first 16 bytes of the caller's reply buffer
 
     bool operator==(const TZprava&) const = default;
 };
@@ -54,15 +54,15 @@ struct TZprava {
 // The last 200 entries, index 0 the newest; entries never written read as
 // cleared. A ring, so adding is one copy rather than a shift of 199 entries.
 class TZurnal {
-public:
+  public:
     static constexpr std::size_t Kapacita = 200;
     const TZprava& operator[](std::size_t i) const;
     void Pridej(const TZprava& z);
-    std::size_t Pocet() const { return m_pocet; }   // entries written, at most 200
+    std::size_t Pocet() const { return m_pocet; } // entries written, at most 200
 
-private:
+  private:
     std::array<TZprava, Kapacita> m_zaznamy{};
-    std::size_t m_nejnovejsi = 0;    // slot of index 0
+    std::size_t m_nejnovejsi = 0; // slot of index 0
     std::size_t m_pocet = 0;
 };
 

@@ -69,7 +69,8 @@ VysledekStartu TBeh::Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv,
     m_popis.push_back("odběr: trend");
     m_popis.push_back("odběr: statistika linky");
     m_popis.push_back("odběr: publikace MQTT");
-    for (const TOdberMereni* o : m_odbery) m_popis.push_back("odběr fronty: " + JmenoTypu(*o));
+    for (const TOdberMereni* o : m_odbery)
+        m_popis.push_back("odběr fronty: " + JmenoTypu(*o));
     m_popis.push_back("složka dat: " + nastaveni.SlozkaDat);
     m_popis.push_back("port COM" + std::to_string(cfg.COMx_Port) + ": " +
                       nastaveni.Zarizeni.CestaPortu(cfg.COMx_Port));

@@ -34,7 +34,7 @@
 #include "task/Uloha.h"
 
 class FrontEnd {
-public:
+  public:
     virtual ~FrontEnd() = default;
 
     // --- called from a worker thread ---------------------------------------
@@ -66,8 +66,8 @@ public:
     // status bar shows `stav` and the state panel (Panel6) shows `panel`
     // ("Probíhá měření" or "CHYBA") without changing its colours. The
     // channels' live fields stay stable for the duration of the call.
-    virtual void ZobrazMereni(const TPoleKanal& kanaly, int32_t pocetKanalu, const std::string& stav,
-                              const std::string& panel) = 0;
+    virtual void ZobrazMereni(const TPoleKanal& kanaly, int32_t pocetKanalu,
+                              const std::string& stav, const std::string& panel) = 0;
 
     // After every sample's archive write, and with zeros at a start:
     // "Uloženo" (Label7) the samples of this run the archive took, "Chyby

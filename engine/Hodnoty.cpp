@@ -14,14 +14,15 @@ double DekodujFloat32(uint8_t d0, uint8_t d1, uint8_t d2, uint8_t d3) {
     const uint32_t m = (uint32_t(d2 & 0x7F) << 16) | (uint32_t(d1) << 8) | uint32_t(d0);
     double v = (d2 & 0x80) ? -double(m) : double(m);
     // Bit 7 of D3 carries nothing; the low seven bits count decimal places.
-    for (int n = d3 & 0x7F; n > 0; --n) v = v / 10.0;
+    for (int n = d3 & 0x7F; n > 0; --n)
+        v = v / 10.0;
     return v;
 }
 
 uint32_t ZaokrouhliNaUint32(double x) {
     if (!std::isfinite(x)) return 0;
     double r = std::floor(x);
-    const double zbytek = x - r;  // exact for every double
+    const double zbytek = x - r; // exact for every double
     if (zbytek > 0.5 || (zbytek == 0.5 && std::fmod(r, 2.0) != 0.0)) r += 1.0;
     // The low 32 bits of the integer, also where a 64-bit conversion would
     // overflow: fmod is exact.
@@ -55,7 +56,8 @@ std::string TextHodnoty(double x, int32_t desetiny, const RegionalSettings& rs) 
     if (x != 0.0 && exponent >= 16) {
         // More than 16 integer digits: mantissa and exponent.
         std::string m = cislice;
-        while (m.size() > 1 && m.back() == '0') m.pop_back();
+        while (m.size() > 1 && m.back() == '0')
+            m.pop_back();
         std::string t = zaporne ? "-" : "";
         t += m[0];
         if (m.size() > 1) {
@@ -75,7 +77,7 @@ std::string TextHodnoty(double x, int32_t desetiny, const RegionalSettings& rs) 
     if (ponechat >= 16) {
         s = cislice;
     } else if (ponechat < 0) {
-        s.clear();  // below half a unit of the last place
+        s.clear(); // below half a unit of the last place
     } else {
         s = cislice.substr(0, size_t(ponechat));
         if (cislice[size_t(ponechat)] >= '5') {
@@ -132,7 +134,8 @@ void UlozZivouHodnotu(TKanal& k, TZivaHodnota&& h) {
     k.KodChyby = h.KodChyby;
 }
 
-void DekodujHodnotu(const TKanal& k, const uint8_t data[4], const RegionalSettings& rs, TZivaHodnota& h) {
+void DekodujHodnotu(const TKanal& k, const uint8_t data[4], const RegionalSettings& rs,
+                    TZivaHodnota& h) {
     if (k.Format == "uint32") {
         const uint32_t r = DekodujUint32(data[0], data[1], data[2], data[3]);
         // Product and sum each rounded to double, never fused: the build

@@ -52,7 +52,8 @@ void UlozZivouHodnotu(TKanal& k, TZivaHodnota&& h);
 // Q or mask and shift, set the value fields, the text and Status 0. A Format
 // that is none of "uint32", "float32", "bool32" (compared exactly) leaves the
 // value fields and the text alone.
-void DekodujHodnotu(const TKanal& k, const uint8_t data[4], const RegionalSettings& rs, TZivaHodnota& h);
+void DekodujHodnotu(const TKanal& k, const uint8_t data[4], const RegionalSettings& rs,
+                    TZivaHodnota& h);
 
 // The same for a Modbus channel: data[0..3] hold its raw value little-endian
 // (bus/DavkyModbus.h). "uint16", "int16", "uint32" and "int32" scale like

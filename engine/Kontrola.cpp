@@ -5,7 +5,9 @@
 
 namespace {
 
-constexpr bool V(int32_t x, int32_t od, int32_t po) { return x >= od && x <= po; }
+constexpr bool V(int32_t x, int32_t od, int32_t po) {
+    return x >= od && x <= po;
+}
 
 using P = PoleUlohy;
 
@@ -20,7 +22,8 @@ constexpr std::array<TPravidloUlohy, 25> kPravidla = {{
     {P::LanTimeout, "LAN timeout - rozsah 1 až 65535",
      [](const TCFG& c) { return V(c.QX3870U_Timeout, 1, 65535); }},
     {P::TcpPort, "TCP port", nullptr},
-    {P::TcpPort, "TCP port - rozsah 1 až 65535", [](const TCFG& c) { return V(c.TCP_Port, 1, 65535); }},
+    {P::TcpPort, "TCP port - rozsah 1 až 65535",
+     [](const TCFG& c) { return V(c.TCP_Port, 1, 65535); }},
     {P::Bus, "BUS", nullptr},
     {P::Bus, "BUS - rozsah 0 až 255", [](const TCFG& c) { return V(c.PCI3890U_BUS, 0, 255); }},
     {P::Slot, "SLOT", nullptr},
@@ -54,7 +57,9 @@ bool Selhava(const TPravidloUlohy& p, const TCFG& cfg, std::span<const PoleUlohy
 
 } // namespace
 
-std::span<const TPravidloUlohy> PravidlaUlohy() { return kPravidla; }
+std::span<const TPravidloUlohy> PravidlaUlohy() {
+    return kPravidla;
+}
 
 std::string PosledniChyba(const TCFG& cfg, std::span<const PoleUlohy> nerozebrana) {
     std::string text;

@@ -30,12 +30,18 @@ namespace {
 // Allowance per baud rate for one frame on the line, ms.
 int32_t DobaRamce(int32_t baud) {
     switch (baud) {
-    case 9600: return 13;
-    case 19200: return 7;
-    case 38400: return 4;
-    case 57600: return 3;
-    case 115200: return 2;
-    default: return 25;
+    case 9600:
+        return 13;
+    case 19200:
+        return 7;
+    case 38400:
+        return 4;
+    case 57600:
+        return 3;
+    case 115200:
+        return 2;
+    default:
+        return 25;
     }
 }
 
@@ -58,7 +64,9 @@ bool ZkusVytvoritSoubor(const std::string& cesta) {
     return ::unlink(vzor.c_str()) == 0 && zavreno;
 }
 
-std::string Uvozovky(const std::string& s) { return "\"" + s + "\""; }
+std::string Uvozovky(const std::string& s) {
+    return "\"" + s + "\"";
+}
 
 // The archive state a run of the task starts from, for a look at its files.
 TArchivDat ArchivUlohy(const TCFG& cfg) {
@@ -101,8 +109,8 @@ Mereni::~Mereni() {
     if (m_bezi) Ukonci(false);
 }
 
-VysledekStartu Mereni::Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv, const TZarizeni& zarizeni,
-                             const std::string& slozkaProgramu) {
+VysledekStartu Mereni::Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv,
+                             const TZarizeni& zarizeni, const std::string& slozkaProgramu) {
     if (m_bezi || m_konci) return VysledekStartu::Chyba;
     m_startSelhalNaRozhrani = false;
 
@@ -233,11 +241,11 @@ void Mereni::PrevezmiArchiv(const TCFG& cfg, TArchivDat& archiv, const TPriprava
     // removed.
     m_nedokoncene.clear();
     for (const TNedokonceny& n : PrevezmiNedokoncene(archiv, priprava.prepsat)) {
-        m_nedokoncene.push_back(
-            n.prejmenovan ? "Soubor " + Uvozovky(n.cesta) + " obnoven z nedokončeného " +
-                                Uvozovky(n.docasny)
-                          : "Nedokončený soubor " + Uvozovky(n.docasny) +
-                                " obsahuje vzorků: " + std::to_string(n.vzorku));
+        m_nedokoncene.push_back(n.prejmenovan
+                                    ? "Soubor " + Uvozovky(n.cesta) + " obnoven z nedokončeného " +
+                                          Uvozovky(n.docasny)
+                                    : "Nedokončený soubor " + Uvozovky(n.docasny) +
+                                          " obsahuje vzorků: " + std::to_string(n.vzorku));
         m_frontEnd.ZobrazStav(m_nedokoncene.back());
     }
     // Samples reach the disk in groups, one interval at the latest after
@@ -269,7 +277,8 @@ void Mereni::SpustVlakna(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv) {
     m_komThread =
         std::make_unique<TKomThread>(m_cfg, m_kodRozhrani, m_hndl, kanaly, m_stav, m_frontEnd,
                                      m_regional, m_cteni ? m_cteni : CtiKanalDiag);
-    m_fileThread = std::make_unique<TFileThread>(m_cfg, kanaly, archiv, m_stav, m_frontEnd, m_regional);
+    m_fileThread =
+        std::make_unique<TFileThread>(m_cfg, kanaly, archiv, m_stav, m_frontEnd, m_regional);
     m_bezi = true;
     m_komThread->Start();
     m_fileThread->Start();

@@ -37,13 +37,13 @@ int32_t MaxCekaniUlohy(const TCFG& cfg);
 
 // Outcome of Start.
 enum class VysledekStartu {
-    Spusteno,   // the run is going
-    Chyba,      // refused; the reason is in the status bar (ZobrazStav)
-    Zruseno,    // the overwrite question was not answered yes; nothing shown
+    Spusteno, // the run is going
+    Chyba,    // refused; the reason is in the status bar (ZobrazStav)
+    Zruseno,  // the overwrite question was not answered yes; nothing shown
 };
 
 class Mereni {
-public:
+  public:
     Mereni(FrontEnd& frontEnd, RegionalSettings regional);
     // Ends a running measurement through the full stop sequence.
     ~Mereni();
@@ -57,8 +57,8 @@ public:
     // place as the run uses them. `kanaly` and `archiv` are the program's
     // channel table and archive state; they must outlive the run.
     // `slozkaProgramu` stands in for an empty archive folder.
-    VysledekStartu Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv, const TZarizeni& zarizeni,
-                         const std::string& slozkaProgramu);
+    VysledekStartu Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv,
+                         const TZarizeni& zarizeni, const std::string& slozkaProgramu);
     // The last refused start failed at the interface (its open or its
     // settings): a device or a converter that may come back, where every
     // other refusal is the task's or the disk's and stays until they change.
@@ -122,7 +122,7 @@ public:
     // Replaces the polling thread's read for the next runs (engine tests).
     void NastavCteni(FunkceCteni cteni) { m_cteni = cteni; }
 
-private:
+  private:
     // What the archive step leaves for the steps after it: the single file
     // the user agreed to overwrite, and the index a continued file goes on from.
     struct TPripravaArchivu {

@@ -71,13 +71,13 @@ struct TPublikaceMqtt::Relace {
            std::function<void(const TStavMqtt&)> hlaseni)
         : N(std::move(n)), Uloha(AnyToUtf8(std::filesystem::path(uloha).stem().string())),
           Prefix(TemaMqtt(N.Mqtt, uloha)),
-          PocetKanalu(std::clamp(pocetKanalu, int32_t(0), int32_t(MaxKanalu))), Oddelovac(oddelovac),
-          Hlaseni(std::move(hlaseni)) {
+          PocetKanalu(std::clamp(pocetKanalu, int32_t(0), int32_t(MaxKanalu))),
+          Oddelovac(oddelovac), Hlaseni(std::move(hlaseni)) {
         m_stav.Server = Server();
         m_stav.Spojeni = SpojeniMqtt::Pripojovani;
         if (const std::string proc = ChybaTematu(Prefix); !proc.empty())
-            m_chybaPrefixu =
-                "the topic prefix \"" + Prefix + "\" cannot be used: " + proc + "; nothing is published";
+            m_chybaPrefixu = "the topic prefix \"" + Prefix + "\" cannot be used: " + proc +
+                             "; nothing is published";
         m_probuzeni = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         InitKnihovny();
         m_vlakno = std::thread([this] { Beh(); });
@@ -317,7 +317,8 @@ struct TPublikaceMqtt::Relace {
                 Odpoj(ChybaMqtt::Spojeni, "the connection to " + Server() + " was lost");
                 return false;
             }
-            std::string text = "a message to " + tema + " cannot be sent: " + mosquitto_strerror(rc);
+            std::string text =
+                "a message to " + tema + " cannot be sent: " + mosquitto_strerror(rc);
             {
                 std::lock_guard<std::mutex> l(m_m);
                 m_stav.Odmitnuti = text;
@@ -736,8 +737,8 @@ void TPublikaceMqtt::UkonciRelaci() {
 void TPublikaceMqtt::ZacatekBehu(const TCFG& cfg, int32_t pocetKanalu) {
     UkonciRelaci();
     if (!m_nastaveni.Mqtt.Zapnuto) return;
-    m_relace = std::make_unique<Relace>(m_nastaveni, cfg.JmenoUlohy, pocetKanalu, m_rs.decimalSeparator,
-                                        m_hlaseni);
+    m_relace = std::make_unique<Relace>(m_nastaveni, cfg.JmenoUlohy, pocetKanalu,
+                                        m_rs.decimalSeparator, m_hlaseni);
 }
 
 void TPublikaceMqtt::PoVzorku(const TArchivDat& a, const std::string&) {

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "bus/Hodiny.h"
 #include "bus/DavkyModbus.h"
+#include "bus/Hodiny.h"
 #include "bus/Ovladac.h"
 #include "engine/Hodnoty.h"
 

@@ -172,8 +172,8 @@ void TKomThread::Execute() {
                 if (Terminated()) goto konec;
                 const auto zacatekCteni = std::chrono::steady_clock::now();
                 try {
-                    m_cteni(KodRozhrani, Hndl, k.Adresa, k.Funkce, uint8_t(k.Perif), parametr,
-                            d[0], d[1], d[2], d[3], status, reply.data(), vysledek);
+                    m_cteni(KodRozhrani, Hndl, k.Adresa, k.Funkce, uint8_t(k.Perif), parametr, d[0],
+                            d[1], d[2], d[3], status, reply.data(), vysledek);
                 } catch (...) {
                     // A fault raised inside the read counts as "no reply".
                     status = 4;
@@ -292,7 +292,8 @@ void TFileThread::Execute() {
         // stamps stay close to the real sample times.
         while (true) {
             if (Terminated()) return;
-            if (m_stav.CyklusDokoncen.load() && m_stav.NovyCyklus.load() && m_hodiny().millisecond < 60)
+            if (m_stav.CyklusDokoncen.load() && m_stav.NovyCyklus.load() &&
+                m_hodiny().millisecond < 60)
                 break;
             std::this_thread::sleep_for(1ms);
         }
@@ -306,8 +307,7 @@ void TFileThread::Execute() {
         const CivilTime n = m_hodiny();
         if (Terminated()) return;
         if ((limit == 0 || m_stav.PocetVzorku.load() < limit) && m_stav.CyklusDokoncen.load() &&
-            m_stav.NovyCyklus.load() &&
-            std::llabs(RozdilMs(posledni, n)) >= perioda) {
+            m_stav.NovyCyklus.load() && std::llabs(RozdilMs(posledni, n)) >= perioda) {
             const CivilTime t = CasNaMrizce(n, perioda);
             posledni = t;
             m_stav.PocetVzorku.fetch_add(1);

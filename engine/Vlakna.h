@@ -20,8 +20,12 @@
 
 // The run's system timer resolution. Sleeps of 1 ms are already that fine on
 // Linux, so these keep the names and do nothing.
-inline uint32_t timeBeginPeriod(uint32_t /*perioda_ms*/) { return 0; }
-inline uint32_t timeEndPeriod(uint32_t /*perioda_ms*/) { return 0; }
+inline uint32_t timeBeginPeriod(uint32_t /*perioda_ms*/) {
+    return 0;
+}
+inline uint32_t timeEndPeriod(uint32_t /*perioda_ms*/) {
+    return 0;
+}
 
 // Status bar texts of the polling thread.
 inline constexpr std::string_view TextProbihaMereni = "Probíhá měření ...";
@@ -30,7 +34,7 @@ inline constexpr std::string_view PanelChyba = "CHYBA";
 
 // Base of the worker threads: the thread object and its terminate request.
 class TPracovniVlakno {
-public:
+  public:
     virtual ~TPracovniVlakno();
     TPracovniVlakno(const TPracovniVlakno&) = delete;
     TPracovniVlakno& operator=(const TPracovniVlakno&) = delete;
@@ -45,11 +49,11 @@ public:
     // Waits for the thread; safe to call more than once.
     void Join();
 
-protected:
+  protected:
     TPracovniVlakno() = default;
     virtual void Execute() = 0;
 
-private:
+  private:
     std::thread m_thread;
     std::atomic<bool> m_terminated{false};
     std::atomic<bool> m_skoncilo{false};
@@ -59,36 +63,36 @@ private:
 // decodes and scales each value into the channel's live fields and has the
 // front end refresh after every read.
 class TKomThread : public TPracovniVlakno {
-public:
-  TKomThread(const TCFG& cfg, uint8_t kodRozhrani, HNDL hndl, TPoleKanal& kanaly, TStavMereni& stav,
-             FrontEnd& frontEnd, const RegionalSettings& regional,
-             FunkceCteni cteni = CtiKanalDiag);
-  ~TKomThread() override;
+  public:
+    TKomThread(const TCFG& cfg, uint8_t kodRozhrani, HNDL hndl, TPoleKanal& kanaly,
+               TStavMereni& stav, FrontEnd& frontEnd, const RegionalSettings& regional,
+               FunkceCteni cteni = CtiKanalDiag);
+    ~TKomThread() override;
 
-  TCFG CFG;
-  uint8_t KodRozhrani;
-  HNDL Hndl;
+    TCFG CFG;
+    uint8_t KodRozhrani;
+    HNDL Hndl;
 
-protected:
+  protected:
     void Execute() override;
 
-private:
-  void ZpracujCteni(TKanal& k, uint8_t status, uint32_t kod, const TDataZaklad* rozhrani,
-                    const uint8_t data[4]);
-  void ZobrazMereni();
-  void PoCyklu(int64_t doba_us);
+  private:
+    void ZpracujCteni(TKanal& k, uint8_t status, uint32_t kod, const TDataZaklad* rozhrani,
+                      const uint8_t data[4]);
+    void ZobrazMereni();
+    void PoCyklu(int64_t doba_us);
 
-  TPoleKanal& m_kanaly;
-  TStavMereni& m_stav;
-  FrontEnd& m_frontEnd;
-  RegionalSettings m_regional;
-  FunkceCteni m_cteni;
-  bool m_nalezenaChyba = false;                  // fNalezenaChyba
-  std::string m_upresneniChyby;                  // UpresneniChyby
-  std::string m_textStavu;                       // what the next refresh puts in the status bar
-  std::string m_varovaniCyklu;                   // the last cycle outlasted the archive period
-  std::string m_textBezChyby{TextProbihaMereni}; // the status bar while reads succeed
-  int32_t m_pocetKanalu = 0;
+    TPoleKanal& m_kanaly;
+    TStavMereni& m_stav;
+    FrontEnd& m_frontEnd;
+    RegionalSettings m_regional;
+    FunkceCteni m_cteni;
+    bool m_nalezenaChyba = false;                  // fNalezenaChyba
+    std::string m_upresneniChyby;                  // UpresneniChyby
+    std::string m_textStavu;                       // what the next refresh puts in the status bar
+    std::string m_varovaniCyklu;                   // the last cycle outlasted the archive period
+    std::string m_textBezChyby{TextProbihaMereni}; // the status bar while reads succeed
+    int32_t m_pocetKanalu = 0;
 };
 
 // Local wall-clock time, to the millisecond.
@@ -105,17 +109,18 @@ CivilTime CasNaMrizce(const CivilTime& n, int32_t perioda_ms);
 // on the period's grid and has the front end's thread write it to the
 // archive.
 class TFileThread : public TPracovniVlakno {
-public:
+  public:
     TFileThread(const TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv, TStavMereni& stav,
-                FrontEnd& frontEnd, const RegionalSettings& regional, FunkceHodin hodiny = LocalNow);
+                FrontEnd& frontEnd, const RegionalSettings& regional,
+                FunkceHodin hodiny = LocalNow);
     ~TFileThread() override;
 
     TCFG CFG;
 
-protected:
+  protected:
     void Execute() override;
 
-private:
+  private:
     void VezmiVzorek(const CivilTime& t);
     void UlozVzorek();
 

@@ -32,7 +32,8 @@ TNacteniUlohy Prohledni(const Profil& p, Profil::LoadResult r, std::string chyba
         n.Vysledek = TNacteniUlohy::Stav::Chybi;
         break;
     case Profil::LoadResult::Loaded:
-        n.Vysledek = JeSouborUlohy(p) ? TNacteniUlohy::Stav::Nactena : TNacteniUlohy::Stav::NeniUloha;
+        n.Vysledek =
+            JeSouborUlohy(p) ? TNacteniUlohy::Stav::Nactena : TNacteniUlohy::Stav::NeniUloha;
         break;
     }
     return n;

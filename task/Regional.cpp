@@ -51,7 +51,8 @@ RegionalSettings RegionalSettings::FromEnvironment() {
         std::string tf = rs.longTimeFormat;
         auto p = tf.find("%H");
         if (p == std::string::npos) p = tf.find("%I");
-        if (p != std::string::npos && p + 2 < tf.size() && tf[p + 2] != '%') rs.timeSeparator = tf[p + 2];
+        if (p != std::string::npos && p + 2 < tf.size() && tf[p + 2] != '%')
+            rs.timeSeparator = tf[p + 2];
         freelocale(tim);
     }
     return rs;
@@ -65,7 +66,8 @@ std::string Render(const std::string& fmt, const CivilTime& t) {
     auto num = [&](int v, int width, bool pad) {
         std::string s = std::to_string(v);
         if (pad)
-            while (static_cast<int>(s.size()) < width) s.insert(s.begin(), '0');
+            while (static_cast<int>(s.size()) < width)
+                s.insert(s.begin(), '0');
         out += s;
     };
     for (size_t i = 0; i < fmt.size(); ++i) {
@@ -80,22 +82,55 @@ std::string Render(const std::string& fmt, const CivilTime& t) {
             c = fmt[++i];
         }
         switch (c) {
-        case 'd': num(t.day, 2, pad); break;
-        case 'e': num(t.day, 2, false); break;
-        case 'm': num(t.month, 2, pad); break;
-        case 'Y': num(t.year, 4, pad); break;
-        case 'y': num(t.year % 100, 2, pad); break;
-        case 'H': num(t.hour, 2, pad); break;
-        case 'I': num(t.hour % 12 == 0 ? 12 : t.hour % 12, 2, pad); break;
-        case 'M': num(t.minute, 2, pad); break;
-        case 'S': num(t.second, 2, pad); break;
-        case 'p': out += t.hour < 12 ? "AM" : "PM"; break;
-        case 'T': out += Render("%H:%M:%S", t); break;
-        case 'D': out += Render("%m/%d/%y", t); break;
-        case 'F': out += Render("%Y-%m-%d", t); break;
-        case 'r': out += Render("%I:%M:%S %p", t); break;
-        case '%': out += '%'; break;
-        default: out += '%'; out += c; break;
+        case 'd':
+            num(t.day, 2, pad);
+            break;
+        case 'e':
+            num(t.day, 2, false);
+            break;
+        case 'm':
+            num(t.month, 2, pad);
+            break;
+        case 'Y':
+            num(t.year, 4, pad);
+            break;
+        case 'y':
+            num(t.year % 100, 2, pad);
+            break;
+        case 'H':
+            num(t.hour, 2, pad);
+            break;
+        case 'I':
+            num(t.hour % 12 == 0 ? 12 : t.hour % 12, 2, pad);
+            break;
+        case 'M':
+            num(t.minute, 2, pad);
+            break;
+        case 'S':
+            num(t.second, 2, pad);
+            break;
+        case 'p':
+            out += t.hour < 12 ? "AM" : "PM";
+            break;
+        case 'T':
+            out += Render("%H:%M:%S", t);
+            break;
+        case 'D':
+            out += Render("%m/%d/%y", t);
+            break;
+        case 'F':
+            out += Render("%Y-%m-%d", t);
+            break;
+        case 'r':
+            out += Render("%I:%M:%S %p", t);
+            break;
+        case '%':
+            out += '%';
+            break;
+        default:
+            out += '%';
+            out += c;
+            break;
         }
     }
     return out;
@@ -110,7 +145,9 @@ std::string FormatLongTime(const RegionalSettings& rs, const CivilTime& t) {
     return Render(rs.longTimeFormat, t);
 }
 
-CivilTime LocalNow() { return LocalTime(std::chrono::system_clock::now()); }
+CivilTime LocalNow() {
+    return LocalTime(std::chrono::system_clock::now());
+}
 
 CivilTime LocalTime(std::chrono::system_clock::time_point t) {
     using namespace std::chrono;
@@ -118,5 +155,6 @@ CivilTime LocalTime(std::chrono::system_clock::time_point t) {
     int ms = static_cast<int>(duration_cast<milliseconds>(t.time_since_epoch()).count() % 1000);
     std::tm tm{};
     localtime_r(&secs, &tm);
-    return CivilTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms};
+    return CivilTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                     tm.tm_min,         tm.tm_sec,     ms};
 }

@@ -25,9 +25,8 @@ int RenameNoreplace(const char* from, const char* to) {
 }
 
 const TVolaniSouboru kSystem = {
-    Open,        ::mkostemp, ::close,  ::write,          ::pwrite, ::pread,
-    ::ftruncate, ::fstat,    ::fsync,  ::fdatasync,      ::rename, RenameNoreplace,
-    ::unlink,
+    Open,    ::mkostemp, ::close,     ::write,  ::pwrite,        ::pread,  ::ftruncate,
+    ::fstat, ::fsync,    ::fdatasync, ::rename, RenameNoreplace, ::unlink,
 };
 
 std::atomic<const TVolaniSouboru*> g_volani{&kSystem};

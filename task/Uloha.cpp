@@ -1,6 +1,8 @@
 #include "task/Uloha.h"
 
-TCFG VychoziCFG() { return TCFG{}; }
+TCFG VychoziCFG() {
+    return TCFG{};
+}
 
 TKanal VychoziKanal(int k) {
     TKanal kanal;
@@ -10,7 +12,8 @@ TKanal VychoziKanal(int k) {
 
 TPoleKanal VychoziKanaly() {
     TPoleKanal pole;
-    for (int k = 0; k < MaxKanalu; ++k) pole[k] = VychoziKanal(k);
+    for (int k = 0; k < MaxKanalu; ++k)
+        pole[k] = VychoziKanal(k);
     TKanal& prazdny = pole[MaxKanalu];
     prazdny = TKanal{};
     prazdny.Nazev.clear();

@@ -89,8 +89,8 @@ TKanal VychoziKanal(int k);
 // Interface names as the task keeps them, with the kind code of each.
 // "PCI-587" is accepted from old task files but has no kind.
 inline constexpr std::array<std::string_view, 9> JmenaRozhrani = {
-    "COMx", "USB-3870", "QX-3870U", "PCI-3870", "PCI-3890U", "QX-3870", "PCI-587",
-    "Modbus RTU", "Modbus TCP"};
+    "COMx",    "USB-3870", "QX-3870U",   "PCI-3870",  "PCI-3890U",
+    "QX-3870", "PCI-587",  "Modbus RTU", "Modbus TCP"};
 // Kind code 0..6 for an interface name, nothing for "PCI-587" and unknown names.
 std::optional<uint8_t> KodRozhraniPodleJmena(std::string_view rozhrani);
 inline constexpr uint8_t KodModbusRTU = 5;
@@ -153,13 +153,15 @@ inline constexpr std::array<std::string_view, 7> FormatyModbus = {
 // Registers a Modbus format spans: 2 for the 32-bit formats, else 1.
 inline int RegistruFormatu(std::string_view format) {
     return format == "uint32" || format == "int32" || format == "float32" || format == "bool32" ? 2
-                                                                                               : 1;
+                                                                                                : 1;
 }
 inline constexpr std::array<std::string_view, 2> PoradiSlovModbus = {"ABCD", "CDAB"};
 // Modbus functions a channel reads with, and the texts the dialogs list.
 inline constexpr uint8_t FunkceCivky = 1, FunkceVstupy = 2, FunkceRegistry = 3,
                          FunkceVstupniRegistry = 4;
-inline bool FunkceBitova(uint8_t funkce) { return funkce == FunkceCivky || funkce == FunkceVstupy; }
+inline bool FunkceBitova(uint8_t funkce) {
+    return funkce == FunkceCivky || funkce == FunkceVstupy;
+}
 
 // Archive contents bits (Volby).
 enum : int32_t {

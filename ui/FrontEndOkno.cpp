@@ -39,7 +39,8 @@ void FrontEndOkno::PredejCteni(const TPoleKanal& kanaly, int32_t pocetKanalu, st
         if (m_prijde) return;
         m_prijde = true;
     }
-    QMetaObject::invokeMethod(&m_prijemce, [this] { ObnovPoCteni(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &m_prijemce, [this] { ObnovPoCteni(); }, Qt::QueuedConnection);
 }
 
 // On the window's thread: a posted refresh, or the end of a frame.

@@ -58,6 +58,6 @@ class FrontEndOkno : public FrontEnd {
     };
     std::mutex m_zamekCteni; // over the three below
     Cteni m_cteni;
-    bool m_nove = false;  // a read the window has not shown yet
+    bool m_nove = false;   // a read the window has not shown yet
     bool m_prijde = false; // the window will come for it (posted, or the frame runs)
 };

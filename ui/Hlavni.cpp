@@ -364,7 +364,8 @@ void Hlavni::StringGrid1MouseUp(int R, int C) {
     const QString jmeno = QFileInfo(archiv).fileName();
     const int tecka = int(jmeno.lastIndexOf(u'.'));
     const bool text = tecka >= 0 && jmeno.mid(tecka) == QLatin1String(".txt");
-    if (!externi.isEmpty() && text && !m_beh->Rizeni().MereniBezi() && QFileInfo(externi).isFile()) {
+    if (!externi.isEmpty() && text && !m_beh->Rizeni().MereniBezi() &&
+        QFileInfo(externi).isFile()) {
         m_dotazy.Spust(externi, ArgumentyProhlizece(*m_archiv, R));
         return;
     }
@@ -426,9 +427,10 @@ void Hlavni::VyhledatModulyClick() {
     // Edits in the window survive the refresh below.
     PrectiOkno(m_dok.Uloha, ignorovano);
     std::vector<uint8_t> adresy;
-    for (const TOdpovedModulu& m : moduly) adresy.push_back(m.Adresa);
+    for (const TOdpovedModulu& m : moduly)
+        adresy.push_back(m.Adresa);
     m_dok.Uloha.PocetKanalu = PridejModuly(m_dok.Kanaly, m_dok.Uloha.PocetKanalu, adresy, perif,
-                                            JeModbus(m_dok.Uloha.Rozhrani));
+                                           JeModbus(m_dok.Uloha.Rozhrani));
     ZapisOkno(m_dok.Uloha);
     InitOknoMereni(m_dok.Kanaly, m_dok.Uloha.PocetKanalu);
 }
@@ -445,4 +447,3 @@ void Hlavni::VybratPortClick() {
 void Hlavni::PrevodnikyClick() {
     DialogPrevodniky();
 }
-

@@ -35,7 +35,8 @@ void Hlavni::Button2Click() {
         return;
     }
     // The grid's tooltips name the codes of the run's interface.
-    m_hodnoty->Model().NastavDruhRozhrani(KodRozhraniPodleJmena(m_dok.Uloha.Rozhrani).value_or(0xFF));
+    m_hodnoty->Model().NastavDruhRozhrani(
+        KodRozhraniPodleJmena(m_dok.Uloha.Rozhrani).value_or(0xFF));
     // A password file named without a folder lies beside the task.
     m_beh->Start(m_dok.Uloha, m_dok.Kanaly, *m_archiv, NactiNastaveniBehu(m_slozka),
                  PublikaceUlohy(m_dok, m_slozka));
@@ -136,7 +137,7 @@ void Hlavni::closeEvent(QCloseEvent* e) {
     // end the program without it, after the archive write under way.
     if (m_beh->Rizeni().Konci()) {
         if (m_beh->Rizeni().CekaPresLimit() && m_dotazy.Potvrd(tr("Měření čeká na odpověď modulu."),
-                                                         tr("Ukončit bez čekání na modul?")))
+                                                               tr("Ukončit bez čekání na modul?")))
             m_beh->Rizeni().NecekejNaModul();
         e->ignore();
         return;

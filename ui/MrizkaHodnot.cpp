@@ -55,8 +55,8 @@ bool MrizkaHodnot::event(QEvent* e) {
 }
 
 void MrizkaHodnot::keyPressEvent(QKeyEvent* e) {
-    const int strana = std::max(
-        1, viewport()->height() / std::max(1, verticalHeader()->defaultSectionSize()) - 1);
+    const int strana =
+        std::max(1, viewport()->height() / std::max(1, verticalHeader()->defaultSectionSize()) - 1);
     const int r = RadekKlavesnice();
     switch (e->key()) {
     case Qt::Key_Up:

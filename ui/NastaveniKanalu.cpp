@@ -121,7 +121,7 @@ void NastaveniKanalu::Zobraz() {
     for (QWidget* w : {static_cast<QWidget*>(m_lblFunkce), static_cast<QWidget*>(m_funkce),
                        static_cast<QWidget*>(m_lblPoradi), static_cast<QWidget*>(m_poradi)})
         w->setVisible(modbus);
-    m_lblAdresa->setText(!modbus ? tr("Adresa modulu (0-254)")
+    m_lblAdresa->setText(!modbus                       ? tr("Adresa modulu (0-254)")
                          : KodRozhrani == KodModbusRTU ? tr("Adresa jednotky (1-247)")
                                                        : tr("Adresa jednotky (0-255)"));
     m_lblPerif->setText(modbus ? tr("Registr (0-65535)") : tr("Periferie EDx (0-255)"));

@@ -5,8 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QShortcut>
+#include <QTableWidget>
 
 #include "ui/Texty.h"
 

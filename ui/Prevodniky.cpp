@@ -61,7 +61,7 @@ void Prevodniky::Obnov() {
         m_seznam->setItem(r, SloupecIndex, new QTableWidgetItem(QString::number(z.Index)));
         m_seznam->setItem(r, SloupecPopis, new QTableWidgetItem(Q(z.Popis)));
         m_seznam->setItem(r, SloupecSerial, new QTableWidgetItem(Q(z.SerioveCislo)));
-        QString stav = z.Obsazeno()              ? tr("používá jiný program")
+        QString stav = z.Obsazeno()             ? tr("používá jiný program")
                        : z.ObsazeniNezjisteno() ? tr("nezjištěno")
                                                 : tr("volný");
         if (!z.JePrevodnik()) stav = tr("není USB-3870");

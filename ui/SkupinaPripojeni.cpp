@@ -40,7 +40,7 @@ class ZkracenyPopisek : public QLabel {
 };
 
 // The interface name each item of the list stands for.
-constexpr const char* RozhraniPolozek[7] = {"COMx",     "USB-3870",   "QX-3870U",  "PCI-3870",
+constexpr const char* RozhraniPolozek[7] = {"COMx",      "USB-3870",   "QX-3870U",  "PCI-3870",
                                             "PCI-3890U", "Modbus RTU", "Modbus TCP"};
 constexpr int PolozkaModbusRtu = 5, PolozkaModbusTcp = 6;
 // The parity letters of the task in the order of the parity list.
@@ -81,12 +81,11 @@ std::optional<int32_t> CtiBazi(const QString& text) {
 
 SkupinaPripojeni::SkupinaPripojeni(QWidget* parent) : QGroupBox(tr(" Připojení modulů "), parent) {
     setObjectName("GroupBox1");
-    m_cb3 =
-        Seznam("ComboBox3",
-               {tr("Standardní COMx"), tr("USB konvertor USB-3870"), tr("LAN konvertor QX-3870U"),
-                tr("PCI karta PCI-3870"), tr("PCI karta PCI-3890U"), tr("Modbus RTU"),
-                tr("Modbus TCP")},
-               this);
+    m_cb3 = Seznam("ComboBox3",
+                   {tr("Standardní COMx"), tr("USB konvertor USB-3870"),
+                    tr("LAN konvertor QX-3870U"), tr("PCI karta PCI-3870"),
+                    tr("PCI karta PCI-3890U"), tr("Modbus RTU"), tr("Modbus TCP")},
+                   this);
     m_cb2 = Seznam("ComboBox2",
                    {"4800 Bd", "9600 Bd", "19200 Bd", "38400 Bd", "57600 Bd", "115200 Bd"}, this);
     m_cb2->setCurrentIndex(1);
@@ -111,9 +110,10 @@ SkupinaPripojeni::SkupinaPripojeni(QWidget* parent) : QGroupBox(tr(" Připojení
     m_vybratPort = Tlacitko("ButtonPort", tr("Vybrat port…"), m_panel2);
     m_panelRtu = new QWidget(m_panel2);
     m_panelRtu->setObjectName("PanelRtu");
-    m_cbParita = Seznam("ComboBoxParita", {tr("sudá (E)"), tr("žádná (N)"), tr("lichá (O)")},
-                        m_panelRtu);
-    m_cbStopBity = Seznam("ComboBoxStopBity", {QStringLiteral("1"), QStringLiteral("2")}, m_panelRtu);
+    m_cbParita =
+        Seznam("ComboBoxParita", {tr("sudá (E)"), tr("žádná (N)"), tr("lichá (O)")}, m_panelRtu);
+    m_cbStopBity =
+        Seznam("ComboBoxStopBity", {QStringLiteral("1"), QStringLiteral("2")}, m_panelRtu);
     {
         auto* l = new QGridLayout(m_panelRtu);
         l->setContentsMargins(0, 0, 0, 0);
@@ -282,9 +282,9 @@ void SkupinaPripojeni::Precti(TCFG& cf, std::vector<PoleUlohy>& nerozebrana) con
 }
 
 QList<QWidget*> SkupinaPripojeni::PoradiTab() const {
-    return {m_cb3,    m_edit5,  m_vybratPort, m_cbParita, m_cbStopBity, m_prevodniky,
-            m_edit1,  m_edit2,  m_editTcpPort, m_edit6,   m_edit7,      m_cb8,
-            m_edit14, m_edit15, m_cb9,         m_cb2,     m_edit8,      m_edit9};
+    return {m_cb3,    m_edit5,  m_vybratPort,  m_cbParita, m_cbStopBity, m_prevodniky,
+            m_edit1,  m_edit2,  m_editTcpPort, m_edit6,    m_edit7,      m_cb8,
+            m_edit14, m_edit15, m_cb9,         m_cb2,      m_edit8,      m_edit9};
 }
 
 std::optional<int32_t> SkupinaPripojeni::CisloPortu() const {

@@ -65,9 +65,9 @@ VyhledatModuly::VyhledatModuly(const TCFG& cfg, const TZarizeni& zarizeni, Regio
     m_progres->setRange(0, int(vychozi.Pocet()));
     m_progres->setValue(0);
 
-    m_seznam = SeznamDialogu("SeznamModulu",
-                             {tr("Adresa"), tr("Status"), tr("Data"), tr("Výsledek"), tr("Úloha")},
-                             this);
+    m_seznam =
+        SeznamDialogu("SeznamModulu",
+                      {tr("Adresa"), tr("Status"), tr("Data"), tr("Výsledek"), tr("Úloha")}, this);
     m_seznam->setSelectionMode(QAbstractItemView::NoSelection);
 
     m_zprava = ZpravaDialogu(this);
@@ -173,9 +173,8 @@ void VyhledatModuly::Zobraz(const TNalezenyModul& m) {
                       new QTableWidgetItem(m.Kod == 0 ? tr("odpověděl") : Q(m.Detail)));
     m_seznam->setItem(
         r, SloupecUloha,
-        new QTableWidgetItem(kanal >= 0 ? tr("již v úloze: %1")
-                                              .arg(Q(m_kanaly[size_t(kanal)].Nazev))
-                                        : QString()));
+        new QTableWidgetItem(
+            kanal >= 0 ? tr("již v úloze: %1").arg(Q(m_kanaly[size_t(kanal)].Nazev)) : QString()));
     if (kanal >= 0) {
         ++m_vUloze;
         for (int c = 0; c < PocetSloupcu; ++c)

@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "archive/Prubeh.h"
+#include "archive/ZapisVyberu.h"
 #include "bus/Rozhrani.h"
+#include "engine/Hodnoty.h"
 #include "engine/Statistika.h"
 #include "engine/Trend.h"
-#include "archive/ZapisVyberu.h"
-#include "engine/Hodnoty.h"
 #include "engine/ZpravyMqtt.h"
 #include "web/Archivy.h"
 #include "web/Heslo.h"
@@ -210,7 +210,8 @@ bool JmenoLoopback(const char* host) {
     } else if (const size_t d = h.find(':'); d != std::string::npos) {
         h.resize(d);
     }
-    for (char& z : h) z = char(std::tolower(static_cast<unsigned char>(z)));
+    for (char& z : h)
+        z = char(std::tolower(static_cast<unsigned char>(z)));
     if (!h.empty() && h.back() == '.') h.pop_back();
     return h == "localhost" || JeLoopback(h);
 }

@@ -60,8 +60,10 @@ VolbyProhlizece VyjmiProhlizec(std::vector<std::string>& args) {
             } else if (a == "--channel") {
                 char* e = nullptr;
                 const long k = std::strtol(h.c_str(), &e, 10);
-                if (h.empty() || *e || k < 0 || k > 1000) v.chyba = "--channel needs a channel number";
-                else v.kanaly.push_back(int(k));
+                if (h.empty() || *e || k < 0 || k > 1000)
+                    v.chyba = "--channel needs a channel number";
+                else
+                    v.kanaly.push_back(int(k));
             } else if (std::sscanf(h.c_str(), "%dx%d", &v.sirka, &v.vyska) != 2 || v.sirka < 16 ||
                        v.vyska < 16 || v.sirka > 10000 || v.vyska > 10000) {
                 v.chyba = "--size needs WIDTHxHEIGHT, for example 1200x600";
@@ -107,7 +109,8 @@ int main(int argc, char** argv) {
     std::erase_if(args, [&](const std::string& a) { return a == "--paths" && (cesty = true); });
     const VolbyProhlizece prohlizec = VyjmiProhlizec(args);
     if (!prohlizec.chyba.empty()) {
-        std::fprintf(stderr, "qx-datalogger: %s; see qx-datalogger --help\n", prohlizec.chyba.c_str());
+        std::fprintf(stderr, "qx-datalogger: %s; see qx-datalogger --help\n",
+                     prohlizec.chyba.c_str());
         return 1;
     }
     for (const std::string& a : args) {
@@ -155,7 +158,8 @@ int main(int argc, char** argv) {
         QApplication::setApplicationName(QStringLiteral("qx-datalogger"));
         NactiPrekladyNeboRekni(app, jazyk);
         QStringList soubory;
-        for (const std::string& s : prohlizec.soubory) soubory << QString::fromLocal8Bit(s.c_str());
+        for (const std::string& s : prohlizec.soubory)
+            soubory << QString::fromLocal8Bit(s.c_str());
         ProhlizecArchivu okno(rs);
         const bool data = okno.Otevri(soubory, prohlizec.kanaly);
         const QString vynechano = okno.TextVynechani();

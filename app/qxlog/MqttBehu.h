@@ -21,8 +21,8 @@ inline constexpr const char* kPoverenHesla = "mqtt-heslo";
 // The publisher's settings for a run of the task whose [MQTT] is `uloha` (its folder
 // `slozka`): --mqtt replaces the task's section, with the password from
 // QX_MQTT_PASSWORD; the credential kPoverenHesla in $CREDENTIALS_DIRECTORY
-// takes the place of the task's password file. Publishing is off (Mqtt.Zapnuto false) when neither asks
-// for it. Nothing, with *chyba set, when the address is malformed.
+// takes the place of the task's password file. Publishing is off (Mqtt.Zapnuto false) when neither
+// asks for it. Nothing, with *chyba set, when the address is malformed.
 std::optional<TNastaveniPublikace> NastaveniMqtt(const TMqtt& uloha, const TVolbyMqtt& volby,
                                                  const std::string& slozka, std::string* chyba);
 

@@ -19,18 +19,25 @@ namespace {
 
 const char* Rs485(TStavRs485 s) {
     switch (s) {
-    case TStavRs485::Zapnuto: return "on";
-    case TStavRs485::Vypnuto: return "available";
-    case TStavRs485::Nepodporuje: return "no";
-    default: return "unknown";
+    case TStavRs485::Zapnuto:
+        return "on";
+    case TStavRs485::Vypnuto:
+        return "available";
+    case TStavRs485::Nepodporuje:
+        return "no";
+    default:
+        return "unknown";
     }
 }
 
 std::string Drzeni(const TSeriovyPort& p) {
     switch (p.Drzeni) {
-    case TDrzeni::Drzene: return "in use by " + p.Drzitel;
-    case TDrzeni::Volne: return "free";
-    default: return "in use: unknown";
+    case TDrzeni::Drzene:
+        return "in use by " + p.Drzitel;
+    case TDrzeni::Volne:
+        return "free";
+    default:
+        return "in use: unknown";
     }
 }
 
@@ -73,7 +80,8 @@ int CmdPorts(const QxlogArgs& args) {
                 radek(p, true);
                 return ExitOk;
             }
-        std::fprintf(stderr, "qxlog: %s is not among the serial devices present\n", hledane.c_str());
+        std::fprintf(stderr, "qxlog: %s is not among the serial devices present\n",
+                     hledane.c_str());
         return ExitFailed;
     }
 
@@ -87,8 +95,8 @@ int CmdPorts(const QxlogArgs& args) {
         std::printf("COM%d = %s", n, cesta.c_str());
         const TRs485Portu r = zarizeni.Rs485Portu(n);
         if (r.Zapnout)
-            std::printf("\tRS-485 mode, RTS %s while sending, delays %u/%u ms", r.RtsPoOdeslani ? "low" : "high",
-                        r.ZpozdeniPred_ms, r.ZpozdeniPo_ms);
+            std::printf("\tRS-485 mode, RTS %s while sending, delays %u/%u ms",
+                        r.RtsPoOdeslani ? "low" : "high", r.ZpozdeniPred_ms, r.ZpozdeniPo_ms);
         std::printf("\n");
     }
     std::printf("any other COMn = /dev/ttyS<n-1>\n");
@@ -104,7 +112,10 @@ int CmdPorts(const QxlogArgs& args) {
     } else {
         for (const TZarizeniFTDI& z : ftdi)
             std::printf("%u\t%s\tserial %s\t%s%s\n", z.Index, z.Popis.c_str(),
-                        z.SerioveCislo.empty() ? "-" : z.SerioveCislo.c_str(), z.Obsazeno() ? "in use" : z.ObsazeniNezjisteno() ? "in use: unknown" : "free",
+                        z.SerioveCislo.empty() ? "-" : z.SerioveCislo.c_str(),
+                        z.Obsazeno()             ? "in use"
+                        : z.ObsazeniNezjisteno() ? "in use: unknown"
+                                                 : "free",
                         z.JePrevodnik() ? "\tUSB-3870 converter" : "");
         if (ftdi.empty()) std::printf("  none\n");
     }

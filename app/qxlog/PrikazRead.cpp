@@ -69,7 +69,8 @@ int CmdRead(const QxlogArgs& args) {
                 std::fputs(kUsage, stderr);
                 return ExitUsage;
             }
-            const auto v = Cislo(args.words[++i], w == "--channel" ? 0 : 1, w == "--channel" ? MaxKanalu - 1 : INT_MAX);
+            const auto v = Cislo(args.words[++i], w == "--channel" ? 0 : 1,
+                                 w == "--channel" ? MaxKanalu - 1 : INT_MAX);
             if (!v) {
                 std::fprintf(stderr, "qxlog: %s needs a number%s\n", w.c_str(),
                              w == "--channel" ? " from 0 to 255" : " of at least 1");
@@ -124,7 +125,8 @@ int CmdRead(const QxlogArgs& args) {
             uint32_t kod = 0;
             if (modbus) {
                 if (k == prvni) davka = 0;
-                while (davka + 1 < davky.size() && davky[davka + 1].Prvni <= k) ++davka;
+                while (davka + 1 < davky.size() && davky[davka + 1].Prvni <= k)
+                    ++davka;
                 if (davky[davka].Prvni == k) {
                     TVysledekCteni v;
                     kodDavky = CtiDavkuModbus(druh, h, davky[davka], replyDavky.data(), v);
@@ -133,8 +135,8 @@ int CmdRead(const QxlogArgs& args) {
                 status = static_cast<uint8_t>(kod & 0xFFu);
                 DataKanaluModbus(ch, davky[davka], replyDavky.data(), reply.data());
             } else {
-                kod = CtiKanalKod(druh, h, ch.Adresa, ch.Funkce, static_cast<uint8_t>(ch.Perif), parametr,
-                                  d[0], d[1], d[2], d[3], status, reply.data());
+                kod = CtiKanalKod(druh, h, ch.Adresa, ch.Funkce, static_cast<uint8_t>(ch.Perif),
+                                  parametr, d[0], d[1], d[2], d[3], status, reply.data());
             }
             std::string vysledek;
             std::string hodnota = "-";
@@ -153,10 +155,11 @@ int CmdRead(const QxlogArgs& args) {
                 vysledek = "Chyba komunikace (" + DetailChybyRozhrani(druh, h, kod) + ")";
             }
             std::string doba = "-";
-            if (const TDataZaklad* diag = DiagnostikaRozhrani(druh, h)) doba = Ms(diag->Diag_AktualniZ.DobaRoz);
-            std::printf("%d\t%s\t%s\tstatus 0x%02X\tdata %02X %02X %02X %02X\tvalue %s\t%s\n", k, ch.Nazev.c_str(),
-                        vysledek.c_str(), parametr, reply[0], reply[1], reply[2], reply[3], hodnota.c_str(),
-                        doba.c_str());
+            if (const TDataZaklad* diag = DiagnostikaRozhrani(druh, h))
+                doba = Ms(diag->Diag_AktualniZ.DobaRoz);
+            std::printf("%d\t%s\t%s\tstatus 0x%02X\tdata %02X %02X %02X %02X\tvalue %s\t%s\n", k,
+                        ch.Nazev.c_str(), vysledek.c_str(), parametr, reply[0], reply[1], reply[2],
+                        reply[3], hodnota.c_str(), doba.c_str());
             std::fflush(stdout);
         }
     }

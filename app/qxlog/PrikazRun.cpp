@@ -62,22 +62,23 @@ constexpr auto kLimitPublikace = std::chrono::seconds(15);
 // the worker's own thread; what the window would show is kept for the status
 // line and the closing summary.
 class QxlogFrontEnd : public FrontEnd {
-public:
-  QxlogFrontEnd(bool ano, bool pripojit, bool terminal)
-      : m_ano(ano), m_pripojit(pripojit), m_terminal(terminal) {}
+  public:
+    QxlogFrontEnd(bool ano, bool pripojit, bool terminal)
+        : m_ano(ano), m_pripojit(pripojit), m_terminal(terminal) {}
 
-  // What the end without waiting needs: the run to report on and the
-  // closing line.
-  void Pripoj(Mereni* mereni, std::function<void()> zaverecnyRadek) {
-      m_mereni = mereni;
-      m_zaverecnyRadek = std::move(zaverecnyRadek);
-  }
+    // What the end without waiting needs: the run to report on and the
+    // closing line.
+    void Pripoj(Mereni* mereni, std::function<void()> zaverecnyRadek) {
+        m_mereni = mereni;
+        m_zaverecnyRadek = std::move(zaverecnyRadek);
+    }
 
     void RunOnFrontEndThread(const std::function<void()>& procedure) override {
         std::lock_guard<std::mutex> l(m_procedura);
         procedure();
     }
-    void ZobrazMereni(const TPoleKanal&, int32_t, const std::string& stav, const std::string&) override {
+    void ZobrazMereni(const TPoleKanal&, int32_t, const std::string& stav,
+                      const std::string&) override {
         std::lock_guard<std::mutex> l(m_data);
         if (m_stav != stav) m_stav = stav;
     }
@@ -102,8 +103,9 @@ public:
     }
     bool Otazka(const std::string& prvni, const std::string& druha) override {
         if (m_ano) return true;
-        std::fprintf(stderr, "%sqxlog: %s %s\n%sqxlog: --yes answers yes\n", Predpona(Priorita::Chyba),
-                     prvni.c_str(), druha.c_str(), Predpona(Priorita::Chyba));
+        std::fprintf(stderr, "%sqxlog: %s %s\n%sqxlog: --yes answers yes\n",
+                     Predpona(Priorita::Chyba), prvni.c_str(), druha.c_str(),
+                     Predpona(Priorita::Chyba));
         return false;
     }
     // --append is the window's "Připojit": the run continues the existing
@@ -112,8 +114,9 @@ public:
     Odpoved OtazkaPrepsani(const std::string& prvni, const std::string& druha) override {
         if (m_pripojit) return Odpoved::Pripojit;
         if (m_ano) return Odpoved::Prepsat;
-        std::fprintf(stderr, "%sqxlog: %s %s\n%sqxlog: --yes overwrites it, --append appends to it\n",
-                     Predpona(Priorita::Chyba), prvni.c_str(), druha.c_str(), Predpona(Priorita::Chyba));
+        std::fprintf(
+            stderr, "%sqxlog: %s %s\n%sqxlog: --yes overwrites it, --append appends to it\n",
+            Predpona(Priorita::Chyba), prvni.c_str(), druha.c_str(), Predpona(Priorita::Chyba));
         return Odpoved::Ne;
     }
     void InitOknoMereni(const TPoleKanal&, int32_t) override {}
@@ -138,7 +141,7 @@ public:
         return m_stav;
     }
 
-private:
+  private:
     bool m_ano;
     bool m_pripojit;
     bool m_terminal;
@@ -180,7 +183,8 @@ bool CeleCislo(const std::string& s, int64_t od, int64_t po, int64_t& out) {
 bool Sekundy(const std::string& s, double& out) {
     char* konec = nullptr;
     const double v = std::strtod(s.c_str(), &konec);
-    if (s.empty() || konec != s.c_str() + s.size() || !std::isfinite(v) || v <= 0 || v > 1e9) return false;
+    if (s.empty() || konec != s.c_str() + s.size() || !std::isfinite(v) || v <= 0 || v > 1e9)
+        return false;
     out = v;
     return true;
 }
@@ -220,7 +224,9 @@ std::optional<int> PrectiVolby(const QxlogArgs& args, VolbyRun& v) {
             v.pripojit = true;
         } else if (w == "--samples") {
             if (!dalsi || !CeleCislo(args.words[++i], 1, 1000000000, v.vzorku)) {
-                std::fprintf(stderr, "%sqxlog: --samples needs a whole number from 1 to 1000000000\n", chyba);
+                std::fprintf(stderr,
+                             "%sqxlog: --samples needs a whole number from 1 to 1000000000\n",
+                             chyba);
                 return ExitUsage;
             }
         } else if (w == "--seconds") {
@@ -243,7 +249,9 @@ std::optional<int> PrectiVolby(const QxlogArgs& args, VolbyRun& v) {
         } else if (w == "--mqtt-queue") {
             int64_t n = 0;
             if (!dalsi || !CeleCislo(args.words[++i], 1, 10000000, n)) {
-                std::fprintf(stderr, "%sqxlog: --mqtt-queue needs a whole number from 1 to 10000000\n", chyba);
+                std::fprintf(stderr,
+                             "%sqxlog: --mqtt-queue needs a whole number from 1 to 10000000\n",
+                             chyba);
                 return ExitUsage;
             }
             v.mqtt.Fronta = size_t(n);
@@ -276,7 +284,9 @@ std::optional<int> PrectiVolby(const QxlogArgs& args, VolbyRun& v) {
     }
     if (!v.web && (!v.volbyWeb.Certifikat.empty() || !v.volbyWeb.Klic.empty() ||
                    !v.volbyWeb.SouborHesla.empty())) {
-        std::fprintf(stderr, "%sqxlog: --web-cert, --web-key and --web-password-file go with --web\n", chyba);
+        std::fprintf(stderr,
+                     "%sqxlog: --web-cert, --web-key and --web-password-file go with --web\n",
+                     chyba);
         return ExitUsage;
     }
     // Never a page open to the network by mistake: refused before anything starts.
@@ -287,7 +297,10 @@ std::optional<int> PrectiVolby(const QxlogArgs& args, VolbyRun& v) {
         }
     }
     if (v.ano && v.pripojit) {
-        std::fprintf(stderr, "%sqxlog: --yes overwrites an existing archive file, --append continues it: one of them\n", chyba);
+        std::fprintf(stderr,
+                     "%sqxlog: --yes overwrites an existing archive file, --append continues it: "
+                     "one of them\n",
+                     chyba);
         return ExitUsage;
     }
     return std::nullopt;
@@ -331,7 +344,8 @@ void ZapisPopis(const TBeh& beh) {
     const char* cesta = std::getenv("QXLOG_POPIS_BEHU");
     if (!cesta || !*cesta) return;
     if (std::FILE* f = std::fopen(cesta, "w")) {
-        for (const std::string& r : beh.Popis()) std::fprintf(f, "%s\n", r.c_str());
+        for (const std::string& r : beh.Popis())
+            std::fprintf(f, "%s\n", r.c_str());
         std::fclose(f);
     }
 }
@@ -402,8 +416,8 @@ bool BehQxlog::SpustWeb() {
 
 int BehQxlog::Spust(const TNastaveniBehu& nastaveni, TNastaveniPublikace publikace) {
     const TCFG& cfg = m_dok.Uloha;
-    VarujPredCyklem(OdhadCykluUs(cfg, m_dok.Kanaly), cfg, "a poll cycle is expected to take",
-                    false, Predpona(Priorita::Varovani));
+    VarujPredCyklem(OdhadCykluUs(cfg, m_dok.Kanaly), cfg, "a poll cycle is expected to take", false,
+                    Predpona(Priorita::Varovani));
     m_mqtt = publikace.Mqtt.Zapnuto;
     Mereni& mereni = m_beh.Rizeni();
     if (!SpustWeb()) return ExitFailed;
@@ -456,12 +470,14 @@ void BehQxlog::Smycka() {
             (m_v.sekund > 0 && std::chrono::steady_clock::now() - zacatek >= limit)) {
             // A terminal shows it on the status line while the stop waits.
             if (g_signalu > 0 && !m_terminal)
-                std::fprintf(stderr, "%sqxlog: stopping; %s\n", Predpona(Priorita::Info), kDruhySignal);
+                std::fprintf(stderr, "%sqxlog: stopping; %s\n", Predpona(Priorita::Info),
+                             kDruhySignal);
             mereni.Stop();
             break;
         }
         std::string radek = "Odměřeno: " + std::to_string(mereni.PocetCyklu()) +
-                            "  Uloženo: " + std::to_string(mereni.PocetVzorku()) + "  " + m_fe.Stav();
+                            "  Uloženo: " + std::to_string(mereni.PocetVzorku()) + "  " +
+                            m_fe.Stav();
         if (m_mqtt) radek += "  " + TextMqtt(m_beh.Publikace().Stav());
         // No status line when standard error is a file or the journal.
         if (m_terminal) std::fprintf(stderr, "\r\033[K%s", radek.c_str());
@@ -501,7 +517,8 @@ void BehQxlog::ZaverecnyRadek() {
     for (const std::string& r : m_sledovani.Souhrn(podleKodu))
         std::fprintf(stderr, "%sqxlog: %s\n", Predpona(Priorita::Varovani), r.c_str());
     std::string posledni;
-    if (mereni.PocetChybZapisu() > 0) posledni = ", poslední chyba: " + mereni.PosledniChybaZapisu();
+    if (mereni.PocetChybZapisu() > 0)
+        posledni = ", poslední chyba: " + mereni.PosledniChybaZapisu();
     std::fprintf(
         stderr,
         "%sqxlog: %s; Odměřeno: %u, Uloženo: %u, zapsáno: %u, chyby zápisu: %u%s, archiv: %s\n",
@@ -513,7 +530,8 @@ void BehQxlog::ZaverecnyRadek() {
     std::string problem;
     if (s.Odmitnuto > 0)
         problem = " (" + std::to_string(s.Odmitnuto) + " refused: " + s.Odmitnuti + ")";
-    if (s.Chyba != ChybaMqtt::Zadna && s.Text != s.Odmitnuti) problem += "; last problem: " + s.Text;
+    if (s.Chyba != ChybaMqtt::Zadna && s.Text != s.Odmitnuti)
+        problem += "; last problem: " + s.Text;
     std::fprintf(stderr, "%sqxlog: MQTT to %s: published %llu, unsent %zu, dropped %llu%s\n",
                  Predpona(problem.empty() ? Priorita::Info : Priorita::Varovani), s.Server.c_str(),
                  static_cast<unsigned long long>(s.Odeslano), s.Fronta,

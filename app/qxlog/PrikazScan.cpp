@@ -26,7 +26,9 @@ constexpr const char* kUsage = "Usage: qxlog scan TASK [--from A] [--to B] [--pe
 constexpr int ExitPreruseno = 128 + SIGINT;
 
 volatile sig_atomic_t g_preruseno = 0;
-void PriSignalu(int) { g_preruseno = 1; }
+void PriSignalu(int) {
+    g_preruseno = 1;
+}
 
 std::optional<long> Cislo(const std::string& text) {
     if (text.empty()) return std::nullopt;
@@ -46,9 +48,11 @@ int CmdScan(const QxlogArgs& args) {
     for (std::size_t i = 0; i < args.words.size(); ++i) {
         const std::string& w = args.words[i];
         if (w == "--from" || w == "--to" || w == "--perif") {
-            const std::optional<long> v = i + 1 < args.words.size() ? Cislo(args.words[++i]) : std::nullopt;
+            const std::optional<long> v =
+                i + 1 < args.words.size() ? Cislo(args.words[++i]) : std::nullopt;
             if (!v) {
-                std::fprintf(stderr, "qxlog: %s needs a number from 0 to %d\n", w.c_str(), NejvyssiAdresa);
+                std::fprintf(stderr, "qxlog: %s needs a number from 0 to %d\n", w.c_str(),
+                             NejvyssiAdresa);
                 return ExitUsage;
             }
             (w == "--from" ? od : w == "--to" ? po : perif) = *v;
@@ -79,7 +83,8 @@ int CmdScan(const QxlogArgs& args) {
 
     OhlasRozhrani(*u);
     THledaniModulu hledani;
-    hledani.Spust(u->dokument.Uloha, u->zarizeni, u->rs, {uint8_t(od), uint8_t(po), uint8_t(perif)});
+    hledani.Spust(u->dokument.Uloha, u->zarizeni, u->rs,
+                  {uint8_t(od), uint8_t(po), uint8_t(perif)});
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     size_t nalezeno = 0;
     uint32_t ukazano = 0; // the progress the terminal shows

@@ -7,22 +7,22 @@
 #include <vector>
 
 struct QxlogArgs {
-    std::vector<std::string> words;     // after the command name
-    std::optional<std::string> home;    // --home DIR, anywhere on the line
+    std::vector<std::string> words;  // after the command name
+    std::optional<std::string> home; // --home DIR, anywhere on the line
 };
 
 // Exit statuses shared by the commands.
 enum : int {
     ExitOk = 0,
     ExitUsage = 1,
-    ExitFailed = 2, // cannot load, cannot open, cannot start
-    ExitSomeReadsFailed = 3,   // read: some reads failed; scan: no module answered
-    ExitWritesFailed = 4, // run: some samples could not be written to the archive
+    ExitFailed = 2,          // cannot load, cannot open, cannot start
+    ExitSomeReadsFailed = 3, // read: some reads failed; scan: no module answered
+    ExitWritesFailed = 4,    // run: some samples could not be written to the archive
     // run: the task, its archive folder or file or its settings cannot serve
     // as they are; no restart mends it (EX_CONFIG of sysexits.h, which the
     // unit's RestartPreventExitStatus names).
     ExitConfig = 78,
-    ExitBezCekani = 130,  // run: a second signal ended it without waiting for the module
+    ExitBezCekani = 130, // run: a second signal ended it without waiting for the module
 };
 
 int CmdShow(const QxlogArgs& args);

@@ -50,7 +50,7 @@ void TSledovaniBehu::PoCteni(int32_t kanal, const TKanal& k, const TCteni& cteni
     // channel whose code changes stays one failure.
     if (status != 0 && c.Status == 0)
         m_denik.Pridej("channel " + std::to_string(kanal) + " (" + k.Nazev +
-                       "): read failed: " + (cteni.Detail ? *cteni.Detail : Chyba(status)),
+                           "): read failed: " + (cteni.Detail ? *cteni.Detail : Chyba(status)),
                        Priorita::Varovani);
     else if (status == 0)
         m_denik.Pridej("channel " + std::to_string(kanal) + " (" + k.Nazev + "): reads again");

@@ -39,11 +39,12 @@ std::optional<UlohaQxlog> NactiUlohuQxlog(const std::string& cesta,
     if (!d) return std::nullopt;
     u.dokument = std::move(*d);
     if (!nacteni.MaRozhrani)
-        std::fprintf(stderr,
-                     "qxlog: %s has no \"Rozhraní\" in [Připojení]; the default interface is used\n",
-                     cesta.c_str());
+        std::fprintf(
+            stderr, "qxlog: %s has no \"Rozhraní\" in [Připojení]; the default interface is used\n",
+            cesta.c_str());
     if (!nacteni.MaKanaly)
-        std::fprintf(stderr, "qxlog: %s has no \"Adresa\" in [Ch0]; the default channels are read\n",
+        std::fprintf(stderr,
+                     "qxlog: %s has no \"Adresa\" in [Ch0]; the default channels are read\n",
                      cesta.c_str());
     // The program folder's settings file says where the serial ports and
     // libraries are.
@@ -57,20 +58,21 @@ void OhlasRozhrani(const UlohaQxlog& u) {
     const std::optional<uint8_t> kod = KodRozhraniPodleJmena(cfg.Rozhrani);
     if (kod == uint8_t(KodCOM))
         std::fprintf(stderr, "qxlog: %s on COM%d (%s), %d Bd, timeout %d ms, %d repeat(s)\n",
-                     cfg.Rozhrani.c_str(), cfg.COMx_Port, u.zarizeni.CestaPortu(cfg.COMx_Port).c_str(),
-                     cfg.RS485_Baud, cfg.RS485_Timeout, cfg.RS485_Opakovani);
+                     cfg.Rozhrani.c_str(), cfg.COMx_Port,
+                     u.zarizeni.CestaPortu(cfg.COMx_Port).c_str(), cfg.RS485_Baud,
+                     cfg.RS485_Timeout, cfg.RS485_Opakovani);
     else if (kod == KodModbusRTU)
         std::fprintf(stderr, "qxlog: %s on COM%d (%s), %d Bd, 8%s%d, timeout %d ms, %d repeat(s)\n",
-                     cfg.Rozhrani.c_str(), cfg.COMx_Port, u.zarizeni.CestaPortu(cfg.COMx_Port).c_str(),
-                     cfg.RS485_Baud, cfg.Parita.c_str(), cfg.StopBity, cfg.RS485_Timeout,
-                     cfg.RS485_Opakovani);
+                     cfg.Rozhrani.c_str(), cfg.COMx_Port,
+                     u.zarizeni.CestaPortu(cfg.COMx_Port).c_str(), cfg.RS485_Baud,
+                     cfg.Parita.c_str(), cfg.StopBity, cfg.RS485_Timeout, cfg.RS485_Opakovani);
     else if (kod == KodModbusTCP)
         std::fprintf(stderr, "qxlog: %s at %s port %d, timeout %d ms, %d repeat(s)\n",
-                     cfg.Rozhrani.c_str(), cfg.QX3870U_IP.c_str(), cfg.TCP_Port, cfg.QX3870U_Timeout,
-                     cfg.RS485_Opakovani);
+                     cfg.Rozhrani.c_str(), cfg.QX3870U_IP.c_str(), cfg.TCP_Port,
+                     cfg.QX3870U_Timeout, cfg.RS485_Opakovani);
     else
-        std::fprintf(stderr, "qxlog: %s, %d Bd, timeout %d ms, %d repeat(s)\n", cfg.Rozhrani.c_str(),
-                     cfg.RS485_Baud, cfg.RS485_Timeout, cfg.RS485_Opakovani);
+        std::fprintf(stderr, "qxlog: %s, %d Bd, timeout %d ms, %d repeat(s)\n",
+                     cfg.Rozhrani.c_str(), cfg.RS485_Baud, cfg.RS485_Timeout, cfg.RS485_Opakovani);
 }
 
 void OhlasChybuRozhrani(const TCFG& cfg, const std::string& detail) {
@@ -83,7 +85,8 @@ void OhlasChybuRozhrani(const TCFG& cfg, const std::string& detail) {
 bool OtevriRozhraniQxlog(const UlohaQxlog& u, uint8_t& druh, HNDL& h) {
     OhlasRozhrani(u);
     std::string detail;
-    if (OtevriRozhraniUlohy(u.dokument.Uloha, u.zarizeni, u.rs, druh, h, detail) == KodOK) return true;
+    if (OtevriRozhraniUlohy(u.dokument.Uloha, u.zarizeni, u.rs, druh, h, detail) == KodOK)
+        return true;
     OhlasChybuRozhrani(u.dokument.Uloha, detail);
     return false;
 }
@@ -96,6 +99,7 @@ bool VarujPredCyklem(int64_t cyklus_us, const TCFG& cfg, const char* co, bool te
         stderr,
         "%s%sqxlog: warning: %s %lld ms, longer than the archive period of %d ms; samples will "
         "repeat values\n",
-        terminal ? "\r\033[K" : "", predpona, co, static_cast<long long>((cyklus_us + 500) / 1000), perioda);
+        terminal ? "\r\033[K" : "", predpona, co, static_cast<long long>((cyklus_us + 500) / 1000),
+        perioda);
     return true;
 }

@@ -15,7 +15,7 @@
 struct UlohaQxlog {
     TDokument dokument;
     RegionalSettings rs;
-    std::string slozka;    // the program folder: --home, else the task's folder
+    std::string slozka; // the program folder: --home, else the task's folder
     TZarizeni zarizeni;
 };
 
@@ -28,8 +28,8 @@ struct UlohaQxlog {
 std::optional<TDokument> NactiDokumentQxlog(const std::string& cesta, const RegionalSettings& rs,
                                             TNacteniUlohy& nacteni, const char* predpona = "");
 
-// Loads TASK (NactiDokumentQxlog) with the program folder and its devices. A file without the interface or the channels
-// keeps the defaults and says so.
+// Loads TASK (NactiDokumentQxlog) with the program folder and its devices. A file without the
+// interface or the channels keeps the defaults and says so.
 std::optional<UlohaQxlog> NactiUlohuQxlog(const std::string& cesta,
                                           const std::optional<std::string>& home);
 

@@ -1,6 +1,6 @@
 // qxlog: the headless companion of the desktop program; uses only the core.
-#include "app/qxlog/Prikazy.h"
 #include "Pouziti.h"
+#include "app/qxlog/Prikazy.h"
 
 #include <cstdio>
 #include <cstring>
@@ -14,12 +14,8 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"show", CmdShow},
-    {"read", CmdRead},
-    {"run", CmdRun},
-    {"scan", CmdScan},
-    {"ports", CmdPorts},
-    {"web-password", CmdWebPassword},
+    {"show", CmdShow}, {"read", CmdRead},   {"run", CmdRun},
+    {"scan", CmdScan}, {"ports", CmdPorts}, {"web-password", CmdWebPassword},
 };
 
 } // namespace

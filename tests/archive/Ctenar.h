@@ -41,9 +41,12 @@ inline constexpr const char* kReadersMissing =
 // mark last, and a count that matches the data.
 inline void ExpectSoundTable(const std::string& bytes) {
     ASSERT_GE(bytes.size(), 34u);
-    const size_t h = static_cast<unsigned char>(bytes[8]) | (static_cast<unsigned char>(bytes[9]) << 8);
-    const size_t r = static_cast<unsigned char>(bytes[10]) | (static_cast<unsigned char>(bytes[11]) << 8);
-    const uint32_t count = static_cast<unsigned char>(bytes[4]) | (static_cast<unsigned char>(bytes[5]) << 8) |
+    const size_t h =
+        static_cast<unsigned char>(bytes[8]) | (static_cast<unsigned char>(bytes[9]) << 8);
+    const size_t r =
+        static_cast<unsigned char>(bytes[10]) | (static_cast<unsigned char>(bytes[11]) << 8);
+    const uint32_t count = static_cast<unsigned char>(bytes[4]) |
+                           (static_cast<unsigned char>(bytes[5]) << 8) |
                            (static_cast<unsigned char>(bytes[6]) << 16) |
                            (static_cast<uint32_t>(static_cast<unsigned char>(bytes[7])) << 24);
     ASSERT_GE(bytes.size(), h + 1);

@@ -16,12 +16,12 @@
 namespace fs = std::filesystem;
 
 class ScratchDir {
-public:
-  // Throws (failing the test) when the folder cannot be made.
-  ScratchDir() : m_path(qxtest::NovaDocasnaSlozka("qx_archiv_")) {}
-  ~ScratchDir() {
-      std::error_code ec;
-      if (!m_path.empty()) fs::remove_all(m_path, ec);
+  public:
+    // Throws (failing the test) when the folder cannot be made.
+    ScratchDir() : m_path(qxtest::NovaDocasnaSlozka("qx_archiv_")) {}
+    ~ScratchDir() {
+        std::error_code ec;
+        if (!m_path.empty()) fs::remove_all(m_path, ec);
     }
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
@@ -30,7 +30,7 @@ public:
     std::string Path(const std::string& name) const { return m_path + "/" + name; }
     bool Ok() const { return !m_path.empty(); }
 
-private:
+  private:
     std::string m_path;
 };
 
@@ -44,11 +44,14 @@ inline std::string ReadAll(const std::string& path) {
     return s.str();
 }
 
-inline bool Exists(const std::string& path) { return fs::exists(path); }
+inline bool Exists(const std::string& path) {
+    return fs::exists(path);
+}
 
 inline std::vector<std::string> FilesIn(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -71,7 +74,8 @@ inline std::vector<std::string> Lines(const std::string& text) {
 
 // An archive state for one file of scheme 0 in folder, with n channels named
 // after their number and every value "1".
-inline TArchivDat StateFor(const std::string& folder, const std::string& name, int n, uint32_t volby) {
+inline TArchivDat StateFor(const std::string& folder, const std::string& name, int n,
+                           uint32_t volby) {
     TCFG cfg = VychoziCFG();
     cfg.TypArchivu = 0;
     cfg.AdresarArchivu = folder;

@@ -147,7 +147,8 @@ ssize_t Zaznamnik::Write(int fd, const void* data, size_t size) {
         }
     }
     const ssize_t n = System().write(fd, data, size);
-    if (n > 0 && kde >= 0) z.m_nesynchronizovano[it->second.inode].push_back({uint64_t(kde), uint64_t(n)});
+    if (n > 0 && kde >= 0)
+        z.m_nesynchronizovano[it->second.inode].push_back({uint64_t(kde), uint64_t(n)});
     if (n > 0 && kde >= 0)
         z.Pridej({TUdalost::Zapis,
                   it->second.inode,
@@ -204,8 +205,7 @@ int Zaznamnik::Synchronizuj(int fd, int (*volani)(int)) {
         // O_APPEND one would put the zeros at the end).
         const int inode = it->second.inode;
         struct stat st;
-        const int w =
-            ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_WRONLY | O_CLOEXEC);
+        const int w = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_WRONLY | O_CLOEXEC);
         if (w >= 0 && ::fstat(w, &st) == 0) {
             for (auto [od, n] : m_nesynchronizovano[inode]) {
                 if (od >= uint64_t(st.st_size)) continue;

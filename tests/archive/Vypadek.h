@@ -54,12 +54,12 @@ struct TUdalost {
         SelhanaSynchronizace
     };
     Druh druh;
-    int inode = -1;         // Vytvoreni, Zapis, Zkraceni, Synchronizace, SelhanaSynchronizace
+    int inode = -1; // Vytvoreni, Zapis, Zkraceni, Synchronizace, SelhanaSynchronizace
     std::string cesta{},
-        cil{};              // Vytvoreni, Prejmenovani (cesta -> cil), Smazani, SynchronizaceSlozky
-    uint64_t offset = 0;    // Zapis
-    std::string data{};     // Zapis
-    uint64_t velikost = 0;  // Zkraceni
+        cil{};             // Vytvoreni, Prejmenovani (cesta -> cil), Smazani, SynchronizaceSlozky
+    uint64_t offset = 0;   // Zapis
+    std::string data{};    // Zapis
+    uint64_t velikost = 0; // Zkraceni
 };
 
 // A state of the folder: every file's path (below the folder) and contents.

@@ -26,7 +26,9 @@ using std::chrono::system_clock;
 
 const RegionalSettings kCz = RegionalSettings::Czech();
 
-system_clock::time_point Okamzik(int64_t ms) { return system_clock::time_point(milliseconds(ms)); }
+system_clock::time_point Okamzik(int64_t ms) {
+    return system_clock::time_point(milliseconds(ms));
+}
 
 // Local time of the tests: Central European, summer time by the EU rule.
 class MistniCas : public ::testing::Test {
@@ -52,23 +54,26 @@ class MistniCas : public ::testing::Test {
 };
 
 struct Instant {
-    int64_t utc_ms;       // since 1970-01-01T00:00:00Z
-    CivilTime mistni;     // its local time
-    const char* datum;    // the Czech short date
-    const char* cas;      // the sample's time text
+    int64_t utc_ms;    // since 1970-01-01T00:00:00Z
+    CivilTime mistni;  // its local time
+    const char* datum; // the Czech short date
+    const char* cas;   // the sample's time text
 };
 
 // Samples in order; the archive tests below refer to them by index.
 const Instant kInstanty[] = {
-    {2147483647000, {2038, 1, 19, 4, 14, 7, 0}, "19.1.2038", "04:14:07.000"},  // last 32-bit second
-    {2147483648000, {2038, 1, 19, 4, 14, 8, 0}, "19.1.2038", "04:14:08.000"},  // first after it
+    {2147483647000, {2038, 1, 19, 4, 14, 7, 0}, "19.1.2038", "04:14:07.000"}, // last 32-bit second
+    {2147483648000, {2038, 1, 19, 4, 14, 8, 0}, "19.1.2038", "04:14:08.000"}, // first after it
     {2147486400000, {2038, 1, 19, 5, 0, 0, 0}, "19.1.2038", "05:00:00.000"},
     {2147576400000, {2038, 1, 20, 6, 0, 0, 0}, "20.1.2038", "06:00:00.000"},
-    {3981351600000, {2096, 2, 29, 12, 0, 0, 0}, "29.2.2096", "12:00:00.000"},  // leap day
+    {3981351600000, {2096, 2, 29, 12, 0, 0, 0}, "29.2.2096", "12:00:00.000"}, // leap day
     {4102441199999, {2099, 12, 31, 23, 59, 59, 999}, "31.12.2099", "23:59:59.999"},
     {4102441200000, {2100, 1, 1, 0, 0, 0, 0}, "1.1.2100", "00:00:00.000"},
     {4107538799000, {2100, 2, 28, 23, 59, 59, 0}, "28.2.2100", "23:59:59.000"},
-    {4107538800000, {2100, 3, 1, 0, 0, 0, 0}, "1.3.2100", "00:00:00.000"},  // 2100 has no 29 February
+    {4107538800000,
+     {2100, 3, 1, 0, 0, 0, 0},
+     "1.3.2100",
+     "00:00:00.000"}, // 2100 has no 29 February
 };
 
 bool Stejne(const CivilTime& a, const CivilTime& b) {
@@ -77,12 +82,12 @@ bool Stejne(const CivilTime& a, const CivilTime& b) {
 }
 
 std::string Text(const CivilTime& t) {
-    return std::to_string(t.year) + "-" + std::to_string(t.month) + "-" + std::to_string(t.day) + " " +
-           std::to_string(t.hour) + ":" + std::to_string(t.minute) + ":" + std::to_string(t.second) + "." +
-           std::to_string(t.millisecond);
+    return std::to_string(t.year) + "-" + std::to_string(t.month) + "-" + std::to_string(t.day) +
+           " " + std::to_string(t.hour) + ":" + std::to_string(t.minute) + ":" +
+           std::to_string(t.second) + "." + std::to_string(t.millisecond);
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(MistniCas, LocalTimeOfInstantsPast2038) {
     for (const Instant& i : kInstanty) {
@@ -104,10 +109,10 @@ TEST_F(MistniCas, SampleStampsAndJournal) {
         const CivilTime t = LocalTime(Okamzik(i.utc_ms));
         TVzorek v;
         OznacVzorek(v, t, kCz);
-        const std::array<uint16_t, 7> dc = {uint16_t(i.mistni.year),   uint16_t(i.mistni.month),
-                                            uint16_t(i.mistni.day),    uint16_t(i.mistni.hour),
-                                            uint16_t(i.mistni.minute), uint16_t(i.mistni.second),
-                                            uint16_t(i.mistni.millisecond)};
+        const std::array<uint16_t, 7> dc = {
+            uint16_t(i.mistni.year),       uint16_t(i.mistni.month),  uint16_t(i.mistni.day),
+            uint16_t(i.mistni.hour),       uint16_t(i.mistni.minute), uint16_t(i.mistni.second),
+            uint16_t(i.mistni.millisecond)};
         EXPECT_EQ(v.DatumCas, dc);
         EXPECT_EQ(v.Datum, i.datum);
         EXPECT_EQ(v.Cas, i.cas);
@@ -121,7 +126,8 @@ TEST_F(MistniCas, SampleStampsAndJournal) {
         EXPECT_EQ(d.Diag_AktualniZ.Znacka,
                   uint32_t(((i.mistni.hour * 60 + i.mistni.minute) * 60 + i.mistni.second) * 1000 +
                            i.mistni.millisecond));
-        EXPECT_EQ(CasOtevreni(kCz, t), std::string(i.datum) + " " + std::string(i.cas).substr(0, 8));
+        EXPECT_EQ(CasOtevreni(kCz, t),
+                  std::string(i.datum) + " " + std::string(i.cas).substr(0, 8));
     }
     // The journal's durations across the midnight into 2100.
     EXPECT_EQ(UplynuloMs(CasDneMs(kInstanty[5].mistni), CasDneMs(kInstanty[6].mistni)), 1u);
@@ -134,11 +140,12 @@ TEST(CasyVlakna, DifferencesAcrossTheYearsAhead) {
     } pripady[] = {
         {kInstanty[0].mistni, kInstanty[1].mistni, 1000},
         {kInstanty[5].mistni, kInstanty[6].mistni, 1},
-        {kInstanty[7].mistni, kInstanty[8].mistni, 1000},                             // 2100: no leap day
-        {{2096, 2, 28, 12, 0, 0, 0}, {2096, 3, 1, 12, 0, 0, 0}, 2 * 86400000LL},      // 2096: one
-        {{1970, 1, 1, 0, 0, 0, 0}, kInstanty[6].mistni, 4102444800000},               // as UTC days
+        {kInstanty[7].mistni, kInstanty[8].mistni, 1000}, // 2100: no leap day
+        {{2096, 2, 28, 12, 0, 0, 0}, {2096, 3, 1, 12, 0, 0, 0}, 2 * 86400000LL}, // 2096: one
+        {{1970, 1, 1, 0, 0, 0, 0}, kInstanty[6].mistni, 4102444800000},          // as UTC days
     };
-    for (const auto& p : pripady) EXPECT_EQ(RozdilMs(p.od, p.do_), p.ms) << Text(p.od) << " " << Text(p.do_);
+    for (const auto& p : pripady)
+        EXPECT_EQ(RozdilMs(p.od, p.do_), p.ms) << Text(p.od) << " " << Text(p.do_);
     const CivilTime t = CasNaMrizce(kInstanty[5].mistni, 500);
     EXPECT_TRUE(Stejne(t, CivilTime{2099, 12, 31, 23, 59, 59, 500}));
 }
@@ -188,7 +195,9 @@ const Schema kSchemata[] = {
       {"QX_000301_000000.csv", {8}}}},
 };
 
-void PrintTo(const Schema& s, std::ostream* os) { *os << s.nazev; }
+void PrintTo(const Schema& s, std::ostream* os) {
+    *os << s.nazev;
+}
 
 TArchivDat Archiv(const ScratchDir& d, int32_t typArchivu, int32_t typSouboru) {
     TCFG cfg = VychoziCFG();
@@ -207,7 +216,7 @@ TArchivDat Archiv(const ScratchDir& d, int32_t typArchivu, int32_t typSouboru) {
     return a;
 }
 
-}  // namespace
+} // namespace
 
 class Rotace : public MistniCas, public ::testing::WithParamInterface<Schema> {};
 
@@ -224,7 +233,8 @@ TEST_P(Rotace, NamesAndFilesAfter2038AndAround2100) {
     for (const auto& [jmeno, vzorky] : s.soubory) {
         jmena.push_back(jmeno);
         std::string obsah;
-        for (int k : vzorky) obsah += std::string(kInstanty[k].datum) + ";" + kInstanty[k].cas + ";1\r\n";
+        for (int k : vzorky)
+            obsah += std::string(kInstanty[k].datum) + ";" + kInstanty[k].cas + ";1\r\n";
         EXPECT_EQ(ReadAll(d.Path(jmeno)), obsah) << jmeno;
     }
     std::sort(jmena.begin(), jmena.end());
@@ -289,7 +299,8 @@ TEST_F(MistniCas, LoggingThreadIntoTheYear2100) {
                            {2099, 12, 31, 23, 59, 59, 500},
                            {2100, 1, 1, 0, 0, 0, 0},
                            {2100, 1, 1, 0, 0, 0, 500}};
-    for (size_t k = 0; k < 4; ++k) EXPECT_EQ(fe.casy[k], ocekavane[k]) << k;
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_EQ(fe.casy[k], ocekavane[k]) << k;
     // The clock ran on while the thread was being stopped: the file of the
     // first hour of 2100 may hold more samples.
     EXPECT_EQ(ReadAll(d.Path("QX_991231_235959.csv")),

@@ -6,7 +6,7 @@
 namespace {
 
 class Readers : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(ReadersAvailable()) << kReadersMissing;
         ASSERT_TRUE(m_dir.Ok());
@@ -14,7 +14,7 @@ protected:
     ScratchDir m_dir;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Readers, DbfreadSeesFieldsDecimalsCountAndValues) {
     TArchivDat a = StateFor(m_dir.Folder(), "r.dbf", 3, 31);
@@ -42,7 +42,8 @@ TEST_F(Readers, DbfreadSeesFieldsDecimalsCountAndValues) {
     auto dump = ReaderDump("dbf", m_dir.Path("r.dbf"), &ok);
     ASSERT_TRUE(ok);
     const std::vector<std::string> expected = {
-        "fields INDEX:N:14:0 DATE:C:14:0 TIME:C:14:0 ERR0_31:N:14:0 CH0:N:14:2 CH1:N:14:3 CH2:N:14:0",
+        "fields INDEX:N:14:0 DATE:C:14:0 TIME:C:14:0 ERR0_31:N:14:0 CH0:N:14:2 CH1:N:14:3 "
+        "CH2:N:14:0",
         "header_records 3",
         "rows 3",
         "row 1|'      5.3.2017'|'  07:08:09.000'|0|21.5|-12345.678|1",
@@ -60,7 +61,8 @@ TEST_F(Readers, DbfreadReadsAFullTable) {
         a.Vzorek.Desetiny[k] = 1;
     }
     a.Vzorek.Status[255] = 1;
-    for (int i = 0; i < 2; ++i) ASSERT_EQ(ArchivujVzorek(a, kToday), "");
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(ArchivujVzorek(a, kToday), "");
     bool ok = false;
     auto dump = ReaderDump("dbf", m_dir.Path("f.dbf"), &ok);
     ASSERT_TRUE(ok);

@@ -12,7 +12,9 @@ namespace {
 uint32_t U16(const std::string& b, size_t o) {
     return static_cast<unsigned char>(b[o]) | (static_cast<unsigned char>(b[o + 1]) << 8);
 }
-uint32_t U32(const std::string& b, size_t o) { return U16(b, o) | (U16(b, o + 2) << 16); }
+uint32_t U32(const std::string& b, size_t o) {
+    return U16(b, o) | (U16(b, o + 2) << 16);
+}
 
 struct Field {
     std::string name;
@@ -39,7 +41,7 @@ std::string Record(const std::string& b, size_t i) {
     return b.substr(h + i * r + 1, r - 1);
 }
 
-}  // namespace
+} // namespace
 
 TEST(ZapisDBF, ThreeChannelTableByteForByte) {
     ScratchDir d;
@@ -54,8 +56,8 @@ TEST(ZapisDBF, ThreeChannelTableByteForByte) {
 
     std::string expected;
     expected += std::string("\x03\x11\x03\x05", 4);
-    expected += std::string("\x01\x00\x00\x00", 4);   // one record
-    expected += std::string("\x81\x00\x2B\x00", 4);   // header 129, record 43
+    expected += std::string("\x01\x00\x00\x00", 4); // one record
+    expected += std::string("\x81\x00\x2B\x00", 4); // header 129, record 43
     expected += std::string(20, '\0');
     const struct {
         const char* name;
@@ -93,7 +95,7 @@ TEST(ZapisDBF, FieldListFollowsTheOptionBits) {
         {30, 40, 45, 1473, 631, {"INDEX", "DATE", "TIME", "ERR0_31", "ERR32_63", "CH0"}, "CH39"},
         {31, 256, 267, 8577, 3739, {"INDEX", "DATE", "TIME", "ERR0_31"}, "CH255"},
         {16, 256, 264, 8481, 3697, {"ERR0_31"}, "CH255"},
-        {6, 0, 3, 129, 43, {"INDEX", "DATE", "CH0"}, "CH0"},  // no channels counts as one
+        {6, 0, 3, 129, 43, {"INDEX", "DATE", "CH0"}, "CH0"}, // no channels counts as one
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.volby) + "/" + std::to_string(c.channels));
@@ -107,7 +109,8 @@ TEST(ZapisDBF, FieldListFollowsTheOptionBits) {
         EXPECT_EQ(b[c.headerLength - 1], '\x0D');
         const auto desc = Descriptors(b);
         ASSERT_EQ(desc.size(), c.fields);
-        for (size_t i = 0; i < c.firstNames.size(); ++i) EXPECT_EQ(desc[i].name, c.firstNames[i]);
+        for (size_t i = 0; i < c.firstNames.size(); ++i)
+            EXPECT_EQ(desc[i].name, c.firstNames[i]);
         EXPECT_EQ(desc.back().name, c.lastName);
         for (size_t i = 0; i < desc.size(); ++i) {
             EXPECT_EQ(desc[i].pos, 1 + 14 * i);
@@ -129,7 +132,7 @@ TEST(ZapisDBF, FieldContents) {
     const Case cases[] = {
         {"-12345,678", "    -12345.678"},
         {"3", "             3"},
-        {"12345678901234,5", "12345678901234"},  // 16 characters: the first 14
+        {"12345678901234,5", "12345678901234"}, // 16 characters: the first 14
         {"1,2,3", "         1.2.3"},
         {"", "              "},
         {"12345678901,23", "12345678901.23"},
@@ -162,7 +165,7 @@ TEST(ZapisDBF, HeaderCountsRecordsAndCarriesTodaysDate) {
     ASSERT_EQ(ArchivujVzorek(a, CivilTime{2017, 1, 2}), "");
     ASSERT_EQ(ArchivujVzorek(a, CivilTime{2100, 1, 2}), "");
     b = ReadAll(d.Path("c.dbf"));
-    EXPECT_EQ(b.substr(1, 3), std::string("\x00\x01\x02", 3));  // not the sample's date
+    EXPECT_EQ(b.substr(1, 3), std::string("\x00\x01\x02", 3)); // not the sample's date
     EXPECT_EQ(U32(b, 4), 3u);
     EXPECT_EQ(b.size(), 129u + 3 * 43 + 1);
     EXPECT_EQ(b.back(), '\x1A');
@@ -172,7 +175,7 @@ TEST(ZapisDBF, HeaderCountsRecordsAndCarriesTodaysDate) {
 TEST(ZapisDBF, DescriptorsKeepTheDecimalsOfTheFirstSample) {
     ScratchDir d;
     TArchivDat a = StateFor(d.Folder(), "b.dbf", 2, 0);
-    a.Vzorek.Desetiny[0] = 3;  // a bool32 channel keeps its decimals though its values have none
+    a.Vzorek.Desetiny[0] = 3; // a bool32 channel keeps its decimals though its values have none
     a.Vzorek.Desetiny[1] = 0;
     ASSERT_EQ(ArchivujVzorek(a, kToday), "");
     a.Vzorek.Desetiny[0] = 1;
@@ -195,7 +198,8 @@ TEST(ZapisDBF, CycleFilesCountOwnRecordsWhileIndexContinues) {
     cfg.Volby = VolbaIndex;
     TArchivDat a;
     PripravArchiv(a, cfg);
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(ArchivujVzorek(a, kToday), "");
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(ArchivujVzorek(a, kToday), "");
     const std::string b = ReadAll(d.Path("QX_001.dbf"));
     EXPECT_EQ(U32(b, 4), 1u);
     EXPECT_EQ(Record(b, 0).substr(0, 14), "             3");
@@ -220,9 +224,9 @@ TEST(ZapisDBF, TableOfAnotherLayoutIsLeftAlone) {
 TEST(ZapisDBF, DamagedTablesAreRepairedByTheNextAppend) {
     struct Case {
         const char* what;
-        int cut;                // bytes cut from the end of a two-record table
-        std::string extra;      // bytes added after the cut
-        uint32_t countBefore;   // header count written over the real one
+        int cut;              // bytes cut from the end of a two-record table
+        std::string extra;    // bytes added after the cut
+        uint32_t countBefore; // header count written over the real one
     };
     const Case cases[] = {
         // a crash between the record and the header update: count behind

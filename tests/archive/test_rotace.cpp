@@ -13,7 +13,7 @@ TCFG CfgFor(const ScratchDir& d, int scheme, int typ) {
     cfg.TypSouboru = typ;
     cfg.PrefixSouboru = "QX_";
     cfg.PocetKanalu = 1;
-    cfg.Volby = VolbaIndex;  // each line starts with its index: easy to trace
+    cfg.Volby = VolbaIndex; // each line starts with its index: easy to trace
     return cfg;
 }
 
@@ -24,11 +24,12 @@ void SetTime(TArchivDat& a, int y, int mo, int d, int h, int mi, int s) {
 // Index column of every line of a CSV file written with VolbaIndex only.
 std::vector<std::string> Indexes(const std::string& path) {
     std::vector<std::string> out;
-    for (const auto& l : Lines(ReadAll(path))) out.push_back(l.substr(0, l.find(';')));
+    for (const auto& l : Lines(ReadAll(path)))
+        out.push_back(l.substr(0, l.find(';')));
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(PripravArchiv, CopiesTheTaskAndArmsTheFirstFile) {
     TCFG cfg = VychoziCFG();
@@ -96,7 +97,7 @@ TEST(OznacVzorek, DateFollowsRegionalSettingsAndTimeHasMilliseconds) {
 TEST(Rotace, SingleFileWriterFollowsTheExtensionAndTheNameKeepsItsCase) {
     struct Case {
         std::string name;
-        std::string firstBytes;  // what the chosen writer puts first
+        std::string firstBytes; // what the chosen writer puts first
     };
     const Case cases[] = {
         {"Data.CSV", "1;1\r\n"},
@@ -150,16 +151,13 @@ TEST(Rotace, CycleNamesHaveAtLeastThreeDigitsAndTheTypeExtension) {
         int typ;
         int files;
         int samples;
-        std::string last;  // name of the file of the last sample
+        std::string last; // name of the file of the last sample
     };
     const Case cases[] = {
-        {"QX_", 1, 10, 8, "QX_007.csv"},
-        {"", 1, 10, 1, "000.csv"},
-        {"", 0, 50, 43, "042.txt"},
-        {"m", 2, 12, 12, "m011.dbf"},
-        {"x", 7, 3, 2, "x001.txt"},    // unknown type: text, and repaired
-        {"y", -1, 3, 1, "y000.txt"},
-        {"big", 0, 1001, 1001, "big1000.txt"},
+        {"QX_", 1, 10, 8, "QX_007.csv"}, {"", 1, 10, 1, "000.csv"},
+        {"", 0, 50, 43, "042.txt"},      {"m", 2, 12, 12, "m011.dbf"},
+        {"x", 7, 3, 2, "x001.txt"}, // unknown type: text, and repaired
+        {"y", -1, 3, 1, "y000.txt"},     {"big", 0, 1001, 1001, "big1000.txt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.last);
@@ -170,7 +168,8 @@ TEST(Rotace, CycleNamesHaveAtLeastThreeDigitsAndTheTypeExtension) {
         cfg.PocetZaznamuS = 1;
         TArchivDat a;
         PripravArchiv(a, cfg);
-        for (int i = 0; i < c.samples; ++i) ASSERT_EQ(ArchivujVzorek(a, kToday), "");
+        for (int i = 0; i < c.samples; ++i)
+            ASSERT_EQ(ArchivujVzorek(a, kToday), "");
         EXPECT_EQ(a.JmenoAktualni, d.Path(c.last));
         EXPECT_EQ(a.TypSouboru, c.typ >= 0 && c.typ <= 2 ? c.typ : 0);
     }
@@ -183,7 +182,8 @@ TEST(Rotace, SecondRunRestartsAtTheFirstFileAndEmptiesIt) {
     cfg.PocetZaznamuS = 2;
     TArchivDat a;
     PripravArchiv(a, cfg);
-    for (int i = 0; i < 5; ++i) ASSERT_EQ(ArchivujVzorek(a, kToday), "");  // reaches file 002
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(ArchivujVzorek(a, kToday), ""); // reaches file 002
     PripravArchiv(a, cfg);
     ASSERT_EQ(ArchivujVzorek(a, kToday), "");
     EXPECT_EQ(a.JmenoAktualni, d.Path("QX_000.csv"));
@@ -207,7 +207,7 @@ TEST(Rotace, TimedFilesStartWhenTheComparedPartChanges) {
          {{2017, 3, 5, 10, 59, 58, "QX_170305_105958.txt"},
           {2017, 3, 5, 10, 59, 59, "QX_170305_105958.txt"},
           {2017, 3, 5, 11, 0, 0, "QX_170305_110000.txt"},
-          {2017, 3, 6, 11, 0, 1, "QX_170305_110000.txt"}}},  // same hour of another day
+          {2017, 3, 6, 11, 0, 1, "QX_170305_110000.txt"}}}, // same hour of another day
         {3,
          {{2017, 3, 5, 14, 30, 5, "QX_170305_143005.txt"},
           {2017, 3, 5, 23, 59, 59, "QX_170305_143005.txt"},
@@ -277,7 +277,8 @@ TEST(Rotace, DegenerateCycleSettingsNeverLeaveTheCycle) {
         cfg.PocetZaznamuS = c.records;
         TArchivDat a;
         PripravArchiv(a, cfg);
-        for (int i = 0; i < 3; ++i) ASSERT_EQ(ArchivujVzorek(a, kToday), "");
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(ArchivujVzorek(a, kToday), "");
         EXPECT_EQ(FilesIn(d.Folder()), std::vector<std::string>{"QX_000.csv"});
     }
 }

@@ -23,7 +23,8 @@ struct Format {
     const char* ext;
     int channels;
 };
-const Format kFormats[] = {{"txt", 1}, {"csv", 1}, {"dbf", 1}, {"txt", 256}, {"csv", 256}, {"dbf", 256}};
+const Format kFormats[] = {{"txt", 1},   {"csv", 1},   {"dbf", 1},
+                           {"txt", 256}, {"csv", 256}, {"dbf", 256}};
 
 constexpr uint32_t kVolby = VolbaZahlavi | VolbaIndex | VolbaDatum | VolbaCas | VolbaChyba;
 
@@ -42,7 +43,9 @@ std::vector<long> IndexesSeen(const std::string& ext, const std::string& path, i
     if (std::string(ext) == "txt") {
         auto lines = Lines(ReadAll(path));
         EXPECT_FALSE(lines.empty());
-        const size_t width = 15 * (3 + static_cast<size_t>((channels + 31) / 32) + static_cast<size_t>(channels)) - 1;
+        const size_t width =
+            15 * (3 + static_cast<size_t>((channels + 31) / 32) + static_cast<size_t>(channels)) -
+            1;
         for (size_t i = 1; i < lines.size(); ++i) {
             EXPECT_EQ(lines[i].size(), width) << "torn line " << i;
             out.push_back(std::stol(lines[i].substr(0, 14)));
@@ -59,18 +62,23 @@ std::vector<long> IndexesSeen(const std::string& ext, const std::string& path, i
         if (first == "Index") continue;
         out.push_back(std::stol(first));
     }
-    if (std::string(ext) == "dbf") ExpectSoundTable(ReadAll(path));
+    if (std::string(ext) == "dbf")
+        ExpectSoundTable(ReadAll(path));
     else
         for (const auto& l : dump)
             if (l.rfind("row ", 0) == 0) {
-                EXPECT_EQ(std::count(l.begin(), l.end(), '|'), 3 + (channels + 31) / 32 + channels - 1) << l;
+                EXPECT_EQ(std::count(l.begin(), l.end(), '|'),
+                          3 + (channels + 31) / 32 + channels - 1)
+                    << l;
             }
     return out;
 }
 
 using qxtest::FileSizeLimit;
 
-bool ReadersNeeded(const std::string& ext) { return ext == "txt" || ReadersAvailable(); }
+bool ReadersNeeded(const std::string& ext) {
+    return ext == "txt" || ReadersAvailable();
+}
 
 // Whether a child may mount a private tmpfs here (CAP_SYS_ADMIN); asked once,
 // before any format, so that none of them is skipped by the others' test.
@@ -90,7 +98,7 @@ bool TmpfsLzePripojit() {
     return pid > 0 && qxtest::PockejNaProces(pid) == 0;
 }
 
-}  // namespace
+} // namespace
 
 TEST(DiskFull, FailedAppendLeavesTheFileAsItWas) {
     for (const auto& f : kFormats) {
@@ -99,9 +107,10 @@ TEST(DiskFull, FailedAppendLeavesTheFileAsItWas) {
         ScratchDir d;
         const std::string file = std::string("a.") + f.ext;
         TArchivDat a = Sampler(d.Folder(), file, f.channels);
-        for (int i = 0; i < 3; ++i) ASSERT_EQ(ArchivujVzorek(a, kToday), "");
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(ArchivujVzorek(a, kToday), "");
         const std::string before = ReadAll(d.Path(file));
-        const size_t line = (before.size() - 0) / 4;  // roughly a line or a record
+        const size_t line = (before.size() - 0) / 4; // roughly a line or a record
         // Room for nothing, one byte, and half a line: every cut of the append.
         for (size_t room : {size_t{0}, size_t{1}, size_t{2}, line / 2}) {
             SCOPED_TRACE(room);
@@ -110,7 +119,7 @@ TEST(DiskFull, FailedAppendLeavesTheFileAsItWas) {
             EXPECT_EQ(ArchivujVzorek(a, kToday), "Chyba zápisu do souboru");
             EXPECT_EQ(ReadAll(d.Path(file)), before);
         }
-        ASSERT_EQ(ArchivujVzorek(a, kToday), "");  // the next sample tries again
+        ASSERT_EQ(ArchivujVzorek(a, kToday), ""); // the next sample tries again
         EXPECT_EQ(IndexesSeen(f.ext, d.Path(file), f.channels), (std::vector<long>{1, 2, 3, 8}));
     }
 }
@@ -123,7 +132,7 @@ TEST(DiskFull, FailedCreationLeavesNoFileAndIsRetried) {
         const std::string file = std::string("n.") + f.ext;
         TArchivDat a = Sampler(d.Folder(), file, f.channels);
         {
-            FileSizeLimit limit(20);  // less than any header
+            FileSizeLimit limit(20); // less than any header
             ASSERT_TRUE(limit.Ok());
             EXPECT_EQ(ArchivujVzorek(a, kToday), "Chyba zápisu do souboru");
         }
@@ -194,7 +203,8 @@ TEST(DiskFull, SmallFileSystemRunsFull) {
         ASSERT_EQ(st, 0) << "child step failed";
         const long failed = std::stol(ReadAll(failedAt));
         std::vector<long> expected;
-        for (long i = 1; i < failed; ++i) expected.push_back(i);
+        for (long i = 1; i < failed; ++i)
+            expected.push_back(i);
         expected.push_back(failed + 2);
         EXPECT_EQ(IndexesSeen(f.ext, copy, f.channels), expected);
     }

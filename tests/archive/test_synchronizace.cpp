@@ -321,7 +321,8 @@ TEST_F(SelhaniDisku, KeptBytesOfSeveralBlocksAreWrittenAgain) {
     {
         vypadek::Zaznamnik z(m_slozka.Folder());
         TSynchronizace s(1000, false);
-        TArchivDat a = StateFor(m_slozka.Folder(), "a.csv", 3, VolbaZahlavi | VolbaIndex | VolbaCas);
+        TArchivDat a =
+            StateFor(m_slozka.Folder(), "a.csv", 3, VolbaZahlavi | VolbaIndex | VolbaCas);
         a.Synchronizace = &s;
         for (int i = 0; i < 20; ++i) {
             const std::string chyba = velky(a, i);
@@ -446,14 +447,14 @@ long MrtvyProces() {
 TEST(Nedokoncene, AreTakenAtTheNextStart) {
     struct TPripad {
         const char* jmeno;
-        bool existuje;   // the archive file is there already
-        bool nuly;       // the leftover's last write never reached the disk
+        bool existuje; // the archive file is there already
+        bool nuly;     // the leftover's last write never reached the disk
         bool prejmenovan;
         uint32_t vzorku;
     };
     const TPripad pripady[] = {
-        {"a.csv", false, false, true, 3},  {"a.csv", true, false, false, 3},
-        {"a.dbf", false, false, true, 3},  {"a.dbf", true, false, false, 3},
+        {"a.csv", false, false, true, 3}, {"a.csv", true, false, false, 3},
+        {"a.dbf", false, false, true, 3}, {"a.dbf", true, false, false, 3},
         {"a.txt", false, true, false, 2},
     };
     const long mrtvy = MrtvyProces();

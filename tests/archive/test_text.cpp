@@ -7,9 +7,11 @@
 
 namespace {
 
-const std::string kC = "\xC8";  // "Č" in Windows-1250
+const std::string kC = "\xC8"; // "Č" in Windows-1250
 
-std::string Pad(const std::string& s) { return (s + std::string(14, ' ')).substr(0, 14); }
+std::string Pad(const std::string& s) {
+    return (s + std::string(14, ' ')).substr(0, 14);
+}
 
 // The example of two channels, Teplota and an unnamed one, 21,50 and 3.
 TArchivDat Example(const ScratchDir& d, const std::string& file, uint32_t volby) {
@@ -21,7 +23,7 @@ TArchivDat Example(const ScratchDir& d, const std::string& file, uint32_t volby)
     return a;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ZapisCSV, ExampleFileWithEveryColumn) {
     ScratchDir d;
@@ -39,10 +41,11 @@ TEST(ZapisTXT, ExampleFileWithEveryColumn) {
     ScratchDir d;
     TArchivDat a = Example(d, "a.txt", 31);
     ASSERT_EQ(ArchivujVzorek(a, kToday), "");
-    const std::string header = "Index       \tDatum       \t" + kC + "as         \t" + Pad("Chyba0-31") + "\t" +
-                               Pad("Teplota") + "\t" + Pad("Ch1") + "\r\n";
-    const std::string line = Pad("1") + "\t" + Pad("5.3.2017") + "\t" + Pad("07:08:09.000") + "\t" + Pad("0") +
-                             "\t" + Pad("21,50") + "\t" + Pad("3") + "\r\n";
+    const std::string header = "Index       \tDatum       \t" + kC + "as         \t" +
+                               Pad("Chyba0-31") + "\t" + Pad("Teplota") + "\t" + Pad("Ch1") +
+                               "\r\n";
+    const std::string line = Pad("1") + "\t" + Pad("5.3.2017") + "\t" + Pad("07:08:09.000") + "\t" +
+                             Pad("0") + "\t" + Pad("21,50") + "\t" + Pad("3") + "\r\n";
     EXPECT_EQ(ReadAll(d.Path("a.txt")), header + line);
     // With tab stops every 8 characters, every column starts 16 after the
     // previous one, in the header and in the data alike.
@@ -60,7 +63,7 @@ TEST(ZapisTXT, ExampleFileWithEveryColumn) {
 TEST(ZapisTextAndCSV, ColumnsFollowTheOptionBits) {
     struct Case {
         uint32_t volby;
-        std::string csv;  // whole file after one sample
+        std::string csv; // whole file after one sample
         std::string txt;
     };
     const std::string v2 = Pad("21,50") + "\t" + Pad("3") + "\r\n";
@@ -69,13 +72,15 @@ TEST(ZapisTextAndCSV, ColumnsFollowTheOptionBits) {
         {1, "Teplota;Ch1\r\n21,50;3\r\n", Pad("Teplota") + "\t" + Pad("Ch1") + "\r\n" + v2},
         {2, "1;21,50;3\r\n", Pad("1") + "\t" + v2},
         {4 | 1, "Datum;Teplota;Ch1\r\n5.3.2017;21,50;3\r\n",
-         "Datum       \t" + Pad("Teplota") + "\t" + Pad("Ch1") + "\r\n" + Pad("5.3.2017") + "\t" + v2},
+         "Datum       \t" + Pad("Teplota") + "\t" + Pad("Ch1") + "\r\n" + Pad("5.3.2017") + "\t" +
+             v2},
         {8, "07:08:09.000;21,50;3\r\n", Pad("07:08:09.000") + "\t" + v2},
         {16 | 1, "Chyba0-31;Teplota;Ch1\r\n0;21,50;3\r\n",
-         Pad("Chyba0-31") + "\t" + Pad("Teplota") + "\t" + Pad("Ch1") + "\r\n" + Pad("0") + "\t" + v2},
+         Pad("Chyba0-31") + "\t" + Pad("Teplota") + "\t" + Pad("Ch1") + "\r\n" + Pad("0") + "\t" +
+             v2},
         {8 | 2 | 1, "Index;" + kC + "as;Teplota;Ch1\r\n1;07:08:09.000;21,50;3\r\n",
-         "Index       \t" + kC + "as         \t" + Pad("Teplota") + "\t" + Pad("Ch1") + "\r\n" + Pad("1") + "\t" +
-             Pad("07:08:09.000") + "\t" + v2},
+         "Index       \t" + kC + "as         \t" + Pad("Teplota") + "\t" + Pad("Ch1") + "\r\n" +
+             Pad("1") + "\t" + Pad("07:08:09.000") + "\t" + v2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.volby);
@@ -104,7 +109,10 @@ TEST(ZapisTextAndCSV, NamesAndValuesAreCutPaddedAndCleanedPerFormat) {
         // A character the code page cannot hold becomes "?".
         {"T\xE2\x88\x9E", "1", Pad("T?"), Pad("1"), "T?", "1"},
         // Bytes that are no UTF-8 at all come out one "?" each, never longer.
-        {"x", "\xFF\xFE" "1,5\xC3", Pad("x"), Pad("??1,5?"), "x", "??1,5?"},
+        {"x",
+         "\xFF\xFE"
+         "1,5\xC3",
+         Pad("x"), Pad("??1,5?"), "x", "??1,5?"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,8 +123,10 @@ TEST(ZapisTextAndCSV, NamesAndValuesAreCutPaddedAndCleanedPerFormat) {
             a.Vzorek.HodnotaS[0] = c.value;
             ASSERT_EQ(ArchivujVzorek(a, kToday), "");
         }
-        EXPECT_EQ(Lines(ReadAll(d.Path("a.txt"))), (std::vector<std::string>{c.txtHeader, c.txtLine}));
-        EXPECT_EQ(Lines(ReadAll(d.Path("a.csv"))), (std::vector<std::string>{c.csvHeader, c.csvLine}));
+        EXPECT_EQ(Lines(ReadAll(d.Path("a.txt"))),
+                  (std::vector<std::string>{c.txtHeader, c.txtLine}));
+        EXPECT_EQ(Lines(ReadAll(d.Path("a.csv"))),
+                  (std::vector<std::string>{c.csvHeader, c.csvLine}));
     }
 }
 
@@ -124,7 +134,7 @@ TEST(ZapisTextAndCSV, ErrorWordsFlagFailedChannelsPerGroupOf32) {
     struct Case {
         int channels;
         std::vector<int> failing;
-        std::vector<std::string> header;  // error columns of the CSV header
+        std::vector<std::string> header; // error columns of the CSV header
         std::vector<std::string> words;
     };
     const Case cases[] = {
@@ -136,16 +146,17 @@ TEST(ZapisTextAndCSV, ErrorWordsFlagFailedChannelsPerGroupOf32) {
         {33, {1, 2}, {"Chyba0-31", "Chyba32-63"}, {"6", "0"}},
         {256,
          {0, 63, 64, 255},
-         {"Chyba0-31", "Chyba32-63", "Chyba64-95", "Chyba96-127", "Chyba128-159", "Chyba160-191", "Chyba192-223",
-          "Chyba224-255"},
+         {"Chyba0-31", "Chyba32-63", "Chyba64-95", "Chyba96-127", "Chyba128-159", "Chyba160-191",
+          "Chyba192-223", "Chyba224-255"},
          {"1", "2147483648", "1", "0", "0", "0", "0", "2147483648"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.channels);
         ScratchDir d;
         TArchivDat a = StateFor(d.Folder(), "e.csv", c.channels, VolbaZahlavi | VolbaChyba);
-        for (int k : c.failing) a.Vzorek.Status[k] = 0x80;
-        a.Vzorek.Status[c.channels] = 1;  // beyond the task: never counted
+        for (int k : c.failing)
+            a.Vzorek.Status[k] = 0x80;
+        a.Vzorek.Status[c.channels] = 1; // beyond the task: never counted
         ASSERT_EQ(ArchivujVzorek(a, kToday), "");
         auto lines = Lines(ReadAll(d.Path("e.csv")));
         ASSERT_EQ(lines.size(), 2u);
@@ -164,7 +175,8 @@ TEST(ZapisTextAndCSV, ErrorWordsFlagFailedChannelsPerGroupOf32) {
         t.Ulozeno = 0;
         ASSERT_EQ(ArchivujVzorek(t, kToday), "");
         std::string padded;
-        for (const auto& w : c.words) padded += Pad(w) + "\t";
+        for (const auto& w : c.words)
+            padded += Pad(w) + "\t";
         EXPECT_EQ(Lines(ReadAll(d.Path("e.txt")))[1].substr(0, padded.size()), padded);
     }
 }
@@ -181,7 +193,8 @@ TEST(ZapisTextAndCSV, ExistingFileGetsNoSecondHeaderAndIndexesRestart) {
         auto lines = Lines(ReadAll(d.Path(file)));
         ASSERT_EQ(lines.size(), 5u);
         std::vector<std::string> idx;
-        for (size_t i = 1; i < lines.size(); ++i) idx.push_back(lines[i].substr(0, 1));
+        for (size_t i = 1; i < lines.size(); ++i)
+            idx.push_back(lines[i].substr(0, 1));
         EXPECT_EQ(idx, (std::vector<std::string>{"1", "2", "1", "2"}));
         EXPECT_EQ(lines[0].substr(0, 5), "Index");
     }
@@ -190,7 +203,8 @@ TEST(ZapisTextAndCSV, ExistingFileGetsNoSecondHeaderAndIndexesRestart) {
 TEST(ZapisTextAndCSV, RefusedPathsReportTheErrorText) {
     ScratchDir d;
     fs::create_directory(d.Path("dir.csv"));
-    for (const auto& name : {std::string("missing/a.csv"), std::string("dir.csv"), std::string("missing/a.txt")}) {
+    for (const auto& name :
+         {std::string("missing/a.csv"), std::string("dir.csv"), std::string("missing/a.txt")}) {
         SCOPED_TRACE(name);
         TArchivDat a = StateFor(d.Folder(), name, 1, 0);
         EXPECT_EQ(ArchivujVzorek(a, kToday), "Chyba zápisu do souboru");

@@ -45,8 +45,9 @@ Ridky RidkySoubor(const std::string& path, long long velikost, const std::vector
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return Ridky::Chyba;
     bool ok = ::ftruncate(fd, static_cast<off_t>(velikost)) == 0;
-    for (const Usek& u : useky) ok = ok && ZapisNa(fd, u.bajty, u.od);
-    struct stat st{};
+    for (const Usek& u : useky)
+        ok = ok && ZapisNa(fd, u.bajty, u.od);
+    struct stat st {};
     ok = ok && ::fstat(fd, &st) == 0 && st.st_size == velikost;
     ::close(fd);
     if (!ok) return Ridky::Chyba;
@@ -54,7 +55,7 @@ Ridky RidkySoubor(const std::string& path, long long velikost, const std::vector
 }
 
 long long Velikost(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
 }
 
@@ -83,7 +84,8 @@ std::string Bajty(const std::vector<Usek>& v, long long od, size_t n) {
     std::string s(n, '\0');
     for (const Usek& u : v) {
         const long long a = std::max(od, u.od);
-        const long long b = std::min(od + static_cast<long long>(n), u.od + static_cast<long long>(u.bajty.size()));
+        const long long b =
+            std::min(od + static_cast<long long>(n), u.od + static_cast<long long>(u.bajty.size()));
         if (a < b) std::copy_n(u.bajty.data() + (a - u.od), b - a, s.data() + (a - od));
     }
     return s;
@@ -106,7 +108,8 @@ void StejneDo(const std::vector<Usek>& pred, const std::vector<Usek>& po, long l
 uint32_t PocetDBF(const std::string& path) {
     const std::string h = Bajty(Data(path, 8), 0, 8);
     return static_cast<unsigned char>(h[4]) | static_cast<unsigned char>(h[5]) << 8 |
-           static_cast<unsigned char>(h[6]) << 16 | static_cast<uint32_t>(static_cast<unsigned char>(h[7])) << 24;
+           static_cast<unsigned char>(h[6]) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(h[7])) << 24;
 }
 
 const CivilTime kDnes{2041, 6, 7, 8, 9, 10, 0};
@@ -115,21 +118,24 @@ const CivilTime kDnes{2041, 6, 7, 8, 9, 10, 0};
 // Text and CSV
 
 struct TextovyPripad {
-    const char* nazev;     // the case, for the test's name
-    const char* soubor;    // file name: its extension picks the writer
-    long long konec;       // the old end of the file
-    const char* neuplny;   // what a power cut left of the last line, or ""
-    bool synchronizace;    // through the run's sync table, as a run writes
+    const char* nazev;   // the case, for the test's name
+    const char* soubor;  // file name: its extension picks the writer
+    long long konec;     // the old end of the file
+    const char* neuplny; // what a power cut left of the last line, or ""
+    bool synchronizace;  // through the run's sync table, as a run writes
 };
 
-void PrintTo(const TextovyPripad& p, std::ostream* os) { *os << p.nazev; }
+void PrintTo(const TextovyPripad& p, std::ostream* os) {
+    *os << p.nazev;
+}
 
 class VelkyText : public ::testing::TestWithParam<TextovyPripad> {};
 
 TEST_P(VelkyText, AppendsAtTheEndAndLeavesEverythingBefore) {
     const TextovyPripad& p = GetParam();
     ScratchDir d;
-    TArchivDat a = StateFor(d.Folder(), p.soubor, 2, VolbaZahlavi | VolbaIndex | VolbaDatum | VolbaCas);
+    TArchivDat a =
+        StateFor(d.Folder(), p.soubor, 2, VolbaZahlavi | VolbaIndex | VolbaDatum | VolbaCas);
     const bool csv = std::string(p.soubor).ends_with(".csv");
     const std::string zahlavi = (csv ? RadekZahlaviCSV(a) : RadekZahlaviTXT(a)) + "\r\n";
     const std::string radek = (csv ? RadekVzorkuCSV(a) : RadekVzorkuTXT(a)) + "\r\n";
@@ -143,10 +149,11 @@ TEST_P(VelkyText, AppendsAtTheEndAndLeavesEverythingBefore) {
     while (posledni.size() < (1u << 20) + 4096)
         posledni += radek;
     const std::string path = d.Path(p.soubor);
-    const Ridky ridky = RidkySoubor(path, p.konec,
-                     {{0, zahlavi},
-                      {celyKonec - static_cast<long long>(posledni.size()), posledni},
-                      {celyKonec, neuplny}});
+    const Ridky ridky =
+        RidkySoubor(path, p.konec,
+                    {{0, zahlavi},
+                     {celyKonec - static_cast<long long>(posledni.size()), posledni},
+                     {celyKonec, neuplny}});
     ASSERT_NE(ridky, Ridky::Chyba) << "cannot make " << path;
     if (ridky == Ridky::BezDer) {
         GTEST_SKIP() << "the file system of " << d.Folder() << " keeps no sparse files";
@@ -155,7 +162,7 @@ TEST_P(VelkyText, AppendsAtTheEndAndLeavesEverythingBefore) {
 
     TSynchronizace synchronizace(0, false);
     if (p.synchronizace) a.Synchronizace = &synchronizace;
-    a.Ulozeno = 123456788;  // the index goes on from the years before
+    a.Ulozeno = 123456788; // the index goes on from the years before
     ASSERT_EQ(ArchivujVzorek(a, kDnes), "") << a.PricinaChyby;
     if (p.synchronizace) {
         EXPECT_TRUE(synchronizace.Dokonci().empty());
@@ -170,14 +177,15 @@ TEST_P(VelkyText, AppendsAtTheEndAndLeavesEverythingBefore) {
 
 INSTANTIATE_TEST_SUITE_P(
     Archiv, VelkyText,
-    ::testing::Values(TextovyPripad{"TxtPast2GiB", "velky.txt", 2 * GiB + 4321, "", false},
-                      TextovyPripad{"TxtPast4GiB", "velky.txt", 4 * GiB + 4321, "", false},
-                      TextovyPripad{"CsvPast4GiB", "velky.csv", 4 * GiB + 4321, "", false},
-                      TextovyPripad{"CsvPast4GiBSynced", "velky.csv", 4 * GiB + 4321, "", true},
-                      // The torn line is cut off before the append, back to
-                      // an offset past 4 GiB; the second one across it.
-                      TextovyPripad{"TxtTornPast4GiB", "velky.txt", 4 * GiB + 4321, "1\t5.3.20", false},
-                      TextovyPripad{"CsvTornAcross4GiB", "velky.csv", 4 * GiB + 3, "1;5.3.2017;07", true}),
+    ::testing::Values(
+        TextovyPripad{"TxtPast2GiB", "velky.txt", 2 * GiB + 4321, "", false},
+        TextovyPripad{"TxtPast4GiB", "velky.txt", 4 * GiB + 4321, "", false},
+        TextovyPripad{"CsvPast4GiB", "velky.csv", 4 * GiB + 4321, "", false},
+        TextovyPripad{"CsvPast4GiBSynced", "velky.csv", 4 * GiB + 4321, "", true},
+        // The torn line is cut off before the append, back to
+        // an offset past 4 GiB; the second one across it.
+        TextovyPripad{"TxtTornPast4GiB", "velky.txt", 4 * GiB + 4321, "1\t5.3.20", false},
+        TextovyPripad{"CsvTornAcross4GiB", "velky.csv", 4 * GiB + 3, "1;5.3.2017;07", true}),
     [](const auto& info) { return std::string(info.param.nazev); });
 
 // ---------------------------------------------------------------------------
@@ -185,12 +193,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct TabulkovyPripad {
     const char* nazev;
-    long long zaznamu;     // records the file holds
-    long long vHlavicce;   // the header's count (less: unsynced before a power cut)
+    long long zaznamu;   // records the file holds
+    long long vHlavicce; // the header's count (less: unsynced before a power cut)
     bool synchronizace;
 };
 
-void PrintTo(const TabulkovyPripad& p, std::ostream* os) { *os << p.nazev; }
+void PrintTo(const TabulkovyPripad& p, std::ostream* os) {
+    *os << p.nazev;
+}
 
 class VelkaTabulka : public ::testing::TestWithParam<TabulkovyPripad> {};
 
@@ -198,7 +208,8 @@ TEST_P(VelkaTabulka, AppendsTheRecordAndCountsIt) {
     const TabulkovyPripad& p = GetParam();
     ScratchDir d;
     TArchivDat a = StateFor(d.Folder(), "velka.dbf", 1, 0);
-    const std::string hlavicka = HlavickaDBF(a, CivilTime{2030, 1, 2}, static_cast<uint32_t>(p.vHlavicce));
+    const std::string hlavicka =
+        HlavickaDBF(a, CivilTime{2030, 1, 2}, static_cast<uint32_t>(p.vHlavicce));
     const long long h = static_cast<long long>(hlavicka.size());
     const std::string zaznam = ZaznamDBF(a);
     const long long r = static_cast<long long>(zaznam.size());
@@ -208,15 +219,14 @@ TEST_P(VelkaTabulka, AppendsTheRecordAndCountsIt) {
     const long long konec = h + p.zaznamu * r + 1;
     const long long posledni = h + (p.vHlavicce - 2) * r;
     const std::string path = d.Path("velka.dbf");
-    const Ridky ridky = RidkySoubor(path, konec,
-                     {{0, hlavicka + zaznam},
-                      {posledni, zaznam + zaznam},
-                      {konec - 1, std::string(1, '\x1A')}});
+    const Ridky ridky = RidkySoubor(
+        path, konec,
+        {{0, hlavicka + zaznam}, {posledni, zaznam + zaznam}, {konec - 1, std::string(1, '\x1A')}});
     ASSERT_NE(ridky, Ridky::Chyba) << "cannot make " << path;
     if (ridky == Ridky::BezDer) {
         GTEST_SKIP() << "the file system of " << d.Folder() << " keeps no sparse files";
     }
-    const long long ponechano = h + p.vHlavicce * r;  // what stays as it was
+    const long long ponechano = h + p.vHlavicce * r; // what stays as it was
     const std::vector<Usek> pred = Data(path, ponechano);
 
     TSynchronizace synchronizace(0, false);
@@ -230,7 +240,7 @@ TEST_P(VelkaTabulka, AppendsTheRecordAndCountsIt) {
     EXPECT_EQ(PocetDBF(path), static_cast<uint32_t>(p.vHlavicce + 1));
     EXPECT_EQ(Velikost(path), ponechano + r + 1);
     const std::vector<Usek> po = Data(path, Velikost(path));
-    EXPECT_EQ(Bajty(po, 1, 3), std::string("\x29\x06\x07", 3));  // (20)41-06-07
+    EXPECT_EQ(Bajty(po, 1, 3), std::string("\x29\x06\x07", 3)); // (20)41-06-07
     EXPECT_EQ(Bajty(po, ponechano, static_cast<size_t>(r + 1)), ZaznamDBF(a) + '\x1A');
     // Bytes 1..7, the date and the count, are the append's; the rest stays.
     std::vector<Usek> predBezHlavy = pred, poBezHlavy = Data(path, ponechano);
@@ -239,7 +249,9 @@ TEST_P(VelkaTabulka, AppendsTheRecordAndCountsIt) {
     StejneDo(predBezHlavy, poBezHlavy, ponechano);
 }
 
-constexpr long long ZaznamuPres(long long bajtu) { return bajtu / 15 + 1; }  // 15: one channel's record
+constexpr long long ZaznamuPres(long long bajtu) {
+    return bajtu / 15 + 1;
+} // 15: one channel's record
 
 INSTANTIATE_TEST_SUITE_P(
     Archiv, VelkaTabulka,
@@ -250,7 +262,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A power cut left gigabytes of zeros behind the header's count:
         // they are no records, the append goes right after the counted ones.
         TabulkovyPripad{"ZerosPast4GiBBeyondTheCount", ZaznamuPres(4 * GiB), 1000, false},
-        TabulkovyPripad{"ZerosPast2GiBBeyondACountPast2GiB", ZaznamuPres(3 * GiB), ZaznamuPres(2 * GiB), true}),
+        TabulkovyPripad{"ZerosPast2GiBBeyondACountPast2GiB", ZaznamuPres(3 * GiB),
+                        ZaznamuPres(2 * GiB), true}),
     [](const auto& info) { return std::string(info.param.nazev); });
 
 // The record count is 32-bit: a table that holds as many records as it can
@@ -260,12 +273,14 @@ TEST(VelkaTabulka, FullCountIsRefusedAndTheTableLeftAsItWas) {
     TArchivDat a = StateFor(d.Folder(), "plna.dbf", 1, 0);
     const std::string hlavicka = HlavickaDBF(a, CivilTime{2030, 1, 2}, UINT32_MAX);
     const std::string zaznam = ZaznamDBF(a);
-    const long long konec = static_cast<long long>(hlavicka.size()) +
-                            static_cast<long long>(UINT32_MAX) * static_cast<long long>(zaznam.size()) + 1;
+    const long long konec =
+        static_cast<long long>(hlavicka.size()) +
+        static_cast<long long>(UINT32_MAX) * static_cast<long long>(zaznam.size()) + 1;
     const std::string path = d.Path("plna.dbf");
-    const Ridky ridky = RidkySoubor(path, konec,
-                     {{0, hlavicka + zaznam},
-                      {konec - 1 - static_cast<long long>(zaznam.size()), zaznam + '\x1A'}});
+    const Ridky ridky =
+        RidkySoubor(path, konec,
+                    {{0, hlavicka + zaznam},
+                     {konec - 1 - static_cast<long long>(zaznam.size()), zaznam + '\x1A'}});
     ASSERT_NE(ridky, Ridky::Chyba) << "cannot make " << path;
     if (ridky == Ridky::BezDer) {
         GTEST_SKIP() << "the file system of " << d.Folder() << " keeps no sparse files";
@@ -279,4 +294,4 @@ TEST(VelkaTabulka, FullCountIsRefusedAndTheTableLeftAsItWas) {
     StejneDo(pred, Data(path, konec), konec);
 }
 
-}  // namespace
+} // namespace

@@ -386,7 +386,8 @@ class Vypadek : public ::testing::Test {
         const auto [status, vystup] = qxtest::VystupProgramu(argv);
         if (status == 77) {
             // scripts/setup installs both: a reader never run proves nothing.
-            nalezy.push_back("python3-dbfread or python3-pandas is not installed: run scripts/setup");
+            nalezy.push_back(
+                "python3-dbfread or python3-pandas is not installed: run scripts/setup");
         } else if (status != 0) {
             for (size_t p = vystup.find("FAIL "); p != std::string::npos;
                  p = vystup.find("FAIL ", p + 1))

@@ -10,9 +10,9 @@
 
 #include <chrono>
 #include <filesystem>
-#include <string>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "bus/Modbus.h"
@@ -59,9 +59,9 @@ int SpustZarizeni(Potomek& p, std::vector<std::string> volby) {
 // socat joining a pseudo-terminal at `odkaz` to the TCP port; waits for the
 // link to appear.
 void SpustSocat(Potomek& p, const std::string& odkaz, int port) {
-    p.pid = qxtest::SpustProces({"/usr/bin/socat", "pty,raw,echo=0,link=" + odkaz,
-                                 "tcp:127.0.0.1:" + std::to_string(port)},
-                                "/dev/null");
+    p.pid = qxtest::SpustProces(
+        {"/usr/bin/socat", "pty,raw,echo=0,link=" + odkaz, "tcp:127.0.0.1:" + std::to_string(port)},
+        "/dev/null");
     const auto konec = std::chrono::steady_clock::now() + 30s;
     while (!std::filesystem::exists(odkaz) && std::chrono::steady_clock::now() < konec)
         std::this_thread::sleep_for(5ms);
@@ -128,7 +128,7 @@ std::vector<Ocekavani> VsechnyFormaty() {
 }
 
 class Modbus : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         if (h != nullptr) ZavriRozhrani(druh, &h);
     }
@@ -204,13 +204,17 @@ TEST(ModbusDavky, ConsecutiveRegistersOfOneUnitAndFunctionOnly) {
     for (uint16_t r = 0; r < 130; ++r)
         sto.push_back(Kanal(FunkceRegistry, r, "uint16"));
     const Pripad pripady[] = {
-        {"consecutive", {Kanal(3, 0, "uint16"), Kanal(3, 1, "uint32"), Kanal(3, 3, "int16")}, {{0, 4}}},
+        {"consecutive",
+         {Kanal(3, 0, "uint16"), Kanal(3, 1, "uint32"), Kanal(3, 3, "int16")},
+         {{0, 4}}},
         {"a gap no one asked for",
          {Kanal(3, 0, "uint16"), Kanal(3, 2, "uint16")},
          {{0, 1}, {2, 1}}},
         {"the same register twice", {Kanal(3, 5, "bool"), Kanal(3, 5, "bool")}, {{5, 1}}},
         {"inside the registers read", {Kanal(3, 4, "uint32"), Kanal(3, 5, "uint16")}, {{4, 2}}},
-        {"another unit", {Kanal(3, 0, "uint16"), Kanal(3, 1, "uint16", "ABCD", 2)}, {{0, 1}, {1, 1}}},
+        {"another unit",
+         {Kanal(3, 0, "uint16"), Kanal(3, 1, "uint16", "ABCD", 2)},
+         {{0, 1}, {1, 1}}},
         {"another function", {Kanal(3, 0, "uint16"), Kanal(4, 1, "uint16")}, {{0, 1}, {1, 1}}},
         {"backwards", {Kanal(3, 5, "uint16"), Kanal(3, 4, "uint16")}, {{5, 1}, {4, 1}}},
         {"at most 125 registers", sto, {{0, 125}, {125, 5}}},
@@ -426,7 +430,8 @@ TEST_F(Modbus, PollingThreadReadsABatchOnceAndEveryChannelAsItsOwnRead) {
     EXPECT_EQ(kanaly[3].Status, uint8_t(KodVyjimky(TcpBaze, 2) & 0xFF));
     EXPECT_EQ(kanaly[3].KodChyby, KodVyjimky(TcpBaze, 2));
     EXPECT_EQ(kanaly[3].HodnotaS, "0");
-    for (int32_t i = 0; i < 4; ++i) EXPECT_GE(pocitadlo.cteni[i], int(cyklu)) << i;
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_GE(pocitadlo.cteni[i], int(cyklu)) << i;
 }
 
 } // namespace

@@ -170,7 +170,8 @@ TEST(OtevreniPriNedostatkuPameti, TransactionsEndWithTheMemoryCode) {
             t_sledovat = true;
             uint32_t vysledek = 0;
             try {
-                vysledek = PrenosRozhrani(rig->Kind(), h, request.data(), reply.data(), &status, &kod);
+                vysledek =
+                    PrenosRozhrani(rig->Kind(), h, request.data(), reply.data(), &status, &kod);
             } catch (...) {
                 t_sledovat = false;
                 t_doSelhani = -1;

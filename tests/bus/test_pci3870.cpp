@@ -38,12 +38,12 @@ TEST(Pci3870Limit, CommandLimitAtFullWidth) {
         uint32_t baud, timeout_ms, opakovani, limit_ms;
     };
     const Case cases[] = {
-        {9600, 100, 1, 248},             // (100 + 13) * 2 * 1.1 = 248.6
-        {600, 10000, 15, 179520},        // 10200 * 16 * 1.1, beyond 16 bits
-        {115200, 1, 0, 3},               // 3 * 1.1 = 3.3
-        {230400, 100, 0, 124},           // unknown rate: allowance of 9600
-        {9600, 0x10064, 1, 248},         // only the timeout's low 16 bits count
-        {9600, 100, 0x101, 248},         // only the repeats' low 8 bits count
+        {9600, 100, 1, 248},      // (100 + 13) * 2 * 1.1 = 248.6
+        {600, 10000, 15, 179520}, // 10200 * 16 * 1.1, beyond 16 bits
+        {115200, 1, 0, 3},        // 3 * 1.1 = 3.3
+        {230400, 100, 0, 124},    // unknown rate: allowance of 9600
+        {9600, 0x10064, 1, 248},  // only the timeout's low 16 bits count
+        {9600, 100, 0x101, 248},  // only the repeats' low 8 bits count
     };
     for (const Case& c : cases)
         EXPECT_EQ(LimitPrikazuPci3870(c.baud, c.timeout_ms, c.opakovani), c.limit_ms)
@@ -54,7 +54,7 @@ TEST(Pci3870Limit, CommandLimitAtFullWidth) {
 // The driver against the stand-in library
 
 class Pci3870 : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(m_lib.Loaded()) << QX_OX9162_STANDIN; }
     void TearDown() override {
         if (m_h) {
@@ -66,7 +66,8 @@ protected:
                   const std::string& library = QX_OX9162_STANDIN) {
         EXPECT_TRUE(m_lib.Configure(config)) << config;
         TPar par;
-        for (int i = 0; i < 3; ++i) par.Slot[i] = slots[i];
+        for (int i = 0; i < 3; ++i)
+            par.Slot[i] = slots[i];
         par.Zarizeni.OX9162 = library;
         return OvladacUpci3870.Otevri(&m_h, par, nullptr);
     }
@@ -104,7 +105,7 @@ TEST_F(Pci3870, OpenFailuresLeaveAStateThatCloses) {
         const char* config;
         std::array<uint32_t, 3> slots;
         uint32_t kod;
-        bool closes_card;   // the card was opened and is closed again
+        bool closes_card; // the card was opened and is closed again
     };
     const Case cases[] = {
         {"ox9162=none", {}, 514, false},
@@ -239,7 +240,7 @@ TEST_F(Pci3870, ModuleFaultsComeBackAsTheCardsCodes) {
     const Case cases[] = {
         {" fault=5,kind=silence", 4, 0, 1, 0},
         {" fault=5,kind=crc", 9, 0, 1, 0},
-        {" fault=5,kind=crc,count=1", 0, 0x81, 1, 0xD2},   // the repeat succeeds
+        {" fault=5,kind=crc,count=1", 0, 0x81, 1, 0xD2}, // the repeat succeeds
         {" fault=5,kind=error,n=0x85", 0, 0x85, 0, 0xD2},
     };
     for (const Case& c : cases) {
@@ -262,7 +263,8 @@ TEST_F(Pci3870, CommandThatNeverCompletesGives529) {
     EXPECT_EQ(v.ret, 0u);
     EXPECT_EQ(v.kod, 529u);
     EXPECT_EQ(v.status, 0u);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(v.reply[i], 0) << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(v.reply[i], 0) << i;
     EXPECT_EQ(v.reply[16], 0xAA);
     EXPECT_EQ(D().Diag_AktualniZ.Doba485, 0u);
     EXPECT_EQ(D().Diag_ChyboveZ[0].StatusP, 529u);
@@ -296,7 +298,8 @@ TEST_F(Pci3870, FailedReinitialisationLeavesTheCardUnmapped) {
     EXPECT_EQ(v.ret, 0u);
     EXPECT_EQ(v.kod, 521u);
     EXPECT_EQ(v.status, 0u);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(v.reply[i], 0) << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(v.reply[i], 0) << i;
     EXPECT_EQ(D().Baze, 0u);
     EXPECT_EQ(D().Otevreno, 0u);
 

@@ -23,10 +23,10 @@ TEST(Pci3890uLimit, WaitLimit) {
         uint32_t baud, timeout_ms, opakovani, limit_ms;
     };
     const Case cases[] = {
-        {9600, 100, 1, 236},              // (13 + 100) * 2 + 10
-        {600, 10000, 15, 163338},         // (208 + 10000) * 16 + 10
+        {9600, 100, 1, 236},      // (13 + 100) * 2 + 10
+        {600, 10000, 15, 163338}, // (208 + 10000) * 16 + 10
         {1382400, 1, 0, 13},
-        {300, 100, 0, 123},               // unknown rate: allowance of 9600
+        {300, 100, 0, 123}, // unknown rate: allowance of 9600
     };
     for (const Case& c : cases)
         EXPECT_EQ(LimitPrenosuPci3890u(c.baud, c.timeout_ms, c.opakovani), c.limit_ms) << c.baud;
@@ -45,9 +45,9 @@ TEST(Pci3890uRegistry, BlockOffsets) {
 // The driver against the stand-in library
 
 struct Pristup {
-    char smer;        // 'W' or 'R'
+    char smer; // 'W' or 'R'
     uint32_t offset;
-    int hodnota;      // written value, -1 for reads
+    int hodnota; // written value, -1 for reads
 };
 
 // Register accesses out of a call log; other calls are left out.
@@ -69,7 +69,7 @@ std::vector<Pristup> Pristupy(const std::string& log) {
 }
 
 class Pci3890u : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(m_lib.Loaded()) << QX_OX952_STANDIN; }
     void TearDown() override {
         if (m_h) {
@@ -81,7 +81,8 @@ protected:
                   const std::string& library = QX_OX952_STANDIN) {
         EXPECT_TRUE(m_lib.Configure(config)) << config;
         TPar par;
-        for (int i = 0; i < 4; ++i) par.Slot[i] = slots[i];
+        for (int i = 0; i < 4; ++i)
+            par.Slot[i] = slots[i];
         par.Zarizeni.OX952 = library;
         return OvladacUpci3890u.Otevri(&m_h, par, nullptr);
     }
@@ -248,14 +249,15 @@ TEST_F(Pci3890u, TransactionOnEachPortUsesOnlyItsBlock) {
         // position 1014 (246 + 3 * 256), then the start.
         std::vector<int> zapisy;
         for (const Pristup& a : p)
-            if (a.smer == 'W') zapisy.push_back(static_cast<int>(a.offset - blok) * 1000 + a.hodnota);
+            if (a.smer == 'W')
+                zapisy.push_back(static_cast<int>(a.offset - blok) * 1000 + a.hodnota);
         const std::vector<int> ocekavano = {
-            4000,  8000,  28003,                                   // position 0, 3 to register 7
-            5,     0,     2,     0,    0, 0, 0, 0,                 // request bytes
-            4246,  8003,                                           // position 1014
-            0,     0,     8,     0,    1, 0, 200, 0,               // 0, rate 8, repeats 1, 200 ms
-            32000, 36000, 56001,                                   // 0 to 8 and 9, start
-            20000, 24000, 28003,                                   // read position 0, 3 to 7
+            4000,  8000,  28003,                  // position 0, 3 to register 7
+            5,     0,     2,     0, 0, 0, 0,   0, // request bytes
+            4246,  8003,                          // position 1014
+            0,     0,     8,     0, 1, 0, 200, 0, // 0, rate 8, repeats 1, 200 ms
+            32000, 36000, 56001,                  // 0 to 8 and 9, start
+            20000, 24000, 28003,                  // read position 0, 3 to 7
         };
         EXPECT_EQ(zapisy, ocekavano);
         EXPECT_EQ(OvladacUpci3890u.Zavri(&m_h), 0u);
@@ -316,7 +318,8 @@ TEST_F(Pci3890u, TransactionThatNeverCompletesGives613AndTheCardStaysOpen) {
     EXPECT_EQ(v.ret, 0u);
     EXPECT_EQ(v.kod, 613u);
     EXPECT_EQ(v.status, 0u);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(v.reply[i], 0) << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(v.reply[i], 0) << i;
     EXPECT_EQ(D().Diag_AktualniZ.Doba485, 0u);
     // Waited out its limit of (2 + 10) * 1 + 10 ms.
     EXPECT_GE(D().Diag_AktualniZ.DobaRoz, 220u);

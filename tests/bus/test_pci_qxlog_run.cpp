@@ -25,7 +25,7 @@ constexpr const char* kModuly = qxtest::kModulyTriKanalu;
 using qxtest::Precti;
 
 struct Beh {
-    int status = -1;   // exit status; -1 when it had to be killed
+    int status = -1; // exit status; -1 when it had to be killed
     std::string out;
     std::string err;
 };
@@ -39,11 +39,12 @@ struct Karta {
 };
 
 class PciQxlogRun : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_slozka = qxtest::CistaSlozkaTestu("pci_qxlog_");
         std::ofstream ini(m_slozka / "QX_datalogger.ini", std::ios::binary);
-        ini << "[Knihovny]\r\nOX9162=" << QX_OX9162_STANDIN << "\r\nOX952=" << QX_OX952_STANDIN << "\r\n";
+        ini << "[Knihovny]\r\nOX9162=" << QX_OX9162_STANDIN << "\r\nOX952=" << QX_OX952_STANDIN
+            << "\r\n";
     }
     void TearDown() override {
         if (!HasFailure()) fs::remove_all(m_slozka);
@@ -75,7 +76,8 @@ protected:
         argv.insert(argv.end(), slova.begin(), slova.end());
         const std::string errPath = (m_slozka / "stderr.txt").string();
         const std::string outPath = (m_slozka / "stdout.txt").string();
-        const pid_t pid = qxtest::SpustProces(argv, errPath, outPath, {{"QXSIM_CONFIG", cfgPath.string()}});
+        const pid_t pid =
+            qxtest::SpustProces(argv, errPath, outPath, {{"QXSIM_CONFIG", cfgPath.string()}});
         Beh b;
         b.status = qxtest::PockejNaProces(pid);
         b.err = Precti(errPath);
@@ -121,12 +123,14 @@ TEST_F(PciQxlogRun, ReadShowsEachChannelsReply) {
         EXPECT_EQ(b.status, 3) << b.err;
         std::vector<std::string> radky;
         std::istringstream s(b.out);
-        for (std::string r; std::getline(s, r);) radky.push_back(r);
+        for (std::string r; std::getline(s, r);)
+            radky.push_back(r);
         ASSERT_EQ(radky.size(), 3u) << b.out << b.err;
         EXPECT_NE(radky[0].find("0 - OK\tstatus 0x00\tdata"), std::string::npos) << radky[0];
         EXPECT_NE(radky[0].find("value 21.50"), std::string::npos) << radky[0];
         EXPECT_NE(radky[1].find("data D2 04 00 00\tvalue 617.0"), std::string::npos) << radky[1];
-        EXPECT_NE(radky[2].find("Chyba komunikace (4 - Timeout - no reply)"), std::string::npos) << radky[2];
+        EXPECT_NE(radky[2].find("Chyba komunikace (4 - Timeout - no reply)"), std::string::npos)
+            << radky[2];
     }
 }
 

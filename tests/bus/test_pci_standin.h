@@ -10,11 +10,12 @@
 #include "bus/Ovladac.h"
 
 class StandInLibrary {
-public:
+  public:
     explicit StandInLibrary(const char* path) : m_path(path) {
         m_handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
         if (m_handle) {
-            m_configure = reinterpret_cast<int (*)(const char*)>(dlsym(m_handle, "qxsim_configure"));
+            m_configure =
+                reinterpret_cast<int (*)(const char*)>(dlsym(m_handle, "qxsim_configure"));
             m_log = reinterpret_cast<const char* (*)()>(dlsym(m_handle, "qxsim_card_log"));
         }
     }
@@ -29,12 +30,14 @@ public:
 
     bool Loaded() const { return m_handle && m_configure && m_log; }
     // Cards and modules; true when the library understood the text.
-    bool Configure(const std::string& text) { return m_configure && m_configure(text.c_str()) == 0; }
+    bool Configure(const std::string& text) {
+        return m_configure && m_configure(text.c_str()) == 0;
+    }
     // The library calls (and register accesses) since the last look.
     std::string TakeLog() { return m_log ? std::string(m_log()) : std::string(); }
     const std::string& Path() const { return m_path; }
 
-private:
+  private:
     std::string m_path;
     void* m_handle = nullptr;
     int (*m_configure)(const char*) = nullptr;

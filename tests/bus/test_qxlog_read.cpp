@@ -9,9 +9,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <tuple>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "task/Cp1250.h"
@@ -25,15 +25,17 @@ namespace fs = std::filesystem;
 std::vector<std::string> Radky(const std::string& text) {
     std::vector<std::string> out;
     std::istringstream s(text);
-    for (std::string l; std::getline(s, l);) out.push_back(l);
+    for (std::string l; std::getline(s, l);)
+        out.push_back(l);
     return out;
 }
 
 class QxlogRead : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("qx_read_" + std::to_string(getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_dir = fs::temp_directory_path() /
+                ("qx_read_" + std::to_string(getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }
@@ -89,7 +91,8 @@ protected:
 
     // Runs qxlog read (or another command on the task); its exit status and
     // output lines.
-    std::pair<int, std::vector<std::string>> Read(std::vector<std::string> extra = {}, bool with_stderr = false,
+    std::pair<int, std::vector<std::string>> Read(std::vector<std::string> extra = {},
+                                                  bool with_stderr = false,
                                                   const char* prikaz = "read") {
         std::vector<std::string> argv = {QXLOG_PATH, prikaz, (m_dir / "zkouska.qx").string()};
         argv.insert(argv.end(), extra.begin(), extra.end());
@@ -107,19 +110,29 @@ protected:
 std::vector<std::string> Pole(const std::string& line) {
     std::vector<std::string> f;
     std::istringstream s(line);
-    for (std::string x; std::getline(s, x, '\t');) f.push_back(x);
+    for (std::string x; std::getline(s, x, '\t');)
+        f.push_back(x);
     return f;
 }
 
 TEST_F(QxlogRead, EveryFormatAndEveryFault) {
-    Simulator({"module=1,format=float32,value=-123.45,decimals=2", "module=2,format=uint32,value=4000000000",
+    Simulator({"module=1,format=float32,value=-123.45,decimals=2",
+               "module=2,format=uint32,value=4000000000",
                "module=3,format=bool32,source=bits,value=0xA5", "module=4,format=uint32,value=7",
                "fault=4,kind=garbage", "module=5,format=uint32,value=8", "fault=5,kind=falsestart",
-               "module=6,format=uint32,value=9", "fault=6,kind=error,n=0x81", "module=7", "fault=7,kind=silence",
-               "module=8", "fault=8,kind=crc", "module=9", "fault=9,kind=truncated", "module=10",
-               "fault=10,kind=late,n=1200"});
-    Uloha({{1, "float32", 2}, {2, "uint32", 0}, {3, "bool32", 0}, {4, "uint32", 0}, {5, "uint32", 0},
-           {6, "uint32", 0}, {7, "uint32", 0}, {8, "uint32", 0}, {9, "uint32", 0}, {10, "uint32", 0}},
+               "module=6,format=uint32,value=9", "fault=6,kind=error,n=0x81", "module=7",
+               "fault=7,kind=silence", "module=8", "fault=8,kind=crc", "module=9",
+               "fault=9,kind=truncated", "module=10", "fault=10,kind=late,n=1200"});
+    Uloha({{1, "float32", 2},
+           {2, "uint32", 0},
+           {3, "bool32", 0},
+           {4, "uint32", 0},
+           {5, "uint32", 0},
+           {6, "uint32", 0},
+           {7, "uint32", 0},
+           {8, "uint32", 0},
+           {9, "uint32", 0},
+           {10, "uint32", 0}},
           400, 0);
     auto [exit_status, lines] = Read();
     EXPECT_EQ(exit_status, 3);
@@ -175,10 +188,12 @@ TEST_F(QxlogRead, InterfaceThatCannotBeOpened) {
     auto [exit_status, lines] = Read({}, true);
     EXPECT_EQ(exit_status, 2);
     // The code with the device and the system's reason.
-    const std::string ocekavano = "qxlog: the interface could not be opened: 113 - Nelze otevřít port COM7 (" +
-                                  (m_dir / "no-such-tty").string() + ": No such file or directory)";
+    const std::string ocekavano =
+        "qxlog: the interface could not be opened: 113 - Nelze otevřít port COM7 (" +
+        (m_dir / "no-such-tty").string() + ": No such file or directory)";
     bool found = false;
-    for (const std::string& l : lines) found = found || l == ocekavano;
+    for (const std::string& l : lines)
+        found = found || l == ocekavano;
     EXPECT_TRUE(found) << ocekavano;
 }
 
@@ -208,15 +223,17 @@ TEST_F(QxlogRead, JournalAfterTheReads) {
 // qxlog scan: modules at scattered addresses, one silent, one answering
 // with a bad check, one at another peripheral.
 TEST_F(QxlogRead, ScanListsTheAddressesThatAnswered) {
-    Simulator({"module=3,format=uint32,value=0x44332211,status=0x81", "module=12,perif=0,format=uint32,value=5",
-               "module=17", "fault=17,kind=silence", "module=25,perif=2,format=uint32,value=6",
-               "module=29,format=uint32,value=9", "fault=29,kind=crc"});
+    Simulator({"module=3,format=uint32,value=0x44332211,status=0x81",
+               "module=12,perif=0,format=uint32,value=5", "module=17", "fault=17,kind=silence",
+               "module=25,perif=2,format=uint32,value=6", "module=29,format=uint32,value=9",
+               "fault=29,kind=crc"});
     Uloha({{1, "uint32", 0}}, 80, 0);
     auto [exit_status, lines] = Read({"--from", "0", "--to", "30"}, false, "scan");
     EXPECT_EQ(exit_status, 0);
     EXPECT_EQ(lines, (std::vector<std::string>{"3\t81\t11 22 33 44", "12\t00\t05 00 00 00",
                                                "29\t00\t00 00 00 00\t9 - Reply CRC error"}));
-    std::tie(exit_status, lines) = Read({"--from", "20", "--perif", "2", "--to", "26"}, false, "scan");
+    std::tie(exit_status, lines) =
+        Read({"--from", "20", "--perif", "2", "--to", "26"}, false, "scan");
     EXPECT_EQ(exit_status, 0);
     EXPECT_EQ(lines, (std::vector<std::string>{"25\t00\t06 00 00 00"}));
     // Nothing answers: exit 3.
@@ -245,8 +262,12 @@ TEST_F(QxlogRead, ScanOfAnInterfaceThatCannotBeOpenedOrBadArguments) {
     NastavCom7((m_dir / "no-such-tty").string());
     Uloha({{1, "uint32", 0}}, 50, 0);
     EXPECT_EQ(Read({"--from", "1", "--to", "2"}, false, "scan").first, 2);
-    for (std::vector<std::string> extra : std::vector<std::vector<std::string>>{
-             {"--from", "256"}, {"--to", "-1"}, {"--from", "9", "--to", "8"}, {"--perif"}, {"--from", "x"}}) {
+    for (std::vector<std::string> extra :
+         std::vector<std::vector<std::string>>{{"--from", "256"},
+                                               {"--to", "-1"},
+                                               {"--from", "9", "--to", "8"},
+                                               {"--perif"},
+                                               {"--from", "x"}}) {
         EXPECT_EQ(Read(extra, false, "scan").first, 1) << extra[0];
     }
 }
@@ -303,8 +324,12 @@ TEST_F(QxlogRead, ThroughQxsimUsbOnTheKernelFtdiDriver) {
 
 TEST_F(QxlogRead, BadArguments) {
     Uloha({{1, "uint32", 0}, {2, "uint32", 0}}, 100, 0);
-    for (std::vector<std::string> extra : std::vector<std::vector<std::string>>{
-             {"--channel", "2"}, {"--channel", "-1"}, {"--channel"}, {"--repeat", "0"}, {"--repeat", "x"}}) {
+    for (std::vector<std::string> extra :
+         std::vector<std::vector<std::string>>{{"--channel", "2"},
+                                               {"--channel", "-1"},
+                                               {"--channel"},
+                                               {"--repeat", "0"},
+                                               {"--repeat", "x"}}) {
         EXPECT_EQ(Read(extra).first, 1) << extra[0];
     }
 }

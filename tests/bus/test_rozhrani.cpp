@@ -28,7 +28,8 @@ TEST(Rozhrani, TextsThroughTheDispatcher) {
         {7, 4, "neznámý chybový kód"},
         {255, 0, "neznámý chybový kód"},
     };
-    for (const Case& c : cases) EXPECT_EQ(TextChybyRozhrani(c.druh, c.kod), c.text) << int(c.druh) << "/" << c.kod;
+    for (const Case& c : cases)
+        EXPECT_EQ(TextChybyRozhrani(c.druh, c.kod), c.text) << int(c.druh) << "/" << c.kod;
 }
 
 TEST(Rozhrani, UnknownKindGives10AndTouchesNothing) {
@@ -85,8 +86,8 @@ TEST(Parametry, TaskToInterface) {
     ASSERT_TRUE(p);
     EXPECT_EQ(p->KodRozhrani, 0);
     EXPECT_EQ(p->Par.Slot[0], 3u);
-    EXPECT_EQ(p->Par.Slot[1], 0u);   // even parity
-    EXPECT_EQ(p->Par.Slot[2], 0u);   // no gap
+    EXPECT_EQ(p->Par.Slot[1], 0u); // even parity
+    EXPECT_EQ(p->Par.Slot[2], 0u); // no gap
     EXPECT_EQ(p->Par.Zarizeni.CestaPortu(3), "/dev/ttyUSB0");
     EXPECT_EQ(p->Par.Regional, rs);
 

@@ -36,11 +36,12 @@ Bytes Zakladni(uint8_t adresa, uint8_t perif, uint8_t status, std::array<uint8_t
 TEST(SimConfig, ItemsAndTheirFields) {
     Config c;
     std::string error;
-    ASSERT_TRUE(ParseConfig("# two modules\n"
-                            "module=5,perif=2,format=uint32,source=counter,value=10,step=2,status=0x10\n"
-                            "module=6,format=bool32,source=bits,value=0xF0,rotate=4   fault=*,kind=late,n=20\n"
-                            "fault=6,kind=crc,after=2,count=1 line=9600",
-                            c, &error))
+    ASSERT_TRUE(ParseConfig(
+        "# two modules\n"
+        "module=5,perif=2,format=uint32,source=counter,value=10,step=2,status=0x10\n"
+        "module=6,format=bool32,source=bits,value=0xF0,rotate=4   fault=*,kind=late,n=20\n"
+        "fault=6,kind=crc,after=2,count=1 line=9600",
+        c, &error))
         << error;
     ASSERT_EQ(c.modules.size(), 2u);
     EXPECT_EQ(c.modules[0].address, 5);
@@ -61,7 +62,9 @@ TEST(SimConfig, ItemsAndTheirFields) {
     EXPECT_EQ(c.line_baud, 9600u);
 
     // Defaults of the fault sizes; "clear" starts over.
-    ASSERT_TRUE(ParseConfig("clear fault=1,kind=garbage fault=1,kind=truncated fault=1,kind=late fault=1,kind=error", c));
+    ASSERT_TRUE(ParseConfig(
+        "clear fault=1,kind=garbage fault=1,kind=truncated fault=1,kind=late fault=1,kind=error",
+        c));
     EXPECT_TRUE(c.modules.empty());
     ASSERT_EQ(c.faults.size(), 4u);
     EXPECT_EQ(c.faults[0].n, 3u);
@@ -72,10 +75,22 @@ TEST(SimConfig, ItemsAndTheirFields) {
 
 TEST(SimConfig, BadItemsAreRefusedByName) {
     const char* bad[] = {
-        "module",          "module=256",            "module=5,format=float64", "module=5,source=noise",
-        "module=5,perif",  "module=5,decimals=8",   "module=5,value=abc",      "module=5,period=0",
-        "fault=5",         "fault=5,kind=gremlins", "fault=5,kind=error,n=256", "line=fast",
-        "nonsense",        "module=5,colour=red",   "module=-1",                "fault=5,kind=crc,count=-1",
+        "module",
+        "module=256",
+        "module=5,format=float64",
+        "module=5,source=noise",
+        "module=5,perif",
+        "module=5,decimals=8",
+        "module=5,value=abc",
+        "module=5,period=0",
+        "fault=5",
+        "fault=5,kind=gremlins",
+        "fault=5,kind=error,n=256",
+        "line=fast",
+        "nonsense",
+        "module=5,colour=red",
+        "module=-1",
+        "fault=5,kind=crc,count=-1",
     };
     for (const char* item : bad) {
         Config c;
@@ -83,7 +98,7 @@ TEST(SimConfig, BadItemsAreRefusedByName) {
         std::string error;
         EXPECT_FALSE(ParseConfig(std::string("module=2 ") + item, c, &error)) << item;
         EXPECT_NE(error.find(item), std::string::npos) << error;
-        EXPECT_EQ(c.modules.size(), 1u) << item;   // unchanged on an error
+        EXPECT_EQ(c.modules.size(), 1u) << item; // unchanged on an error
     }
 }
 
@@ -116,10 +131,11 @@ TEST(SimEncoding, ValuesInTheModulesFormats) {
 
 TEST(SimAnswer, ValueSources) {
     Simulator sim;
-    ASSERT_TRUE(sim.Configure("module=1,format=uint32,source=counter,value=10,step=5 "
-                              "module=2,format=bool32,source=bits,value=0x81,rotate=1 "
-                              "module=3,format=uint32,source=ramp,value=100,step=10 "
-                              "module=4,format=float32,source=sine,value=5,amp=2,period=8,decimals=3"));
+    ASSERT_TRUE(
+        sim.Configure("module=1,format=uint32,source=counter,value=10,step=5 "
+                      "module=2,format=bool32,source=bits,value=0x81,rotate=1 "
+                      "module=3,format=uint32,source=ramp,value=100,step=10 "
+                      "module=4,format=float32,source=sine,value=5,amp=2,period=8,decimals=3"));
     sim.SetClock([] { return 2.0; });
     auto data = [&](uint8_t a) {
         const RawReply r = sim.AnswerFrame(Ramec(a));
@@ -130,7 +146,7 @@ TEST(SimAnswer, ValueSources) {
     EXPECT_EQ(data(2), (std::array<uint8_t, 4>{0x81, 0, 0, 0}));
     EXPECT_EQ(data(2), (std::array<uint8_t, 4>{0x02, 0x01, 0, 0}));
     EXPECT_EQ(data(3), (std::array<uint8_t, 4>{120, 0, 0, 0}));
-    EXPECT_EQ(data(4), EncodeValue(Format::Float32, 7.0, 3));   // 5 + 2 sin(pi/2)
+    EXPECT_EQ(data(4), EncodeValue(Format::Float32, 7.0, 3)); // 5 + 2 sin(pi/2)
 }
 
 TEST(SimAnswer, FaultsOnTheRawReply) {
@@ -160,7 +176,8 @@ TEST(SimAnswer, FaultsOnTheRawReply) {
     };
     for (const Case& c : cases) {
         Simulator sim;
-        ASSERT_TRUE(sim.Configure(std::string("module=5,perif=2,format=uint32,value=7 ") + c.fault)) << c.fault;
+        ASSERT_TRUE(sim.Configure(std::string("module=5,perif=2,format=uint32,value=7 ") + c.fault))
+            << c.fault;
         const RawReply r = sim.AnswerFrame(Ramec(5, 0, 2));
         EXPECT_EQ(r.bytes, c.bytes) << c.fault;
         EXPECT_EQ(r.delay_ms, c.delay_ms) << c.fault;
@@ -172,9 +189,9 @@ TEST(SimAnswer, RequestsThatGetNoReply) {
     ASSERT_TRUE(sim.Configure("module=5,perif=2"));
     Bytes zla = Ramec(5, 0, 2);
     zla[9] ^= 0xFF;
-    EXPECT_TRUE(sim.AnswerFrame(zla).bytes.empty());                   // wrong CRC
-    EXPECT_TRUE(sim.AnswerFrame(Ramec(5, 0, 3)).bytes.empty());        // no such peripheral
-    EXPECT_TRUE(sim.AnswerFrame(Ramec(6, 0, 2)).bytes.empty());        // no such module
+    EXPECT_TRUE(sim.AnswerFrame(zla).bytes.empty());            // wrong CRC
+    EXPECT_TRUE(sim.AnswerFrame(Ramec(5, 0, 3)).bytes.empty()); // no such peripheral
+    EXPECT_TRUE(sim.AnswerFrame(Ramec(6, 0, 2)).bytes.empty()); // no such module
     EXPECT_TRUE(sim.AnswerFrame(Bytes(zla.begin(), zla.begin() + 9)).bytes.empty());
     EXPECT_EQ(sim.AnswerFrame(Ramec(5, 0xCE, 2)).bytes.size(), 522u);
     EXPECT_EQ(sim.AnswerFrame(Ramec(5, 0xCF, 2)).bytes.size(), 10u);
@@ -185,7 +202,8 @@ TEST(SimAnswer, FaultWindow) {
     Simulator sim;
     ASSERT_TRUE(sim.Configure("module=5 fault=5,kind=silence,after=1,count=2"));
     const bool answered[] = {true, false, false, true, true};
-    for (bool a : answered) EXPECT_EQ(!sim.AnswerFrame(Ramec(5)).bytes.empty(), a);
+    for (bool a : answered)
+        EXPECT_EQ(!sim.AnswerFrame(Ramec(5)).bytes.empty(), a);
 }
 
 TEST(SimDelegated, TransactionsAsADeviceReportsThem) {
@@ -227,12 +245,12 @@ TEST(SimDelegated, TransactionsAsADeviceReportsThem) {
     ASSERT_EQ(d.code, 0u);
     EXPECT_EQ(d.data[0], 1);
     EXPECT_EQ(d.data[15], 15);
-    EXPECT_EQ(d.line_ms, 3u);   // 32 characters at 115200 Bd: 3.3 ms
+    EXPECT_EQ(d.line_ms, 3u); // 32 characters at 115200 Bd: 3.3 ms
 }
 
 TEST(SimCollector, FramesFromAByteStream) {
     const Bytes a = Ramec(5), b = Ramec(6, 0xCD);
-    Bytes stream = {0x00, 0x13};   // line noise before the first frame
+    Bytes stream = {0x00, 0x13}; // line noise before the first frame
     stream.insert(stream.end(), a.begin(), a.end());
     stream.insert(stream.end(), b.begin(), b.end());
     FrameCollector fc;

@@ -22,7 +22,9 @@ uint16_t Crc16Bitove(const uint8_t* p, std::size_t n) {
     uint16_t crc = 0xFFFF;
     for (std::size_t i = 0; i < n; ++i) {
         crc ^= p[i];
-        for (int b = 0; b < 8; ++b) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
+        for (int b = 0; b < 8; ++b)
+            crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001)
+                            : static_cast<uint16_t>(crc >> 1);
     }
     return crc;
 }
@@ -33,18 +35,20 @@ TEST(Crc16, KnownValues) {
         uint16_t crc;
     };
     const Case cases[] = {
-        {{'1', '2', '3', '4', '5', '6', '7', '8', '9'}, 0x4B37},   // check value of CRC-16/MODBUS
+        {{'1', '2', '3', '4', '5', '6', '7', '8', '9'}, 0x4B37}, // check value of CRC-16/MODBUS
         {{}, 0xFFFF},
         {{0x05, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00}, 0xD681},
         {{0x05, 0x00, 0x02, 0x00, 0x10, 0x20, 0x30, 0x40}, 0x2C91},
     };
-    for (const Case& c : cases) EXPECT_EQ(Crc16(c.data.data(), c.data.size()), c.crc);
+    for (const Case& c : cases)
+        EXPECT_EQ(Crc16(c.data.data(), c.data.size()), c.crc);
 }
 
 TEST(Crc16, TableFormAgreesWithBitLoop) {
     std::mt19937 rng(7);
     std::vector<uint8_t> data(1100);
-    for (auto& b : data) b = static_cast<uint8_t>(rng());
+    for (auto& b : data)
+        b = static_cast<uint8_t>(rng());
     for (std::size_t n : {1u, 2u, 7u, 264u, 520u, 1100u})
         EXPECT_EQ(Crc16(data.data(), n), Crc16Bitove(data.data(), n)) << n;
 }
@@ -66,12 +70,13 @@ TEST(Ramec, LengthsByFunctionCode) {
         std::size_t reply_on_line;
     };
     const Case cases[] = {
-        {0x00, 10, 10}, {0x03, 10, 10}, {0xCA, 10, 22}, {0xCB, 10, 10}, {0xCC, 10, 266},
+        {0x00, 10, 10},  {0x03, 10, 10},  {0xCA, 10, 22},  {0xCB, 10, 10}, {0xCC, 10, 266},
         {0xCD, 266, 10}, {0xCE, 10, 522}, {0xCF, 522, 10}, {0xFF, 10, 10},
     };
     for (const Case& c : cases) {
         TBuffer req{};
-        for (std::size_t i = 0; i < req.size(); ++i) req[i] = static_cast<uint8_t>(i * 7);
+        for (std::size_t i = 0; i < req.size(); ++i)
+            req[i] = static_cast<uint8_t>(i * 7);
         req[1] = c.funkce;
         uint8_t frame[MaxDelkaRamce + 2];
         const std::size_t n = SestavPozadavek(req.data(), frame);
@@ -88,8 +93,10 @@ TEST(Ramec, LengthsByFunctionCode) {
 Bytes Odpoved(uint8_t adresa, uint8_t funkce, uint8_t perif, uint8_t status, Bytes data) {
     Bytes r;
     r.reserve(data.size() + 6);
-    for (uint8_t b : {adresa, funkce, perif, status}) r.push_back(b);
-    for (uint8_t b : data) r.push_back(b);
+    for (uint8_t b : {adresa, funkce, perif, status})
+        r.push_back(b);
+    for (uint8_t b : data)
+        r.push_back(b);
     const uint16_t crc = Crc16(r.data(), r.size());
     r.push_back(static_cast<uint8_t>(crc & 0xFF));
     r.push_back(static_cast<uint8_t>(crc >> 8));
@@ -98,31 +105,34 @@ Bytes Odpoved(uint8_t adresa, uint8_t funkce, uint8_t perif, uint8_t status, Byt
 
 Bytes Spoj(std::initializer_list<Bytes> parts) {
     Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 
 TEST(Lovec, StreamsOfTheLine) {
     const Bytes zakladni = Odpoved(5, 0, 2, 0, {0x10, 0x20, 0x30, 0x40});
     Bytes data16(16);
-    for (int i = 0; i < 16; ++i) data16[i] = static_cast<uint8_t>(0xA0 + i);
+    for (int i = 0; i < 16; ++i)
+        data16[i] = static_cast<uint8_t>(0xA0 + i);
     const Bytes dlouha = Odpoved(5, 0xCA, 2, 0, data16);
     struct Case {
         const char* name;
         uint8_t funkce;
         Bytes stream;
         bool complete;
-        Bytes expected;   // the frame the hunter holds when complete
+        Bytes expected; // the frame the hunter holds when complete
     };
     const Case cases[] = {
         {"reply alone", 0, zakladni, true, zakladni},
         {"stray bytes before", 0, Spoj({{0xFF, 0x00, 0x13}, zakladni}), true, zakladni},
         {"false start 05 00 07", 0, Spoj({{0x05, 0x00, 0x07}, zakladni}), true, zakladni},
         {"address twice", 0, Spoj({{0x05}, zakladni}), true, zakladni},
-        {"false start ending on the address", 0, Spoj({{0x05, 0x00, 0x05}, Bytes(zakladni.begin() + 1, zakladni.end())}),
-         true, zakladni},
+        {"false start ending on the address", 0,
+         Spoj({{0x05, 0x00, 0x05}, Bytes(zakladni.begin() + 1, zakladni.end())}), true, zakladni},
         {"bytes after the frame ignored", 0, Spoj({zakladni, {0x05, 0x00, 0x02}}), true, zakladni},
-        {"head of another peripheral", 0, Spoj({Odpoved(5, 0, 3, 0, {1, 2, 3, 4}), zakladni}), true, zakladni},
+        {"head of another peripheral", 0, Spoj({Odpoved(5, 0, 3, 0, {1, 2, 3, 4}), zakladni}), true,
+         zakladni},
         {"last byte missing", 0, Bytes(zakladni.begin(), zakladni.end() - 1), false, {}},
         {"only garbage", 0, Bytes(40, 0x55), false, {}},
         {"long reply 0xCA", 0xCA, Spoj({{0x00}, dlouha}), true, dlouha},
@@ -138,7 +148,8 @@ TEST(Lovec, StreamsOfTheLine) {
         TLovecOdpovedi lovec;
         lovec.Zacni(req.data(), reply);
         bool done = false;
-        for (uint8_t b : c.stream) done = lovec.Vloz(b) || done;
+        for (uint8_t b : c.stream)
+            done = lovec.Vloz(b) || done;
         EXPECT_EQ(done, c.complete) << c.name;
         EXPECT_EQ(lovec.Hotovo(), c.complete) << c.name;
         if (c.complete) {
@@ -165,13 +176,12 @@ TEST(Cas, ElapsedAcrossMidnight) {
         uint32_t od, ted, expected;
     };
     const Case cases[] = {
-        {86'399'990, 5, 15},           // 00:00:00.005 after 23:59:59.990
-        {1000, 1500, 500},
-        {1000, 1000, 0},
-        {0, 86'400'000, 86'400'000},
-        {10, 90'000'000, 86'399'990},   // "now" is capped at one day
+        {86'399'990, 5, 15}, // 00:00:00.005 after 23:59:59.990
+        {1000, 1500, 500},           {1000, 1000, 0},
+        {0, 86'400'000, 86'400'000}, {10, 90'000'000, 86'399'990}, // "now" is capped at one day
     };
-    for (const Case& c : cases) EXPECT_EQ(UplynuloMs(c.od, c.ted), c.expected) << c.od << " " << c.ted;
+    for (const Case& c : cases)
+        EXPECT_EQ(UplynuloMs(c.od, c.ted), c.expected) << c.od << " " << c.ted;
 }
 
 TEST(Cas, MillisecondsOfTheDayAndTimeTexts) {
@@ -201,11 +211,21 @@ TEST(Texty, DriverCodeTable) {
         const char* text;
     };
     const Case cases[] = {
-        {0, "OK"},         {4, "Timeout - no reply"}, {13, "File access error"}, {14, "Unknown error code"},
-        {299, "Unknown error code"}, {300, "OK"},      {309, "Reply CRC error"},    {310, "Memory allocation error"},
-        {312, "Handle error"},       {313, "Own thirteen"}, {314, "Own fourteen"},  {315, "Unknown error code"},
+        {0, "OK"},
+        {4, "Timeout - no reply"},
+        {13, "File access error"},
+        {14, "Unknown error code"},
+        {299, "Unknown error code"},
+        {300, "OK"},
+        {309, "Reply CRC error"},
+        {310, "Memory allocation error"},
+        {312, "Handle error"},
+        {313, "Own thirteen"},
+        {314, "Own fourteen"},
+        {315, "Unknown error code"},
     };
-    for (const Case& c : cases) EXPECT_EQ(TextKoduOvladace(r, c.kod), c.text) << c.kod;
+    for (const Case& c : cases)
+        EXPECT_EQ(TextKoduOvladace(r, c.kod), c.text) << c.kod;
     EXPECT_EQ(r.Konec(), 314u);
 }
 
@@ -217,7 +237,8 @@ TEST(Opakovani, AttemptsAreOnePlusTheLowFourBits) {
     for (const Case& c : cases) {
         EXPECT_EQ(PocetPokusu(c.opakovani), c.pokusu);
         // A failed attempt is followed by another until the limit ...
-        for (uint32_t k = 1; k < c.pokusu; ++k) EXPECT_TRUE(DalsiPokus(4, k, c.opakovani));
+        for (uint32_t k = 1; k < c.pokusu; ++k)
+            EXPECT_TRUE(DalsiPokus(4, k, c.opakovani));
         EXPECT_FALSE(DalsiPokus(4, c.pokusu, c.opakovani));
         // ... and a successful one ends it.
         EXPECT_FALSE(DalsiPokus(0, 1, c.opakovani));
@@ -290,9 +311,9 @@ TEST(Zurnal, StampTextsFollowTheClock) {
     TDataZaklad d;
     d.Par.Regional = RegionalSettings::Czech();
     const CivilTime casy[] = {
-        {2017, 3, 5, 14, 3, 7, 45},   {2017, 3, 5, 14, 3, 7, 999}, {2017, 3, 5, 14, 3, 8, 0},
-        {2017, 3, 5, 14, 4, 8, 0},    {2017, 3, 5, 15, 4, 8, 1},   {2017, 3, 6, 15, 4, 8, 1},
-        {2017, 4, 6, 15, 4, 8, 2},    {2018, 4, 6, 15, 4, 8, 2},   {2018, 4, 6, 15, 4, 8, 7},
+        {2017, 3, 5, 14, 3, 7, 45},      {2017, 3, 5, 14, 3, 7, 999}, {2017, 3, 5, 14, 3, 8, 0},
+        {2017, 3, 5, 14, 4, 8, 0},       {2017, 3, 5, 15, 4, 8, 1},   {2017, 3, 6, 15, 4, 8, 1},
+        {2017, 4, 6, 15, 4, 8, 2},       {2018, 4, 6, 15, 4, 8, 2},   {2018, 4, 6, 15, 4, 8, 7},
         {2017, 12, 31, 23, 59, 59, 998}, {2018, 1, 1, 0, 0, 0, 0},
     };
     const uint8_t req[8] = {5, 0, 2, 0, 0, 0, 0, 0};

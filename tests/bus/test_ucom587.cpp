@@ -37,7 +37,7 @@ TEST(Ucom587, OpenRejectsPortNumbersAndMissingDevices) {
         {0, "/dev/null", 111},
         {256, "/dev/null", 111},
         {7, "/nonexistent/ttyQX", 113},
-        {7, "/dev/null", 113},   // not a terminal
+        {7, "/dev/null", 113}, // not a terminal
     };
     for (const Case& c : cases) {
         int sentinel = 0;
@@ -119,7 +119,7 @@ TEST(Ucom587, LineFormatForEachParityMode) {
         EXPECT_TRUE(t.c_cflag & CSTOPB);
         EXPECT_TRUE(t.c_cflag & CREAD);
         EXPECT_FALSE(t.c_cflag & CRTSCTS);
-        EXPECT_EQ(t.c_iflag, 0u);   // no parity check, no XON/XOFF, no translation
+        EXPECT_EQ(t.c_iflag, 0u); // no parity check, no XON/XOFF, no translation
         EXPECT_EQ(t.c_oflag, 0u);
         EXPECT_EQ(t.c_lflag, 0u);
         EXPECT_EQ(cfgetospeed(&t), speed_t(B19200));
@@ -139,19 +139,18 @@ TEST(Ucom587, LineTimeOfQueuedBytes) {
         uint64_t us;
     };
     const Case cases[] = {
-        {10, 115200, 12, 1042},     // a basic request: 1041.7 us, rounded up
-        {10, 115200, 11, 955},      // the same without parity
-        {10, 9600, 12, 12'500},
-        {266, 9600, 12, 332'500},   // a 0xCD request
+        {10, 115200, 12, 1042}, // a basic request: 1041.7 us, rounded up
+        {10, 115200, 11, 955},  // the same without parity
+        {10, 9600, 12, 12'500},     {266, 9600, 12, 332'500}, // a 0xCD request
         {522, 600, 12, 10'440'000}, // the longest frame at the slowest rate
-        {1, 600, 11, 18'334},
-        {0, 9600, 12, 0},
-        {10, 0, 12, 0},
+        {1, 600, 11, 18'334},       {0, 9600, 12, 0},         {10, 0, 12, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DobaNaLince_us(c.bajtu, c.baud, c.bitu), c.us) << c.bajtu << " B at " << c.baud << " Bd";
+        EXPECT_EQ(DobaNaLince_us(c.bajtu, c.baud, c.bitu), c.us)
+            << c.bajtu << " B at " << c.baud << " Bd";
     // start, 8 data, parity unless mode 3, 2 stop
-    for (uint32_t parita : {0u, 1u, 2u, 7u}) EXPECT_EQ(BituNaZnak(parita), 12u) << parita;
+    for (uint32_t parita : {0u, 1u, 2u, 7u})
+        EXPECT_EQ(BituNaZnak(parita), 12u) << parita;
     EXPECT_EQ(BituNaZnak(3), 11u);
 }
 
@@ -185,21 +184,82 @@ TEST(Ucom587, TransactionsAgainstInjectedFaults) {
         std::array<uint8_t, 4> data;
     };
     const Case cases[] = {
-        {"plain reply", "module=5,format=uint32,value=0x40302010", 200, 2, 0, 0, 0, {0x10, 0x20, 0x30, 0x40}},
-        {"float32 value", "module=5,format=float32,value=-123.45,decimals=2", 200, 2, 0, 0, 0, {0x39, 0x30, 0x80, 0x02}},
-        {"bool32 pattern", "module=5,format=bool32,source=bits,value=0xA5A5", 200, 2, 0, 0, 0, {0xA5, 0xA5, 0, 0}},
-        {"stray bytes first", "module=5,format=uint32,value=7 fault=5,kind=garbage,n=5", 200, 0, 0, 0, 0, {7, 0, 0, 0}},
-        {"false start", "module=5,format=uint32,value=7 fault=5,kind=falsestart", 200, 0, 0, 0, 0, {7, 0, 0, 0}},
-        {"module error status", "module=5,format=uint32,value=7 fault=5,kind=error,n=0x81", 200, 0, 0, 0, 0x81, {7, 0, 0, 0}},
-        {"late within the timeout", "module=5,format=uint32,value=7 fault=5,kind=late,n=30", 400, 0, 0, 0, 0, {7, 0, 0, 0}},
+        {"plain reply",
+         "module=5,format=uint32,value=0x40302010",
+         200,
+         2,
+         0,
+         0,
+         0,
+         {0x10, 0x20, 0x30, 0x40}},
+        {"float32 value",
+         "module=5,format=float32,value=-123.45,decimals=2",
+         200,
+         2,
+         0,
+         0,
+         0,
+         {0x39, 0x30, 0x80, 0x02}},
+        {"bool32 pattern",
+         "module=5,format=bool32,source=bits,value=0xA5A5",
+         200,
+         2,
+         0,
+         0,
+         0,
+         {0xA5, 0xA5, 0, 0}},
+        {"stray bytes first",
+         "module=5,format=uint32,value=7 fault=5,kind=garbage,n=5",
+         200,
+         0,
+         0,
+         0,
+         0,
+         {7, 0, 0, 0}},
+        {"false start",
+         "module=5,format=uint32,value=7 fault=5,kind=falsestart",
+         200,
+         0,
+         0,
+         0,
+         0,
+         {7, 0, 0, 0}},
+        {"module error status",
+         "module=5,format=uint32,value=7 fault=5,kind=error,n=0x81",
+         200,
+         0,
+         0,
+         0,
+         0x81,
+         {7, 0, 0, 0}},
+        {"late within the timeout",
+         "module=5,format=uint32,value=7 fault=5,kind=late,n=30",
+         400,
+         0,
+         0,
+         0,
+         0,
+         {7, 0, 0, 0}},
         {"wrong CRC every time", "module=5 fault=5,kind=crc", 200, 2, 9, 2, 0, {}},
         {"silent module", "module=5 fault=5,kind=silence", 100, 2, 4, 2, 0, {}},
         {"no such module", "module=6", 100, 1, 4, 1, 0, {}},
         {"truncated reply", "module=5 fault=5,kind=truncated,n=9", 100, 0, 4, 0, 0, {}},
         {"late beyond the timeout", "module=5 fault=5,kind=late,n=400", 100, 0, 4, 0, 0, {}},
-        {"answers the second attempt", "module=5,format=uint32,value=9 fault=5,kind=silence,count=1", 100, 2, 0, 1, 0,
+        {"answers the second attempt",
+         "module=5,format=uint32,value=9 fault=5,kind=silence,count=1",
+         100,
+         2,
+         0,
+         1,
+         0,
          {9, 0, 0, 0}},
-        {"CRC right on the third", "module=5,format=uint32,value=9 fault=5,kind=crc,count=2", 100, 2, 0, 2, 0,
+        {"CRC right on the third",
+         "module=5,format=uint32,value=9 fault=5,kind=crc,count=2",
+         100,
+         2,
+         0,
+         2,
+         0,
          {9, 0, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -212,12 +272,13 @@ TEST(Ucom587, TransactionsAgainstInjectedFaults) {
         EXPECT_EQ(v.vraceno, c.kod) << c.name;
         EXPECT_EQ(v.kod, c.kod) << c.name;
         EXPECT_EQ(v.status, c.status) << c.name;
-        EXPECT_EQ((std::array<uint8_t, 4>{v.reply[0], v.reply[1], v.reply[2], v.reply[3]}), c.data) << c.name;
+        EXPECT_EQ((std::array<uint8_t, 4>{v.reply[0], v.reply[1], v.reply[2], v.reply[3]}), c.data)
+            << c.name;
         const TZprava& z = l.Diag().Diag_PosledniZ[0];
         EXPECT_EQ(z.StatusP, c.kod) << c.name;
         EXPECT_EQ(z.Opak, c.opak_made) << c.name;
         EXPECT_EQ(z.StatusR, c.status) << c.name;
-        if (c.kod == 4) {   // every attempt waited out its timeout
+        if (c.kod == 4) { // every attempt waited out its timeout
             EXPECT_GE(ms, static_cast<long>((c.opak_made + 1) * c.timeout)) << c.name;
         }
         if (c.kod != 0) {
@@ -233,14 +294,15 @@ TEST(Ucom587, LongFrames) {
     ASSERT_EQ(NastavRozhrani(Com, l.h, 115200, 500, 0), 0u);
     struct Case {
         uint8_t funkce;
-        std::size_t data_bytes;   // of the reply
+        std::size_t data_bytes; // of the reply
     };
     const Case cases[] = {{0xCA, 16}, {0xCC, 260}, {0xCD, 4}, {0xCE, 516}, {0xCF, 4}};
     for (const Case& c : cases) {
         TBuffer req = Pozadavek(5, c.funkce, 1);
         // A long write carries its data; the module only answers when the CRC
         // over all of it is right.
-        for (std::size_t i = 8; i < 520; ++i) req[i] = static_cast<uint8_t>(i * 3);
+        for (std::size_t i = 8; i < 520; ++i)
+            req[i] = static_cast<uint8_t>(i * 3);
         Vysledek v;
         v.reply.fill(0xEE);
         v.vraceno = PrenosRozhrani(Com, l.h, req.data(), v.reply.data(), &v.status, &v.kod);
@@ -249,7 +311,8 @@ TEST(Ucom587, LongFrames) {
         EXPECT_EQ(v.reply[3], 4);
         // The simulator counts the long data up from byte 4 of the data.
         const std::size_t kopie = std::min<std::size_t>(c.data_bytes, 260);
-        for (std::size_t i = 4; i < kopie; ++i) ASSERT_EQ(v.reply[i], static_cast<uint8_t>(i)) << int(c.funkce) << " " << i;
+        for (std::size_t i = 4; i < kopie; ++i)
+            ASSERT_EQ(v.reply[i], static_cast<uint8_t>(i)) << int(c.funkce) << " " << i;
         // 260 bytes reach the caller, whatever their source; the rest stays.
         EXPECT_EQ(v.reply[259], c.data_bytes > 259 ? 259 % 256 : 0) << int(c.funkce);
         EXPECT_EQ(v.reply[260], 0xEE) << int(c.funkce);
@@ -265,7 +328,8 @@ TEST(Ucom587, OneChannelReadThroughTheDispatcher) {
     EXPECT_EQ(l.Diag().Diag_AktualniZ.Vyslano, (TPole16{5, 0, 2, 0, 1, 2, 3, 4}));
     EXPECT_EQ(status, 0);
     EXPECT_EQ(parametr, 0x81);
-    EXPECT_EQ((std::array<uint8_t, 4>{d0, d1, d2, d3}), (std::array<uint8_t, 4>{0x10, 0x20, 0x30, 0x40}));
+    EXPECT_EQ((std::array<uint8_t, 4>{d0, d1, d2, d3}),
+              (std::array<uint8_t, 4>{0x10, 0x20, 0x30, 0x40}));
 
     // A failed read zeroes the parameter and data bytes.
     ASSERT_EQ(NastavRozhrani(Com, l.h, 9600, 50, 0), 0u);
@@ -276,17 +340,19 @@ TEST(Ucom587, OneChannelReadThroughTheDispatcher) {
 
 TEST(Ucom587, JournalAfterMixedTransactions) {
     // At 9600 Bd a basic exchange takes 20 characters of 12 bits: 25 ms.
-    Linka l("module=5,format=uint32,source=counter,value=100 fault=5,kind=crc,after=2,count=1 line=9600");
+    Linka l("module=5,format=uint32,source=counter,value=100 fault=5,kind=crc,after=2,count=1 "
+            "line=9600");
     ASSERT_EQ(l.Otevri(3), 0u);
     ASSERT_EQ(NastavRozhrani(Com, l.h, 9600, 100, 0), 0u);
     const uint32_t ocekavane[] = {0, 0, 9, 0};
-    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(l.Prenos(Pozadavek(5)).kod, ocekavane[i]) << i;
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(l.Prenos(Pozadavek(5)).kod, ocekavane[i]) << i;
     const TDataZaklad& d = l.Diag();
     EXPECT_EQ(d.Diag_CelkemSend, 4u);
     EXPECT_EQ(d.Diag_CelkemChyb, 1u);
     EXPECT_DOUBLE_EQ(d.Diag_Chybovost, 25.0);
     EXPECT_EQ(d.Diag_PosledniZ[0].Index, 3u);
-    EXPECT_EQ(d.Diag_PosledniZ[0].Prijato[0], 103);   // the counter's fourth value
+    EXPECT_EQ(d.Diag_PosledniZ[0].Prijato[0], 103); // the counter's fourth value
     EXPECT_EQ(d.Diag_PosledniZ[1].StatusP, 9u);
     EXPECT_EQ(d.Diag_ChyboveZ[0].Index, 2u);
     EXPECT_EQ(d.Diag_ChyboveZ[0].Prijato, TPole16{});
@@ -294,7 +360,7 @@ TEST(Ucom587, JournalAfterMixedTransactions) {
     for (int i = 0; i < 4; ++i) {
         const TZprava& z = d.Diag_PosledniZ[i];
         EXPECT_EQ(z.Doba485, z.DobaRoz);
-        EXPECT_GE(z.DobaRoz, 240u);   // tenths of a millisecond
+        EXPECT_GE(z.DobaRoz, 240u); // tenths of a millisecond
         ASSERT_GE(z.Cas.size(), 4u);
         EXPECT_EQ(z.Cas[z.Cas.size() - 4], '.');
         EXPECT_FALSE(z.Datum.empty());
@@ -319,7 +385,8 @@ TEST(Ucom587, GapBetweenExchanges) {
 long CpuMsOfThisThread() {
     rusage u{};
     getrusage(RUSAGE_THREAD, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000L + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000L;
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000L +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000L;
 }
 
 TEST(Ucom587, DeviceVanishingWhileAReplyIsAwaited) {
@@ -381,8 +448,8 @@ TEST(Ucom587, VanishedPortIsTriedAgainWithBackOff) {
 TEST(Ucom587, DeviceBackUnderItsNameIsUsedAgain) {
     // An adapter pulled and plugged in again comes back under the same name:
     // here a link that first points at one simulator, then at another.
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("qx_ucom_" + std::to_string(::getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("qx_ucom_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::filesystem::path link = dir / "ttyQX0";
     qxsim::Simulator sim1, sim2;
@@ -404,7 +471,7 @@ TEST(Ucom587, DeviceBackUnderItsNameIsUsedAgain) {
     s1->Stop();
     const uint32_t ztraceno = PrenosRozhrani(Com, h, req.data(), reply.data(), &status, &kod);
     EXPECT_TRUE(ztraceno == 114u || ztraceno == 115u || ztraceno == 116u) << ztraceno;
-    EXPECT_NE(PrenosRozhrani(Com, h, req.data(), reply.data(), &status, &kod), 0u);   // still gone
+    EXPECT_NE(PrenosRozhrani(Com, h, req.data(), reply.data(), &status, &kod), 0u); // still gone
 
     auto s2 = std::make_unique<qxsim::PtyServer>(sim2);
     ASSERT_TRUE(s2->Start());

@@ -123,7 +123,9 @@ std::string PrvniVzorky(std::string obsah, int typSouboru, size_t n) {
     if (typSouboru == 2) {
         if (obsah.size() < 12) return obsah;
         obsah.replace(1, 7, 7, '\0');
-        const auto u16 = [&](size_t i) { return size_t(uint8_t(obsah[i])) | size_t(uint8_t(obsah[i + 1])) << 8; };
+        const auto u16 = [&](size_t i) {
+            return size_t(uint8_t(obsah[i])) | size_t(uint8_t(obsah[i + 1])) << 8;
+        };
         return obsah.substr(0, u16(8) + n * u16(10));
     }
     size_t konec = 0;
@@ -168,7 +170,8 @@ TEST_F(JakoNativni, RunWritesTheSameArchiveBytes) {
             const fs::path d = Priprav(p, typ);
             const std::string err = (d / "stderr.txt").string();
             const int status = qxtest::PockejNaProces(
-                qxtest::SpustProces({p.cesta, "run", (d / "zkouska.qx").string(), "--samples", "3"}, err),
+                qxtest::SpustProces({p.cesta, "run", (d / "zkouska.qx").string(), "--samples", "3"},
+                                    err),
                 std::chrono::seconds(120));
             EXPECT_EQ(status, 0) << qxtest::Precti(err);
             const std::string jmeno = typ == 2 ? "data.dbf" : typ == 1 ? "data.csv" : "data.txt";

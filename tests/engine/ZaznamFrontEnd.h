@@ -15,7 +15,7 @@
 #include "engine/FrontEnd.h"
 
 class ZaznamFrontEnd : public FrontEnd {
-public:
+  public:
     void RunOnFrontEndThread(const std::function<void()>& procedure) override {
         std::lock_guard<std::mutex> l(m_procedura);
         procedure();
@@ -24,7 +24,8 @@ public:
                       const std::string& panel) override {
         std::lock_guard<std::mutex> l(m_data);
         if (obnov == 0)
-            for (int32_t i = 0; i < pocetKanalu; ++i) prvniObnova.push_back(kanaly[size_t(i)].HodnotaS);
+            for (int32_t i = 0; i < pocetKanalu; ++i)
+                prvniObnova.push_back(kanaly[size_t(i)].HodnotaS);
         ++obnov;
         Pridej(stavyMereni, stav);
         Pridej(panely, panel);
@@ -74,8 +75,7 @@ public:
         if (priUkonceni) priUkonceni();
     }
 
-    template <class F>
-    auto S(F f) {
+    template <class F> auto S(F f) {
         std::lock_guard<std::mutex> l(m_data);
         return f();
     }
@@ -99,7 +99,7 @@ public:
     std::optional<Odpoved> prepsani;
     const TArchivDat* archiv = nullptr;
 
-private:
+  private:
     static void Pridej(std::vector<std::string>& v, const std::string& s) {
         for (const auto& x : v)
             if (x == s) return;

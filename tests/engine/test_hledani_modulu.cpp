@@ -32,7 +32,8 @@ class HledaniModulu : public ::testing::Test {
     // Every step a front end would see until the end.
     std::vector<TPrubehHledani> Sleduj(THledaniModulu& job) {
         std::vector<TPrubehHledani> kroky;
-        do kroky.push_back(job.Cekej(10s));
+        do
+            kroky.push_back(job.Cekej(10s));
         while (!kroky.back().Skonceno);
         return kroky;
     }
@@ -98,7 +99,8 @@ TEST_F(HledaniModulu, CancelEndsAfterTheAddressUnderWay) {
     ASSERT_TRUE(job.Spust(cfg, zarizeni, rs));
     EXPECT_FALSE(job.Spust(cfg, zarizeni, rs));
     TPrubehHledani p;
-    do p = job.Cekej(10s);
+    do
+        p = job.Cekej(10s);
     while (p.Nove.empty() && !p.Skonceno);
     ASSERT_FALSE(p.Skonceno);
     EXPECT_EQ(p.Celkem, 256u);

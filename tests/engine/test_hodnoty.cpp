@@ -19,7 +19,7 @@ struct Float32Case {
 
 TEST(DekodujFloat32, ModuleEncodingsTable) {
     const Float32Case cases[] = {
-        {{0x39, 0x30, 0x80, 0x02}, -12345.0 / 10.0 / 10.0},   // -123.45
+        {{0x39, 0x30, 0x80, 0x02}, -12345.0 / 10.0 / 10.0}, // -123.45
         {{0xFF, 0xFF, 0x7F, 0x00}, 8388607.0},
         {{0xFF, 0xFF, 0xFF, 0x00}, -8388607.0},
         {{0x00, 0x00, 0x80, 0x00}, -0.0},
@@ -58,11 +58,21 @@ TEST(ZaokrouhliNaUint32, HalfToEvenAndLowWord) {
         double x;
         uint32_t expected;
     } cases[] = {
-        {2.5, 2},          {3.5, 4},         {-2.5, 4294967294u}, {2.4999, 2},
-        {2.5000001, 3},    {-1.0, 4294967295u}, {-3.0, 4294967293u}, {0.5, 0},
-        {1.5, 2},          {4294967295.0, 4294967295u}, {4294967296.0, 0}, {4294967297.4, 1},
+        {2.5, 2},
+        {3.5, 4},
+        {-2.5, 4294967294u},
+        {2.4999, 2},
+        {2.5000001, 3},
+        {-1.0, 4294967295u},
+        {-3.0, 4294967293u},
+        {0.5, 0},
+        {1.5, 2},
+        {4294967295.0, 4294967295u},
+        {4294967296.0, 0},
+        {4294967297.4, 1},
         // beyond the 64-bit range: the low word of the exact integer, no trap
-        {1e20, 1661992960u}, {-1e30, 0},
+        {1e20, 1661992960u},
+        {-1e30, 0},
         {std::numeric_limits<double>::quiet_NaN(), 0},
         {std::numeric_limits<double>::infinity(), 0},
     };
@@ -88,7 +98,7 @@ TEST(TextHodnoty, FixedPointHalfAwayFromZero) {
         {0.0, 0, "0"},
         {0.0, 3, "0,000"},
         {-0.0, 2, "0,00"},
-        {-0.004, 2, "0,00"},       // no "-0,00"
+        {-0.004, 2, "0,00"}, // no "-0,00"
         {-0.005, 2, "-0,01"},
         {0.06, 1, "0,1"},
         {0.6, 0, "1"},
@@ -98,7 +108,7 @@ TEST(TextHodnoty, FixedPointHalfAwayFromZero) {
         {9.999, 2, "10,00"},
         {1234567.891, 3, "1234567,891"},
         {8388607.0, 0, "8388607"},
-        {1.005, 2, "1,01"},        // the 16-digit form 1.005000000000000 rounds up
+        {1.005, 2, "1,01"}, // the 16-digit form 1.005000000000000 rounds up
         {2.675, 2, "2,68"},
         {0.1 + 0.2, 7, "0,3000000"},
         {12.5, 7, "12,5000000"},
@@ -179,7 +189,7 @@ TEST(DekodujHodnotu, Bool32MaskAndShiftModulo32) {
     const uint8_t r300[4] = {0x2C, 0x01, 0, 0};
     for (int32_t posun : {4, 36, -28}) {
         SCOPED_TRACE(posun);
-        TKanal k = Kanal("bool32", 3, 100.0, 5.0);   // no scaling, no decimals
+        TKanal k = Kanal("bool32", 3, 100.0, 5.0); // no scaling, no decimals
         k.Maska = 240;
         k.Posun = posun;
         TZivaHodnota h;
@@ -190,7 +200,7 @@ TEST(DekodujHodnotu, Bool32MaskAndShiftModulo32) {
 }
 
 TEST(DekodujHodnotu, UnknownFormatKeepsValueButTakesStatus) {
-    TKanal k = Kanal("Float32", 2);   // compared exactly
+    TKanal k = Kanal("Float32", 2); // compared exactly
     TZivaHodnota h;
     h.HodnotaS = "0";
     h.Status = 9;
@@ -207,9 +217,9 @@ TEST(ChybaHodnoty, PolicyPerFormat) {
         int32_t chybovaHodnota;
         const char* text;
     } cases[] = {
-        {"uint32", 0, "0"},        {"float32", 0, "0,00"}, {"bool32", 0, "0"},
-        {"uint32", 1, "77,50"},    {"float32", 1, "77,50"}, {"bool32", 1, "77,50"},
-        {"uint32", 5, "77,50"},    {"neznamy", 0, "77,50"},
+        {"uint32", 0, "0"},     {"float32", 0, "0,00"},  {"bool32", 0, "0"},
+        {"uint32", 1, "77,50"}, {"float32", 1, "77,50"}, {"bool32", 1, "77,50"},
+        {"uint32", 5, "77,50"}, {"neznamy", 0, "77,50"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.format << " " << c.chybovaHodnota);

@@ -38,7 +38,7 @@ TEST(MaxCekaniUlohy, FrameTimePlusTimeoutTimesAttempts) {
     const struct {
         int32_t baud, timeout, opakovani, expected;
     } cases[] = {
-        {9600, 100, 2, 339}, {4800, 100, 0, 125}, {19200, 10, 1, 34}, {38400, 10, 0, 14},
+        {9600, 100, 2, 339}, {4800, 100, 0, 125},  {19200, 10, 1, 34}, {38400, 10, 0, 14},
         {57600, 1, 15, 64},  {115200, 50, 3, 208}, {1234, 1, 0, 26},
     };
     for (const auto& c : cases) {
@@ -57,8 +57,8 @@ std::condition_variable cv;
 bool drzet = true, vCteni = false;
 // Reads that return at once, good, before the hold begins.
 int volnych = 0;
-void Cti(uint8_t, HNDL, uint8_t, uint8_t, uint8_t, uint8_t& p, uint8_t& d0, uint8_t& d1, uint8_t& d2,
-         uint8_t& d3, uint8_t& status, uint8_t*, TVysledekCteni&) {
+void Cti(uint8_t, HNDL, uint8_t, uint8_t, uint8_t, uint8_t& p, uint8_t& d0, uint8_t& d1,
+         uint8_t& d2, uint8_t& d3, uint8_t& status, uint8_t*, TVysledekCteni&) {
     std::unique_lock<std::mutex> l(m);
     if (volnych > 0) {
         --volnych;
@@ -94,15 +94,17 @@ bool VCteni() {
 } // namespace drzene
 
 class MereniTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         drzene::Obnov();
         slozka = fs::path(::testing::TempDir()) /
-                 ("qx_mereni_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                 ("qx_mereni_" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
                   "_" + std::to_string(::getpid()));
         fs::remove_all(slozka);
         fs::create_directories(slozka);
-        ASSERT_TRUE(sim.Configure("module=1,format=float32,value=21.5 module=2,format=uint32,value=7"));
+        ASSERT_TRUE(
+            sim.Configure("module=1,format=float32,value=21.5 module=2,format=uint32,value=7"));
         std::string chyba;
         ASSERT_TRUE(pty.Start(&chyba)) << chyba;
         zarizeni.ComPorty[4] = pty.Path();
@@ -163,7 +165,8 @@ TEST_F(MereniTest, RecordLimitStopsOnTheTimerTick) {
     std::istringstream s(Precti(slozka / "data.csv"));
     std::string radek;
     uint32_t radky = 0;
-    while (std::getline(s, radek)) ++radky;
+    while (std::getline(s, radek))
+        ++radky;
     EXPECT_EQ(radky, m.PocetZapsanych());
     EXPECT_EQ(archiv.Ulozeno, m.PocetZapsanych());
     EXPECT_LE(m.PocetVzorku() - m.PocetZapsanych(), 1u);
@@ -181,7 +184,8 @@ TEST_F(MereniTest, OverwriteAnsweredNoLeavesEverythingAsItWas) {
     Mereni m(fe, kCz);
     fe.odpoved = false;
     EXPECT_EQ(m.Start(cfg, kanaly, archiv, zarizeni, slozka.string()), VysledekStartu::Zruseno);
-    EXPECT_EQ(fe.otazky, std::vector<std::string>{"Soubor data.csv již existuje.|Opravdu ho chcete přepsat?"});
+    EXPECT_EQ(fe.otazky,
+              std::vector<std::string>{"Soubor data.csv již existuje.|Opravdu ho chcete přepsat?"});
     EXPECT_TRUE(fe.stavy.empty());
     EXPECT_FALSE(m.Bezi());
     EXPECT_EQ(Precti(slozka / "data.csv"), "stary obsah\r\n");
@@ -242,12 +246,14 @@ TEST_F(MereniTest, StopWaitsPastMaxCekaniUntilTheReadHasReturned) {
     std::atomic<bool> uvolneno{false};
     // The read is let go once the stop has said it waits past MaxCekani.
     std::thread uvolni([&] {
-        Pockej([&] {
-            return fe.S([&] {
-                return std::find(fe.stavy.begin(), fe.stavy.end(),
-                                 "Čekání na dokončení přenosu ... 1 s") != fe.stavy.end();
-            });
-        }, std::chrono::milliseconds(60000));
+        Pockej(
+            [&] {
+                return fe.S([&] {
+                    return std::find(fe.stavy.begin(), fe.stavy.end(),
+                                     "Čekání na dokončení přenosu ... 1 s") != fe.stavy.end();
+                });
+            },
+            std::chrono::milliseconds(60000));
         {
             std::lock_guard<std::mutex> l(drzene::m);
             drzene::drzet = false;
@@ -289,7 +295,8 @@ TEST_F(MereniTest, ClosingEndsARunAndIdleCloseTouchesNothing) {
 TEST_F(MereniTest, DestroyingTheRunControlEndsARun) {
     {
         Mereni m(fe, kCz);
-        ASSERT_EQ(m.Start(cfg, kanaly, archiv, zarizeni, slozka.string()), VysledekStartu::Spusteno);
+        ASSERT_EQ(m.Start(cfg, kanaly, archiv, zarizeni, slozka.string()),
+                  VysledekStartu::Spusteno);
         ASSERT_TRUE(Pockej([&] { return m.PocetCyklu() >= 1; }));
     }
     Mereni m(fe, kCz);

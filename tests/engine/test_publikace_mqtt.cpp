@@ -126,7 +126,8 @@ TEST_F(PublikaceMqtt, EverySampleOnceInOrderAtEitherQos) {
         // "offline" is the run's last message, after "stopped".
         ASSERT_TRUE(odb.Pockej([](const auto& z) {
             return std::any_of(z.begin(), z.end(), [](const auto& m) {
-                return m.Tema == "qx-datalogger/Kotelna/status" && m.Obsah == "offline" && !m.Retain;
+                return m.Tema == "qx-datalogger/Kotelna/status" && m.Obsah == "offline" &&
+                       !m.Retain;
             });
         })) << broker.Log();
         const auto zpravy = odb.Zpravy();
@@ -405,7 +406,8 @@ TEST_F(PublikaceMqtt, Windows1250TaskNamePublishesUnderItsUtf8Name) {
     ASSERT_TRUE(broker.Spust()) << broker.Log();
     qxtest::Odberatel odb(broker.Port(), "qx-datalogger/Měření/#");
     ASSERT_TRUE(odb.PockejNaPrihlaseni());
-    cfg.JmenoUlohy = "M\xEC\xF8" "en\xED.qx";
+    cfg.JmenoUlohy = "M\xEC\xF8"
+                     "en\xED.qx";
     TPublikaceMqtt p(RegionalSettings::Czech());
     p.Nastav(Nastaveni(broker.Port()));
     p.ZacatekBehu(cfg, kKanalu);
@@ -438,7 +440,9 @@ TEST_F(PublikaceMqtt, PrefixNoBrokerTakesDropsEverySampleWithItsReason) {
     const std::pair<std::string, const char*> pripady[] = {
         {"zavod/#", "it holds + or #"},
         {"zavod/+/linka", "it holds + or #"},
-        {"zavod/M\xEC\xF8" "en\xED", "it is not valid UTF-8"},
+        {"zavod/M\xEC\xF8"
+         "en\xED",
+         "it is not valid UTF-8"},
         {"zavod\tlinka", "it holds a control character"},
         {std::string(70000, 'x'), "it is longer than 65528 bytes"},
     };

@@ -294,7 +294,8 @@ TEST_F(QxlogMqtt, Windows1250TaskNameArrivesUnderItsUtf8Topic) {
     m.Server = "127.0.0.1";
     m.Port = broker.Port();
     Uloz(&m);
-    const std::string jmeno = "M\xEC\xF8" "en\xED.qx";
+    const std::string jmeno = "M\xEC\xF8"
+                              "en\xED.qx";
     fs::rename(slozka / "test.qx", slozka / jmeno);
     ASSERT_EQ(Pockej(Spust({"--samples", "50"}, {}, jmeno)), 0) << err;
 

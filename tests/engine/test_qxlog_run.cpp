@@ -26,16 +26,15 @@ namespace {
 
 // ch0 float32 21.50, ch1 uint32 1234 x 0.5, ch2 bool32 300 masked and shifted,
 // ch3 a module that never answers, ch4 a module whose replies fail the CRC.
-constexpr const char* kModuly =
-    "module=1,format=float32,value=21.5,decimals=2 "
-    "module=2,format=uint32,value=1234 "
-    "module=3,format=bool32,value=300 "
-    "module=6,format=float32,value=5 "
-    "fault=6,kind=crc";
+constexpr const char* kModuly = "module=1,format=float32,value=21.5,decimals=2 "
+                                "module=2,format=uint32,value=1234 "
+                                "module=3,format=bool32,value=300 "
+                                "module=6,format=float32,value=5 "
+                                "fault=6,kind=crc";
 
 struct Beh {
-    int status = -1;     // exit status, -1 when it had to be killed
-    std::string err;     // standard error
+    int status = -1; // exit status, -1 when it had to be killed
+    std::string err; // standard error
 };
 
 using qxtest::Precti;
@@ -136,7 +135,8 @@ void ZkontrolujText(const fs::path& p, size_t alespon) {
         const std::vector<std::string> dobre = {"21.50", "617.0", "2", "0.0", "0.0"};
         const std::vector<std::string> nuly = {"0.00", "0", "0", "0.0", "0.0"};
         for (size_t j = 0; j < 5; ++j)
-            EXPECT_EQ(r[4 + j], (chyby & (1 << j)) ? nuly[j] : dobre[j]) << "channel " << j << ", line " << i;
+            EXPECT_EQ(r[4 + j], (chyby & (1 << j)) ? nuly[j] : dobre[j])
+                << "channel " << j << ", line " << i;
     }
 }
 
@@ -168,7 +168,8 @@ TEST_F(QxlogRun, EveryArchiveSchemeAndFileType) {
     for (int typ = 0; typ < 3; ++typ) {
         for (int schema = 0; schema <= 4; ++schema) {
             SCOPED_TRACE(::testing::Message() << "scheme " << schema << " " << pripony[typ]);
-            for (const std::string& n : Archivy(slozka)) fs::remove(slozka / n);
+            for (const std::string& n : Archivy(slozka))
+                fs::remove(slozka / n);
             TCFG cfg = Uloha();
             cfg.TypArchivu = schema;
             cfg.TypSouboru = typ;
@@ -191,7 +192,8 @@ TEST_F(QxlogRun, EveryArchiveSchemeAndFileType) {
                 EXPECT_EQ(jmena[1], std::string("QX_001") + pripony[typ]);
                 for (const auto& n : jmena) {
                     SCOPED_TRACE(n);
-                    EXPECT_TRUE(std::regex_match(n, std::regex(std::string("QX_00[0-2]\\") + pripony[typ])));
+                    EXPECT_TRUE(std::regex_match(
+                        n, std::regex(std::string("QX_00[0-2]\\") + pripony[typ])));
                 }
                 if (typ == 2) {
                     ZkontrolujDbf(slozka / jmena[0], 2);
@@ -204,7 +206,8 @@ TEST_F(QxlogRun, EveryArchiveSchemeAndFileType) {
                 // day or month has two
                 ASSERT_LE(jmena.size(), 2u);
                 for (const auto& n : jmena)
-                    EXPECT_TRUE(std::regex_match(n, std::regex(std::string(R"(QX_\d{6}_\d{6}\)") + pripony[typ])))
+                    EXPECT_TRUE(std::regex_match(
+                        n, std::regex(std::string(R"(QX_\d{6}_\d{6}\)") + pripony[typ])))
                         << n;
                 if (jmena.size() == 1) Zkontroluj(slozka / jmena[0], 4);
             }
@@ -219,7 +222,8 @@ TEST_F(QxlogRun, EveryArchiveSchemeAndFileType) {
 TEST_F(QxlogRun, ALeftoverOfAPowerCutIsTakenOrNamed) {
     for (const char* jmeno : {"data.csv", "data.dbf"}) {
         SCOPED_TRACE(jmeno);
-        for (const std::string& n : Archivy(slozka)) fs::remove(slozka / n);
+        for (const std::string& n : Archivy(slozka))
+            fs::remove(slozka / n);
         TCFG cfg = Uloha();
         cfg.TypArchivu = 0;
         cfg.JmenoSouboru = jmeno;
@@ -228,7 +232,8 @@ TEST_F(QxlogRun, ALeftoverOfAPowerCutIsTakenOrNamed) {
         const pid_t mrtvy = ::fork();
         if (mrtvy == 0) ::_exit(0);
         ::waitpid(mrtvy, nullptr, 0);
-        const std::string zbytek = std::string(".") + jmeno + ".novy" + std::to_string(mrtvy) + "-1";
+        const std::string zbytek =
+            std::string(".") + jmeno + ".novy" + std::to_string(mrtvy) + "-1";
         fs::rename(slozka / jmeno, slozka / zbytek);
         const std::string obsah = Precti(slozka / zbytek);
 
@@ -241,7 +246,8 @@ TEST_F(QxlogRun, ALeftoverOfAPowerCutIsTakenOrNamed) {
         EXPECT_FALSE(fs::exists(slozka / zbytek));
         // The leftover's samples, then the run's (a DBF header's date and
         // count and its end mark change).
-        EXPECT_EQ(Precti(slozka / jmeno).compare(8, obsah.size() - 9, obsah, 8, obsah.size() - 9), 0);
+        EXPECT_EQ(Precti(slozka / jmeno).compare(8, obsah.size() - 9, obsah, 8, obsah.size() - 9),
+                  0);
         const std::string po = Precti(slozka / jmeno);
         if (fs::path(jmeno).extension() == ".dbf") {
             ASSERT_GT(po.size(), 12u);
@@ -296,7 +302,7 @@ TEST_F(QxlogRun, SigtermOrSighupMidRunLeavesAWholeDbfTable) {
 
 TEST_F(QxlogRun, SecondsLimitEndsTheRun) {
     TCFG cfg = Uloha();
-    cfg.PeriodaMereni = 1;   // 0.5 s
+    cfg.PeriodaMereni = 1; // 0.5 s
     cfg.JmenoSouboru = "data.csv";
     const auto start = std::chrono::steady_clock::now();
     const Beh b = Spust(cfg, {"--seconds", "1.5"});
@@ -322,7 +328,9 @@ TEST_F(QxlogRun, TaskRecordLimitAndOverwriteQuestion) {
     // the status no restart mends.
     b = Pockej(Spust({}));
     EXPECT_EQ(b.status, 78);
-    EXPECT_NE(b.err.find("Soubor data.txt již existuje. Opravdu ho chcete přepsat?"), std::string::npos) << b.err;
+    EXPECT_NE(b.err.find("Soubor data.txt již existuje. Opravdu ho chcete přepsat?"),
+              std::string::npos)
+        << b.err;
     EXPECT_EQ(Precti(slozka / "data.txt"), prvni);
 
     // With --yes the old file is replaced, not appended to.
@@ -401,14 +409,17 @@ TEST_F(QxlogRun, FailedWritesAreCountedReportedOnceAndEndWithStatus4) {
     // <3>, a channel that starts failing <4>.
     const std::string pricina = (slozka / "chybi/QX_").string();
     EXPECT_NE(b.err.find(pricina), std::string::npos) << b.err;
-    EXPECT_EQ(Vyskytu("\n" + b.err, "\n<3>qxlog: Chyba zápisu do souboru (" + pricina + "000.csv: "),
-              1u)
+    EXPECT_EQ(
+        Vyskytu("\n" + b.err, "\n<3>qxlog: Chyba zápisu do souboru (" + pricina + "000.csv: "), 1u)
         << b.err;
-    EXPECT_EQ(Vyskytu("\n" + b.err, "\n<3>qxlog: Chyba zápisu do souboru (" + pricina + "001.csv: "),
-              1u)
+    EXPECT_EQ(
+        Vyskytu("\n" + b.err, "\n<3>qxlog: Chyba zápisu do souboru (" + pricina + "001.csv: "), 1u)
         << b.err;
-    EXPECT_EQ(Vyskytu("\n" + b.err, "\n<4>qxlog: channel 3 (Kanál 3): read failed: 4 - "), 1u) << b.err;
-    EXPECT_EQ(Vyskytu("\n" + b.err, "\n<3>qxlog: Měření zastaveno (nezapsáno vzorků: 4); Odměřeno: "), 1u) << b.err;
+    EXPECT_EQ(Vyskytu("\n" + b.err, "\n<4>qxlog: channel 3 (Kanál 3): read failed: 4 - "), 1u)
+        << b.err;
+    EXPECT_EQ(
+        Vyskytu("\n" + b.err, "\n<3>qxlog: Měření zastaveno (nezapsáno vzorků: 4); Odměřeno: "), 1u)
+        << b.err;
     std::istringstream radky(b.err);
     for (std::string r; std::getline(radky, r);)
         EXPECT_TRUE(std::regex_search(r, std::regex("^<[346]>qxlog: "))) << r;
@@ -418,7 +429,8 @@ TEST_F(QxlogRun, FailedWritesAreCountedReportedOnceAndEndWithStatus4) {
     const Beh dobre = Spust(cfg, {"--samples", "2"});
     EXPECT_EQ(dobre.status, 0) << dobre.err;
     EXPECT_NE(dobre.err.find("chyby zápisu: 0"), std::string::npos) << dobre.err;
-    EXPECT_EQ(Vyskytu("\n" + dobre.err, "\n<6>qxlog: Měření zastaveno; Odměřeno: "), 1u) << dobre.err;
+    EXPECT_EQ(Vyskytu("\n" + dobre.err, "\n<6>qxlog: Měření zastaveno; Odměřeno: "), 1u)
+        << dobre.err;
     EXPECT_EQ(dobre.err.find("poslední chyba"), std::string::npos) << dobre.err;
 }
 

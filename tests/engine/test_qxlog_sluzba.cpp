@@ -88,8 +88,8 @@ class Oznameni {
             for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
                 if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS)
                     std::memcpy(&kdy, CMSG_DATA(c), sizeof kdy);
-            const auto od = std::chrono::seconds(kdy.tv_sec) + std::chrono::nanoseconds(kdy.tv_nsec) -
-                            m_zacatek.time_since_epoch();
+            const auto od = std::chrono::seconds(kdy.tv_sec) +
+                            std::chrono::nanoseconds(kdy.tv_nsec) - m_zacatek.time_since_epoch();
             {
                 std::lock_guard<std::mutex> l(m_m);
                 m_zpravy.push_back({std::chrono::duration_cast<std::chrono::microseconds>(od),
@@ -306,7 +306,8 @@ TEST_F(QxlogRestart, ExitStatusPerCauseAndTheUnitsRestartRules) {
     ASSERT_EQ(jednotka.Restart, "on-failure");
     ASSERT_EQ(jednotka.Slova.size(), 5u) << "run TASK --append --data DIR";
     EXPECT_EQ(jednotka.Slova[0], "run");
-    EXPECT_NE(std::find(jednotka.Slova.begin(), jednotka.Slova.end(), "--append"), jednotka.Slova.end());
+    EXPECT_NE(std::find(jednotka.Slova.begin(), jednotka.Slova.end(), "--append"),
+              jednotka.Slova.end());
 
     struct Pripad {
         const char* nazev;
@@ -315,8 +316,8 @@ TEST_F(QxlogRestart, ExitStatusPerCauseAndTheUnitsRestartRules) {
         const char* hlaseni;
     } pripady[] = {
         {"no task file", [&] { fs::remove(slozka / "test.qx"); }, 78, "test.qx"},
-        {"a file that is no task",
-         [&] { std::ofstream(slozka / "test.qx") << "[Kanály]\r\n"; }, 78, "is not a task file"},
+        {"a file that is no task", [&] { std::ofstream(slozka / "test.qx") << "[Kanály]\r\n"; }, 78,
+         "is not a task file"},
         {"an archive table whose fields do not fit",
          [&] {
              // A table of three channels, then the task with two.

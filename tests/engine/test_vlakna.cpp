@@ -76,7 +76,8 @@ struct KomFixture : ::testing::Test {
         kanaly = VychoziKanaly();
     }
     std::unique_ptr<TKomThread> Vlakno() {
-        return std::make_unique<TKomThread>(cfg, 0, &dummyHandle, kanaly, stav, fe, kCz, nahrada::Cti);
+        return std::make_unique<TKomThread>(cfg, 0, &dummyHandle, kanaly, stav, fe, kCz,
+                                            nahrada::Cti);
     }
     TCFG cfg;
     TPoleKanal kanaly;
@@ -96,12 +97,13 @@ TEST_F(KomFixture, ChannelsOfEveryFormatAndFailuresInOneCycle) {
     kanaly[3] = Kanal(4, "text", 2);
     kanaly[4] = Kanal(9, "float32", 3);
     // A channel keeps whatever a previous run left until it is first read.
-    for (int i = 0; i < 5; ++i) kanaly[size_t(i)].HodnotaS = "stare";
+    for (int i = 0; i < 5; ++i)
+        kanaly[size_t(i)].HodnotaS = "stare";
     nahrada::odpovedi[1] = {0, {5, 0, 0, 0}};
-    nahrada::odpovedi[2] = {4, {}};                    // no reply
-    nahrada::odpovedi[3] = {0, {0x2C, 0x01, 0, 0}};    // 300
+    nahrada::odpovedi[2] = {4, {}};                 // no reply
+    nahrada::odpovedi[3] = {0, {0x2C, 0x01, 0, 0}}; // 300
     nahrada::odpovedi[4] = {0, {1, 2, 3, 4}};
-    nahrada::odpovedi[9] = {0, {}, true};              // the read raises
+    nahrada::odpovedi[9] = {0, {}, true}; // the read raises
 
     auto v = Vlakno();
     v->Start();
@@ -127,7 +129,8 @@ TEST_F(KomFixture, ChannelsOfEveryFormatAndFailuresInOneCycle) {
     EXPECT_EQ(kanaly[4].Status, 4);
     // The status line follows the most recent read only.
     EXPECT_EQ(fe.stavyMereni,
-              (std::vector<std::string>{"Probíhá měření ...", "Chyba komunikace (4 - Timeout - no reply)"}));
+              (std::vector<std::string>{"Probíhá měření ...",
+                                        "Chyba komunikace (4 - Timeout - no reply)"}));
     EXPECT_EQ(fe.panely, (std::vector<std::string>{"Probíhá měření", "CHYBA"}));
     EXPECT_EQ(fe.posledniStav, "Chyba komunikace (4 - Timeout - no reply)");
 }
@@ -182,15 +185,17 @@ TEST_F(KomFixture, TerminateDuringReadDropsTheRead) {
 // ---------------------------------------------------------------------------
 // The logging period's grid.
 
-CivilTime Cas(int h, int m, int s, int ms, int d = 15) { return CivilTime{2026, 12, d, h, m, s, ms}; }
+CivilTime Cas(int h, int m, int s, int ms, int d = 15) {
+    return CivilTime{2026, 12, d, h, m, s, ms};
+}
 
 TEST(CasNaMrizce, RoundsMillisecondsToThePeriod) {
     const struct {
         int32_t perioda;
         int ms, expected;
     } cases[] = {
-        {1, 123, 123}, {1, 999, 999}, {500, 499, 0}, {500, 500, 500}, {500, 999, 500},
-        {1000, 999, 0}, {60000, 500, 0}, {2, 700, 500},
+        {1, 123, 123},   {1, 999, 999},  {500, 499, 0},   {500, 500, 500},
+        {500, 999, 500}, {1000, 999, 0}, {60000, 500, 0}, {2, 700, 500},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.perioda << " " << c.ms);
@@ -200,7 +205,8 @@ TEST(CasNaMrizce, RoundsMillisecondsToThePeriod) {
 
 TEST(RozdilMs, AcrossMidnightMonthAndYear) {
     EXPECT_EQ(RozdilMs(Cas(23, 59, 59, 900, 15), Cas(0, 0, 0, 100, 16)), 200);
-    EXPECT_EQ(RozdilMs(CivilTime{2026, 12, 31, 23, 59, 59, 999}, CivilTime{2027, 1, 1, 0, 0, 0, 0}), 1);
+    EXPECT_EQ(RozdilMs(CivilTime{2026, 12, 31, 23, 59, 59, 999}, CivilTime{2027, 1, 1, 0, 0, 0, 0}),
+              1);
     EXPECT_EQ(RozdilMs(Cas(10, 0, 1, 0), Cas(10, 0, 0, 0)), -1000);
     EXPECT_GT(RozdilMs(CivilTime{1900, 1, 1, 0, 0, 0, 0}, Cas(0, 0, 0, 0)), 0);
 }
@@ -224,22 +230,24 @@ struct KrokoveHodiny {
         const sys_days dny{days{t / 86400000}};
         const year_month_day ymd{dny};
         const int64_t zbytek = t % 86400000;
-        return CivilTime{int(ymd.year()),         int(unsigned(ymd.month())), int(unsigned(ymd.day())),
-                         int(zbytek / 3600000),   int(zbytek / 60000 % 60),   int(zbytek / 1000 % 60),
+        return CivilTime{int(ymd.year()),          int(unsigned(ymd.month())),
+                         int(unsigned(ymd.day())), int(zbytek / 3600000),
+                         int(zbytek / 60000 % 60), int(zbytek / 1000 % 60),
                          int(zbytek % 1000)};
     }
 };
 
 KrokoveHodiny Hodiny(const CivilTime& start, int64_t krok) {
-    return KrokoveHodiny{std::make_shared<std::atomic<int64_t>>(
-                             RozdilMs(CivilTime{1970, 1, 1, 0, 0, 0, 0}, start)),
-                         krok};
+    return KrokoveHodiny{
+        std::make_shared<std::atomic<int64_t>>(RozdilMs(CivilTime{1970, 1, 1, 0, 0, 0, 0}, start)),
+        krok};
 }
 
 struct FileFixture : ::testing::Test {
     void SetUp() override {
         slozka = std::filesystem::path(::testing::TempDir()) /
-                 ("qx_engine_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                 ("qx_engine_" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
                   "_" + std::to_string(::getpid()));
         std::filesystem::remove_all(slozka);
         std::filesystem::create_directories(slozka);
@@ -273,15 +281,29 @@ TEST_F(FileFixture, SampleTimesFallOnThePeriodsGridAnchoredAtTheFirstSample) {
         int64_t krok;
         std::vector<T> expected;
     } cases[] = {
-        {500, Cas(10, 0, 0, 900), 3,
-         {{2026, 12, 15, 10, 0, 1, 0}, {2026, 12, 15, 10, 0, 1, 500}, {2026, 12, 15, 10, 0, 2, 0},
+        {500,
+         Cas(10, 0, 0, 900),
+         3,
+         {{2026, 12, 15, 10, 0, 1, 0},
+          {2026, 12, 15, 10, 0, 1, 500},
+          {2026, 12, 15, 10, 0, 2, 0},
           {2026, 12, 15, 10, 0, 2, 500}}},
-        {1000, Cas(10, 0, 17, 10), 250,
-         {{2026, 12, 15, 10, 0, 17, 0}, {2026, 12, 15, 10, 0, 18, 0}, {2026, 12, 15, 10, 0, 19, 0}}},
-        {60000, Cas(10, 0, 17, 10), 1000,
-         {{2026, 12, 15, 10, 0, 18, 0}, {2026, 12, 15, 10, 1, 18, 0}, {2026, 12, 15, 10, 2, 18, 0}}},
+        {1000,
+         Cas(10, 0, 17, 10),
+         250,
+         {{2026, 12, 15, 10, 0, 17, 0},
+          {2026, 12, 15, 10, 0, 18, 0},
+          {2026, 12, 15, 10, 0, 19, 0}}},
+        {60000,
+         Cas(10, 0, 17, 10),
+         1000,
+         {{2026, 12, 15, 10, 0, 18, 0},
+          {2026, 12, 15, 10, 1, 18, 0},
+          {2026, 12, 15, 10, 2, 18, 0}}},
         // The clock jumps by an hour at every reading: each reading is due.
-        {2000, Cas(10, 0, 0, 30), 3600000,
+        {2000,
+         Cas(10, 0, 0, 30),
+         3600000,
          {{2026, 12, 15, 11, 0, 0, 0}, {2026, 12, 15, 12, 0, 0, 0}, {2026, 12, 15, 13, 0, 0, 0}}},
     };
     for (const auto& c : cases) {
@@ -297,13 +319,16 @@ TEST_F(FileFixture, SampleTimesFallOnThePeriodsGridAnchoredAtTheFirstSample) {
         TFileThread v(cfg, kanaly, archiv, s, f, kCz, Hodiny(c.start, c.krok));
         v.Start();
         // The count rises before the sample reaches the front end: wait for what it shows.
-        ASSERT_TRUE(Pockej([&] { return f.S([&] { return f.casy.size(); }) >= c.expected.size(); }));
+        ASSERT_TRUE(
+            Pockej([&] { return f.S([&] { return f.casy.size(); }) >= c.expected.size(); }));
         v.Terminate();
         v.Join();
         ASSERT_GE(f.casy.size(), c.expected.size());
-        for (size_t i = 0; i < c.expected.size(); ++i) EXPECT_EQ(f.casy[i], c.expected[i]) << i;
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(f.casy[i], c.expected[i]) << i;
         // Every sample counted, in order, and written.
-        for (size_t i = 0; i < f.vzorky.size(); ++i) EXPECT_EQ(f.vzorky[i], i + 1);
+        for (size_t i = 0; i < f.vzorky.size(); ++i)
+            EXPECT_EQ(f.vzorky[i], i + 1);
         EXPECT_EQ(archiv.Ulozeno, f.vzorky.size());
     }
 }

@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const char* const pripony[] = {".dbf", ".csv", ".txt", ".dat"};
     const std::string path = [&] {
         const char* tmp = std::getenv("TMPDIR");
-        return std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz_cteni_" + std::to_string(::getpid()) +
-               pripony[data[0] & 3];
+        return std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz_cteni_" +
+               std::to_string(::getpid()) + pripony[data[0] & 3];
     }();
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0) std::abort();

@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (kod != 0 && kod != 9) std::abort();
         // A frame the check accepts carries its own CRC.
         const uint16_t crc = Crc16(reply, lovec.Delka - 2);
-        if ((kod == 0) != (reply[lovec.Delka - 2] == (crc & 0xFF) && reply[lovec.Delka - 1] == (crc >> 8)))
+        if ((kod == 0) !=
+            (reply[lovec.Delka - 2] == (crc & 0xFF) && reply[lovec.Delka - 1] == (crc >> 8)))
             std::abort();
     } else if (i != size) {
         std::abort();

@@ -116,11 +116,11 @@ void Archivy() {
     // 2 text (with 4: the hint of a task with index, date and time).
     Zapis("cteni", "tabulka.dbf.bin", std::string(1, '\0') + tabulka);
     Zapis("cteni", "archiv.csv.bin",
-          std::string(1, '\1') +
-              "Index;Datum;\xC8" "as;Chyba 1-32;Teplota;Tlak\r\n"
-              "1;5.3.2017;07:00:00.000;0;21,50;-1,25\r\n"
-              "2;5.3.2017;07:00:01.000;2;21,75;0,00\r\n"
-              "3;5.3.2017;07:00:02");
+          std::string(1, '\1') + "Index;Datum;\xC8"
+                                 "as;Chyba 1-32;Teplota;Tlak\r\n"
+                                 "1;5.3.2017;07:00:00.000;0;21,50;-1,25\r\n"
+                                 "2;5.3.2017;07:00:01.000;2;21,75;0,00\r\n"
+                                 "3;5.3.2017;07:00:02");
     Zapis("cteni", "bez_zahlavi.txt.bin",
           std::string(1, char(2 | 4 | ((VolbaIndex | VolbaDatum | VolbaCas) << 2))) +
               "1\t05.03.2017\t07:00:00.000\t21,50\r\n2\t05.03.2017\t07:00:01.000\t21,75\r\n");

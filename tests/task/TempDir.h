@@ -2,13 +2,13 @@
 // A fresh folder per test, removed with everything in it afterwards.
 
 #include <cstdlib>
-#include <functional>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "tests/common/Proces.h"
 

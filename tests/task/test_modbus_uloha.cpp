@@ -47,8 +47,8 @@ TEST(ModbusUloha, RepairsConnectionKeys) {
 TEST(ModbusUloha, RepairsChannelKeysOnlyInAModbusTask) {
     struct Pripad {
         const char* radky;
-        void (*modbus)(TKanal&);  // after "Funkce" defaults to 3
-        void (*jine)(TKanal&);    // the same lines in a COMx task
+        void (*modbus)(TKanal&); // after "Funkce" defaults to 3
+        void (*jine)(TKanal&);   // the same lines in a COMx task
     };
     const Pripad pripady[] = {
         {"", [](TKanal&) {}, [](TKanal&) {}},
@@ -139,7 +139,9 @@ TEST(ModbusUloha, WritesOnlyTheKeysThatApply) {
             << text;
         // The file in Windows-1250, read back whole.
         const std::string bajty = soubor.Bytes();
-        EXPECT_NE(bajty.find("Po\xF8" "ad\xED slov=CDAB"), std::string::npos);
+        EXPECT_NE(bajty.find("Po\xF8"
+                             "ad\xED slov=CDAB"),
+                  std::string::npos);
         TCFG zpet = VychoziCFG();
         TPoleKanal zpetKanaly = VychoziKanaly();
         const Profil znovu = ZTextu(bajty);

@@ -138,12 +138,16 @@ TEST(TemaMqtt, DefaultFromAnyFileNameIsValidUtf8) {
         std::string jmeno, tema;
     };
     const Pripad pripady[] = {
-        {"M\xEC\xF8" "en\xED.qx", "qx-datalogger/Měření"}, // Windows-1250 bytes
-        {"Měření.qx", "qx-datalogger/Měření"},          // UTF-8 bytes
+        {"M\xEC\xF8"
+         "en\xED.qx",
+         "qx-datalogger/Měření"},              // Windows-1250 bytes
+        {"Měření.qx", "qx-datalogger/Měření"}, // UTF-8 bytes
         {"/data/ulohy/Kotelna.qx", "qx-datalogger/Kotelna"},
-        {"a\x81" "b\x98.qx", "qx-datalogger/a_b_"},      // bytes Windows-1250 leaves unassigned
+        {"a\x81"
+         "b\x98.qx",
+         "qx-datalogger/a_b_"}, // bytes Windows-1250 leaves unassigned
         {"tab\tnl\x7F.qx", "qx-datalogger/tab_nl_"},
-        {"\xC2\x85x.qx", "qx-datalogger/_x"},         // a C1 control in UTF-8
+        {"\xC2\x85x.qx", "qx-datalogger/_x"}, // a C1 control in UTF-8
     };
     for (const Pripad& p : pripady) {
         SCOPED_TRACE(p.jmeno);
@@ -168,7 +172,9 @@ TEST(ChybaTematu, EveryReasonABrokerRefusesAPrefixFor) {
         {"", "it is empty"},
         {"zavod/#", "it holds + or #"},
         {"zavod/+/a", "it holds + or #"},
-        {"M\xEC\xF8" "en\xED", "it is not valid UTF-8"},
+        {"M\xEC\xF8"
+         "en\xED",
+         "it is not valid UTF-8"},
         {std::string("a\0b", 3), "it holds a control character"},
         {"a\tb", "it holds a control character"},
         {"a\xEF\xBF\xBF", "it holds a Unicode non-character"}, // U+FFFF

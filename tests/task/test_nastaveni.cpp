@@ -46,8 +46,7 @@ TEST_F(SettingsFile, SaveCreatesAWindows1250FileAndKeepsOtherSettings) {
     TCFG cfg = VychoziCFG();
     cfg.JmenoUlohy = "Pec.qx";
     ASSERT_EQ(UlozNastaveni(dir.path(), cfg), "");
-    EXPECT_EQ(dir.read("QX_datalogger.ini"),
-              "[M\xEC\xF8ic\xED \xFAloha]\r\nJm\xE9no=Pec.qx\r\n");
+    EXPECT_EQ(dir.read("QX_datalogger.ini"), "[M\xEC\xF8ic\xED \xFAloha]\r\nJm\xE9no=Pec.qx\r\n");
 
     dir.write("QX_datalogger.ini", "[Sériové porty]\nCOM1=/dev/ttyUSB0\n"
                                    "[Měřicí úloha]\nJméno=Stara.qx\n");

@@ -75,7 +75,8 @@ TEST(ProfilRead, NonAsciiLettersMatchOnlyExactly) {
 
 TEST(ProfilRead, ValuesAreCutAt2047Characters) {
     std::string longValue;
-    for (int i = 0; i < 3000; ++i) longValue += "č"; // two bytes each in UTF-8
+    for (int i = 0; i < 3000; ++i)
+        longValue += "č"; // two bytes each in UTF-8
     Profil p = FromBytes("[S]\nK=" + longValue + "\n");
     std::string v = p.ReadString("S", "K", "");
     EXPECT_EQ(v.size(), MaxDelkaHodnoty * 2);
@@ -117,8 +118,8 @@ TEST(ProfilWrite, KeyIntoSectionWithoutKeysFollowsTheHeader) {
 
 TEST(ProfilWrite, ValuesReadBackAsWritten) {
     const std::string values[] = {
-        "plain", "", "  leading and trailing  ", "\"quoted\"", "'single'", "a=b;c",
-        "[not a section]", "Ω and 温度",
+        "plain",    "",      "  leading and trailing  ", "\"quoted\"",
+        "'single'", "a=b;c", "[not a section]",          "Ω and 温度",
     };
     for (const std::string& v : values) {
         Profil p;
@@ -204,7 +205,8 @@ TEST(ProfilEncoding, EachLineKeepsItsOwnLineEnd) {
 
 TEST(ProfilLoad, DamagedBytesNeverFailAndReadAsWhatTheyHold) {
     std::string garbage;
-    for (int i = 0; i < 4096; ++i) garbage += static_cast<char>((i * 7919) & 0xFF);
+    for (int i = 0; i < 4096; ++i)
+        garbage += static_cast<char>((i * 7919) & 0xFF);
     for (const std::string& bytes :
          {garbage, std::string("[", 1), std::string("\0\0\0", 3), std::string("=\n=\n[]\n]\n"),
           std::string("\r\r\r\n\n"), std::string("[S]\nK=\""), std::string("\xEF\xBB\xBF"),
@@ -245,11 +247,12 @@ TEST_F(ProfilFile, SaveReplacesTheFileAndLeavesNoTemporaryBehind) {
     p.WriteString("S", "K", "2");
     EXPECT_EQ(p.Save(dir.file("a.ini")), "");
     EXPECT_EQ(dir.read("a.ini"), "[S]\nK=2\n");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(dir.file("a.ini").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u); // the file keeps its permissions
     int entries = 0;
-    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path()))
+        ++entries;
     EXPECT_EQ(entries, 1);
 }
 
@@ -274,7 +277,8 @@ TEST_F(ProfilFile, SaveToANameWithoutFolderWritesIntoTheCurrentFolder) {
     EXPECT_EQ(error, "");
     EXPECT_EQ(dir.read("plain.ini"), "[S]\r\nK=v\r\n");
     int entries = 0;
-    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path()))
+        ++entries;
     EXPECT_EQ(entries, 1);
 }
 
@@ -318,6 +322,7 @@ TEST_F(ProfilFile, SaveOntoAFullDiskKeepsTheOldFile) {
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(dir.read("a.ini"), "[S]\nK=old\n");
     int entries = 0;
-    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path()))
+        ++entries;
     EXPECT_EQ(entries, 1); // the half-written new file is gone
 }

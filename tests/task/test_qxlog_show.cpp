@@ -114,7 +114,8 @@ TEST_F(QxlogShow, PrintsADamagedWindowsFileAsLoadedAndRepaired) {
 // status no restart mends, its line marked as a failure for the journal.
 TEST_F(QxlogShow, FileWithoutTaskKeysIsRefused) {
     std::string garbage;
-    for (int i = 0; i < 2000; ++i) garbage += static_cast<char>((i * 131) & 0xFF);
+    for (int i = 0; i < 2000; ++i)
+        garbage += static_cast<char>((i * 131) & 0xFF);
     dir.write("Smeti.qx", garbage);
     dir.write("Poznamky.qx", "[Poznámky]\nRozhraní=COMx\nAdresa=1\n");
     for (const char* soubor : {"Smeti.qx", "Poznamky.qx"})

@@ -22,7 +22,10 @@ TEST(Cp1250, CzechLettersRoundTripAndForeignOnesBecomeQuestionMarks) {
     EXPECT_TRUE(lossless);
     EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xC8); // Č
     EXPECT_EQ(Cp1250ToUtf8(bytes), czech);
-    EXPECT_EQ(Utf8ToCp1250("a\xE2\x88\x9E" "b", &lossless), "a?b"); // infinity sign
+    EXPECT_EQ(Utf8ToCp1250("a\xE2\x88\x9E"
+                           "b",
+                           &lossless),
+              "a?b"); // infinity sign
     EXPECT_FALSE(lossless);
     EXPECT_TRUE(IsValidUtf8(czech));
     EXPECT_FALSE(IsValidUtf8(bytes));
@@ -41,8 +44,10 @@ class ScopedLcAll {
         ::setenv("LC_ALL", value, 1);
     }
     ~ScopedLcAll() {
-        if (m_old) ::setenv("LC_ALL", m_old->c_str(), 1);
-        else ::unsetenv("LC_ALL");
+        if (m_old)
+            ::setenv("LC_ALL", m_old->c_str(), 1);
+        else
+            ::unsetenv("LC_ALL");
     }
 
   private:

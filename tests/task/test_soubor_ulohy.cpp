@@ -47,9 +47,9 @@ TCFG StartCfg() {
 
 TEST(NactiUlohu, RepairsEveryValueIntoItsRange) {
     struct Case {
-        const char* pripojeni;  // lines after "Rozhraní=COMx" unless they set it
+        const char* pripojeni; // lines after "Rozhraní=COMx" unless they set it
         const char* konfigurace;
-        void (*expect)(TCFG&);  // turns the start record into the expected one
+        void (*expect)(TCFG&); // turns the start record into the expected one
     };
     // Every case also shows that a missing base address loads 768 whatever
     // the record held, and that missing keys keep the record's values.
@@ -80,7 +80,9 @@ TEST(NactiUlohu, RepairsEveryValueIntoItsRange) {
         {"LAN timeout=0\n", "", [](TCFG& c) { c.QX3870U_Timeout = 1000; }},
         {"LAN timeout=65536\n", "", [](TCFG& c) { c.QX3870U_Timeout = 1000; }},
         {"Výběr=2\nBUS=256\nSLOT=-1\nEUART=4\n", "",
-         [](TCFG& c) { c.PCI3890U_Vyber = c.PCI3890U_BUS = c.PCI3890U_SLOT = c.PCI3890U_EUART = 0; }},
+         [](TCFG& c) {
+             c.PCI3890U_Vyber = c.PCI3890U_BUS = c.PCI3890U_SLOT = c.PCI3890U_EUART = 0;
+         }},
         {"Výběr=1\nBUS=255\nSLOT=17\nEUART=3\n", "",
          [](TCFG& c) {
              c.PCI3890U_Vyber = 1;
@@ -141,8 +143,7 @@ TEST(NactiUlohu, RepairsEveryValueIntoItsRange) {
         std::string pripojeni = c.pripojeni;
         if (pripojeni.find("Rozhraní=") == std::string::npos)
             pripojeni = "Rozhraní=COMx\n" + pripojeni;
-        const Profil p =
-            FromText("[Připojení]\n" + pripojeni + "[Konfigurace]\n" + c.konfigurace);
+        const Profil p = FromText("[Připojení]\n" + pripojeni + "[Konfigurace]\n" + c.konfigurace);
         TCFG cfg = StartCfg();
         TCFG expected = StartCfg();
         expected.PCI587_Baze = 768;
@@ -166,7 +167,8 @@ TEST(NactiUlohu, AbsentWhenRozhraniIsMissingOrTheSentinel) {
 // task file has; anything else is no task.
 TEST(JeSouborUlohy, ByTheKeysTheReadersGoBy) {
     std::string nahodne;
-    for (int i = 0; i < 1000; ++i) nahodne += char((i * 131 + 7) & 0xFF);
+    for (int i = 0; i < 1000; ++i)
+        nahodne += char((i * 131 + 7) & 0xFF);
     const struct {
         const char* popis;
         std::string text;
@@ -197,7 +199,7 @@ TEST(NactiKanaly, RepairsEveryChannelValue) {
         {"", [](TKanal&) {}},
         {"Adresa=300\n", [](TKanal& k) { k.Adresa = 44; }}, // the low 8 bits, no range check
         {"Adresa=-1\n", [](TKanal& k) { k.Adresa = 255; }},
-        {"Adresa=x\n", [](TKanal& k) { k.Adresa = 1; }},     // unreadable keeps the current value
+        {"Adresa=x\n", [](TKanal& k) { k.Adresa = 1; }}, // unreadable keeps the current value
         {"Funkce=3\nPeriferie=256\n", [](TKanal& k) { k.Funkce = 3, k.Perif = 0; }},
         {"Název=Teplota pece\n", [](TKanal& k) { k.Nazev = "Teplota pece"; }},
         {"Desetinná místa=9\n", [](TKanal& k) { k.Desetiny = 7; }},
@@ -207,8 +209,10 @@ TEST(NactiKanaly, RepairsEveryChannelValue) {
         {"Formát=int16\n", [](TKanal& k) { k.Format = "uint32"; }},
         {"Formát=\n", [](TKanal& k) { k.Format = "uint32"; }},
         {"Konstanta K=0.5\n", [](TKanal& k) { k.KonstK = 0.5; }},
-        {"Konstanta K=0,5\nKonstanta Q=-1.25\n", [](TKanal& k) { k.KonstK = 0.5, k.KonstQ = -1.25; }},
-        {"Konstanta K=2,5E20\nKonstanta Q=1E-5\n", [](TKanal& k) { k.KonstK = 2.5e20, k.KonstQ = 1e-5; }},
+        {"Konstanta K=0,5\nKonstanta Q=-1.25\n",
+         [](TKanal& k) { k.KonstK = 0.5, k.KonstQ = -1.25; }},
+        {"Konstanta K=2,5E20\nKonstanta Q=1E-5\n",
+         [](TKanal& k) { k.KonstK = 2.5e20, k.KonstQ = 1e-5; }},
         {"Konstanta K=abc\nKonstanta Q=2.5\n", [](TKanal& k) { k.KonstK = 1.0, k.KonstQ = 0.0; }},
         {"Konstanta K=2\nKonstanta Q=\n", [](TKanal& k) { k.KonstK = 1.0, k.KonstQ = 0.0; }},
         {"Konstanta Q=0,25\n", [](TKanal& k) { k.KonstK = 1.0, k.KonstQ = 0.25; }},
@@ -462,7 +466,8 @@ TEST_F(TaskFile, FewerChannelsLeaveHigherSectionsAndFunkceStaysOnlyInTheSameFile
     cfg.JmenoUlohy = "Pet.qx";
     cfg.PocetKanalu = 5;
     TPoleKanal table = VychoziKanaly();
-    for (int k = 0; k < 5; ++k) table[static_cast<size_t>(k)].Nazev = "Stary " + std::to_string(k);
+    for (int k = 0; k < 5; ++k)
+        table[static_cast<size_t>(k)].Nazev = "Stary " + std::to_string(k);
     ASSERT_EQ(UlozUlohu(dir.path(), cfg, cz), "");
     ASSERT_EQ(UlozKanaly(dir.path(), cfg, table, cz), "");
     {
@@ -474,7 +479,8 @@ TEST_F(TaskFile, FewerChannelsLeaveHigherSectionsAndFunkceStaysOnlyInTheSameFile
     }
 
     cfg.PocetKanalu = 3;
-    for (int k = 0; k < 3; ++k) table[static_cast<size_t>(k)].Nazev = "Novy " + std::to_string(k);
+    for (int k = 0; k < 3; ++k)
+        table[static_cast<size_t>(k)].Nazev = "Novy " + std::to_string(k);
     ASSERT_EQ(UlozUlohu(dir.path(), cfg, cz), "");
     ASSERT_EQ(UlozKanaly(dir.path(), cfg, table, cz), "");
 

@@ -34,7 +34,10 @@ TEST(VychoziUloha, TableHoldsDefaultsUpTo255AndAnEmptySpare) {
 }
 
 TEST(VychoziUloha, InterfaceNamesMapToKinds) {
-    struct Case { const char* name; std::optional<uint8_t> kind; };
+    struct Case {
+        const char* name;
+        std::optional<uint8_t> kind;
+    };
     for (auto c : {Case{"COMx", 0}, Case{"USB-3870", 1}, Case{"QX-3870U", 2}, Case{"QX-3870", 2},
                    Case{"PCI-3870", 3}, Case{"PCI-3890U", 4}, Case{"PCI-587", std::nullopt},
                    Case{"comx", std::nullopt}, Case{"", std::nullopt}}) {

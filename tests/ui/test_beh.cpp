@@ -23,7 +23,8 @@ namespace {
 std::vector<std::string> Radky(const std::string& cesta) {
     std::ifstream in(cesta);
     std::vector<std::string> r;
-    for (std::string s; std::getline(in, s);) r.push_back(s);
+    for (std::string s; std::getline(in, s);)
+        r.push_back(s);
     return r;
 }
 

@@ -272,7 +272,7 @@ TEST_F(VyhledatModulyTest, CancelEndsTheScanSoon) {
     EXPECT_LT(prohledano, 256);
     EXPECT_TRUE(d.Zprava().startsWith(QString("Hledání zrušeno po %1 adresách").arg(prohledano)))
         << d.Zprava().toStdString();
-    ASSERT_EQ(d.Nalezene().size(), prohledano > 9 ? 2u : 1u);  // from address 0 on
+    ASSERT_EQ(d.Nalezene().size(), prohledano > 9 ? 2u : 1u); // from address 0 on
     EXPECT_EQ(d.Nalezene()[0].Adresa, 3);
 }
 

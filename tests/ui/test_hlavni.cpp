@@ -770,10 +770,10 @@ TEST_F(HlavniTest, TabFollowsTheScreenColumnByColumn) {
                                    "ButtonVyhledat", "ComboBox1", "ComboBox4", "ComboBox5", "Edit4",
                                    // right column: archive files, values, the end
                                    "ComboBox6", "Edit10", "Button8", "Edit11", "ComboBox7",
-                                   "Edit12", "Edit13", "ComboBoxKodovani", "ButtonMqtt", "CheckBox1", "CheckBox2",
-                                   "CheckBox3", "CheckBox4", "CheckBox5", "StringGrid1",
-                                   "ButtonTrend", "ButtonProhlizec", "ButtonDiagnostika",
-                                   "Button2", "Panel5", "Button3",
+                                   "Edit12", "Edit13", "ComboBoxKodovani", "ButtonMqtt",
+                                   "CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5",
+                                   "StringGrid1", "ButtonTrend", "ButtonProhlizec",
+                                   "ButtonDiagnostika", "Button2", "Panel5", "Button3",
                                    // and round again
                                    "Button5"};
     Tlacitko(w(), "Button5")->setFocus(Qt::TabFocusReason);
@@ -1171,7 +1171,8 @@ TEST_F(HlavniTest, UnsavedEditsAreOfferedForSavingOnEveryWayOut) {
         EXPECT_EQ(otazky.contains(otazka), c.zmena)
             << c.nazev << ": " << otazky.join(" / ").toStdString();
         EXPECT_EQ(okno->isVisible(), !c.ukonceno) << c.nazev;
-        if (!c.ukonceno) EXPECT_EQ(Edit(w(), "Edit5")->text(), "7") << c.nazev << ": the edit stays";
+        if (!c.ukonceno)
+            EXPECT_EQ(Edit(w(), "Edit5")->text(), "7") << c.nazev << ": the edit stays";
         TCFG ulozena = VychoziCFG();
         ulozena.JmenoUlohy = "Pec.qx";
         NactiUlohu(slozka, ulozena, kCz);

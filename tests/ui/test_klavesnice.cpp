@@ -3,7 +3,6 @@
 // has; the value grid is a stop of Tab and opens its menu from the keyboard.
 #include <QAbstractButton>
 #include <QContextMenuEvent>
-#include <QScrollBar>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -13,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -77,8 +77,7 @@ void KontrolujJedinecnost(const QStringList& texty, const std::string& kde) {
         const QString klavesa = k.toString(QKeySequence::PortableText);
         if (vzato.contains(klavesa))
             ADD_FAILURE() << kde << ": " << klavesa.toStdString() << " is both \""
-                          << vzato[klavesa].toStdString() << "\" and \"" << t.toStdString()
-                          << "\"";
+                          << vzato[klavesa].toStdString() << "\" and \"" << t.toStdString() << "\"";
         else
             vzato[klavesa] = t;
     }
@@ -106,8 +105,8 @@ struct Okno {
 // QWidget subclass declared in ui/ is a window of its own.
 std::set<std::string> TridyOken() {
     std::set<std::string> tridy;
-    const QRegularExpression re(
-        QStringLiteral(R"(\bclass\s+(\w+)\s*(?:final\s*)?:\s*public\s+(?:QDialog|QMainWindow|QWidget)\b)"));
+    const QRegularExpression re(QStringLiteral(
+        R"(\bclass\s+(\w+)\s*(?:final\s*)?:\s*public\s+(?:QDialog|QMainWindow|QWidget)\b)"));
     const QDir ui(QStringLiteral(QX_ZDROJE_UI));
     for (const QString& h : ui.entryList({QStringLiteral("*.h")}, QDir::Files)) {
         QFile f(ui.filePath(h));
@@ -133,8 +132,8 @@ std::vector<Okno> OknaProgramu(TStatistikaLinky& statistika, TTrend& trend) {
                      okno.ComboBox3Change();
                      Combo(&okno, "ComboBox6")->setCurrentIndex(a);
                      okno.ComboBox6Change();
-                     KontrolujOkno(&okno, jazyk + ", main window, interface " +
-                                              std::to_string(r) + ", archive " + std::to_string(a));
+                     KontrolujOkno(&okno, jazyk + ", main window, interface " + std::to_string(r) +
+                                              ", archive " + std::to_string(a));
                  }
              auto pismeno = [&okno] {
                  return QKeySequence::mnemonic(Tlacitko(&okno, "Button2")->text()).toString();
@@ -308,7 +307,8 @@ TEST(Klavesnice, ValueGridIsAStopOfTabAndOpensItsMenuFromTheKeyboard) {
     QTest::keyClick(g, Qt::Key_End);
     EXPECT_GT(g->verticalScrollBar()->value(), 0);
     EXPECT_EQ(otevrena([g] {
-                  QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(0, 0), g->mapToGlobal(QPoint(0, 0)));
+                  QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(0, 0),
+                                      g->mapToGlobal(QPoint(0, 0)));
                   QApplication::sendEvent(g, &e);
               }),
               19);

@@ -679,8 +679,8 @@ TEST(Prohlizec, ABurstOfWheelStepsOrDragMovesIsDrawnOnce) {
                       Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(&g, &e);
     }
-    EXPECT_NEAR(g.X1() - g.X0(), sirka0 * std::pow(g.axisRect()->rangeZoomFactor(Qt::Horizontal), 5),
-                sirka0 * 1e-9)
+    EXPECT_NEAR(g.X1() - g.X0(),
+                sirka0 * std::pow(g.axisRect()->rangeZoomFactor(Qt::Horizontal), 5), sirka0 * 1e-9)
         << "each step zooms at once";
     ASSERT_TRUE(CekejNa([&] { return kresleni > 0; }, 10000));
     QCoreApplication::processEvents();
@@ -745,7 +745,8 @@ TEST(Prohlizec, ADraggedRangeKeysAndTheWheelZoom) {
 
     // The tool button makes a plain drag zoom, backwards too.
     Tlacitko(&v, "ButtonVyberRozsahu")->click();
-    const double c1 = g.xAxis->pixelToCoord(r.left() + 50), c2 = g.xAxis->pixelToCoord(r.left() + 150);
+    const double c1 = g.xAxis->pixelToCoord(r.left() + 50),
+                 c2 = g.xAxis->pixelToCoord(r.left() + 150);
     tahni(QPointF(r.left() + 150, y), QPointF(r.left() + 50, y), Qt::NoModifier);
     EXPECT_NEAR(g.X0(), c1, (c2 - c1) * 0.02); // within two pixels of the 100
     EXPECT_NEAR(g.X1(), c2, (c2 - c1) * 0.02);

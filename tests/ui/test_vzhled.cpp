@@ -47,7 +47,7 @@ TEST(Vzhled, MainWindowInEveryArrangement) {
     QTemporaryDir dir;
     Hlavni okno(RegionalSettings::Czech(), dir.path().toStdString());
     okno.show();
-    okno.Timer1Timer();   // the clock shows its texts
+    okno.Timer1Timer(); // the clock shows its texts
     for (int r = 0; r < 5; ++r) {
         for (int a = 0; a < 5; ++a) {
             Combo(&okno, "ComboBox3")->setCurrentIndex(r);

@@ -283,10 +283,11 @@ TEST_F(WebServer, ValuesAsTheMqttSampleWithTheSecurityHeaders) {
     const struct {
         const char* host;
         int kod;
-    } jmena[] = {{"localhost", 200},         {"LocalHost.", 200},     {"127.0.0.1:8080", 200},
-                 {"127.1.2.3", 200},         {"[::1]:80", 200},       {"evil.example", 403},
-                 {"evil.example:80", 403},   {"10.0.0.1", 403},       {"[::2]", 403},
-                 {"localhost.evil.example", 403}};
+    } jmena[] = {{"localhost", 200},       {"LocalHost.", 200},
+                 {"127.0.0.1:8080", 200},  {"127.1.2.3", 200},
+                 {"[::1]:80", 200},        {"evil.example", 403},
+                 {"evil.example:80", 403}, {"10.0.0.1", 403},
+                 {"[::2]", 403},           {"localhost.evil.example", 403}};
     for (const auto& j : jmena)
         EXPECT_EQ(Posli(port, std::string("GET /api/values HTTP/1.1\r\nHost: ") + j.host +
                                   "\r\nConnection: close\r\n\r\n")
@@ -295,7 +296,8 @@ TEST_F(WebServer, ValuesAsTheMqttSampleWithTheSecurityHeaders) {
             << j.host;
     // Read-only: nothing but GET and HEAD.
     EXPECT_EQ(
-        Posli(port, "DELETE /api/values HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n").Kod,
+        Posli(port, "DELETE /api/values HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n")
+            .Kod,
         405);
 }
 
@@ -527,8 +529,8 @@ TEST_F(WebServer, OversizedOrHostileRequestsAreRefused) {
     Spust();
     // A header line beyond the connection's memory.
     const Odpoved velka =
-        Posli(port, "GET /api/values HTTP/1.1\r\nHost: localhost\r\nX-Velka: " + std::string(100000, 'a') +
-                        "\r\nConnection: close\r\n\r\n");
+        Posli(port, "GET /api/values HTTP/1.1\r\nHost: localhost\r\nX-Velka: " +
+                        std::string(100000, 'a') + "\r\nConnection: close\r\n\r\n");
     EXPECT_TRUE(velka.Kod == 431 || velka.Kod == 413 || velka.Kod == 0) << velka.Kod;
     EXPECT_NE(velka.Kod, 200);
     std::string mnoho = "GET /api/values HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n";
@@ -701,7 +703,8 @@ TEST_F(QxlogWeb, ServesTheRunsValuesAndArchiveOnAFreePort) {
         // The server is up before the run starts: no task and no channels
         // until then.
         const bool beh = o.Telo.find("{\"task\": \"test.qx\", \"index\": ") != std::string::npos;
-        EXPECT_TRUE(beh || o.Telo.find("{\"task\": \"\", \"index\": 0, ") != std::string::npos) << o.Telo;
+        EXPECT_TRUE(beh || o.Telo.find("{\"task\": \"\", \"index\": 0, ") != std::string::npos)
+            << o.Telo;
         if (beh && std::regex_search(o.Telo, m, teplota)) videne.insert(m[1]);
         std::this_thread::sleep_for(10ms);
     }

@@ -36,7 +36,8 @@ std::vector<std::string> Split(const std::string& s, char sep) {
     std::vector<std::string> parts;
     std::string part;
     std::istringstream in(s);
-    while (std::getline(in, part, sep)) parts.push_back(part);
+    while (std::getline(in, part, sep))
+        parts.push_back(part);
     return parts;
 }
 
@@ -49,7 +50,8 @@ bool Number(const std::string& text, uint32_t& value) {
     return true;
 }
 
-std::string ParseCard(const std::vector<std::string>& parts, uint32_t default_did, CardConfig& card) {
+std::string ParseCard(const std::vector<std::string>& parts, uint32_t default_did,
+                      CardConfig& card) {
     card.did = default_did;
     for (std::size_t i = 1; i < parts.size(); ++i) {
         const std::string& p = parts[i];
@@ -57,26 +59,42 @@ std::string ParseCard(const std::vector<std::string>& parts, uint32_t default_di
         if (eq == std::string::npos) return "card key without value: " + p;
         std::string key = p.substr(0, eq), value = p.substr(eq + 1);
         if (key == "fault") {
-            if (value == "mode") card.fault_mode = true;
-            else if (value == "hang") card.fault_hang = true;
-            else if (value == "fallback") card.fault_fallback = true;
-            else if (value == "init") card.fault_init = true;
-            else return "unknown card fault: " + value;
+            if (value == "mode")
+                card.fault_mode = true;
+            else if (value == "hang")
+                card.fault_hang = true;
+            else if (value == "fallback")
+                card.fault_fallback = true;
+            else if (value == "init")
+                card.fault_init = true;
+            else
+                return "unknown card fault: " + value;
             continue;
         }
         uint32_t v = 0;
         if (!Number(value, v)) return "bad number in " + p;
-        if (key == "did") card.did = v;
-        else if (key == "bus") card.bus = v;
-        else if (key == "slot") card.slot = v;
-        else if (key == "didresult") card.did_result = v;
-        else if (key == "busresult") card.bus_result = v;
-        else if (key == "slotresult") card.slot_result = v;
-        else if (key == "open") card.open_result = v;
-        else if (key == "bar") card.bar_result = v;
-        else if (key == "close") card.close_result = v;
-        else if (key == "linetime") card.line_time = v;
-        else return "unknown card key: " + key;
+        if (key == "did")
+            card.did = v;
+        else if (key == "bus")
+            card.bus = v;
+        else if (key == "slot")
+            card.slot = v;
+        else if (key == "didresult")
+            card.did_result = v;
+        else if (key == "busresult")
+            card.bus_result = v;
+        else if (key == "slotresult")
+            card.slot_result = v;
+        else if (key == "open")
+            card.open_result = v;
+        else if (key == "bar")
+            card.bar_result = v;
+        else if (key == "close")
+            card.close_result = v;
+        else if (key == "linetime")
+            card.line_time = v;
+        else
+            return "unknown card key: " + key;
     }
     return {};
 }

@@ -70,12 +70,12 @@ std::string ParseLibrary(std::string_view text, std::string_view word, uint32_t 
 // ("W 184 1", "R 184"). Kept up to a bound, taken and cleared by
 // qxsim_card_log.
 class CallLog {
-public:
+  public:
     void Add(std::string line);
     // The lines so far, then empty.
     std::string Take();
 
-private:
+  private:
     static constexpr std::size_t kMaxLines = 50000;
     std::vector<std::string> m_lines;
 };

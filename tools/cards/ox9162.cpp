@@ -27,11 +27,13 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr uint32_t kRegistru = 258;
-constexpr uint32_t kVelikostOkna = 4096;   // what the window call reports
+constexpr uint32_t kVelikostOkna = 4096; // what the window call reports
 
 // The card's identification in mode 0. Bytes 10 and 11 carry something else
 // on the card; the driver shows "v." there.
-constexpr char kIdentifikace[17] = "PCI3870 FW" "\x01\x02" "3.15";
+constexpr char kIdentifikace[17] = "PCI3870 FW"
+                                   "\x01\x02"
+                                   "3.15";
 
 // Baud-rate index of registers 252/253 to the rate.
 constexpr uint32_t kRychlosti[] = {600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
@@ -61,7 +63,8 @@ struct Library {
     cardsim::CallLog log;
 
     ~Library() {
-        for (auto& c : cards) StopCard(*c);
+        for (auto& c : cards)
+            StopCard(*c);
     }
 
     static void Halt(Card& c) {
@@ -119,7 +122,8 @@ Library& Lib() {
 // outcome comes back into the slot and registers 224/225.
 void RunTransaction(Card& c) {
     uint8_t request[8];
-    for (uint32_t i = 0; i < 8; ++i) request[i] = c.Get(i);
+    for (uint32_t i = 0; i < 8; ++i)
+        request[i] = c.Get(i);
     uint32_t repeats = c.Get(28) & 0x0F;
     uint32_t index = c.Get(252);
     uint32_t baud = index < std::size(kRychlosti) ? kRychlosti[index] : 9600;
@@ -131,11 +135,13 @@ void RunTransaction(Card& c) {
     // the time it reports: the driver's command limit allows 10 % over the
     // line time, too little against a loaded test machine's scheduling.
     auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(out.line_ms * 500u);
-    while (!c.stop && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(200us);
+    while (!c.stop && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(200us);
     if (c.conf.line_time) line_ms = *c.conf.line_time;
     line_ms = std::min<uint32_t>(line_ms, 0xFFFF);
 
-    for (uint32_t i = 0; i < 16; ++i) c.Put(8 + i, out.data[i]);
+    for (uint32_t i = 0; i < 16; ++i)
+        c.Put(8 + i, out.data[i]);
     c.Put(29, static_cast<uint8_t>(out.repeats & 0x0F));
     c.Put(30, out.status);
     c.Put(31, static_cast<uint8_t>(out.code));
@@ -153,7 +159,8 @@ void Emulate(Card* c) {
         bool hung = c->conf.fault_mode || (c->conf.fault_hang && command == 1 && mode == 1);
         if (command != 0 && !hung) {
             if (command == 1 && mode == 0) {
-                for (uint32_t i = 0; i < 16; ++i) c->Put(i, static_cast<uint8_t>(kIdentifikace[i]));
+                for (uint32_t i = 0; i < 16; ++i)
+                    c->Put(i, static_cast<uint8_t>(kIdentifikace[i]));
             } else if (command == 1 && mode == 1) {
                 RunTransaction(*c);
             }
@@ -164,8 +171,7 @@ void Emulate(Card* c) {
     }
 }
 
-template <typename F>
-uint32_t Guarded(F f) {
+template <typename F> uint32_t Guarded(F f) {
     std::lock_guard lock(Lib().mutex);
     return f(Lib());
 }
@@ -205,7 +211,8 @@ __attribute__((visibility("default"))) uint32_t OX9162_Card_SLOT(uint32_t card, 
 }
 
 // 1 is failure; any other result the card is open.
-__attribute__((visibility("default"))) uint32_t OX9162_Open(uint32_t card, uint32_t /*useInterrupts*/) {
+__attribute__((visibility("default"))) uint32_t OX9162_Open(uint32_t card,
+                                                            uint32_t /*useInterrupts*/) {
     return Guarded([&](Library& lib) -> uint32_t {
         lib.log.Add("Open " + std::to_string(card));
         Card* c = lib.Find(card);
@@ -235,13 +242,15 @@ __attribute__((visibility("default"))) uint32_t OX9162_Close(uint32_t card) {
 }
 
 #ifndef OX9162_BEZ_IRQ_WAIT
-__attribute__((visibility("default"))) uint32_t OX9162_IRQ_Wait(uint32_t /*card*/, uint32_t* interruptCount) {
+__attribute__((visibility("default"))) uint32_t OX9162_IRQ_Wait(uint32_t /*card*/,
+                                                                uint32_t* interruptCount) {
     if (interruptCount) *interruptCount = 0;
     return 0;
 }
 #endif
 
-__attribute__((visibility("default"))) uint32_t OX9162_BAR4_BaseAdr(uint32_t card, uintptr_t* base, uint32_t* size) {
+__attribute__((visibility("default"))) uint32_t OX9162_BAR4_BaseAdr(uint32_t card, uintptr_t* base,
+                                                                    uint32_t* size) {
     return Guarded([&](Library& lib) -> uint32_t {
         Card* c = lib.Find(card);
         if (!c || !c->open) return 2;

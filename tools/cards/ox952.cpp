@@ -33,11 +33,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kVelikostOkna = 4096;
 constexpr uint32_t kVelikostBufferu = 1024;
-constexpr uint32_t kBlokSpolecny = 4;     // block number of the common block
+constexpr uint32_t kBlokSpolecny = 4; // block number of the common block
 constexpr uint32_t kOffsetSpolecny = 768;
 
-constexpr uint32_t kRychlosti[] = {600,    1200,   2400,   4800,   9600,    19200,   38400,
-                                   57600,  115200, 230400, 460800, 691200,  921600,  1382400};
+constexpr uint32_t kRychlosti[] = {600,   1200,   2400,   4800,   9600,   19200,  38400,
+                                   57600, 115200, 230400, 460800, 691200, 921600, 1382400};
 
 // Identification fields of the information area, from byte 944 on.
 constexpr char kVyrCislo[17] = "SN 000417       ";
@@ -58,7 +58,7 @@ struct Block {
 struct Card {
     cardsim::CardConfig conf;
     bool open = false;
-    std::array<Block, 5> blocks{};   // ports 0..3, then the common block
+    std::array<Block, 5> blocks{}; // ports 0..3, then the common block
 };
 
 struct Library {
@@ -138,7 +138,8 @@ void StartTransaction(Library& lib, Card& c, Block& b) {
     b.buffer[0] = static_cast<uint8_t>(out.code);
     b.buffer[1] = out.status;
     b.buffer[2] = static_cast<uint8_t>(out.repeats);
-    for (int i = 0; i < 4; ++i) b.buffer[8 + i] = static_cast<uint8_t>(tenths >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        b.buffer[8 + i] = static_cast<uint8_t>(tenths >> (8 * i));
     std::copy(out.data.begin(), out.data.end(), b.buffer.begin() + 16);
     b.hung = c.conf.fault_hang;
     // Busy for half the line time it reports, leaving the driver's limit a
@@ -150,9 +151,12 @@ void StartTransaction(Library& lib, Card& c, Block& b) {
 void Write(Library& lib, Card& c, uint32_t offset, uint8_t value) {
     if (offset % 4 != 0) return;
     uint32_t n;
-    if (offset < kOffsetSpolecny && offset < 4 * 64) n = offset / 64;
-    else if (offset >= kOffsetSpolecny && offset < kOffsetSpolecny + 64) n = kBlokSpolecny;
-    else return;
+    if (offset < kOffsetSpolecny && offset < 4 * 64)
+        n = offset / 64;
+    else if (offset >= kOffsetSpolecny && offset < kOffsetSpolecny + 64)
+        n = kBlokSpolecny;
+    else
+        return;
     Block& b = c.blocks[n];
     uint32_t k = (offset % 64) / 4;
     switch (k) {
@@ -160,11 +164,20 @@ void Write(Library& lib, Card& c, uint32_t offset, uint8_t value) {
         if (b.write_pos < kVelikostBufferu) b.buffer[b.write_pos] = value;
         ++b.write_pos;
         return;
-    case 1: b.write_pos = static_cast<uint16_t>((b.write_pos & 0xFF00) | value); return;
-    case 2: b.write_pos = static_cast<uint16_t>((b.write_pos & 0x00FF) | (value << 8)); return;
-    case 5: b.read_pos = static_cast<uint16_t>((b.read_pos & 0xFF00) | value); return;
-    case 6: b.read_pos = static_cast<uint16_t>((b.read_pos & 0x00FF) | (value << 8)); return;
-    default: break;
+    case 1:
+        b.write_pos = static_cast<uint16_t>((b.write_pos & 0xFF00) | value);
+        return;
+    case 2:
+        b.write_pos = static_cast<uint16_t>((b.write_pos & 0x00FF) | (value << 8));
+        return;
+    case 5:
+        b.read_pos = static_cast<uint16_t>((b.read_pos & 0xFF00) | value);
+        return;
+    case 6:
+        b.read_pos = static_cast<uint16_t>((b.read_pos & 0x00FF) | (value << 8));
+        return;
+    default:
+        break;
     }
     b.regs[k] = value;
     if (n == kBlokSpolecny && k == 8 && value == 1) FillInformation(b);
@@ -181,33 +194,40 @@ void Write(Library& lib, Card& c, uint32_t offset, uint8_t value) {
 uint8_t Read(Card& c, uint32_t offset) {
     if (offset % 4 != 0) return 0xFF;
     uint32_t n;
-    if (offset < 4 * 64) n = offset / 64;
-    else if (offset >= kOffsetSpolecny && offset < kOffsetSpolecny + 64) n = kBlokSpolecny;
-    else return 0xFF;
+    if (offset < 4 * 64)
+        n = offset / 64;
+    else if (offset >= kOffsetSpolecny && offset < kOffsetSpolecny + 64)
+        n = kBlokSpolecny;
+    else
+        return 0xFF;
     Block& b = c.blocks[n];
     uint32_t k = (offset % 64) / 4;
     switch (k) {
-    case 1: return static_cast<uint8_t>(b.write_pos);
-    case 2: return static_cast<uint8_t>(b.write_pos >> 8);
+    case 1:
+        return static_cast<uint8_t>(b.write_pos);
+    case 2:
+        return static_cast<uint8_t>(b.write_pos >> 8);
     case 4: {
         uint8_t v = b.read_pos < kVelikostBufferu ? b.buffer[b.read_pos] : 0;
         ++b.read_pos;
         return v;
     }
-    case 5: return static_cast<uint8_t>(b.read_pos);
-    case 6: return static_cast<uint8_t>(b.read_pos >> 8);
+    case 5:
+        return static_cast<uint8_t>(b.read_pos);
+    case 6:
+        return static_cast<uint8_t>(b.read_pos >> 8);
     case 14:
         if (b.regs[14] != 0 && !b.hung && b.busy_until && Clock::now() >= *b.busy_until) {
             b.regs[14] = 0;
             b.busy_until.reset();
         }
         return b.regs[14];
-    default: return b.regs[k];
+    default:
+        return b.regs[k];
     }
 }
 
-template <typename F>
-uint32_t Guarded(F f) {
+template <typename F> uint32_t Guarded(F f) {
     std::lock_guard lock(Lib().mutex);
     return f(Lib());
 }
@@ -243,7 +263,8 @@ __attribute__((visibility("default"))) uint32_t OX952_Card_SLOT(uint32_t card, u
 
 // 0: opened; 0x40000: already open, usable all the same; anything else: a
 // failure, the card stays closed.
-__attribute__((visibility("default"))) uint32_t OX952_OpenMulti(uint32_t card, uint32_t /*enableIrq*/) {
+__attribute__((visibility("default"))) uint32_t OX952_OpenMulti(uint32_t card,
+                                                                uint32_t /*enableIrq*/) {
     return Guarded([&](Library& lib) -> uint32_t {
         lib.log.Add("OpenMulti " + std::to_string(card));
         Card* c = lib.Find(card);
@@ -268,7 +289,8 @@ __attribute__((visibility("default"))) uint32_t OX952_Close(uint32_t card) {
     });
 }
 
-__attribute__((visibility("default"))) uint32_t OX952_BAR11_BaseAdr(uint32_t card, uintptr_t* base, uint32_t* size) {
+__attribute__((visibility("default"))) uint32_t OX952_BAR11_BaseAdr(uint32_t card, uintptr_t* base,
+                                                                    uint32_t* size) {
     return Guarded([&](Library& lib) -> uint32_t {
         Card* c = lib.Find(card);
         if (!c || !c->open) return 2;
@@ -280,7 +302,8 @@ __attribute__((visibility("default"))) uint32_t OX952_BAR11_BaseAdr(uint32_t car
 }
 
 #ifndef OX952_BEZ_BAR05
-__attribute__((visibility("default"))) uint32_t OX952_BAR05_BaseAdr(uint32_t card, uintptr_t* base, uint32_t* size) {
+__attribute__((visibility("default"))) uint32_t OX952_BAR05_BaseAdr(uint32_t card, uintptr_t* base,
+                                                                    uint32_t* size) {
     return Guarded([&](Library& lib) -> uint32_t {
         Card* c = lib.Find(card);
         if (!c || !c->open) return 2;
@@ -292,7 +315,8 @@ __attribute__((visibility("default"))) uint32_t OX952_BAR05_BaseAdr(uint32_t car
 #endif
 
 // A base that is not an open card's window is ignored, as a bus would.
-__attribute__((visibility("default"))) void OX952_MemWrite(uintptr_t base, uint32_t offset, uint8_t value) {
+__attribute__((visibility("default"))) void OX952_MemWrite(uintptr_t base, uint32_t offset,
+                                                           uint8_t value) {
     Guarded([&](Library& lib) -> uint32_t {
         lib.log.Add("W " + std::to_string(offset) + " " + std::to_string(value));
         if (Card* c = lib.ByBase(base)) Write(lib, *c, offset, value);

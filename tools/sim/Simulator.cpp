@@ -10,9 +10,9 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <poll.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -89,17 +89,27 @@ bool ParseModule(std::string_view word, Module& m) {
         } else if (k == "perif") {
             if (!ParseAddress(v, m.peripheral, true)) return false;
         } else if (k == "format") {
-            if (v == "uint32") m.format = Format::Uint32;
-            else if (v == "float32") m.format = Format::Float32;
-            else if (v == "bool32") m.format = Format::Bool32;
-            else return false;
+            if (v == "uint32")
+                m.format = Format::Uint32;
+            else if (v == "float32")
+                m.format = Format::Float32;
+            else if (v == "bool32")
+                m.format = Format::Bool32;
+            else
+                return false;
         } else if (k == "source") {
-            if (v == "const") m.source = SourceKind::Constant;
-            else if (v == "ramp") m.source = SourceKind::Ramp;
-            else if (v == "sine") m.source = SourceKind::Sine;
-            else if (v == "counter") m.source = SourceKind::Counter;
-            else if (v == "bits") m.source = SourceKind::Bits;
-            else return false;
+            if (v == "const")
+                m.source = SourceKind::Constant;
+            else if (v == "ramp")
+                m.source = SourceKind::Ramp;
+            else if (v == "sine")
+                m.source = SourceKind::Sine;
+            else if (v == "counter")
+                m.source = SourceKind::Counter;
+            else if (v == "bits")
+                m.source = SourceKind::Bits;
+            else
+                return false;
         } else if (k == "value") {
             if (!ParseNumber(v, m.value)) return false;
         } else if (k == "step") {
@@ -135,14 +145,22 @@ bool ParseFault(std::string_view word, Fault& f) {
             if (!ParseAddress(v, f.address, true)) return false;
         } else if (k == "kind") {
             have_kind = true;
-            if (v == "silence") f.kind = FaultKind::Silence;
-            else if (v == "garbage") f.kind = FaultKind::Garbage;
-            else if (v == "falsestart") f.kind = FaultKind::FalseStart;
-            else if (v == "crc") f.kind = FaultKind::WrongCrc;
-            else if (v == "truncated") f.kind = FaultKind::Truncated;
-            else if (v == "late") f.kind = FaultKind::Late;
-            else if (v == "error") f.kind = FaultKind::ModuleError;
-            else return false;
+            if (v == "silence")
+                f.kind = FaultKind::Silence;
+            else if (v == "garbage")
+                f.kind = FaultKind::Garbage;
+            else if (v == "falsestart")
+                f.kind = FaultKind::FalseStart;
+            else if (v == "crc")
+                f.kind = FaultKind::WrongCrc;
+            else if (v == "truncated")
+                f.kind = FaultKind::Truncated;
+            else if (v == "late")
+                f.kind = FaultKind::Late;
+            else if (v == "error")
+                f.kind = FaultKind::ModuleError;
+            else
+                return false;
         } else if (k == "n") {
             if (!ParseUnsigned(v, 100000, n)) return false;
             f.n = static_cast<uint32_t>(n);
@@ -160,11 +178,20 @@ bool ParseFault(std::string_view word, Fault& f) {
     if (!have_kind) return false;
     if (!have_n) {
         switch (f.kind) {
-        case FaultKind::Garbage: f.n = 3; break;
-        case FaultKind::Truncated: f.n = 6; break;
-        case FaultKind::Late: f.n = 300; break;
-        case FaultKind::ModuleError: f.n = 0x81; break;
-        default: break;
+        case FaultKind::Garbage:
+            f.n = 3;
+            break;
+        case FaultKind::Truncated:
+            f.n = 6;
+            break;
+        case FaultKind::Late:
+            f.n = 300;
+            break;
+        case FaultKind::ModuleError:
+            f.n = 0x81;
+            break;
+        default:
+            break;
         }
     }
     if (f.kind == FaultKind::ModuleError && f.n > 255) return false;
@@ -179,7 +206,8 @@ bool ParseConfig(std::string_view text, Config& cfg, std::string* error) {
     while (i < text.size()) {
         const char c = text[i];
         if (c == '#') {
-            while (i < text.size() && text[i] != '\n') ++i;
+            while (i < text.size() && text[i] != '\n')
+                ++i;
             continue;
         }
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
@@ -187,8 +215,8 @@ bool ParseConfig(std::string_view text, Config& cfg, std::string* error) {
             continue;
         }
         std::size_t j = i;
-        while (j < text.size() && text[j] != ' ' && text[j] != '\t' && text[j] != '\n' && text[j] != '\r' &&
-               text[j] != '#')
+        while (j < text.size() && text[j] != ' ' && text[j] != '\t' && text[j] != '\n' &&
+               text[j] != '\r' && text[j] != '#')
             ++j;
         const std::string_view word = text.substr(i, j - i);
         i = j;
@@ -240,7 +268,8 @@ std::array<uint8_t, 4> EncodeValue(Format format, double value, int decimals) {
     // uint32 and bool32: the low 32 bits of the rounded value, little-endian.
     const double clamped = std::clamp(std::round(value), -9.2e18, 9.2e18);
     const uint32_t u = static_cast<uint32_t>(static_cast<int64_t>(clamped));
-    for (int i = 0; i < 4; ++i) d[i] = static_cast<uint8_t>((u >> (8 * i)) & 0xFFu);
+    for (int i = 0; i < 4; ++i)
+        d[i] = static_cast<uint8_t>((u >> (8 * i)) & 0xFFu);
     return d;
 }
 
@@ -323,10 +352,17 @@ RawReply Simulator::AnswerLocked(std::span<const uint8_t> frame) {
 
     double value = m.value;
     switch (m.source) {
-    case SourceKind::Constant: break;
-    case SourceKind::Ramp: value = m.value + m.step * m_clock(); break;
-    case SourceKind::Sine: value = m.value + m.amplitude * std::sin(2.0 * M_PI * m_clock() / m.period_s); break;
-    case SourceKind::Counter: value = m.value + m.step * static_cast<double>(reads); break;
+    case SourceKind::Constant:
+        break;
+    case SourceKind::Ramp:
+        value = m.value + m.step * m_clock();
+        break;
+    case SourceKind::Sine:
+        value = m.value + m.amplitude * std::sin(2.0 * M_PI * m_clock() / m.period_s);
+        break;
+    case SourceKind::Counter:
+        value = m.value + m.step * static_cast<double>(reads);
+        break;
     case SourceKind::Bits: {
         const double v = std::clamp(m.value, -2147483648.0, 4294967295.0);
         const uint32_t pattern = static_cast<uint32_t>(static_cast<int64_t>(v));
@@ -345,7 +381,8 @@ RawReply Simulator::AnswerLocked(std::span<const uint8_t> frame) {
     std::copy(data.begin(), data.end(), reply.begin() + 4);
     // Long replies: the rest of the data counts up, so a test can see every
     // byte arrive in its place.
-    for (std::size_t i = 8; i + 2 < len; ++i) reply[i] = static_cast<uint8_t>(i - 4);
+    for (std::size_t i = 8; i + 2 < len; ++i)
+        reply[i] = static_cast<uint8_t>(i - 4);
 
     // Faults that apply to this reply, in the order defined.
     std::vector<const Fault*> active;
@@ -368,7 +405,8 @@ RawReply Simulator::AnswerLocked(std::span<const uint8_t> frame) {
     std::vector<uint8_t> before;
     for (const Fault* f : active) {
         switch (f->kind) {
-        case FaultKind::Silence: return RawReply{};
+        case FaultKind::Silence:
+            return RawReply{};
         case FaultKind::Garbage: {
             // Stray bytes that cannot start the reply.
             const uint8_t stray = frame[0] == 0x55 ? 0xAA : 0x55;
@@ -382,10 +420,17 @@ RawReply Simulator::AnswerLocked(std::span<const uint8_t> frame) {
             before.push_back(frame[1]);
             before.push_back(static_cast<uint8_t>(frame[2] ^ 0x05u));
             break;
-        case FaultKind::WrongCrc: reply[len - 1] ^= 0x01u; break;
-        case FaultKind::Truncated: reply.resize(std::min<std::size_t>(reply.size(), f->n)); break;
-        case FaultKind::Late: late_ms += f->n; break;
-        case FaultKind::ModuleError: break;
+        case FaultKind::WrongCrc:
+            reply[len - 1] ^= 0x01u;
+            break;
+        case FaultKind::Truncated:
+            reply.resize(std::min<std::size_t>(reply.size(), f->n));
+            break;
+        case FaultKind::Late:
+            late_ms += f->n;
+            break;
+        case FaultKind::ModuleError:
+            break;
         }
     }
     reply.insert(reply.begin(), before.begin(), before.end());
@@ -460,7 +505,9 @@ void FrameCollector::Feed(std::span<const uint8_t> bytes,
 
 PtyServer::PtyServer(Simulator& sim) : m_sim(sim) {}
 
-PtyServer::~PtyServer() { Stop(); }
+PtyServer::~PtyServer() {
+    Stop();
+}
 
 namespace {
 
@@ -481,7 +528,8 @@ bool WaitUntilNs(uint64_t deadline, int stop_fd) {
         if (now >= deadline) return true;
         if (deadline - now <= AwakeNs) continue;
         const uint64_t left = deadline - now - AwakeNs;
-        timespec ts{static_cast<time_t>(left / 1'000'000'000u), static_cast<long>(left % 1'000'000'000u)};
+        timespec ts{static_cast<time_t>(left / 1'000'000'000u),
+                    static_cast<long>(left % 1'000'000'000u)};
         pollfd p{stop_fd, POLLIN, 0};
         const int r = ppoll(&p, 1, &ts, nullptr);
         if (r > 0) return false;
@@ -594,21 +642,25 @@ void PtyServer::Run() {
         if (n <= 0) continue;
         if (!collector.Partial()) first_byte_ns = NowNs();
         bool stop = false;
-        collector.Feed(std::span<const uint8_t>(buf, static_cast<std::size_t>(n)), [&](std::span<const uint8_t> frame) {
-            if (stop) return;
-            const RawReply reply = m_sim.AnswerFrame(frame);
-            if (reply.bytes.empty()) return;
-            // The reply's last character leaves when the request and the
-            // reply would have crossed the line, counted from the request's
-            // first character.
-            const uint32_t baud = m_sim.LineBaud();
-            const double wait_ms = LineTimeMs(baud, frame.size() + reply.bytes.size()) + reply.delay_ms;
-            if (wait_ms > 0 && !WaitUntilNs(first_byte_ns + static_cast<uint64_t>(wait_ms * 1e6), m_pipe[0])) {
-                stop = true;
-                return;
-            }
-            WriteToPty(m_master, reply.bytes.data(), reply.bytes.size());
-        });
+        collector.Feed(
+            std::span<const uint8_t>(buf, static_cast<std::size_t>(n)),
+            [&](std::span<const uint8_t> frame) {
+                if (stop) return;
+                const RawReply reply = m_sim.AnswerFrame(frame);
+                if (reply.bytes.empty()) return;
+                // The reply's last character leaves when the request and the
+                // reply would have crossed the line, counted from the request's
+                // first character.
+                const uint32_t baud = m_sim.LineBaud();
+                const double wait_ms =
+                    LineTimeMs(baud, frame.size() + reply.bytes.size()) + reply.delay_ms;
+                if (wait_ms > 0 &&
+                    !WaitUntilNs(first_byte_ns + static_cast<uint64_t>(wait_ms * 1e6), m_pipe[0])) {
+                    stop = true;
+                    return;
+                }
+                WriteToPty(m_master, reply.bytes.data(), reply.bytes.size());
+            });
         if (stop) return;
         if (collector.Partial()) first_byte_ns = NowNs();
     }

@@ -59,7 +59,7 @@ enum class SourceKind { Constant, Ramp, Sine, Counter, Bits };
 
 struct Module {
     uint8_t address = 1;
-    int peripheral = -1;          // -1: any
+    int peripheral = -1; // -1: any
     Format format = Format::Float32;
     SourceKind source = SourceKind::Constant;
     double value = 0.0;
@@ -74,10 +74,10 @@ struct Module {
 enum class FaultKind { Silence, Garbage, FalseStart, WrongCrc, Truncated, Late, ModuleError };
 
 struct Fault {
-    int address = -1;             // -1: every address
+    int address = -1; // -1: every address
     FaultKind kind = FaultKind::Silence;
-    uint32_t n = 0;               // stray bytes, bytes kept, ms held back, status byte
-    int64_t count = -1;           // -1: no end
+    uint32_t n = 0;     // stray bytes, bytes kept, ms held back, status byte
+    int64_t count = -1; // -1: no end
     uint64_t after = 0;
 };
 
@@ -109,15 +109,15 @@ struct RawReply {
 
 // One delegated transaction as a device running the line would report it.
 struct Delegated {
-    uint32_t code = 0;            // 0, 4 no (complete) reply in time, 9 bad CRC
-    uint32_t line_ms = 0;         // time the line would have taken, all attempts
-    uint32_t repeats = 0;         // repeats made
-    uint8_t status = 0;           // module status byte
+    uint32_t code = 0;    // 0, 4 no (complete) reply in time, 9 bad CRC
+    uint32_t line_ms = 0; // time the line would have taken, all attempts
+    uint32_t repeats = 0; // repeats made
+    uint8_t status = 0;   // module status byte
     std::array<uint8_t, 16> data{};
 };
 
 class Simulator {
-public:
+  public:
     explicit Simulator(Config cfg = {});
 
     // Replaces the configuration (counters of faults and modules restart).
@@ -144,13 +144,13 @@ public:
     // Baud rate of the line emulation, 0 when off.
     uint32_t LineBaud() const;
 
-private:
+  private:
     RawReply AnswerLocked(std::span<const uint8_t> frame);
 
     mutable std::mutex m_mutex;
     Config m_cfg;
-    std::vector<uint64_t> m_reads;          // per module
-    std::vector<uint64_t> m_fault_seen;     // per fault: replies it applied to
+    std::vector<uint64_t> m_reads;      // per module
+    std::vector<uint64_t> m_fault_seen; // per fault: replies it applied to
     uint64_t m_requests = 0;
     std::function<double()> m_clock;
 };
@@ -160,7 +160,7 @@ private:
 // its length (by function code) is complete; a frame with a wrong CRC is
 // dropped by the simulator.
 class FrameCollector {
-public:
+  public:
     // Feeds bytes; calls on_frame for each complete frame.
     void Feed(std::span<const uint8_t> bytes,
               const std::function<void(std::span<const uint8_t>)>& on_frame);
@@ -168,7 +168,7 @@ public:
     void Reset() { m_buf.clear(); }
     bool Partial() const { return !m_buf.empty(); }
 
-private:
+  private:
     std::vector<uint8_t> m_buf;
 };
 
@@ -189,7 +189,7 @@ void WriteToPty(int master, const uint8_t* p, std::size_t n);
 // The pseudo-terminal front end in process: opens a pseudo-terminal pair and
 // answers on the master side from a thread, until Stop or destruction.
 class PtyServer {
-public:
+  public:
     explicit PtyServer(Simulator& sim);
     ~PtyServer();
     PtyServer(const PtyServer&) = delete;
@@ -203,15 +203,15 @@ public:
     // like an unplugged adapter (reads and writes fail with EIO).
     void Stop();
 
-private:
+  private:
     void Run();
 
     Simulator& m_sim;
     int m_master = -1;
-    int m_slave = -1;            // held open so the pair outlives a driver's close
-    int m_pipe[2] = {-1, -1};    // wakes the thread to stop
+    int m_slave = -1;         // held open so the pair outlives a driver's close
+    int m_pipe[2] = {-1, -1}; // wakes the thread to stop
     std::string m_path;
-    void* m_thread = nullptr;   // std::thread, kept out of the header
+    void* m_thread = nullptr; // std::thread, kept out of the header
 };
 
 } // namespace qxsim

@@ -29,12 +29,16 @@
 namespace {
 
 void Usage() {
-    std::fputs("Usage: qxsim [--config FILE] [--link PATH] [ITEM...]\n"
-               "Items: module=A[,perif=P][,format=uint32|float32|bool32][,source=const|ramp|sine|counter|bits]\n"
-               "              [,value=V][,step=D][,amp=M][,period=T][,decimals=N][,rotate=R][,status=B]\n"
-               "       fault=A|*,kind=silence|garbage|falsestart|crc|truncated|late|error[,n=N][,count=C][,after=S]\n"
-               "       line=BAUD   clear\n",
-               stderr);
+    std::fputs(
+        "Usage: qxsim [--config FILE] [--link PATH] [ITEM...]\n"
+        "Items: "
+        "module=A[,perif=P][,format=uint32|float32|bool32][,source=const|ramp|sine|counter|bits]\n"
+        "              [,value=V][,step=D][,amp=M][,period=T][,decimals=N][,rotate=R][,status=B]\n"
+        "       "
+        "fault=A|*,kind=silence|garbage|falsestart|crc|truncated|late|error[,n=N][,count=C][,after="
+        "S]\n"
+        "       line=BAUD   clear\n",
+        stderr);
 }
 
 } // namespace
@@ -96,8 +100,8 @@ int main(int argc, char** argv) {
     }
     std::printf("%s\n", server.Path().c_str());
     std::fflush(stdout);
-    std::fprintf(stderr, "qxsim: %zu module(s), %zu fault(s) on %s\n", cfg.modules.size(), cfg.faults.size(),
-                 server.Path().c_str());
+    std::fprintf(stderr, "qxsim: %zu module(s), %zu fault(s) on %s\n", cfg.modules.size(),
+                 cfg.faults.size(), server.Path().c_str());
 
     // Further items from standard input, one line at a time.
     std::thread([&sim] {
@@ -106,7 +110,8 @@ int main(int argc, char** argv) {
             qxsim::Config c = sim.Configuration();
             std::string err;
             if (qxsim::ParseConfig(line, c, &err)) {
-                std::fprintf(stderr, "qxsim: %zu module(s), %zu fault(s)\n", c.modules.size(), c.faults.size());
+                std::fprintf(stderr, "qxsim: %zu module(s), %zu fault(s)\n", c.modules.size(),
+                             c.faults.size());
                 sim.Configure(std::move(c));
             } else {
                 std::fprintf(stderr, "qxsim: %s\n", err.c_str());
