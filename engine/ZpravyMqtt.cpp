@@ -1,6 +1,7 @@
 #include "engine/ZpravyMqtt.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace {
 
@@ -79,6 +80,16 @@ void PridejHodnotuAKod(std::string& out, const TVzorekMqtt& v, int32_t k, char o
 }
 
 } // namespace
+
+void PridejCisloJson(std::string& out, double v) {
+    if (!std::isfinite(v)) {
+        out += "null";
+        return;
+    }
+    char b[32];
+    const auto r = std::to_chars(b, b + sizeof b, v);
+    out.append(b, r.ptr);
+}
 
 int32_t PosunUtc(std::time_t t) {
     std::tm tm{};

@@ -52,6 +52,9 @@ void PridejTextJson(std::string& out, std::string_view s);
 // text has no number form.
 void PridejCisloJson(std::string& out, std::string_view hodnotaS, char oddelovac);
 
+// Appends v as a JSON number in its shortest form; null when it is not finite.
+void PridejCisloJson(std::string& out, double v);
+
 // Appends "2026-12-15T09:07:49.500+01:00": the local stamp with milliseconds
 // and its offset from UTC.
 void PridejCasIso(std::string& out, const std::array<uint16_t, 7>& datumCas, int32_t posunUtc_s);

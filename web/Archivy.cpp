@@ -9,6 +9,7 @@
 
 #include "archive/Prubeh.h"
 #include "archive/Sada.h"
+#include "engine/ZpravyMqtt.h"
 
 namespace {
 
@@ -43,16 +44,6 @@ std::string Podpis(const std::vector<std::string>& soubory) {
              std::to_string(st.st_mtim.tv_nsec) + ';';
     }
     return p;
-}
-
-void PridejCislo(std::string& out, double v) {
-    if (!std::isfinite(v)) {
-        out += "null";
-        return;
-    }
-    char b[32];
-    const auto r = std::to_chars(b, b + sizeof b, v);
-    out.append(b, r.ptr);
 }
 
 } // namespace
@@ -156,12 +147,12 @@ void JsonRozsahu(std::string& out, const TDataArchivu& d, size_t kanal, double x
     out += "{\"x\": [";
     for (size_t i = 0; i < ox.size(); ++i) {
         if (i) out += ',';
-        PridejCislo(out, ox[i]);
+        PridejCisloJson(out, ox[i]);
     }
     out += "], \"y\": [";
     for (size_t i = 0; i < oy.size(); ++i) {
         if (i) out += ',';
-        PridejCislo(out, oy[i]);
+        PridejCisloJson(out, oy[i]);
     }
     out += "]}";
 }

@@ -122,16 +122,6 @@ bool CtiFile(const std::string& cesta, std::string& out, std::string& chyba) {
     return true;
 }
 
-void PridejCislo(std::string& out, double v) {
-    if (!std::isfinite(v)) {
-        out += "null";
-        return;
-    }
-    char b[32];
-    const auto r = std::to_chars(b, b + sizeof b, v);
-    out.append(b, r.ptr);
-}
-
 void PridejCele(std::string& out, int64_t v) {
     out += std::to_string(v);
 }
@@ -382,7 +372,7 @@ std::string JsonStatistiky(const TSnimekLinky& s) {
     o += ", \"errors\": ";
     PridejCele(o, int64_t(s.Chyb));
     o += ", \"error_rate\": ";
-    PridejCislo(o, s.Chybovost);
+    PridejCisloJson(o, s.Chybovost);
     o += ", \"cycles\": ";
     PridejCele(o, s.Cyklu);
     o += ", \"cycle_last_us\": ";
@@ -404,11 +394,11 @@ std::string JsonStatistiky(const TSnimekLinky& s) {
         o += ", \"failures\": ";
         PridejCele(o, int64_t(c.Chyby));
         o += ", \"failure_rate\": ";
-        PridejCislo(o, c.Chybovost());
+        PridejCisloJson(o, c.Chybovost());
         o += ", \"failing\": ";
         o += c.Selhava ? "true" : "false";
         o += ", \"mean_us\": ";
-        PridejCislo(o, std::round(c.DobaPrumer_us()));
+        PridejCisloJson(o, std::round(c.DobaPrumer_us()));
         o += ", \"p99_us\": ";
         PridejCele(o, c.DobaP99_us());
         o += ", \"last_failure_ms\": ";
@@ -728,13 +718,13 @@ MHD_Result TWebServer::Stav::PosliRozsah(MHD_Connection* c) {
     o += "], \"axis\": \"";
     o += d.Osa == OsaArchivu::DatumCas ? "time" : d.Osa == OsaArchivu::Index ? "index" : "row";
     o += "\", \"rows\": " + std::to_string(d.X.size()) + ", \"first\": ";
-    PridejCislo(o, d.X.empty() ? NAN : d.X.front());
+    PridejCisloJson(o, d.X.empty() ? NAN : d.X.front());
     o += ", \"last\": ";
-    PridejCislo(o, d.X.empty() ? NAN : d.X.back());
+    PridejCisloJson(o, d.X.empty() ? NAN : d.X.back());
     o += ", \"from\": ";
-    PridejCislo(o, v.Od);
+    PridejCisloJson(o, v.Od);
     o += ", \"to\": ";
-    PridejCislo(o, v.Do);
+    PridejCisloJson(o, v.Do);
     o += ", \"points\": ";
     JsonRozsahu(o, d, size_t(kanal), v.Od, v.Do, int(sirka));
     o += "}";

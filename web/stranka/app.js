@@ -12,6 +12,7 @@ const TEXTY = {
     lastFailure: 'Poslední chyba', lastFailures: 'Poslední chybná čtení',
     connected: 'připojeno', disconnected: 'odpojeno, zkouším znovu…', rows: 'řádků', noArchive: 'Žádný archiv',
     cycle: 'Cyklus', cycleMean: 'průměr', cycleMax: 'nejdelší', cycles: 'cyklů', noFailures: 'Žádné chyby',
+    time: 'Čas',
   },
   en: {
     live: 'Live values', trend: 'Trend', ch: 'Channel', name: 'Name', value: 'Value', code: 'Code',
@@ -22,6 +23,7 @@ const TEXTY = {
     lastFailure: 'Last failure', lastFailures: 'Last failed reads',
     connected: 'connected', disconnected: 'disconnected, trying again…', rows: 'rows', noArchive: 'No archive',
     cycle: 'Cycle', cycleMean: 'mean', cycleMax: 'longest', cycles: 'cycles', noFailures: 'No failures',
+    time: 'Time',
   },
 };
 const JAZYK = document.documentElement.lang === 'en' ? 'en' : 'cs';
@@ -52,10 +54,12 @@ function casText(v, krok) {
   const cas = `${dvoj(d.getUTCHours())}:${dvoj(d.getUTCMinutes())}`;
   return krok < 60 ? `${cas}:${dvoj(d.getUTCSeconds())}` : cas;
 }
+// Room for a whole "hh:mm:ss" between ticks, so labels never run together.
 const osaCasu = {
+  space: 90,
   values: (u, znacky, osa, misto, krok) => znacky.map(v => (v == null ? '' : krok >= 86400 ? denText(v) : casText(v, krok))),
 };
-const legendaCasu = { value: (u, v) => (v == null ? '--' : `${denText(v)} ${casText(v, 0)}`) };
+const legendaCasu = { label: T.time, value: (u, v) => (v == null ? '--' : `${denText(v)} ${casText(v, 0)}`) };
 
 function velikostGrafu(prvek) {
   return { width: Math.max(300, prvek.clientWidth - 10), height: 300 };
