@@ -546,8 +546,10 @@ TEST_F(WebServer, OversizedOrHostileRequestsAreRefused) {
                           "chunked\r\nConnection: close\r\n\r\n5\r\nabcde\r\n0\r\n\r\n")
                   .Kod,
               413);
-    // Garbage is no request.
-    EXPECT_NE(Posli(port, std::string("\x16\x03\x01\x02\x00garbage\r\n\r\n", 18)).Kod, 200);
+    // Garbage is no request: a TLS hello's first bytes with a zero among them
+    // (so the length comes from the array, not from the zero).
+    static constexpr char kSmeti[] = "\x16\x03\x01\x02\x00garbage\r\n\r\n";
+    EXPECT_NE(Posli(port, std::string(kSmeti, sizeof kSmeti - 1)).Kod, 200);
     // And the server still answers.
     EXPECT_EQ(Get(port, "/api/values").Kod, 200);
 }
