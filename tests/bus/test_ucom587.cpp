@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -389,14 +390,33 @@ long CpuMsOfThisThread() {
            (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000L;
 }
 
+// Whether the thread is blocked in poll: the driver waits for a reply there
+// and nowhere else (the drain sleeps and then blocks in tcdrain), so the
+// request has left and its reply is awaited.
+bool CekaVPoll(pid_t vlakno) {
+    const std::string cesta = "/proc/self/task/" + std::to_string(vlakno) + "/syscall";
+    FILE* f = std::fopen(cesta.c_str(), "r");
+    if (!f) return false;
+    long cislo = -1;
+    const bool precteno = std::fscanf(f, "%ld", &cislo) == 1;
+    std::fclose(f);
+#ifdef SYS_poll
+    if (precteno && cislo == SYS_poll) return true;
+#endif
+    return precteno && cislo == SYS_ppoll;
+}
+
 TEST(Ucom587, DeviceVanishingWhileAReplyIsAwaited) {
     Linka l("module=5 fault=5,kind=late,n=5000");
     ASSERT_EQ(l.Otevri(3), 0u);
     ASSERT_EQ(NastavRozhrani(Com, l.h, 9600, 600, 0), 0u);
-    // Pulled once the request is on the line and its reply is awaited.
+    // Pulled once the request is on the line and its reply is awaited (the
+    // request reaches the simulator while the driver may still be draining:
+    // pulled then, the write's end fails, which is another case).
+    const pid_t tento = gettid();
     std::thread pull([&] {
         const auto konec = steady_clock::now() + seconds(60);
-        while (l.sim.Requests() < 1 && steady_clock::now() < konec)
+        while ((l.sim.Requests() < 1 || !CekaVPoll(tento)) && steady_clock::now() < konec)
             std::this_thread::sleep_for(milliseconds(1));
         l.server->Stop();
     });
