@@ -103,9 +103,10 @@ int OtevriSoubor(const std::string& path, int flags) {
         errno = EINVAL;
         return -1;
     }
-    // Regular files never wait; the flag is dropped so that nothing else
-    // sees it.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // The non-blocking open only kept a FIFO in the archive's place from
+    // hanging the run; on a regular file the flag changes nothing (reads
+    // and writes wait for the disk regardless), so it stays: clearing it
+    // cost every append two more system calls.
     return fd;
 }
 
