@@ -16,3 +16,7 @@ set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${QX_CROSS_TRIPLET}/pkgconfig:/usr/share/pkg
 # one (2.36-8cross1 against 2.36-9+deb12u15 on Debian 12.11), and a loader of
 # one with the libc of the other crashes in the first pthread_create.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${QX_CROSS_QEMU})
+# GNUInstallDirs gives a cross build plain lib/; a board's Debian keeps its
+# libraries (and the programs' own library folder) in the multiarch one, as
+# the native build does.
+set(CMAKE_INSTALL_LIBDIR lib/${QX_CROSS_TRIPLET} CACHE PATH "Object code libraries (multiarch)")
