@@ -6,3 +6,7 @@ set(QX_CROSS_QEMU qemu-arm)
 set(QX_CROSS_DEB_ARCH armhf)
 set(CMAKE_SYSTEM_PROCESSOR arm)
 include(${CMAKE_CURRENT_LIST_DIR}/cross-debian.cmake)
+# gcc notes on every std::pair of doubles passed by value that its argument
+# passing changed in GCC 7.1; all of this program is built by one compiler,
+# so the note says nothing here and would bury real warnings.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-psabi")
