@@ -32,10 +32,25 @@ uint64_t MonotonniMs() {
     return MonotonniUs() / 1000u;
 }
 
+void PridejTextMs(std::string& text, int ms) {
+    text += '.';
+    // The last three characters of "00" followed by the milliseconds: for a
+    // count that is not negative, its last three digits with leading zeros.
+    if (ms >= 0) {
+        const int m = ms % 1000;
+        text += static_cast<char>('0' + m / 100);
+        text += static_cast<char>('0' + m / 10 % 10);
+        text += static_cast<char>('0' + m % 10);
+        return;
+    }
+    const std::string t = "00" + std::to_string(ms);
+    text.append(t, t.size() - 3);
+}
+
 std::string TextMs(int ms) {
-    // The last three characters of "00" followed by the milliseconds.
-    std::string t = "00" + std::to_string(ms);
-    return "." + t.substr(t.size() - 3);
+    std::string t;
+    PridejTextMs(t, ms);
+    return t;
 }
 
 std::string CasSMs(const RegionalSettings& rs, const CivilTime& t) {

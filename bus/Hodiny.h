@@ -30,6 +30,9 @@ uint64_t MonotonniUs();
 std::string CasSMs(const RegionalSettings& rs, const CivilTime& t);
 // ".045": CasSMs's tail after the long time.
 std::string TextMs(int ms);
+// Appends TextMs(ms) to text, without a text of its own (the journal stamps
+// every transaction with it).
+void PridejTextMs(std::string& text, int ms);
 
 // "Date and time" text of an open (CasSpusteni).
 std::string CasOtevreni(const RegionalSettings& rs, const CivilTime& t);

@@ -1,6 +1,7 @@
 #include "bus/Zurnal.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "bus/Hodiny.h"
@@ -69,13 +70,28 @@ void ZurnalZacni(TDataZaklad& d, const uint8_t* request, const CivilTime& ted) {
     }
     // CasSMs's text, its long time taken from the second's.
     z.Datum = texty.Datum;
-    z.Cas = texty.Cas + TextMs(ted.millisecond);
+    z.Cas = texty.Cas;
+    PridejTextMs(z.Cas, ted.millisecond);
     z.Znacka = CasDneMs(ted);
     std::memcpy(z.Vyslano.data(), request, 8);
 }
 
 void ZurnalZacni(TDataZaklad& d, const uint8_t* request) {
-    ZurnalZacni(d, request, LocalNow());
+    // LocalTime of the instant, its local date and time looked up only when
+    // the clock's second changes (localtime_r takes a lock and walks the
+    // zone's rules on every call).
+    const auto ted = std::chrono::system_clock::now();
+    TTextySekundy& texty = d.TextySekundy;
+    const std::time_t sekunda = std::chrono::system_clock::to_time_t(ted);
+    if (sekunda != texty.SekundaHodin) {
+        texty.MistniCas = LocalTime(ted);
+        texty.SekundaHodin = sekunda;
+        ZurnalZacni(d, request, texty.MistniCas);
+        return;
+    }
+    CivilTime cas = texty.MistniCas;
+    cas.millisecond = MillisecondOf(ted);
+    ZurnalZacni(d, request, cas);
 }
 
 uint32_t DobaOdZacatku(const TDataZaklad& d, uint64_t ted_us) {

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -32,6 +34,11 @@ struct TTextySekundy {
     CivilTime Sekunda{0, 0, 0}; // millisecond 0; year 0: nothing kept yet
     std::string Datum;
     std::string Cas; // without the milliseconds
+    // The local time of the clock's second stamped last (its millisecond
+    // aside): within one second of the clock only the milliseconds move, so
+    // the time zone's rules are consulted once a second.
+    std::time_t SekundaHodin = std::numeric_limits<std::time_t>::min();
+    CivilTime MistniCas{0, 0, 0};
 };
 
 // One transaction in the journal.

@@ -149,10 +149,14 @@ CivilTime LocalNow() {
     return LocalTime(std::chrono::system_clock::now());
 }
 
-CivilTime LocalTime(std::chrono::system_clock::time_point t) {
+int MillisecondOf(std::chrono::system_clock::time_point t) {
     using namespace std::chrono;
-    std::time_t secs = system_clock::to_time_t(t);
-    int ms = static_cast<int>(duration_cast<milliseconds>(t.time_since_epoch()).count() % 1000);
+    return static_cast<int>(duration_cast<milliseconds>(t.time_since_epoch()).count() % 1000);
+}
+
+CivilTime LocalTime(std::chrono::system_clock::time_point t) {
+    std::time_t secs = std::chrono::system_clock::to_time_t(t);
+    int ms = MillisecondOf(t);
     std::tm tm{};
     localtime_r(&secs, &tm);
     return CivilTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,

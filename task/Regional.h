@@ -41,3 +41,5 @@ std::string FormatLongTime(const RegionalSettings& rs, const CivilTime& t);
 CivilTime LocalNow();
 // The local wall-clock time of an instant, to the millisecond.
 CivilTime LocalTime(std::chrono::system_clock::time_point t);
+// LocalTime's millisecond of an instant (0..999 after 1970).
+int MillisecondOf(std::chrono::system_clock::time_point t);

@@ -2,9 +2,11 @@
 // code texts, repeats and the journal.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bus/Hodiny.h"
@@ -203,6 +205,24 @@ TEST(Cas, MillisecondsOfTheDayAndTimeTexts) {
     }
 }
 
+// The milliseconds' text: the last three characters of "00" followed by the
+// count, whatever the count, appended in place as well as on its own.
+TEST(Cas, MillisecondsText) {
+    const struct {
+        int ms;
+        const char* text;
+    } cases[] = {
+        {0, ".000"}, {7, ".007"}, {45, ".045"}, {999, ".999"}, {1005, ".005"}, {-5, ".0-5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ms);
+        EXPECT_EQ(TextMs(c.ms), c.text);
+        std::string t = "14:03:07";
+        PridejTextMs(t, c.ms);
+        EXPECT_EQ(t, std::string("14:03:07") + c.text);
+    }
+}
+
 TEST(Texty, DriverCodeTable) {
     constexpr std::string_view vlastni[] = {"Own thirteen", "Own fourteen"};
     const TRozsahKodu r{300, vlastni};
@@ -324,6 +344,40 @@ TEST(Zurnal, StampTextsFollowTheClock) {
     }
     EXPECT_EQ(d.Diag_AktualniZ.Cas, "00:00:00.000");
     EXPECT_EQ(d.Diag_AktualniZ.Datum, "1.1.2018");
+}
+
+// A stamp from the clock reads as the clock did during the call, in the
+// clock's second of the previous stamp and after the clock has moved on to
+// the next one (the local time of a second is looked up once).
+TEST(Zurnal, StampFromTheClockReadsAsTheClock) {
+    TDataZaklad d;
+    d.Par.Regional = RegionalSettings::Czech();
+    const uint8_t req[8] = {5, 0, 2, 0, 0, 0, 0, 0};
+    auto razitko = [&] {
+        const CivilTime pred = LocalNow();
+        ZurnalZacni(d, req);
+        const CivilTime po = LocalNow();
+        // Midnight (or the clock set back) during the call: nothing to compare.
+        if (CasDneMs(po) < CasDneMs(pred)) return;
+        const TZprava& z = d.Diag_AktualniZ;
+        EXPECT_GE(z.Znacka, CasDneMs(pred));
+        EXPECT_LE(z.Znacka, CasDneMs(po));
+        CivilTime t = pred;
+        t.hour = static_cast<int>(z.Znacka / 3'600'000);
+        t.minute = static_cast<int>(z.Znacka / 60'000 % 60);
+        t.second = static_cast<int>(z.Znacka / 1000 % 60);
+        t.millisecond = static_cast<int>(z.Znacka % 1000);
+        EXPECT_EQ(z.Cas, CasSMs(d.Par.Regional, t));
+        EXPECT_EQ(z.Datum, FormatShortDate(d.Par.Regional, t));
+    };
+    razitko();
+    const int sekunda = LocalNow().second;
+    razitko();
+    // The clock's next second.
+    while (LocalNow().second == sekunda)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    razitko();
+    razitko();
 }
 
 } // namespace
