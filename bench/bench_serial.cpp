@@ -35,6 +35,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How long each side waits for a reply before the transaction counts as
+// failed.
+constexpr int kCekani_ms = 5000;
+
 struct Figures {
     explicit Figures(std::string n) : name(std::move(n)) {}
     std::string name;
@@ -110,7 +114,7 @@ class DriverRun {
             std::exit(1);
         }
         if (OtevriRozhrani(KodCOM, &m_h, ParPortu(m_server.Path())) != 0 ||
-            NastavRozhrani(KodCOM, m_h, 115200, 200, 0) != 0) {
+            NastavRozhrani(KodCOM, m_h, 115200, kCekani_ms, 0) != 0) {
             std::fprintf(stderr, "bench_serial: the port did not open\n");
             std::exit(1);
         }
@@ -155,7 +159,7 @@ class BareRun {
         std::size_t got = 0;
         while (got < 10) {
             pollfd p{m_fd, POLLIN, 0};
-            if (poll(&p, 1, 200) <= 0) return false;
+            if (poll(&p, 1, kCekani_ms) <= 0) return false;
             const ssize_t r = ::read(m_fd, buf, sizeof buf);
             if (r > 0) got += static_cast<std::size_t>(r);
         }
@@ -193,6 +197,7 @@ class ModbusRun {
         m_thread = std::thread([this] { Answer(); });
         m_client = modbus_new_rtu(m_pair.path.c_str(), 115200, 'N', 8, 2);
         modbus_set_slave(m_client, 1);
+        modbus_set_response_timeout(m_client, kCekani_ms / 1000, 0);
         if (modbus_connect(m_client) != 0) {
             std::fprintf(stderr, "bench_serial: libmodbus connect: %s\n", modbus_strerror(errno));
             std::exit(1);
@@ -295,5 +300,11 @@ int main(int argc, char** argv) {
     HlasCilCislo("driver vs libmodbus: transactions per second", vs_modbus, 1.2, true, " x");
     HlasCilCislo("driver vs bare loop", vs_bare, 0.9, true, " x");
     HlasCilCislo("share of line-time limit at 115200 Bd", share, 95, true, " %");
-    return 0;
+    // A failed transaction is a fault, not a slow figure: every side waits
+    // seconds for a reply, longer than a busy machine stalls.
+    std::size_t selhalo = 0;
+    for (const Figures* f : {&fb, &fd, &fm, &fbl, &fl})
+        selhalo += f->failures;
+    if (selhalo > 0) std::fprintf(stderr, "%zu transactions failed\n", selhalo);
+    return selhalo > 0 ? 1 : 0;
 }
