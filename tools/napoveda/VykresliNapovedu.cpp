@@ -1,18 +1,25 @@
 // Renders a user guide written in Markdown to PDF at build time, on the
 // offscreen platform (no display, no LaTeX):
-//   qx_napoveda GUIDE.md OUT.pdf
+//   qx_napoveda GUIDE.md OUT.pdf [PICTURES]
 // Every top-level heading after the first starts a new page; the pages are
-// A4 with their numbers at the foot. The PDF is written beside OUT.pdf and
-// renamed over it, so a failed run never leaves half a document.
+// A4 with their numbers at the foot. An image the guide names as
+// snimky/NAME.png is PICTURES/NAME.png, embedded no wider than the text; a
+// named picture that is missing fails the run. The PDF is written beside
+// OUT.pdf and renamed over it, so a failed run never leaves half a document.
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QScreen>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFragment>
+#include <QUrl>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -38,11 +45,47 @@ void KapitolyNaNoveStrance(QTextDocument& doc) {
     }
 }
 
+// The width of the text on the page in the document's units: A4 less the
+// margins, as print() lays the document out.
+constexpr double SirkaTextu_mm = 210 - 2 * 20;
+
+// Loads every picture the guide names into the document, scaled down to the
+// text's width. False, naming it, when one cannot be read.
+bool VlozObrazky(QTextDocument& doc, const QString& slozka, double sirkaTextu) {
+    bool ok = true;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            if (!frag.isValid() || !frag.charFormat().isImageFormat()) continue;
+            QTextImageFormat f = frag.charFormat().toImageFormat();
+            QString jmeno = f.name();
+            if (jmeno.startsWith(QLatin1String("snimky/"))) jmeno = jmeno.mid(7);
+            const QImage obraz(slozka + QLatin1Char('/') + jmeno);
+            if (obraz.isNull()) {
+                std::fprintf(stderr, "qx_napoveda: the picture %s is missing in %s\n",
+                             f.name().toUtf8().constData(), slozka.toUtf8().constData());
+                ok = false;
+                continue;
+            }
+            doc.addResource(QTextDocument::ImageResource, QUrl(f.name()), obraz);
+            // Screenshots keep their pixels' size up to the text's width.
+            const double w = std::min(sirkaTextu, double(obraz.width()));
+            f.setWidth(w);
+            f.setHeight(w * obraz.height() / obraz.width());
+            QTextCursor c(&doc);
+            c.setPosition(frag.position());
+            c.setPosition(frag.position() + frag.length(), QTextCursor::KeepAnchor);
+            c.setCharFormat(f);
+        }
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fputs("usage: qx_napoveda GUIDE.md OUT.pdf\n", stderr);
+    if (argc != 3 && argc != 4) {
+        std::fputs("usage: qx_napoveda GUIDE.md OUT.pdf [PICTURES]\n", stderr);
         return 2;
     }
     // A build machine has no display.
@@ -67,6 +110,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     KapitolyNaNoveStrance(doc);
+    // print() lays the text out at the screen's resolution, inside the
+    // document's margin.
+    const double sirka =
+        SirkaTextu_mm / 25.4 * QGuiApplication::primaryScreen()->logicalDotsPerInchX() -
+        2 * doc.documentMargin();
+    if (argc == 4 && !VlozObrazky(doc, QString::fromLocal8Bit(argv[3]), sirka)) return 1;
 
     QSaveFile pdf(vystup);
     if (!pdf.open(QIODevice::WriteOnly)) {
