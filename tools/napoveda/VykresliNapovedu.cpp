@@ -45,9 +45,19 @@ void KapitolyNaNoveStrance(QTextDocument& doc) {
     }
 }
 
-// The width of the text on the page in the document's units: A4 less the
-// margins, as print() lays the document out.
-constexpr double SirkaTextu_mm = 210 - 2 * 20;
+// print() puts a frame of 2 cm inside the writer's margins; the writer's
+// own side margins are therefore 0, and its top and bottom ones small but
+// not 0 (all four 0 would make print() choose its own).
+constexpr double SirkaStranky_mm = 210;
+constexpr double OkrajNahore_mm = 1;
+
+// The width of the text on the page in the document's units (pixels at the
+// screen's resolution, which print() scales to the writer's): the page less
+// print()'s frame of 2 cm on either side.
+double SirkaTextu() {
+    const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchX();
+    return SirkaStranky_mm / 25.4 * dpi - 2 * int(2 / 2.54 * dpi) - 2;
+}
 
 // Loads every picture the guide names into the document, scaled down to the
 // text's width. False, naming it, when one cannot be read.
@@ -110,12 +120,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     KapitolyNaNoveStrance(doc);
-    // print() lays the text out at the screen's resolution, inside the
-    // document's margin.
-    const double sirka =
-        SirkaTextu_mm / 25.4 * QGuiApplication::primaryScreen()->logicalDotsPerInchX() -
-        2 * doc.documentMargin();
-    if (argc == 4 && !VlozObrazky(doc, QString::fromLocal8Bit(argv[3]), sirka)) return 1;
+    if (argc == 4 && !VlozObrazky(doc, QString::fromLocal8Bit(argv[3]), SirkaTextu())) return 1;
 
     QSaveFile pdf(vystup);
     if (!pdf.open(QIODevice::WriteOnly)) {
@@ -125,7 +130,8 @@ int main(int argc, char** argv) {
     {
         QPdfWriter writer(&pdf);
         writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(20, 18, 20, 18), QPageLayout::Millimeter);
+        writer.setPageMargins(QMarginsF(0, OkrajNahore_mm, 0, OkrajNahore_mm),
+                              QPageLayout::Millimeter);
         writer.setResolution(300);
         writer.setTitle(Titulek(doc));
         writer.setCreator(QStringLiteral("qx-datalogger"));
