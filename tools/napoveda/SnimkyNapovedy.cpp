@@ -21,6 +21,7 @@
 #include <QSaveFile>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -91,8 +92,8 @@ std::string Uloha(bool anglicky) {
     const char* formaty[] = {"float32", "float32", "uint32", "uint32", "bool32"};
     const int desetiny[] = {2, 3, 0, 1, 0};
     const char* k[] = {"1", "1", "1", "0.1", "1"};
-    std::string t = "[Připojení]\nRozhraní=COMx\nČíslo portu COMx=1\nRS-485 rychlost=115200\n"
-                    "RS-485 timeout=100\nRS-485 opakování=1\n\n"
+    std::string t = "[Připojení]\nRozhraní=COMx\nČíslo portu COMx=1\nRS-485 rychlost=9600\n"
+                    "RS-485 timeout=200\nRS-485 opakování=1\n\n"
                     "[Konfigurace]\nPerioda měření=0\nPočet kanálů=5\nJméno souboru=mereni.csv\n"
                     "Volby=15\nChybová hodnota=0\nPočet měření=0\nTyp archivu=0\n"
                     "Adresář archivu=\nPrefix souboru=QX_\nTyp souboru=1\nPočet souborů=10\n"
@@ -127,7 +128,7 @@ bool OknaMereni(const std::string& home, bool anglicky) {
             "module=4,format=uint32,source=ramp,value=120,step=7 "
             "module=5,format=bool32,source=bits,value=0x0F,rotate=1 "
             "module=7,format=uint32,source=const,value=42 "
-            "fault=2,kind=crc,after=200,count=2 fault=4,kind=silence,after=400,count=2",
+            "fault=2,kind=crc,after=30,count=2 fault=4,kind=silence,after=40,count=2 line=9600",
             &chyba)) {
         std::fprintf(stderr, "qx_snimky_napovedy: simulator: %s\n", chyba.c_str());
         return false;
@@ -160,6 +161,8 @@ bool OknaMereni(const std::string& home, bool anglicky) {
         d.NastavKanaly(hlavni.Kanaly(), hlavni.Uloha().PocetKanalu);
         d.findChild<QSpinBox*>(QStringLiteral("SpinOd"))->setValue(1);
         d.findChild<QSpinBox*>(QStringLiteral("SpinDo"))->setValue(8);
+        // Room for "already in the task: …" with the longest name.
+        d.resize(std::max(d.width(), 760), d.height());
         d.show();
         d.Hledej();
         if (!CekejNa([&] { return !d.Bezi(); }, 30000)) return false;
@@ -193,12 +196,21 @@ bool OknaMereni(const std::string& home, bool anglicky) {
     if (!Uloz(&hlavni, "hlavni.png")) return false;
 
     hlavni.OtevriDiagnostiku(0);
-    hlavni.DiagnostikaOkno()
-        ->findChild<QTabWidget*>(QStringLiteral("TabDiagnostika"))
-        ->setCurrentIndex(1);
+    Diagnostika* diag = hlavni.DiagnostikaOkno();
+    diag->findChild<QTabWidget*>(QStringLiteral("TabDiagnostika"))->setCurrentIndex(1);
     Cekej(700);
-    if (!Uloz(hlavni.DiagnostikaOkno(), "diagnostika.png")) return false;
-    hlavni.DiagnostikaOkno()->close();
+    // Every column of the channel table in view.
+    // (twice: the columns fit their contents again at the next refresh).
+    if (auto* t = diag->findChild<QTableView*>(QStringLiteral("TabulkaKanalu"))) {
+        for (int i = 0; i < 2; ++i) {
+            diag->resize(diag->width() - t->viewport()->width() + t->horizontalHeader()->length() +
+                             24,
+                         diag->height());
+            Cekej(600);
+        }
+    }
+    if (!Uloz(diag, "diagnostika.png")) return false;
+    diag->close();
 
     // The chart as it stands: seconds of a run on a minute's axis, so the
     // picture shows the run from its start (as a drag over the axis would).
@@ -270,11 +282,14 @@ bool VyberPortuSnimek(const std::string& home) {
         for (int c = 0; c < seznam->columnCount(); ++c)
             if (QTableWidgetItem* i = seznam->item(r, c))
                 i->setText(i->text().replace(koren, QString()));
+    // Wide enough for every column: the dialog's frame around the list's
+    // view, and the columns in it at the width of their contents.
+    QApplication::processEvents();
+    seznam->horizontalHeader()->setStretchLastSection(false);
     seznam->resizeColumnsToContents();
-    int sirka = seznam->verticalHeader()->width() + 40;
-    for (int c = 0; c < seznam->columnCount(); ++c)
-        sirka += seznam->columnWidth(c);
-    d.resize(std::min(sirka, 1200), 300);
+    const int okraj = d.width() - seznam->viewport()->width();
+    d.resize(okraj + seznam->horizontalHeader()->length() + 24, 300);
+    seznam->horizontalHeader()->setStretchLastSection(true);
     return Uloz(&d, "porty.png");
 }
 
