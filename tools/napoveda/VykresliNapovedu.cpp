@@ -18,10 +18,12 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextTable>
 #include <QUrl>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -91,6 +93,42 @@ bool VlozObrazky(QTextDocument& doc, const QString& slozka, double sirkaTextu) {
     return ok;
 }
 
+// Markdown tables come out with columns of equal width, which leaves a column
+// of short codes as wide as one of sentences. Each column gets a share of
+// the text's width by the mean length of its cells, at least its longest
+// word, so that nothing breaks inside a word.
+void SirkySloupcu(QTextDocument& doc) {
+    for (QTextFrame* f : doc.rootFrame()->childFrames()) {
+        auto* t = qobject_cast<QTextTable*>(f);
+        if (!t || t->columns() < 2) continue;
+        QList<QTextLength> sirky;
+        double celkem = 0;
+        std::vector<double> miry;
+        for (int c = 0; c < t->columns(); ++c) {
+            double delka = 0;
+            qsizetype slovo = 0;
+            for (int r = 0; r < t->rows(); ++r) {
+                const QTextTableCell bunka = t->cellAt(r, c);
+                QTextCursor k = bunka.firstCursorPosition();
+                k.setPosition(bunka.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+                const QString text = k.selectedText();
+                delka += double(text.size());
+                for (const QString& w : text.split(QLatin1Char(' ')))
+                    slovo = std::max(slovo, w.size());
+            }
+            const double mira = std::max(delka / t->rows(), double(slovo)) + 2;
+            miry.push_back(mira);
+            celkem += mira;
+        }
+        for (double mira : miry)
+            sirky.append(QTextLength(QTextLength::PercentageLength, 100 * mira / celkem));
+        QTextTableFormat tf = t->format();
+        tf.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        tf.setColumnWidthConstraints(sirky);
+        t->setFormat(tf);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -120,6 +158,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     KapitolyNaNoveStrance(doc);
+    SirkySloupcu(doc);
     if (argc == 4 && !VlozObrazky(doc, QString::fromLocal8Bit(argv[3]), SirkaTextu())) return 1;
 
     QSaveFile pdf(vystup);
