@@ -7,6 +7,10 @@
 # comes from qx_kody_napovedy, named by QX_KODY_NAPOVEDY); `cmake --install`
 # puts the guides into share/qx-datalogger, and the installed desktop program
 # names its program folder under the user's data folder and the guide there.
+# Every text a guide quotes is the program's own, whole: the Czech guide's
+# „…“ a string in the sources (a mnemonic's & left out, … standing for what
+# the program fills in), the English guide's "…" in the English translation or among the texts
+# that stay as written (the bus's, the logo's), but for the few examples below.
 #   napoveda.sh SOURCE_DIR BUILD_DIR
 set -u
 src=$1
@@ -94,6 +98,36 @@ for pair in cs:QX_datalogger_Napoveda.pdf:Řešení\ potíží en:QX_datalogger_
       *) echo "$pdf lacks the chapter \"$heading\""; exit 1 ;;
     esac
   done || fail=1
+done
+
+# Quotes that are examples or forms put together from several texts.
+examples='113 - Nelze otevřít port COM5 (/dev/ttyS4: No such file or directory)
+714 - Modbus výjimka 2: neplatná adresa dat (jednotka 1, registr 400)
+Chyba komunikace (kód - text)
+Communication error (code - text)
+kód - text
+code - text
+MQTT: připojeno
+MQTT: connected
+Permission denied'
+for lang in cs en; do
+  md=$src/docs/napoveda/napoveda_$lang.md
+  corpus=$dir/texty_$lang
+  if [ "$lang" = cs ]; then
+    cat "$src"/ui/*.cpp "$src"/task/*.h "$src"/engine/*.cpp "$src"/bus/*.cpp | sed 's/&//g' >"$corpus"
+    tr '\n' ' ' <"$md" | grep -o '„[^“]*“' | sed 's/^„//; s/“$//' >"$dir/citace_$lang"
+  else
+    sed -n 's/.*<translation>\(.*\)<\/translation>.*/"\1"/p' "$src/ui/translations/qx-datalogger_en.ts" |
+      sed "s/&amp;//g; s/&apos;/'/g; s/&quot;/\"/g; s/&lt;/</g; s/&gt;/>/g" >"$corpus"
+    cat "$src"/bus/*.cpp "$src"/task/*.h "$src"/ui/*.cpp | sed 's/&//g' >>"$corpus"
+    tr '\n' ' ' <"$md" | grep -o '"[^"]*"' | sed 's/^"//; s/"$//' >"$dir/citace_$lang"
+  fi
+  tr -s ' ' <"$dir/citace_$lang" | sort -u | while IFS= read -r t; do
+    printf '%s\n' "$examples" | grep -qxF -- "$t" && continue
+    re=$(printf '%s' "$t" | sed 's/[][\.*^$?+(){}|/]/\\&/g; s/…/.*/g')
+    grep -qE -- "\" *$re *\"" "$corpus" || echo "$md quotes \"$t\", which the program does not say"
+  done >"$dir/nezname_$lang"
+  if [ -s "$dir/nezname_$lang" ]; then cat "$dir/nezname_$lang"; fail=1; fi
 done
 
 if ! cmake --install "$build" --prefix "$dir/prefix" >"$dir/install.log" 2>&1; then
