@@ -122,10 +122,27 @@ for lang in cs en; do
     cat "$src"/bus/*.cpp "$src"/task/*.h "$src"/ui/*.cpp | sed 's/&//g' >>"$corpus"
     tr '\n' ' ' <"$md" | grep -o '"[^"]*"' | sed 's/^"//; s/"$//' >"$dir/citace_$lang"
   fi
-  tr -s ' ' <"$dir/citace_$lang" | sort -u | while IFS= read -r t; do
-    printf '%s\n' "$examples" | grep -qxF -- "$t" && continue
-    re=$(printf '%s' "$t" | sed 's/[][\.*^$?+(){}|/]/\\&/g; s/…/.*/g')
-    grep -qE -- "\" *$re *\"" "$corpus" || echo "$md quotes \"$t\", which the program does not say"
+  # One awk for all quotes: a process per quote takes a minute on a busy machine.
+  tr -s ' ' <"$dir/citace_$lang" | awk -v ex="$examples" '
+    # The corpus as one string, joined in halves (appending line by line is
+    # quadratic in mawk).
+    function join(a, b,   h) {
+      if (a == b) return text[a]
+      h = int((a + b) / 2)
+      return join(a, h) "\n" join(h + 1, b)
+    }
+    BEGIN { n = split(ex, e, "\n"); for (i = 1; i <= n; i++) skip[e[i]] = 1 }
+    FNR == NR { text[++m] = $0; next }
+    FNR == 1 { corpus = join(1, m) }
+    ($0 in skip) || ($0 in seen) { next }
+    {
+      seen[$0] = 1
+      re = $0
+      gsub(/[][\\.*^$?+(){}|\/]/, "\\\\&", re)
+      gsub(/…/, "[^\n]*", re)
+      if (!match(corpus, "\" *" re " *\"")) print
+    }' "$corpus" - | while IFS= read -r t; do
+    echo "$md quotes \"$t\", which the program does not say"
   done >"$dir/nezname_$lang"
   if [ -s "$dir/nezname_$lang" ]; then cat "$dir/nezname_$lang"; fail=1; fi
 done
