@@ -36,6 +36,7 @@
 #include "engine/Hodnoty.h"
 #include "engine/Mereni.h"
 #include "tests/common/LimitSouboru.h"
+#include "tools/napoveda/DenDemoDat.h"
 #include "ui/About.h"
 #include "ui/DefiniceKanalu.h"
 #include "ui/Diagnostika.h"
@@ -90,52 +91,6 @@ void Cekej(int ms) {
     t.start();
     while (t.elapsed() < ms)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
-}
-
-// A day of the demo's five channels, one sample a second, through the
-// archive writers' own CSV lines: an oven warming and cooling in cycles, a
-// pressure, a piece counter, a flow and a bit pattern, and ten minutes in
-// which the pressure module did not answer.
-bool DenDemoDat(const std::string& cesta) {
-    const RegionalSettings rs = RegionalSettings::Czech();
-    TCFG cfg = VychoziCFG();
-    cfg.PocetKanalu = 5;
-    cfg.Volby = VolbaZahlavi | VolbaIndex | VolbaDatum | VolbaCas | VolbaChyba;
-    TArchivDat a;
-    PripravArchiv(a, cfg);
-    const char* jmena[] = {"Teplota pece", "Tlak [bar]", "Počet kusů", "Průtok [l/min]",
-                           "Stav vstupů"};
-    const int desetiny[] = {2, 3, 0, 1, 0};
-    for (int k = 0; k < 5; ++k)
-        a.Vzorek.Nazev[size_t(k)] = jmena[k], a.Vzorek.Desetiny[size_t(k)] = uint8_t(desetiny[k]);
-    std::string t = RadekZahlaviCSV(a) + "\r\n";
-    const double start = XZCasu({2017, 3, 5, 0, 0, 0, 0});
-    uint32_t kusy = 1000;
-    uint32_t nahoda = 12345;
-    auto sum = [&] {
-        nahoda = nahoda * 1103515245u + 12345u;
-        return double((nahoda >> 8) & 0xFFFF) / 65535.0 - 0.5;
-    };
-    for (int s = 0; s < 86400; ++s) {
-        // The measurement stopped from 11:40 to 12:25.
-        if (s >= 42000 && s < 44700) continue;
-        a.Ulozeno = uint32_t(s + 1);
-        OznacVzorek(a.Vzorek, CasZX(start + s), rs);
-        const double h = s / 3600.0;
-        const double den = std::sin((h - 9) / 24 * 2 * M_PI);
-        const double v[5] = {182.5 + 10 * den + 6 * std::sin(s / 2400.0 * 2 * M_PI) + 0.6 * sum(),
-                             2.45 + 0.25 * den + 0.02 * sum(),
-                             double(kusy += (s % 7 == 0 && h > 6 && h < 22) ? 1 : 0),
-                             120 + 40 * (den > 0 ? den : 0) + 2 * sum(),
-                             double((s / 900) % 2 ? 0x0F : 0xF0)};
-        for (int k = 0; k < 5; ++k) {
-            a.Vzorek.HodnotaS[size_t(k)] = TextHodnoty(v[k], desetiny[k], rs);
-            a.Vzorek.Status[size_t(k)] = (k == 1 && s >= 50400 && s < 51000) ? 4 : 0;
-        }
-        t += RadekVzorkuCSV(a) + "\r\n";
-    }
-    QFile f(QString::fromStdString(cesta));
-    return f.open(QIODevice::WriteOnly) && f.write(t.data(), qint64(t.size())) == qint64(t.size());
 }
 
 bool Uloz(QWidget* w, const std::string& out) {
