@@ -229,6 +229,7 @@ void Hlavni::Propoj() {
     connect(m_uloha, &SkupinaUloha::NovaUloha, this, &Hlavni::Button5Click);
     connect(m_uloha, &SkupinaUloha::Otevrit, this, &Hlavni::Button6Click);
     connect(m_uloha, &SkupinaUloha::Ulozit, this, &Hlavni::Button7Click);
+    connect(m_uloha, &SkupinaUloha::UlozitDoSouboru, this, &Hlavni::UlozitDoSouboru);
     connect(m_skupinaKanalu, &SkupinaKanaly::DefiniceKanalu, this, &Hlavni::Button4Click);
     connect(m_archivniSoubory, &SkupinaArchiv::VyberSoubor, this, &Hlavni::Button1Click);
     connect(m_archivniSoubory, &SkupinaArchiv::VyberAdresar, this, &Hlavni::Button8Click);

@@ -87,13 +87,16 @@ class Hlavni : public QMainWindow {
     void InitOknoMereni(const TPoleKanal& K, int32_t PocetK);
 
     // Event handlers of the controls.
-    void Button1Click();    // archive file chooser
-    void Button2Click();    // start / stop
-    void Button3Click();    // "Konec"
-    void Button4Click();    // channel definitions
-    void Button5Click();    // new task
-    void Button6Click();    // open task
-    void Button7Click();    // save task
+    void Button1Click(); // archive file chooser
+    void Button2Click(); // start / stop
+    void Button3Click(); // "Konec"
+    void Button4Click(); // channel definitions
+    void Button5Click(); // new task
+    void Button6Click(); // open task
+    void Button7Click(); // save task under a name chosen in the dialog
+    // Ctrl+S: the task into the file it was opened from or last saved to,
+    // asking nothing; a task that never had a file is named as by "Uložit".
+    void UlozitDoSouboru();
     void Button8Click();    // archive folder chooser
     void ButtonMqttClick(); // "Publikování MQTT…"
     void ComboBox3Change();

@@ -1101,7 +1101,9 @@ TEST_F(HlavniTest, ShortcutsAndMnemonicsReachTheButtons) {
          "Bude vytvořena nová měřicí úloha. | Opravdu ji chcete vytvořit?"},
         {QKeySequence(Qt::CTRL | Qt::Key_O), "navrh NovaUloha.qx"},
         {QKeySequence(Qt::ALT | Qt::Key_O), "navrh NovaUloha.qx"},
+        // A new task has no file yet: Ctrl+S names it as "Uložit" does.
         {QKeySequence(Qt::CTRL | Qt::Key_S), "navrh NovaUloha.qx"},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), "navrh NovaUloha.qx"},
         {QKeySequence(Qt::CTRL | Qt::Key_Q), "Program bude ukončen. | Opravdu ho chcete ukončit?"},
         {QKeySequence(Qt::ALT | Qt::Key_K), "Program bude ukončen. | Opravdu ho chcete ukončit?"},
     };
@@ -1128,6 +1130,40 @@ TEST_F(HlavniTest, ShortcutsAndMnemonicsReachTheButtons) {
     CekejNa([&] { return !otazky.isEmpty(); }, 300);
     EXPECT_TRUE(otazky.isEmpty());
     okno->NastavBeh(false);
+}
+
+// Ctrl+S on a task that has its file (opened, or saved once) writes that
+// file with the window's edits and asks nothing; Ctrl+Shift+S still asks
+// for a name.
+TEST_F(HlavniTest, CtrlSSavesAnOpenedTaskToItsFileWithoutAsking) {
+    Edit(w(), "Edit5")->setText("7");
+    vyber = "Pec.qx";
+    okno->Button7Click();
+    ASSERT_TRUE(QFile::exists(dir.filePath("Pec.qx")));
+    okno->Button5Click();
+    okno->Button6Click();
+    ASSERT_EQ(Edit(w(), "Edit5")->text(), "7");
+
+    okno->show();
+    okno->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(okno.get()));
+    Edit(w(), "Edit5")->setText("9");
+    otazky.clear();
+    navrhy.clear();
+    vyber = "Jine.qx";
+    QTest::keyClick(okno.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(otazky.isEmpty()) << otazky.join("; ").toStdString();
+    EXPECT_TRUE(navrhy.isEmpty()) << navrhy.join("; ").toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("Jine.qx")));
+    EXPECT_EQ(okno->Stav(), "Úloha Pec.qx uložena.");
+    TDokument ulozeny;
+    ASSERT_EQ(ulozeny.NactiZeSlozky(slozka, "Pec.qx", kCz).Vysledek, TNacteniUlohy::Stav::Nactena);
+    EXPECT_EQ(ulozeny.Uloha.COMx_Port, 9);
+    EXPECT_FALSE(okno->Dokument().LisiSeOdSouboruVeSlozce(slozka, kCz));
+
+    QTest::keyClick(okno.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(navrhy, QStringList{"Pec.qx"});
+    EXPECT_TRUE(QFile::exists(dir.filePath("Jine.qx")));
 }
 
 // Every way out ("Konec", Ctrl+Q, the title bar's close) asks the question

@@ -340,6 +340,10 @@
         <source>Soubor %1 není měřicí úloha.</source>
         <translation>The file %1 is not a measuring task.</translation>
     </message>
+    <message>
+        <source>Úloha %1 uložena.</source>
+        <translation>Task %1 saved.</translation>
+    </message>
 </context>
 <context>
     <name>Jadro</name>
@@ -1587,6 +1591,12 @@
     <message>
         <source>&amp;Uložit</source>
         <translation>&amp;Save</translation>
+    </message>
+    <message>
+        <source>%1: Uložit jako…
+%2: uložit do souboru úlohy</source>
+        <translation>%1: Save as…
+%2: save to the task&apos;s file</translation>
     </message>
 </context>
 <context>
