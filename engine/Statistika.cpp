@@ -361,6 +361,13 @@ void TStatistikaLinky::KonecBehu() {
     m_bezi.store(false);
 }
 
+std::string TStatistikaLinky::DetailChyby(int32_t kanal, uint32_t kod) const {
+    std::lock_guard<std::mutex> l(m_zamek);
+    if (kanal < 0 || size_t(kanal) >= m_kanaly.size()) return {};
+    const TStatistikaKanalu& k = m_kanaly[size_t(kanal)];
+    return k.PosledniKod == kod && kod != 0 ? k.PosledniDetail : std::string();
+}
+
 int64_t TStatistikaLinky::CyklusPrumer_us() const {
     const uint32_t n = m_cyklu.load();
     return n ? m_cyklusSoucet_us.load() / n : 0;

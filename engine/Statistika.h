@@ -213,6 +213,10 @@ class TStatistikaLinky : public TOdberMereni {
     uint32_t Cyklu() const { return m_cyklu.load(); }
     int64_t Odhad_us() const { return m_odhad_us.load(); }
     bool Bezi() const { return m_bezi.load(); }
+    // The last failure of `kanal` with what explains it ("114 - Library
+    // error (PurgeComm) (/dev/ttyUSB0: Input/output error)"), when its code
+    // is `kod`; empty otherwise.
+    std::string DetailChyby(int32_t kanal, uint32_t kod) const;
 
   private:
     mutable std::mutex m_zamek;

@@ -77,6 +77,8 @@ Hlavni::Hlavni(const RegionalSettings& rs, std::string slozkaProgramu, QWidget* 
 
     NastavDotazy();
     Vytvor();
+    m_hodnoty->Model().NastavDetailChyby(
+        [this](int kanal, uint32_t kod) { return m_beh->Statistika().DetailChyby(kanal, kod); });
     const QString odmitnuto = NactiPamatovanouUlohu();
     setWindowTitle(QStringLiteral(" Vantor datalogger") + QStringLiteral("  (v.") +
                    QString::fromLatin1(Verze) + QStringLiteral(")"));

@@ -2,6 +2,7 @@
 // pseudo-terminal: start, live values in the grid, the running state of the
 // window, stop, and the archive the run left behind.
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -11,6 +12,9 @@
 #include <QTextStream>
 
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include <condition_variable>
 #include <future>
@@ -226,6 +230,58 @@ TEST(MereniOkna, OpenFailureLeavesTheWindowIdle) {
         EXPECT_TRUE(Najdi<QGroupBox>(&okno, g)->isEnabled()) << g;
 }
 
+// An archive that cannot be made says why after the fixed text, with the
+// system's reason. Each case fails for root as well: a folder where files
+// cannot be created (sysfs), a folder in place of the archive file, and the
+// archive folder under a plain file.
+TEST(MereniOkna, AnArchiveThatCannotBeMadeSaysWhy) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString d = dir.path();
+    ASSERT_TRUE(QDir(d).mkpath("slozka/data.txt"));
+    {
+        QFile blok(d + "/blok");
+        ASSERT_TRUE(blok.open(QIODevice::WriteOnly));
+    }
+    // What the system says to a new file in sysfs (read-only, or refused,
+    // depending on how it is mounted).
+    std::string sysfs;
+    {
+        char vzor[] = "/sys/.qx-XXXXXX";
+        const int fd = ::mkstemp(vzor);
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(vzor);
+        } else {
+            sysfs = strerrordesc_np(errno);
+        }
+    }
+    struct Case {
+        QString adresar, soubor, ocekavano;
+    };
+    std::vector<Case> cases = {
+        {d + "/slozka/", "data.txt",
+         "Nelze vytvořit soubor \"" + d + "/slozka/data.txt\" (Is a directory)"},
+        {d + "/blok/sub/", "data.txt",
+         "Nelze vytvořit adresář archivu \"" + d + "/blok/sub/\" (Not a directory)"},
+    };
+    if (!sysfs.empty())
+        cases.push_back(
+            {"/sys/", "data.txt",
+             "Nelze vytvořit soubor \"/sys/data.txt\" (" + QString::fromStdString(sysfs) + ")"});
+    Hlavni okno(RegionalSettings::Czech(), d.toStdString());
+    okno.Dotazy().Potvrd = [](const QString&, const QString&) { return true; };
+    PrepisujJakoPotvrd(okno);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.adresar.toStdString());
+        Edit(&okno, "Edit10")->setText(c.adresar);
+        Edit(&okno, "Edit3")->setText(c.soubor);
+        okno.Button2Click();
+        EXPECT_FALSE(okno.Beh().Bezi());
+        EXPECT_EQ(okno.Stav(), c.ocekavano);
+    }
+}
+
 TEST(MereniOkna, ClosingTheWindowEndsTheRun) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -316,6 +372,51 @@ TEST(MereniOkna, NewTaskAndOpenShowTheCycleCountFromZero) {
         EXPECT_EQ(Najdi<QLabel>(&okno, "Label7")->text(), "0") << akce;
     }
     pty.Stop();
+}
+
+// The adapter is pulled during a run: the status bar and the failing row's
+// tooltip give the code's own text and then the device with the system's
+// reason, as a failed open does, never the bare code.
+TEST(MereniOkna, AVanishedPortSaysWhyBesideItsCode) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string slozka = dir.path().toStdString();
+    qxsim::Simulator sim;
+    ASSERT_TRUE(sim.Configure("module=1,format=uint32,source=counter"));
+    qxsim::PtyServer pty{sim};
+    ASSERT_TRUE(pty.Start());
+    Profil nastaveni;
+    nastaveni.WriteString("Sériové porty", "COM6", pty.Path());
+    ASSERT_EQ(nastaveni.Save(slozka + "/QX_datalogger.ini"), "");
+    Hlavni okno(RegionalSettings::Czech(), slozka);
+    okno.Dotazy().Zeptej = [](const QString&, const QString&) { return Upozorneni::Ne; };
+    okno.show();
+    Edit(&okno, "Edit5")->setText("6");
+    Combo(&okno, "ComboBox2")->setCurrentIndex(5);
+    Edit(&okno, "Edit8")->setText("100"); // reply timeout
+    okno.Button2Click();
+    ASSERT_TRUE(okno.Beh().Bezi()) << okno.Stav().toStdString();
+    ASSERT_TRUE(CekejNa([&] { return okno.Beh().PocetCyklu() > 2; }));
+
+    pty.Stop();
+    const QString zarizeni = QString::fromStdString(pty.Path());
+    // The first failure may be the read that was under way (116); the ones
+    // after it find the port gone when they clear it (114).
+    ASSERT_TRUE(CekejNa(
+        [&] {
+            return okno.Stav().startsWith("Chyba komunikace (114 - Library error (PurgeComm) (");
+        },
+        10000))
+        << okno.Stav().toStdString();
+    EXPECT_TRUE(okno.Stav().contains(zarizeni + ": ")) << okno.Stav().toStdString();
+    EXPECT_TRUE(okno.Stav().endsWith("))")) << okno.Stav().toStdString();
+    const QString tip = okno.Model()
+                            .data(okno.Model().index(0, ModelHodnot::SloupecChyba), Qt::ToolTipRole)
+                            .toString();
+    EXPECT_TRUE(tip.startsWith("114 - Library error (PurgeComm) (" + zarizeni + ": "))
+        << tip.toStdString();
+    okno.Button2Click();
+    EXPECT_FALSE(okno.Beh().Bezi());
 }
 
 // A read that the test holds until it lets it go: a module that keeps the
