@@ -78,6 +78,9 @@ class Hlavni : public QMainWindow {
     ~Hlavni() override;
 
     static constexpr const char* Verze = QX_VERZE;
+    // The smallest the window can be made; its controls scroll below the
+    // size they need.
+    static constexpr QSize NejmensiOkno{640, 480};
 
     // Window into task, rule by rule; false with the text of the last failing rule.
     bool PrectiOkno(TCFG& CF, std::string& TextChyby);
@@ -211,6 +214,7 @@ class Hlavni : public QMainWindow {
     // The remembered place (section "Okno" of the settings file), or the
     // centre of the screen at the first start.
     void UmistiOkno();
+    void ZmerVychoziVelikost();
     void ZapamatujOkno();
     // The archive folder the window's field names, absolute: an empty field
     // means the program folder, a relative one lies in it.

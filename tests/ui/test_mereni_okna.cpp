@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -18,6 +19,7 @@
 
 #include <condition_variable>
 #include <future>
+#include <map>
 #include <mutex>
 
 #include "engine/Mereni.h"
@@ -280,6 +282,59 @@ TEST(MereniOkna, AnArchiveThatCannotBeMadeSaysWhy) {
         EXPECT_FALSE(okno.Beh().Bezi());
         EXPECT_EQ(okno.Stav(), c.ocekavano);
     }
+}
+
+// The buttons stay where they are when a run starts and the cycle label
+// changes from the estimate to the measured times, in the window's first
+// size and in its smallest.
+TEST(MereniOkna, ButtonsKeepTheirPlacesWhenARunStarts) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    qxsim::Simulator sim;
+    ASSERT_TRUE(sim.Configure("module=1,format=uint32,source=counter"));
+    qxsim::PtyServer pty{sim};
+    ASSERT_TRUE(pty.Start());
+    Profil nastaveni;
+    nastaveni.WriteString("Sériové porty", "COM7", pty.Path());
+    ASSERT_EQ(nastaveni.Save(dir.path().toStdString() + "/QX_datalogger.ini"), "");
+    Hlavni okno(RegionalSettings::Czech(), dir.path().toStdString());
+    okno.Dotazy().Potvrd = [](const QString&, const QString&) { return true; };
+    PrepisujJakoPotvrd(okno);
+    okno.Dotazy().Zeptej = [](const QString&, const QString&) { return Upozorneni::Ne; };
+    okno.show();
+    Edit(&okno, "Edit5")->setText("7");
+    Combo(&okno, "ComboBox2")->setCurrentIndex(5);
+    auto mista = [&] {
+        QApplication::processEvents();
+        std::map<QString, QString> m;
+        for (QPushButton* b : okno.findChildren<QPushButton*>()) {
+            const QPoint p = b->mapTo(&okno, QPoint());
+            if (b->isVisibleTo(&okno))
+                m[b->objectName()] =
+                    QString("%1,%2 %3x%4").arg(p.x()).arg(p.y()).arg(b->width()).arg(b->height());
+        }
+        return m;
+    };
+    auto cyklus = [&] { return Najdi<QLabel>(&okno, "LabelCyklus")->text(); };
+    for (const QSize velikost : {okno.size(), okno.minimumSize()}) {
+        SCOPED_TRACE(QString("%1x%2").arg(velikost.width()).arg(velikost.height()).toStdString());
+        okno.resize(velikost);
+        okno.Timer1Timer();
+        const std::map<QString, QString> zastaveno = mista();
+        okno.Button2Click();
+        ASSERT_TRUE(okno.Beh().Bezi()) << okno.Stav().toStdString();
+        ASSERT_TRUE(CekejNa([&] {
+            okno.Timer1Timer();
+            return cyklus().startsWith("Cyklus:") && okno.Beh().PocetCyklu() > 2;
+        }));
+        const std::map<QString, QString> bezi = mista();
+        okno.Button2Click();
+        ASSERT_FALSE(okno.Beh().Bezi());
+        for (const auto& [jmeno, misto] : zastaveno)
+            EXPECT_EQ(bezi.at(jmeno), misto)
+                << jmeno.toStdString() << " with \"" << cyklus().toStdString() << "\"";
+    }
+    pty.Stop();
 }
 
 TEST(MereniOkna, ClosingTheWindowEndsTheRun) {
