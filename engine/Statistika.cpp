@@ -9,6 +9,7 @@
 #include "bus/DavkyModbus.h"
 #include "bus/Hodiny.h"
 #include "bus/Ovladac.h"
+#include "bus/Rozhrani.h"
 #include "engine/Hodnoty.h"
 
 // ---------------------------------------------------------------------------
@@ -308,6 +309,10 @@ void TStatistikaLinky::PoCteni(int32_t kanal, const TKanal& k, const TCteni& c) 
     if (c.Rozhrani != nullptr) {
         const TDataZaklad& d = *c.Rozhrani;
         z.Zprava = d.Diag_AktualniZ;
+        if (m_data.Zarizeni.empty()) {
+            m_data.Zarizeni = ZarizeniRozhrani(m_data.KodRozhrani, d.Par);
+            if (!m_data.Zarizeni.empty()) m_data.CisloPortu = d.Par.Slot[0];
+        }
         m_data.Prenosu = d.Diag_CelkemSend;
         m_data.Chyb = d.Diag_CelkemChyb;
         m_data.Chybovost = d.Diag_Chybovost;

@@ -150,6 +150,10 @@ struct TSnimekLinky {
     bool Bezi = false;
     uint8_t KodRozhrani = 0xFF; // 0xFF: no run yet
     std::string Rozhrani;       // the task's interface name
+    // A serial kind's port number and the device it means on this computer
+    // ("/dev/ttyUSB0"), as the run opened it; 0 and empty for other kinds.
+    uint32_t CisloPortu = 0;
+    std::string Zarizeni;
     int32_t PeriodaMs = 0;
     int64_t Odhad_us = 0; // the cycle time expected before the start
     // The interface's identification texts (TypFW, TypFPGA, TypKarty,

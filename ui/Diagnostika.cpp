@@ -129,6 +129,8 @@ QString Diagnostika::TextRozhrani() const {
     if (s.KodRozhrani == 0xFF) return tr("Zatím neproběhlo žádné měření.");
     QStringList radky;
     radky << tr("Rozhraní: %1").arg(Q(s.Rozhrani));
+    // Which device "COM n" stands for on this computer.
+    if (!s.Zarizeni.empty()) radky << tr("Port: COM%1 = %2").arg(s.CisloPortu).arg(Q(s.Zarizeni));
     QStringList id;
     for (const TPole16& p : s.Identifikace)
         if (!TextPole16(p).empty()) id << Q(TextPole16(p));

@@ -27,6 +27,7 @@
 #include "tests/common/LimitSouboru.h"
 #include "tests/ui/Pomocnici.h"
 #include "tools/sim/Simulator.h"
+#include "ui/Diagnostika.h"
 #include "ui/Hlavni.h"
 #include "ui/ModelHodnot.h"
 #include "ui/ProhlizecArchivu.h"
@@ -114,6 +115,12 @@ TEST(MereniOkna, RunAgainstTheSimulatorFillsTheGridAndTheArchive) {
     ASSERT_NE(okno.Prohlizec(), nullptr);
     EXPECT_GE(okno.Prohlizec()->Data()->PocetRadku(), 2u);
     EXPECT_EQ(okno.Prohlizec()->Data()->Kanaly[0].Hodnoty.back(), 21.5);
+    // "Diagnostika" names the device that "COM 4" stands for.
+    okno.OtevriDiagnostiku(-1);
+    okno.DiagnostikaOkno()->Obnov();
+    EXPECT_TRUE(okno.DiagnostikaOkno()->TextRozhrani().contains(
+        QString("Port: COM4 = %1\n").arg(QString::fromStdString(pty.Path()))))
+        << okno.DiagnostikaOkno()->TextRozhrani().toStdString();
 
     okno.Button2Click();
     EXPECT_FALSE(okno.Beh().Bezi());

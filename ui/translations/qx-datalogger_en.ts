@@ -241,6 +241,10 @@
         <source>Nelze uložit %1 (%2)</source>
         <translation>Cannot save %1 (%2)</translation>
     </message>
+    <message>
+        <source>Port: COM%1 = %2</source>
+        <translation>Port: COM%1 = %2</translation>
+    </message>
 </context>
 <context>
     <name>Hlavni</name>
