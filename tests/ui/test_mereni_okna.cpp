@@ -119,7 +119,7 @@ TEST(MereniOkna, RunAgainstTheSimulatorFillsTheGridAndTheArchive) {
     okno.OtevriDiagnostiku(-1);
     okno.DiagnostikaOkno()->Obnov();
     EXPECT_TRUE(okno.DiagnostikaOkno()->TextRozhrani().contains(
-        QString("Port: COM4 = %1\n").arg(QString::fromStdString(pty.Path()))))
+        QString("Port: COM4 = %1").arg(QString::fromStdString(pty.Path()))))
         << okno.DiagnostikaOkno()->TextRozhrani().toStdString();
 
     okno.Button2Click();
