@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "task/Uloha.h"
+
 namespace {
 
 // The one table of drivers by interface kind. Adding a driver: its source
@@ -65,6 +67,11 @@ std::string TextKoduRozhrani(uint8_t kod_rozhrani, uint32_t kod) {
     if (kod_rozhrani < PocetDruhuRozhrani && kod <= KodChybaSouboru)
         return std::string(TextSpolecnehoKodu(kod));
     return std::string(TextNeznamyChybovyKod);
+}
+
+std::string ZarizeniRozhrani(uint8_t kod_rozhrani, const TPar& par) {
+    if (kod_rozhrani != KodCOM && kod_rozhrani != KodModbusRTU) return {};
+    return par.Zarizeni.CestaPortu(static_cast<int>(par.Slot[0]));
 }
 
 std::string DetailChyby(uint8_t kod_rozhrani, uint32_t kod, const TPricina* pricina) {

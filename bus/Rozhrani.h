@@ -64,6 +64,11 @@ std::string DetailChyby(uint8_t kod_rozhrani, uint32_t kod, const TPricina* pric
 std::string DetailChybyRozhrani(uint8_t kod_rozhrani, HNDL h, uint32_t kod,
                                 const TPricina* pricina_otevreni = nullptr);
 
+// The device behind a serial kind's port number (COMx and Modbus RTU), as
+// the settings file maps it: "/dev/ttyUSB0" for COM 3; empty for the other
+// kinds. What the driver opens for these parameters.
+std::string ZarizeniRozhrani(uint8_t kod_rozhrani, const TPar& par);
+
 // One channel read. Does nothing when h is nullptr. Otherwise sends address,
 // function, peripheral, parameter byte and data bytes 0..3 as bytes 0..7 of a
 // zeroed request; status := low 8 bits of the result; on success parametr :=

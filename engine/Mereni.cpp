@@ -17,6 +17,7 @@
 #include "archive/Cteni.h"
 #include "archive/Nedokoncene.h"
 #include "archive/Synchronizace.h"
+#include "bus/Kody.h"
 #include "bus/Parametry.h"
 #include "bus/Rozhrani.h"
 #include "engine/Kontrola.h"
@@ -54,18 +55,29 @@ std::string JmenoBezSlozky(const std::string& jmeno) {
 
 // The proof that a file can be created beside `cesta`: a file of a fresh
 // name in the same folder, created, closed and deleted. An old archive of
-// that name is left alone until the run has really begun.
-bool ZkusVytvoritSoubor(const std::string& cesta) {
+// that name is left alone until the run has really begun. 0, or the errno
+// of the step that failed.
+int ZkusVytvoritSoubor(const std::string& cesta) {
     const size_t p = cesta.find_last_of('/');
     std::string vzor = cesta.substr(0, p + 1) + "." + cesta.substr(p + 1) + ".XXXXXX";
     const int fd = ::mkostemp(vzor.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool zavreno = ::close(fd) == 0;
-    return ::unlink(vzor.c_str()) == 0 && zavreno;
+    if (fd < 0) return errno;
+    const int zavreno = ::close(fd) == 0 ? 0 : errno;
+    if (::unlink(vzor.c_str()) != 0) return errno;
+    return zavreno;
 }
 
 std::string Uvozovky(const std::string& s) {
     return "\"" + s + "\"";
+}
+
+// "Nelze vytvořit soubor "…"" and the like: the fixed text and the name,
+// then the system's reason when there is one, as the bus's open errors
+// give theirs ("(Permission denied)" for a read-only folder).
+std::string NelzeVytvorit(const char* co, const std::string& cesta, int chyba) {
+    std::string t = co + Uvozovky(cesta);
+    if (chyba != 0) t += " (" + TextSystemoveChyby(chyba) + ")";
+    return t;
 }
 
 // The archive state a run of the task starts from, for a look at its files.
@@ -130,8 +142,9 @@ VysledekStartu Mereni::Start(TCFG& cfg, TPoleKanal& kanaly, TArchivDat& archiv,
     if (!OtevriRozhraniBehu(cfg, zarizeni)) return VysledekStartu::Chyba;
 
     if (!priprava.prepsat.empty() && ::unlink(priprava.prepsat.c_str()) != 0 && errno != ENOENT) {
+        const int chyba = errno;
         ZavriRozhraniBehu();
-        m_frontEnd.ZobrazStav("Nelze vytvořit soubor " + Uvozovky(priprava.prepsat));
+        m_frontEnd.ZobrazStav(NelzeVytvorit("Nelze vytvořit soubor ", priprava.prepsat, chyba));
         return VysledekStartu::Chyba;
     }
     PrevezmiArchiv(cfg, archiv, priprava);
@@ -155,7 +168,9 @@ VysledekStartu Mereni::PripravArchivBehu(TCFG& cfg, const std::string& slozkaPro
         std::error_code ec;
         std::filesystem::create_directories(cfg.AdresarArchivu, ec);
         if (ec || !std::filesystem::is_directory(cfg.AdresarArchivu, ec)) {
-            m_frontEnd.ZobrazStav("Nelze vytvořit adresář archivu " + Uvozovky(cfg.AdresarArchivu));
+            const int chyba = ec ? ec.value() : ENOTDIR;
+            m_frontEnd.ZobrazStav(
+                NelzeVytvorit("Nelze vytvořit adresář archivu ", cfg.AdresarArchivu, chyba));
             return VysledekStartu::Chyba;
         }
     }
@@ -177,11 +192,21 @@ VysledekStartu Mereni::PripravArchivBehu(TCFG& cfg, const std::string& slozkaPro
     // An empty name part ("dir/"), a folder, a named pipe or a device of
     // that name cannot be an archive file; a link to a file can. A DBF
     // table takes records only of the layout its header gives.
-    if (cfg.JmenoSouboru.empty() || (existuje && !std::filesystem::is_regular_file(cesta, ec)) ||
-        !ZkusVytvoritSoubor(cesta) ||
-        (odpoved == FrontEnd::Odpoved::Pripojit && JmenoTabulkyDBF(cfg.JmenoSouboru) &&
-         !PoleDBFOdpovidaji(cesta, ArchivUlohy(cfg)))) {
-        m_frontEnd.ZobrazStav("Nelze vytvořit soubor " + Uvozovky(cesta));
+    int chyba = 0;
+    bool lze = !cfg.JmenoSouboru.empty();
+    if (lze && existuje && !std::filesystem::is_regular_file(cesta, ec)) {
+        lze = false;
+        if (std::filesystem::is_directory(cesta, ec)) chyba = EISDIR;
+    }
+    if (lze) {
+        chyba = ZkusVytvoritSoubor(cesta);
+        lze = chyba == 0;
+    }
+    if (lze && odpoved == FrontEnd::Odpoved::Pripojit && JmenoTabulkyDBF(cfg.JmenoSouboru) &&
+        !PoleDBFOdpovidaji(cesta, ArchivUlohy(cfg)))
+        lze = false;
+    if (!lze) {
+        m_frontEnd.ZobrazStav(NelzeVytvorit("Nelze vytvořit soubor ", cesta, chyba));
         return VysledekStartu::Chyba;
     }
     if (existuje && odpoved == FrontEnd::Odpoved::Prepsat) priprava.prepsat = cesta;

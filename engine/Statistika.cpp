@@ -9,6 +9,7 @@
 #include "bus/DavkyModbus.h"
 #include "bus/Hodiny.h"
 #include "bus/Ovladac.h"
+#include "bus/Rozhrani.h"
 #include "engine/Hodnoty.h"
 
 // ---------------------------------------------------------------------------
@@ -308,6 +309,10 @@ void TStatistikaLinky::PoCteni(int32_t kanal, const TKanal& k, const TCteni& c) 
     if (c.Rozhrani != nullptr) {
         const TDataZaklad& d = *c.Rozhrani;
         z.Zprava = d.Diag_AktualniZ;
+        if (m_data.Zarizeni.empty()) {
+            m_data.Zarizeni = ZarizeniRozhrani(m_data.KodRozhrani, d.Par);
+            if (!m_data.Zarizeni.empty()) m_data.CisloPortu = d.Par.Slot[0];
+        }
         m_data.Prenosu = d.Diag_CelkemSend;
         m_data.Chyb = d.Diag_CelkemChyb;
         m_data.Chybovost = d.Diag_Chybovost;
@@ -359,6 +364,13 @@ void TStatistikaLinky::KonecBehu() {
     std::lock_guard<std::mutex> l(m_zamek);
     m_data.Bezi = false;
     m_bezi.store(false);
+}
+
+std::string TStatistikaLinky::DetailChyby(int32_t kanal, uint32_t kod) const {
+    std::lock_guard<std::mutex> l(m_zamek);
+    if (kanal < 0 || size_t(kanal) >= m_kanaly.size()) return {};
+    const TStatistikaKanalu& k = m_kanaly[size_t(kanal)];
+    return k.PosledniKod == kod && kod != 0 ? k.PosledniDetail : std::string();
 }
 
 int64_t TStatistikaLinky::CyklusPrumer_us() const {

@@ -150,6 +150,10 @@ struct TSnimekLinky {
     bool Bezi = false;
     uint8_t KodRozhrani = 0xFF; // 0xFF: no run yet
     std::string Rozhrani;       // the task's interface name
+    // A serial kind's port number and the device it means on this computer
+    // ("/dev/ttyUSB0"), as the run opened it; 0 and empty for other kinds.
+    uint32_t CisloPortu = 0;
+    std::string Zarizeni;
     int32_t PeriodaMs = 0;
     int64_t Odhad_us = 0; // the cycle time expected before the start
     // The interface's identification texts (TypFW, TypFPGA, TypKarty,
@@ -213,6 +217,10 @@ class TStatistikaLinky : public TOdberMereni {
     uint32_t Cyklu() const { return m_cyklu.load(); }
     int64_t Odhad_us() const { return m_odhad_us.load(); }
     bool Bezi() const { return m_bezi.load(); }
+    // The last failure of `kanal` with what explains it ("114 - Library
+    // error (PurgeComm) (/dev/ttyUSB0: Input/output error)"), when its code
+    // is `kod`; empty otherwise.
+    std::string DetailChyby(int32_t kanal, uint32_t kod) const;
 
   private:
     mutable std::mutex m_zamek;

@@ -59,26 +59,26 @@ void TKomThread::ZpracujCteni(TKanal& k, uint8_t status, uint32_t kod, const TDa
         // cause, where the channel's status keeps only the low byte.
         m_upresneniChyby =
             DetailChyby(KodRozhrani, kod, rozhrani != nullptr ? &rozhrani->Pricina : nullptr);
-        m_nalezenaChyba = true;
+        m_textChyby = "Chyba komunikace (" + m_upresneniChyby + ")";
+        m_chybaVCyklu = true;
     } else {
         if (JeModbus(KodRozhrani))
             DekodujHodnotuModbus(k, data, m_regional, h);
         else
             DekodujHodnotu(k, data, m_regional, h);
-        m_nalezenaChyba = false;
     }
     std::lock_guard<std::mutex> zamek(m_stav.ZamekKanalu);
     UlozZivouHodnotu(k, std::move(h));
 }
 
 void TKomThread::ZobrazMereni() {
-    if (m_nalezenaChyba)
-        m_textStavu = "Chyba komunikace (" + m_upresneniChyby + ")";
-    else if (m_textStavu != m_textBezChyby)
-        m_textStavu = m_textBezChyby;
+    const bool chyba = m_chybaVCyklu || m_chybaCyklu;
+    // The last failure's text while the state is "CHYBA".
+    const std::string& text = chyba ? m_textChyby : m_textBezChyby;
+    if (m_textStavu != text) m_textStavu = text;
     static const std::string panelMereni(PanelProbihaMereni), panelChyba(PanelChyba);
     m_frontEnd.PredejCteni(m_kanaly, m_pocetKanalu, m_stav.ZamekKanalu, m_textStavu,
-                           m_nalezenaChyba ? panelChyba : panelMereni);
+                           chyba ? panelChyba : panelMereni);
 }
 
 void TKomThread::PoCyklu(int64_t doba_us) {
@@ -96,6 +96,7 @@ void TKomThread::Execute() {
     m_stav.NovyCyklus.store(false);
     m_stav.CyklusDokoncen.store(false);
     m_stav.MereniBezi.store(true);
+    m_chybaVCyklu = m_chybaCyklu = false;
     m_pocetKanalu = std::clamp(CFG.PocetKanalu, int32_t(0), int32_t(MaxKanalu));
 
     {
@@ -208,6 +209,8 @@ void TKomThread::Execute() {
             for (TOdberMereni* o : m_stav.Odbery)
                 o->PoCyklu(m_kanaly, m_pocetKanalu, cyklu, doba_us);
             zacatekCyklu = ted;
+            m_chybaCyklu = m_chybaVCyklu;
+            m_chybaVCyklu = false;
             PoCyklu(doba_us);
         }
         m_stav.NovyCyklus.store(true);

@@ -87,8 +87,13 @@ class TKomThread : public TPracovniVlakno {
     FrontEnd& m_frontEnd;
     RegionalSettings m_regional;
     FunkceCteni m_cteni;
-    bool m_nalezenaChyba = false;                  // fNalezenaChyba
+    // Failures are shown by whole cycles: one in the cycle under way or in
+    // the last completed one keeps "CHYBA", so the good reads between two
+    // failing ones do not flash the running state within a cycle.
+    bool m_chybaVCyklu = false;                    // a read of the cycle under way failed
+    bool m_chybaCyklu = false;                     // a read of the last completed cycle failed
     std::string m_upresneniChyby;                  // UpresneniChyby
+    std::string m_textChyby;                       // "Chyba komunikace (" + the above + ")"
     std::string m_textStavu;                       // what the next refresh puts in the status bar
     std::string m_varovaniCyklu;                   // the last cycle outlasted the archive period
     std::string m_textBezChyby{TextProbihaMereni}; // the status bar while reads succeed

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "ui/NastaveniKanalu.h"
+#include "ui/Ovladace.h"
 #include "ui/RamDialogu.h"
 #include "ui/Texty.h"
 #include "ui/Upozorneni.h"
@@ -129,9 +130,12 @@ DefiniceKanalu::DefiniceKanalu(const RegionalSettings& rs, QWidget* parent)
     tlacitka->addWidget(pouzit);
     tlacitka->addWidget(zrusit);
     m_statusBar = RamDialogu(this, box, tlacitka, true);
-    // The design size is the smallest; a larger window gives the list more rows.
+    // The design size is the smallest; it opens larger, with room for a
+    // screenful of channels, and a larger window gives the list more rows.
     setMinimumSize(minimumSizeHint().expandedTo(QSize(874, 346)));
-    resize(sizeHint().expandedTo(minimumSize()));
+    PrvniVelikost(this,
+                  QSize(minimumWidth() + 60,
+                        minimumHeight() + 16 * m_grid->verticalHeader()->defaultSectionSize()));
 
     ZahoditZmeny = [this](const QString& prvni, const QString& druha) {
         return Potvrd(this, prvni, druha);

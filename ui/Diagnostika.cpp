@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -129,6 +130,14 @@ QString Diagnostika::TextRozhrani() const {
     if (s.KodRozhrani == 0xFF) return tr("Zatím neproběhlo žádné měření.");
     QStringList radky;
     radky << tr("Rozhraní: %1").arg(Q(s.Rozhrani));
+    // Which device "COM n" stands for on this computer; a link (a
+    // /dev/serial/by-id name) with the device it leads to.
+    if (!s.Zarizeni.empty()) {
+        QString port = Q(s.Zarizeni);
+        const QString cil = QFileInfo(port).canonicalFilePath();
+        if (!cil.isEmpty() && cil != port) port += QStringLiteral(" (") + cil + QLatin1Char(')');
+        radky << tr("Port: COM%1 = %2").arg(s.CisloPortu).arg(port);
+    }
     QStringList id;
     for (const TPole16& p : s.Identifikace)
         if (!TextPole16(p).empty()) id << Q(TextPole16(p));

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -77,6 +78,8 @@ Hlavni::Hlavni(const RegionalSettings& rs, std::string slozkaProgramu, QWidget* 
 
     NastavDotazy();
     Vytvor();
+    m_hodnoty->Model().NastavDetailChyby(
+        [this](int kanal, uint32_t kod) { return m_beh->Statistika().DetailChyby(kanal, kod); });
     const QString odmitnuto = NactiPamatovanouUlohu();
     setWindowTitle(QStringLiteral(" Vantor datalogger") + QStringLiteral("  (v.") +
                    QString::fromLatin1(Verze) + QStringLiteral(")"));
@@ -86,6 +89,7 @@ Hlavni::Hlavni(const RegionalSettings& rs, std::string slozkaProgramu, QWidget* 
     m_cas->Vymaz();
     UkazCyklus();
     InitOknoMereni(m_dok.Kanaly, m_dok.Uloha.PocetKanalu);
+    ZmerVychoziVelikost();
     UmistiOkno();
 
     if (!odmitnuto.isEmpty()) ZobrazStav(odmitnuto);
@@ -113,8 +117,16 @@ ModelHodnot& Hlavni::Model() {
 
 void Hlavni::Vytvor() {
     setObjectName("Form1");
-    auto* central = new QWidget(this);
-    setCentralWidget(central);
+    // The window may be made smaller than its controls need (a small
+    // screen, a window beside another): the controls then scroll.
+    auto* posuv = new QScrollArea(this);
+    posuv->setObjectName("PosuvOkna");
+    posuv->setFrameShape(QFrame::NoFrame);
+    posuv->setWidgetResizable(true);
+    // Tab goes from control to control, never to the frame around them.
+    posuv->setFocusPolicy(Qt::NoFocus);
+    auto* central = new QWidget(posuv);
+    central->setObjectName("ObsahOkna");
 
     m_uloha = new SkupinaUloha(central);
     m_pripojeni = new SkupinaPripojeni(central);
@@ -130,22 +142,15 @@ void Hlavni::Vytvor() {
     Zkratka(m_konec, QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     Rozvrhni(central);
+    posuv->setWidget(central);
+    setCentralWidget(posuv);
     VytvorStavovyRadek();
     PridejTlacitkaDat(central);
     NastavBeh(false);
     Propoj();
     NastavPoradiTab();
 
-    // The smallest size: the design's, or more when every panel that can
-    // be shown needs more (a larger font, another language).
-    m_pripojeni->UkazVsechnyPanely();
-    m_archivniSoubory->UkazVsechnyPanely();
-    setMinimumSize(minimumSizeHint().expandedTo(QSize(818, 583)));
-    m_vychoziVelikost = sizeHint().expandedTo(minimumSize());
-    // Measured: now the panel rules decide again, also for a task whose
-    // interface or archive scheme the lists do not know.
-    m_pripojeni->PanelyRozhrani(0);
-    m_archivniSoubory->PanelyArchivu(0);
+    setMinimumSize(NejmensiOkno);
 }
 
 // The logo's panel: "O programu" on a click, Enter or Space.
@@ -229,6 +234,7 @@ void Hlavni::Propoj() {
     connect(m_uloha, &SkupinaUloha::NovaUloha, this, &Hlavni::Button5Click);
     connect(m_uloha, &SkupinaUloha::Otevrit, this, &Hlavni::Button6Click);
     connect(m_uloha, &SkupinaUloha::Ulozit, this, &Hlavni::Button7Click);
+    connect(m_uloha, &SkupinaUloha::UlozitDoSouboru, this, &Hlavni::UlozitDoSouboru);
     connect(m_skupinaKanalu, &SkupinaKanaly::DefiniceKanalu, this, &Hlavni::Button4Click);
     connect(m_archivniSoubory, &SkupinaArchiv::VyberSoubor, this, &Hlavni::Button1Click);
     connect(m_archivniSoubory, &SkupinaArchiv::VyberAdresar, this, &Hlavni::Button8Click);
@@ -249,6 +255,29 @@ void Hlavni::Propoj() {
     connect(diagnostika, &QPushButton::clicked, this, [this] { OtevriDiagnostiku(-1); });
     m_hodnoty->PridejDoNabidky(tr("Statistika kanálu"), "AkceStatistikaKanalu",
                                [this](int kanal) { OtevriDiagnostiku(kanal); });
+}
+
+void Hlavni::ZmerVychoziVelikost() {
+    // The first size: the design's, or more when every panel that can be
+    // shown needs more (a larger font, another language), so that nothing
+    // scrolls until the user makes the window smaller.
+    m_pripojeni->UkazVsechnyPanely();
+    m_archivniSoubory->UkazVsechnyPanely();
+    // Measured afresh: the layouts still keep the sizes the groups had
+    // before their buttons and texts came.
+    QWidget* obsah = static_cast<QScrollArea*>(centralWidget())->widget();
+    for (QWidget* w : obsah->findChildren<QWidget*>())
+        w->updateGeometry();
+    for (QLayout* l : obsah->findChildren<QLayout*>())
+        l->invalidate();
+    const QSize potreba = obsah->sizeHint().expandedTo(obsah->minimumSizeHint());
+    m_vychoziVelikost = QSize(potreba.width(), potreba.height() + statusBar()->sizeHint().height())
+                            .expandedTo(QSize(818, 583));
+    // Measured: now the panel rules decide again, for the task's interface
+    // and archive scheme.
+    m_pripojeni->PanelyRozhrani(0);
+    m_archivniSoubory->PanelyArchivu(0);
+    ZapisOkno(m_dok.Uloha);
 }
 
 void Hlavni::UmistiOkno() {

@@ -78,6 +78,9 @@ class Hlavni : public QMainWindow {
     ~Hlavni() override;
 
     static constexpr const char* Verze = QX_VERZE;
+    // The smallest the window can be made; its controls scroll below the
+    // size they need.
+    static constexpr QSize NejmensiOkno{640, 480};
 
     // Window into task, rule by rule; false with the text of the last failing rule.
     bool PrectiOkno(TCFG& CF, std::string& TextChyby);
@@ -87,13 +90,16 @@ class Hlavni : public QMainWindow {
     void InitOknoMereni(const TPoleKanal& K, int32_t PocetK);
 
     // Event handlers of the controls.
-    void Button1Click();    // archive file chooser
-    void Button2Click();    // start / stop
-    void Button3Click();    // "Konec"
-    void Button4Click();    // channel definitions
-    void Button5Click();    // new task
-    void Button6Click();    // open task
-    void Button7Click();    // save task
+    void Button1Click(); // archive file chooser
+    void Button2Click(); // start / stop
+    void Button3Click(); // "Konec"
+    void Button4Click(); // channel definitions
+    void Button5Click(); // new task
+    void Button6Click(); // open task
+    void Button7Click(); // save task under a name chosen in the dialog
+    // Ctrl+S: the task into the file it was opened from or last saved to,
+    // asking nothing; a task that never had a file is named as by "Uložit".
+    void UlozitDoSouboru();
     void Button8Click();    // archive folder chooser
     void ButtonMqttClick(); // "Publikování MQTT…"
     void ComboBox3Change();
@@ -208,6 +214,7 @@ class Hlavni : public QMainWindow {
     // The remembered place (section "Okno" of the settings file), or the
     // centre of the screen at the first start.
     void UmistiOkno();
+    void ZmerVychoziVelikost();
     void ZapamatujOkno();
     // The archive folder the window's field names, absolute: an empty field
     // means the program folder, a relative one lies in it.

@@ -118,6 +118,18 @@ void Hlavni::Button7Click() {
     ZobrazStav(Q(m_dok.UlozDoSlozky(m_slozka, m_rs)));
 }
 
+void Hlavni::UlozitDoSouboru() {
+    if (m_dok.Soubor().empty()) {
+        Button7Click();
+        return;
+    }
+    std::string ignorovano;
+    PrectiOkno(m_dok.Uloha, ignorovano);
+    const std::string chyba = m_dok.Uloz(m_dok.Soubor(), m_rs);
+    // Nothing else shows that the keys did anything.
+    ZobrazStav(chyba.empty() ? tr("Úloha %1 uložena.").arg(Q(m_dok.Uloha.JmenoUlohy)) : Q(chyba));
+}
+
 void Hlavni::Button3Click() {
     // Edits the task's file does not hold are offered for saving, as before
     // a new or another task; "Ne" ends without them.

@@ -108,6 +108,8 @@ QString ModelHodnot::TextChyby(int row) const {
     if (!Selhava(row)) return {};
     const Radek& r = m_radky[size_t(row)];
     const uint32_t kod = r.kod != 0 ? r.kod : r.status;
+    if (m_detail)
+        if (const std::string d = m_detail(row, kod); !d.empty()) return Q(d);
     return QString::number(kod) + QStringLiteral(" - ") + Q(TextKoduRozhrani(m_druh, kod));
 }
 

@@ -11,6 +11,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,15 @@ class ModelHodnot : public QAbstractTableModel {
     bool Obnov(const TPoleKanal& kanaly, int32_t pocet);
     // The interface kind whose codes the tooltips name (set at a run's start).
     void NastavDruhRozhrani(uint8_t druh) { m_druh = druh; }
+    // Where the tooltip finds what explains a channel's failure (the line
+    // statistics keep the driver's detail of each channel's last failure):
+    // the detail of code `kod`, or empty when it is not known.
+    void NastavDetailChyby(std::function<std::string(int kanal, uint32_t kod)> f) {
+        m_detail = std::move(f);
+    }
     // The tooltip of the "Chyba" cell of a row: "314 - USB-3870 module not
-    // found"; empty for a channel whose last read succeeded.
+    // found", with the device and the system's reason where the driver
+    // knows them; empty for a channel whose last read succeeded.
     QString TextChyby(int row) const;
     bool Selhava(int row) const;
     // Tells the view of the rows changed since the last call that lie in
@@ -59,6 +67,7 @@ class ModelHodnot : public QAbstractTableModel {
     };
     std::vector<Radek> m_radky;
     uint8_t m_druh = 0xFF;
+    std::function<std::string(int, uint32_t)> m_detail;
     // Rows changed (values; failing state) and not yet told to the view;
     // po < 0 when none.
     struct Rozsah {

@@ -1,10 +1,12 @@
 #include "ui/Ovladace.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTableWidget>
 
@@ -73,6 +75,13 @@ void Zkratka(QPushButton* b, const QKeySequence& klavesy) {
         if (b->isEnabled() && b->isVisible()) b->click();
     });
     b->setToolTip(klavesy.toString(QKeySequence::NativeText));
+}
+
+void PrvniVelikost(QWidget* okno, QSize velikost) {
+    const QWidget* kde = okno->parentWidget() ? okno->parentWidget() : okno;
+    if (const QScreen* s = kde->screen() ? kde->screen() : QGuiApplication::primaryScreen())
+        velikost = velikost.boundedTo(s->availableGeometry().size() * 0.9);
+    okno->resize(velikost.expandedTo(okno->minimumSize()));
 }
 
 void DrzMisto(QWidget* w) {

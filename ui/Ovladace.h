@@ -3,6 +3,7 @@
 // list of the program is set up alike (plain-text labels, buttons that do not
 // take Enter for themselves, number fields as wide as their numbers).
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -35,6 +36,10 @@ QLabel* ZpravaDialogu(QWidget* parent);
 // A widget that keeps its room in the layout while hidden, so showing and
 // hiding a panel never moves the controls around it.
 void DrzMisto(QWidget* w);
+
+// A window's first size: `velikost`, or less on a screen without the room
+// for it, and never less than the window's minimum.
+void PrvniVelikost(QWidget* okno, QSize velikost);
 
 // A keyboard shortcut that presses the button, while the button can be
 // pressed; the button's tooltip names it.

@@ -20,10 +20,8 @@ Prevodniky::Prevodniky(TZarizeni zarizeni, QWidget* parent)
     setObjectName("FormPrevodniky");
     setWindowTitle(tr("Převodníky USB-3870"));
 
-    auto* popis =
-        new QLabel(tr("Zařízení FTDI, která vidí knihovna %1:").arg(Q(m_nastaveni.FTD2XX)), this);
-    popis->setTextFormat(Qt::PlainText);
-    popis->setWordWrap(true);
+    m_popis = Popisek(QString(), this, "LabelKnihovna");
+    m_popis->setWordWrap(true);
 
     m_seznam = SeznamDialogu("SeznamPrevodniku",
                              {tr("Číslo"), tr("Popis"), tr("Sériové číslo"), tr("Stav")}, this);
@@ -42,7 +40,7 @@ Prevodniky::Prevodniky(TZarizeni zarizeni, QWidget* parent)
     tlacitka->addStretch();
     tlacitka->addWidget(zavrit);
     auto* l = new QVBoxLayout(this);
-    l->addWidget(popis);
+    l->addWidget(m_popis);
     l->addWidget(m_seznam, 1);
     l->addWidget(m_zprava);
     l->addLayout(tlacitka);
@@ -52,7 +50,12 @@ Prevodniky::Prevodniky(TZarizeni zarizeni, QWidget* parent)
 
 void Prevodniky::Obnov() {
     TPricina pricina;
-    const uint32_t kod = UsbSeznamZarizeni(m_nastaveni, m_zarizeni, &pricina);
+    std::string knihovna;
+    const uint32_t kod = UsbSeznamZarizeni(m_nastaveni, m_zarizeni, &pricina, &knihovna);
+    // The library the driver really loaded: the vendor's, or the one on the
+    // kernel's FTDI driver when the vendor's is not there.
+    m_popis->setText(tr("Zařízení FTDI, která vidí knihovna %1:")
+                         .arg(Q(knihovna.empty() ? m_nastaveni.FTD2XX : knihovna)));
     m_seznam->setRowCount(int(m_zarizeni.size()));
     int prevodniku = 0;
     for (int r = 0; r < int(m_zarizeni.size()); ++r) {

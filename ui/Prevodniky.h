@@ -26,4 +26,5 @@ class Prevodniky : public QDialog {
     std::vector<TZarizeniFTDI> m_zarizeni;
     QTableWidget* m_seznam = nullptr;
     QLabel* m_zprava = nullptr;
+    QLabel* m_popis = nullptr; // which library lists them
 };

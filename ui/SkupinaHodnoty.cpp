@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -18,6 +19,21 @@
 #include "ui/Ovladace.h"
 
 namespace {
+// Calls back when the watched widget changed its size.
+class PriZmeneVelikosti : public QObject {
+  public:
+    PriZmeneVelikosti(QObject* cil, std::function<void()> f) : QObject(cil), m_f(std::move(f)) {
+        cil->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Resize) m_f();
+        return false;
+    }
+
+  private:
+    std::function<void()> m_f;
+};
+
 // Reports the release of a mouse button over the grid's cells.
 class Uvolneni : public QObject {
   public:
@@ -50,24 +66,25 @@ SkupinaHodnoty::SkupinaHodnoty(QWidget* parent) : QGroupBox(tr(" Naměřené hod
     m_grid->horizontalHeader()->setSectionsClickable(false);
     m_grid->horizontalHeader()->setHighlightSections(false);
     m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_grid->setStyleSheet("QTableView { background-color: #FFFBF0; }");
     {
-        // The design widths, or the header's when wider; the name takes
-        // whatever room the window gives the grid beyond them.
+        // The design widths, or the header's when wider; the name column
+        // follows its names (RozmerNazvu).
         const int sirky[4] = {40, 100, 123, 43};
         int celkem = 0;
         for (int c = 0; c < 4; ++c) {
             const int w = std::max(sirky[c], m_grid->horizontalHeader()->sectionSizeHint(c));
             m_grid->setColumnWidth(c, w);
+            m_grid->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Fixed);
             celkem += w;
         }
-        for (int c = 0; c < 4; ++c)
-            m_grid->horizontalHeader()->setSectionResizeMode(
-                c, c == ModelHodnot::SloupecNazev ? QHeaderView::Stretch : QHeaderView::Fixed);
+        m_nazevMin = m_nazevObsah = m_grid->columnWidth(ModelHodnot::SloupecNazev);
+        m_nazevMax = std::max(m_nazevMin, 40 * m_grid->fontMetrics().averageCharWidth());
         m_grid->horizontalHeader()->setMinimumSectionSize(sirky[0]);
         m_grid->setMinimumWidth(celkem + m_grid->verticalScrollBar()->sizeHint().width() +
                                 2 * m_grid->frameWidth());
+        new PriZmeneVelikosti(m_grid->viewport(), [this] { RozmerNazvu(); });
     }
     m_grid->setMinimumHeight(200);
     m_grid->viewport()->installEventFilter(new Uvolneni(m_grid, this));
@@ -99,6 +116,10 @@ SkupinaHodnoty::SkupinaHodnoty(QWidget* parent) : QGroupBox(tr(" Naměřené hod
     m_chybyZapisu->setText(QStringLiteral("0"));
     m_cyklus = Popisek(QString(), this, "LabelCyklus");
     m_cyklus->setWordWrap(true);
+    // Room for two lines whatever it says: the estimate before a run takes
+    // one, the measured times often two, and the buttons below stay put.
+    m_cyklus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_cyklus->setMinimumHeight(2 * m_cyklus->fontMetrics().lineSpacing());
     m_button2 = Tlacitko("Button2", tr("&Start měření"), this);
     Zkratka(m_button2, QKeySequence(Qt::Key_F5));
     connect(m_button2, &QPushButton::clicked, this, &SkupinaHodnoty::StartStop);
@@ -119,6 +140,9 @@ SkupinaHodnoty::SkupinaHodnoty(QWidget* parent) : QGroupBox(tr(" Naměřené hod
              {tr("Měření zastaveno"), tr("Probíhá měření"), tr("CHYBA"), tr("CHYBA ZÁPISU")})
             sirka = std::max(sirka, m.horizontalAdvance(t));
         m_panel6->setMinimumWidth(sirka + 24);
+        // The cycle label wraps within the column's width, never in a
+        // narrower one that would make it a column of words.
+        m_cyklus->setMinimumWidth(sirka + 24);
     }
 
     auto* pocty = new QGridLayout;
@@ -157,6 +181,15 @@ void SkupinaHodnoty::Init(const TPoleKanal& kanaly, int32_t pocet) {
     const qreal hz = s && s->refreshRate() >= 10 ? s->refreshRate() : 60.0;
     m_snimek_ms = std::max(1, int(1000.0 / hz));
     m_model->Init(kanaly, pocet);
+    // The cell's text with the margins the style draws around it.
+    const QFontMetrics fm(m_grid->font());
+    const int okraj = 2 * (m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 4;
+    m_nazevObsah = m_nazevMin;
+    for (int r = 0; r < m_model->rowCount(); ++r)
+        m_nazevObsah =
+            std::max(m_nazevObsah,
+                     fm.horizontalAdvance(m_model->Text(r, ModelHodnot::SloupecNazev)) + okraj);
+    RozmerNazvu();
     m_grid->setCurrentIndex(QModelIndex());
     m_grid->viewport()->update();
 }
@@ -177,6 +210,17 @@ void SkupinaHodnoty::Obnov(const TPoleKanal& kanaly, int32_t pocet, const QStrin
     // Setting a label's text costs a relayout: most refreshes repeat it.
     if (m_panel6->text() != panel) m_panel6->setText(panel);
     if (zmenaBarvy) m_panel6->setStyleSheet(chyba ? StylChyby : StylBehu);
+}
+
+void SkupinaHodnoty::RozmerNazvu() {
+    int ostatni = 0;
+    for (int c :
+         {ModelHodnot::SloupecKanal, ModelHodnot::SloupecHodnota, ModelHodnot::SloupecChyba})
+        ostatni += m_grid->columnWidth(c);
+    const int volno = m_grid->viewport()->width() - ostatni;
+    const int sirka = std::clamp(volno, m_nazevMin, std::min(m_nazevObsah, m_nazevMax));
+    if (m_grid->columnWidth(ModelHodnot::SloupecNazev) != sirka)
+        m_grid->setColumnWidth(ModelHodnot::SloupecNazev, sirka);
 }
 
 void SkupinaHodnoty::VydejZmeny() {

@@ -65,12 +65,20 @@ class SkupinaHodnoty : public QGroupBox {
   private:
     // Once a screen frame: the changed rows on screen are repainted.
     void VydejZmeny();
+    // The name column as wide as the longest name (within m_nazevMax) and
+    // no wider, however wide the grid: values stay beside their names and
+    // the room left over stays empty on the right. A narrow grid gives the
+    // names less, down to the design width, then scrolls.
+    void RozmerNazvu();
 
     ModelHodnot* m_model;
     QTimer* m_snimek;
     QElapsedTimer m_odVydani; // since the view was last told of changes
     int m_snimek_ms = 16;     // one frame of the screen
     MrizkaHodnot* m_grid;
+    int m_nazevMin = 100;   // the design width of the name column
+    int m_nazevMax = 100;   // the most the longest name may take
+    int m_nazevObsah = 100; // what the longest name of the rows needs
     QLabel* m_panel6;
     QLabel* m_label22;
     QLabel* m_label7;

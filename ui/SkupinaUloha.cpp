@@ -6,6 +6,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 
 #include "ui/Ovladace.h"
 
@@ -26,7 +27,19 @@ SkupinaUloha::SkupinaUloha(QWidget* parent) : QGroupBox(tr(" Měřicí úloha ")
     // and the tooltips promise on every desktop.
     Zkratka(m_nova, QKeySequence(Qt::CTRL | Qt::Key_N));
     Zkratka(m_otevrit, QKeySequence(Qt::CTRL | Qt::Key_O));
-    Zkratka(m_ulozit, QKeySequence(Qt::CTRL | Qt::Key_S));
+    // "Uložit" asks for the name ("Uložit jako…"); Ctrl+S saves the task
+    // to its own file without a question, which only a task that has none
+    // turns into the same dialog.
+    const QKeySequence jako(Qt::CTRL | Qt::SHIFT | Qt::Key_S);
+    const QKeySequence doSouboru(Qt::CTRL | Qt::Key_S);
+    Zkratka(m_ulozit, jako);
+    auto* z = new QShortcut(doSouboru, m_ulozit);
+    connect(z, &QShortcut::activated, this, [this] {
+        if (m_ulozit->isEnabled() && m_ulozit->isVisible()) emit UlozitDoSouboru();
+    });
+    m_ulozit->setToolTip(tr("%1: Uložit jako…\n%2: uložit do souboru úlohy")
+                             .arg(jako.toString(QKeySequence::NativeText),
+                                  doSouboru.toString(QKeySequence::NativeText)));
     connect(m_nova, &QPushButton::clicked, this, &SkupinaUloha::NovaUloha);
     connect(m_otevrit, &QPushButton::clicked, this, &SkupinaUloha::Otevrit);
     connect(m_ulozit, &QPushButton::clicked, this, &SkupinaUloha::Ulozit);

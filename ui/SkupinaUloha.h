@@ -21,7 +21,9 @@ class SkupinaUloha : public QGroupBox {
   signals:
     void NovaUloha(); // Button5
     void Otevrit();   // Button6
-    void Ulozit();    // Button7
+    void Ulozit();    // Button7, "Uložit jako…" (Ctrl+Shift+S)
+    // Ctrl+S: the task into its own file.
+    void UlozitDoSouboru();
 
   private:
     QLabel* m_jmeno;

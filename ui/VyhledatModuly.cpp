@@ -46,6 +46,8 @@ VyhledatModuly::VyhledatModuly(const TCFG& cfg, const TZarizeni& zarizeni, Regio
     m_do = Pole("SpinDo", vychozi.Do, this);
     m_perifPole = Pole("SpinPerif", vychozi.Perif, this);
     auto* rozsah = new QFormLayout;
+    // Three-digit numbers: fields as wide as those, not the dialog.
+    rozsah->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     rozsah->addRow(tr("Od adresy"), m_od);
     rozsah->addRow(tr("Do adresy"), m_do);
     rozsah->addRow(tr("Periferie"), m_perifPole);
@@ -100,7 +102,10 @@ VyhledatModuly::VyhledatModuly(const TCFG& cfg, const TZarizeni& zarizeni, Regio
     l->addWidget(m_seznam, 1);
     l->addWidget(m_zprava);
     l->addLayout(tlacitka);
-    resize(600, 460);
+    // Room for the answers of a busy line and their results without
+    // scrolling sideways; never so small that the list shows a few rows.
+    setMinimumSize(minimumSizeHint().expandedTo(QSize(560, 420)));
+    PrvniVelikost(this, QSize(780, 600));
 
     m_timer = new QTimer(this);
     m_timer->setInterval(50);

@@ -29,6 +29,7 @@ class ZaznamFrontEnd : public FrontEnd {
         ++obnov;
         Pridej(stavyMereni, stav);
         Pridej(panely, panel);
+        if (sledPanelu.empty() || sledPanelu.back() != panel) sledPanelu.push_back(panel);
         posledniStav = stav;
     }
     // The written count in `vzorky`; a failure as the status bar shows it.
@@ -83,6 +84,8 @@ class ZaznamFrontEnd : public FrontEnd {
     // recorded
     int obnov = 0;
     std::vector<std::string> prvniObnova, stavyMereni, panely, stavy, otazky, textyCasu;
+    // The state panel's texts in the order shown, each change once.
+    std::vector<std::string> sledPanelu;
     std::string posledniStav;
     std::vector<uint32_t> vzorky, chybyZapisu;
     std::vector<std::array<uint16_t, 7>> casy;

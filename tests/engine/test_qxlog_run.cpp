@@ -361,7 +361,9 @@ TEST_F(QxlogRun, FailedStartsExplainThemselves) {
          "113 - Nelze otevřít port COM200 (/dev/ttyS199: No such file or directory)", 2},
         // relative to the program folder (the task's), whatever the current folder
         {"archive folder blocked by a file", [](TCFG& c) { c.AdresarArchivu = "blok/sub"; },
-         "Nelze vytvořit adresář archivu \"" + (slozka / "blok/sub/").string() + "\"", 78},
+         "Nelze vytvořit adresář archivu \"" + (slozka / "blok/sub/").string() +
+             "\" (Not a directory)",
+         78},
     };
     std::ofstream(slozka / "blok") << "x";
     for (const Case& c : cases) {

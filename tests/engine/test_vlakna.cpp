@@ -135,6 +135,36 @@ TEST_F(KomFixture, ChannelsOfEveryFormatAndFailuresInOneCycle) {
     EXPECT_EQ(fe.posledniStav, "Chyba komunikace (4 - Timeout - no reply)");
 }
 
+// One channel of three fails: the state panel says "CHYBA" from the first
+// failure on and stays so while every cycle has one, through the good reads
+// between; a whole cycle without a failure brings the running state back.
+TEST_F(KomFixture, TheErrorPanelFollowsWholeCyclesNotSingleReads) {
+    cfg.PocetKanalu = 3;
+    for (uint8_t a = 1; a <= 3; ++a)
+        kanaly[a - 1u] = Kanal(a, "uint32", 0);
+    {
+        std::lock_guard<std::mutex> l(nahrada::m);
+        nahrada::odpovedi[1] = {0, {1, 0, 0, 0}};
+        nahrada::odpovedi[2] = {4, {}};
+        nahrada::odpovedi[3] = {0, {3, 0, 0, 0}};
+    }
+    auto v = Vlakno();
+    v->Start();
+    ASSERT_TRUE(Pockej([&] { return stav.PocetCyklu.load() >= 4; }));
+    fe.S([&] { EXPECT_EQ(fe.sledPanelu, (std::vector<std::string>{"Probíhá měření", "CHYBA"})); });
+    {
+        std::lock_guard<std::mutex> l(nahrada::m);
+        nahrada::odpovedi[2] = {0, {2, 0, 0, 0}};
+    }
+    const uint32_t cyklu = stav.PocetCyklu.load();
+    ASSERT_TRUE(Pockej([&] { return stav.PocetCyklu.load() >= cyklu + 4; }));
+    v->Terminate();
+    v->Join();
+    EXPECT_EQ(fe.sledPanelu,
+              (std::vector<std::string>{"Probíhá měření", "CHYBA", "Probíhá měření"}));
+    EXPECT_EQ(fe.posledniStav, "Probíhá měření ...");
+}
+
 TEST_F(KomFixture, FailedChannelKeepsLastGoodValueWhenAsked) {
     cfg.PocetKanalu = 1;
     cfg.ChybovaHodnota = 1;

@@ -363,6 +363,17 @@ TEST(PrevodnikyTest, FtdiDevicesWithTheConvertersMarked) {
     EXPECT_EQ(seznam->item(1, 3)->text(), "není USB-3870");
     EXPECT_EQ(seznam->item(2, 3)->text(), "používá jiný program");
     EXPECT_EQ(d.Zprava(), "Převodníků USB-3870: 2");
+    EXPECT_EQ(Najdi<QLabel>(&d, "LabelKnihovna")->text(),
+              QString("Zařízení FTDI, která vidí knihovna %1:").arg(QX_FTD2XX_STANDIN));
+    // Without the vendor's library the kernel driver's is loaded: the
+    // dialog names the one in use.
+    z.FTD2XX = "/nonexistent/libftd2xx.so";
+    z.FTD2XXJadro = QX_FTD2XX_STANDIN;
+    Prevodniky jadro(z);
+    EXPECT_EQ(Najdi<QTableWidget>(&jadro, "SeznamPrevodniku")->rowCount(), 3);
+    EXPECT_EQ(Najdi<QLabel>(&jadro, "LabelKnihovna")->text(),
+              QString("Zařízení FTDI, která vidí knihovna %1:").arg(QX_FTD2XX_STANDIN));
+    z.FTD2XXJadro.clear();
     dlclose(lib);
 
     z.FTD2XX = "/nonexistent/libftd2xx.so";

@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableWidget>
@@ -19,6 +21,7 @@
 #include "ui/DefiniceKanalu.h"
 #include "ui/NastaveniKanalu.h"
 #include "ui/Upozorneni.h"
+#include "ui/VyhledatModuly.h"
 
 namespace {
 const RegionalSettings kCz = RegionalSettings::Czech();
@@ -720,6 +723,30 @@ TEST(DefiniceKanalu, TheListGrowsWithTheDialog) {
     QApplication::processEvents();
     EXPECT_GE(s.grid()->width(), pred.width() + 250);
     EXPECT_GE(s.grid()->height(), pred.height() + 200);
+}
+
+// Both list dialogs open with room for a screenful of rows, on the
+// screen, and the scan's number fields stay as wide as their numbers.
+TEST(DefiniceKanalu, ListDialogsOpenWithRoomForTheirRows) {
+    const QRect obrazovka = QGuiApplication::primaryScreen()->availableGeometry();
+    Seznam s(100);
+    s.d.show();
+    QApplication::processEvents();
+    QTableWidget* g = s.grid();
+    EXPECT_GE(g->viewport()->height() / g->verticalHeader()->defaultSectionSize(), 12);
+    EXPECT_LE(s.d.height(), obrazovka.height());
+    EXPECT_LE(s.d.width(), std::max(obrazovka.width(), s.d.minimumWidth()));
+
+    VyhledatModuly v(VychoziCFG(), TZarizeni{}, RegionalSettings::Czech());
+    v.show();
+    QApplication::processEvents();
+    auto* seznam = Najdi<QTableWidget>(&v, "SeznamModulu");
+    EXPECT_GE(seznam->viewport()->height() /
+                  std::max(1, seznam->verticalHeader()->defaultSectionSize()),
+              12);
+    EXPECT_GE(v.minimumWidth(), 560);
+    EXPECT_LE(v.height(), obrazovka.height());
+    EXPECT_LT(Najdi<QWidget>(&v, "SpinOd")->width(), v.width() / 3);
 }
 
 TEST(DefiniceKanalu, ChangesAreDroppedOnlyAfterAsking) {

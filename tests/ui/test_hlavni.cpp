@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
@@ -804,9 +805,12 @@ TEST_F(HlavniTest, FileNamesAndMessagesAreShownAsTyped) {
 TEST_F(HlavniTest, TheGridTakesTheRoomOfALargerWindow) {
     okno->show();
     QApplication::processEvents();
+    // The first size shows every control without scrolling.
     EXPECT_GE(okno->width(), 818);
     EXPECT_GE(okno->height(), 583);
-    EXPECT_EQ(okno->minimumSize().expandedTo(QSize(818, 583)), okno->minimumSize());
+    auto* posuv = Najdi<QScrollArea>(w(), "PosuvOkna");
+    EXPECT_FALSE(posuv->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(posuv->verticalScrollBar()->isVisible());
     auto* g = Najdi<QTableView>(w(), "StringGrid1");
     const QSize grid = g->size();
     const QSize vlevo = Najdi<QWidget>(w(), "GroupBox1")->size();
@@ -815,11 +819,49 @@ TEST_F(HlavniTest, TheGridTakesTheRoomOfALargerWindow) {
     EXPECT_GE(g->width(), grid.width() + 380);
     EXPECT_GE(g->height(), grid.height() + 280);
     EXPECT_EQ(Najdi<QWidget>(w(), "GroupBox1")->size(), vlevo) << "the settings keep their size";
-    // The name column takes the width; the others keep theirs.
-    int ostatni = 0;
-    for (int c : {0, 2, 3})
-        ostatni += g->columnWidth(c);
-    EXPECT_GE(g->columnWidth(1) + ostatni, g->viewport()->width() - 2);
+    // The names take what the longest needs, the values sit right after
+    // them, and the rest of the width stays empty.
+    const QString dlouhy = "Teplota spalin za výměníkem";
+    okno->Kanaly()[0].Nazev = dlouhy.toStdString();
+    okno->InitOknoMereni(okno->Kanaly(), 1);
+    QApplication::processEvents();
+    EXPECT_GE(g->columnWidth(1), g->fontMetrics().horizontalAdvance(dlouhy));
+    EXPECT_LE(g->columnWidth(1), g->fontMetrics().horizontalAdvance(dlouhy) + 30);
+    EXPECT_EQ(g->columnViewportPosition(2), g->columnWidth(0) + g->columnWidth(1));
+    int sirka = 0;
+    for (int c = 0; c < 4; ++c)
+        sirka += g->columnWidth(c);
+    EXPECT_LT(sirka, g->viewport()->width() - 300);
+}
+
+// The window can be made far smaller than its controls need: they scroll,
+// and the name column gives up room before the grid scrolls sideways.
+TEST_F(HlavniTest, TheWindowCanBeMadeSmallAndItsControlsScroll) {
+    okno->show();
+    EXPECT_EQ(okno->minimumSize(), Hlavni::NejmensiOkno);
+    EXPECT_LE(okno->minimumSize().width(), 640);
+    EXPECT_LE(okno->minimumSize().height(), 480);
+    okno->resize(okno->minimumSize());
+    QApplication::processEvents();
+    EXPECT_EQ(okno->size(), okno->minimumSize());
+    auto* posuv = Najdi<QScrollArea>(w(), "PosuvOkna");
+    EXPECT_TRUE(posuv->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(posuv->verticalScrollBar()->isVisible());
+    // "Konec", at the far corner, is reached by scrolling there.
+    auto* konec = Tlacitko(w(), "Button3");
+    posuv->ensureWidgetVisible(konec);
+    QApplication::processEvents();
+    const QRect videt(konec->mapTo(posuv->viewport(), QPoint()), konec->size());
+    EXPECT_TRUE(posuv->viewport()->rect().contains(videt));
+    // With a long name the grid keeps the design widths and scrolls sideways.
+    okno->Kanaly()[0].Nazev = std::string(80, 'W');
+    okno->InitOknoMereni(okno->Kanaly(), 1);
+    QApplication::processEvents();
+    auto* g = Najdi<QTableView>(w(), "StringGrid1");
+    EXPECT_GE(g->columnWidth(1), 100);
+    EXPECT_LE(g->columnViewportPosition(2) + g->columnWidth(2) + g->columnWidth(3) -
+                  g->horizontalScrollBar()->maximum(),
+              g->viewport()->width() + 1);
 }
 
 TEST_F(HlavniTest, FirstStartIsCentredAndThePlaceIsRemembered) {
@@ -1101,7 +1143,9 @@ TEST_F(HlavniTest, ShortcutsAndMnemonicsReachTheButtons) {
          "Bude vytvořena nová měřicí úloha. | Opravdu ji chcete vytvořit?"},
         {QKeySequence(Qt::CTRL | Qt::Key_O), "navrh NovaUloha.qx"},
         {QKeySequence(Qt::ALT | Qt::Key_O), "navrh NovaUloha.qx"},
+        // A new task has no file yet: Ctrl+S names it as "Uložit" does.
         {QKeySequence(Qt::CTRL | Qt::Key_S), "navrh NovaUloha.qx"},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), "navrh NovaUloha.qx"},
         {QKeySequence(Qt::CTRL | Qt::Key_Q), "Program bude ukončen. | Opravdu ho chcete ukončit?"},
         {QKeySequence(Qt::ALT | Qt::Key_K), "Program bude ukončen. | Opravdu ho chcete ukončit?"},
     };
@@ -1128,6 +1172,40 @@ TEST_F(HlavniTest, ShortcutsAndMnemonicsReachTheButtons) {
     CekejNa([&] { return !otazky.isEmpty(); }, 300);
     EXPECT_TRUE(otazky.isEmpty());
     okno->NastavBeh(false);
+}
+
+// Ctrl+S on a task that has its file (opened, or saved once) writes that
+// file with the window's edits and asks nothing; Ctrl+Shift+S still asks
+// for a name.
+TEST_F(HlavniTest, CtrlSSavesAnOpenedTaskToItsFileWithoutAsking) {
+    Edit(w(), "Edit5")->setText("7");
+    vyber = "Pec.qx";
+    okno->Button7Click();
+    ASSERT_TRUE(QFile::exists(dir.filePath("Pec.qx")));
+    okno->Button5Click();
+    okno->Button6Click();
+    ASSERT_EQ(Edit(w(), "Edit5")->text(), "7");
+
+    okno->show();
+    okno->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(okno.get()));
+    Edit(w(), "Edit5")->setText("9");
+    otazky.clear();
+    navrhy.clear();
+    vyber = "Jine.qx";
+    QTest::keyClick(okno.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(otazky.isEmpty()) << otazky.join("; ").toStdString();
+    EXPECT_TRUE(navrhy.isEmpty()) << navrhy.join("; ").toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("Jine.qx")));
+    EXPECT_EQ(okno->Stav(), "Úloha Pec.qx uložena.");
+    TDokument ulozeny;
+    ASSERT_EQ(ulozeny.NactiZeSlozky(slozka, "Pec.qx", kCz).Vysledek, TNacteniUlohy::Stav::Nactena);
+    EXPECT_EQ(ulozeny.Uloha.COMx_Port, 9);
+    EXPECT_FALSE(okno->Dokument().LisiSeOdSouboruVeSlozce(slozka, kCz));
+
+    QTest::keyClick(okno.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(navrhy, QStringList{"Pec.qx"});
+    EXPECT_TRUE(QFile::exists(dir.filePath("Jine.qx")));
 }
 
 // Every way out ("Konec", Ctrl+Q, the title bar's close) asks the question

@@ -2,18 +2,24 @@
 // pseudo-terminal: start, live values in the grid, the running state of the
 // window, stop, and the archive the run left behind.
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include <condition_variable>
 #include <future>
+#include <map>
 #include <mutex>
 
 #include "engine/Mereni.h"
@@ -21,6 +27,7 @@
 #include "tests/common/LimitSouboru.h"
 #include "tests/ui/Pomocnici.h"
 #include "tools/sim/Simulator.h"
+#include "ui/Diagnostika.h"
 #include "ui/Hlavni.h"
 #include "ui/ModelHodnot.h"
 #include "ui/ProhlizecArchivu.h"
@@ -108,6 +115,12 @@ TEST(MereniOkna, RunAgainstTheSimulatorFillsTheGridAndTheArchive) {
     ASSERT_NE(okno.Prohlizec(), nullptr);
     EXPECT_GE(okno.Prohlizec()->Data()->PocetRadku(), 2u);
     EXPECT_EQ(okno.Prohlizec()->Data()->Kanaly[0].Hodnoty.back(), 21.5);
+    // "Diagnostika" names the device that "COM 4" stands for.
+    okno.OtevriDiagnostiku(-1);
+    okno.DiagnostikaOkno()->Obnov();
+    EXPECT_TRUE(okno.DiagnostikaOkno()->TextRozhrani().contains(
+        QString("Port: COM4 = %1").arg(QString::fromStdString(pty.Path()))))
+        << okno.DiagnostikaOkno()->TextRozhrani().toStdString();
 
     okno.Button2Click();
     EXPECT_FALSE(okno.Beh().Bezi());
@@ -226,6 +239,111 @@ TEST(MereniOkna, OpenFailureLeavesTheWindowIdle) {
         EXPECT_TRUE(Najdi<QGroupBox>(&okno, g)->isEnabled()) << g;
 }
 
+// An archive that cannot be made says why after the fixed text, with the
+// system's reason. Each case fails for root as well: a folder where files
+// cannot be created (sysfs), a folder in place of the archive file, and the
+// archive folder under a plain file.
+TEST(MereniOkna, AnArchiveThatCannotBeMadeSaysWhy) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString d = dir.path();
+    ASSERT_TRUE(QDir(d).mkpath("slozka/data.txt"));
+    {
+        QFile blok(d + "/blok");
+        ASSERT_TRUE(blok.open(QIODevice::WriteOnly));
+    }
+    // What the system says to a new file in sysfs (read-only, or refused,
+    // depending on how it is mounted).
+    std::string sysfs;
+    {
+        char vzor[] = "/sys/.qx-XXXXXX";
+        const int fd = ::mkstemp(vzor);
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(vzor);
+        } else {
+            sysfs = strerrordesc_np(errno);
+        }
+    }
+    struct Case {
+        QString adresar, soubor, ocekavano;
+    };
+    std::vector<Case> cases = {
+        {d + "/slozka/", "data.txt",
+         "Nelze vytvořit soubor \"" + d + "/slozka/data.txt\" (Is a directory)"},
+        {d + "/blok/sub/", "data.txt",
+         "Nelze vytvořit adresář archivu \"" + d + "/blok/sub/\" (Not a directory)"},
+    };
+    if (!sysfs.empty())
+        cases.push_back(
+            {"/sys/", "data.txt",
+             "Nelze vytvořit soubor \"/sys/data.txt\" (" + QString::fromStdString(sysfs) + ")"});
+    Hlavni okno(RegionalSettings::Czech(), d.toStdString());
+    okno.Dotazy().Potvrd = [](const QString&, const QString&) { return true; };
+    PrepisujJakoPotvrd(okno);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.adresar.toStdString());
+        Edit(&okno, "Edit10")->setText(c.adresar);
+        Edit(&okno, "Edit3")->setText(c.soubor);
+        okno.Button2Click();
+        EXPECT_FALSE(okno.Beh().Bezi());
+        EXPECT_EQ(okno.Stav(), c.ocekavano);
+    }
+}
+
+// The buttons stay where they are when a run starts and the cycle label
+// changes from the estimate to the measured times, in the window's first
+// size and in its smallest.
+TEST(MereniOkna, ButtonsKeepTheirPlacesWhenARunStarts) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    qxsim::Simulator sim;
+    ASSERT_TRUE(sim.Configure("module=1,format=uint32,source=counter"));
+    qxsim::PtyServer pty{sim};
+    ASSERT_TRUE(pty.Start());
+    Profil nastaveni;
+    nastaveni.WriteString("Sériové porty", "COM7", pty.Path());
+    ASSERT_EQ(nastaveni.Save(dir.path().toStdString() + "/QX_datalogger.ini"), "");
+    Hlavni okno(RegionalSettings::Czech(), dir.path().toStdString());
+    okno.Dotazy().Potvrd = [](const QString&, const QString&) { return true; };
+    PrepisujJakoPotvrd(okno);
+    okno.Dotazy().Zeptej = [](const QString&, const QString&) { return Upozorneni::Ne; };
+    okno.show();
+    Edit(&okno, "Edit5")->setText("7");
+    Combo(&okno, "ComboBox2")->setCurrentIndex(5);
+    auto mista = [&] {
+        QApplication::processEvents();
+        std::map<QString, QString> m;
+        for (QPushButton* b : okno.findChildren<QPushButton*>()) {
+            const QPoint p = b->mapTo(&okno, QPoint());
+            if (b->isVisibleTo(&okno))
+                m[b->objectName()] =
+                    QString("%1,%2 %3x%4").arg(p.x()).arg(p.y()).arg(b->width()).arg(b->height());
+        }
+        return m;
+    };
+    auto cyklus = [&] { return Najdi<QLabel>(&okno, "LabelCyklus")->text(); };
+    for (const QSize velikost : {okno.size(), okno.minimumSize()}) {
+        SCOPED_TRACE(QString("%1x%2").arg(velikost.width()).arg(velikost.height()).toStdString());
+        okno.resize(velikost);
+        okno.Timer1Timer();
+        const std::map<QString, QString> zastaveno = mista();
+        okno.Button2Click();
+        ASSERT_TRUE(okno.Beh().Bezi()) << okno.Stav().toStdString();
+        ASSERT_TRUE(CekejNa([&] {
+            okno.Timer1Timer();
+            return cyklus().startsWith("Cyklus:") && okno.Beh().PocetCyklu() > 2;
+        }));
+        const std::map<QString, QString> bezi = mista();
+        okno.Button2Click();
+        ASSERT_FALSE(okno.Beh().Bezi());
+        for (const auto& [jmeno, misto] : zastaveno)
+            EXPECT_EQ(bezi.at(jmeno), misto)
+                << jmeno.toStdString() << " with \"" << cyklus().toStdString() << "\"";
+    }
+    pty.Stop();
+}
+
 TEST(MereniOkna, ClosingTheWindowEndsTheRun) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -316,6 +434,51 @@ TEST(MereniOkna, NewTaskAndOpenShowTheCycleCountFromZero) {
         EXPECT_EQ(Najdi<QLabel>(&okno, "Label7")->text(), "0") << akce;
     }
     pty.Stop();
+}
+
+// The adapter is pulled during a run: the status bar and the failing row's
+// tooltip give the code's own text and then the device with the system's
+// reason, as a failed open does, never the bare code.
+TEST(MereniOkna, AVanishedPortSaysWhyBesideItsCode) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string slozka = dir.path().toStdString();
+    qxsim::Simulator sim;
+    ASSERT_TRUE(sim.Configure("module=1,format=uint32,source=counter"));
+    qxsim::PtyServer pty{sim};
+    ASSERT_TRUE(pty.Start());
+    Profil nastaveni;
+    nastaveni.WriteString("Sériové porty", "COM6", pty.Path());
+    ASSERT_EQ(nastaveni.Save(slozka + "/QX_datalogger.ini"), "");
+    Hlavni okno(RegionalSettings::Czech(), slozka);
+    okno.Dotazy().Zeptej = [](const QString&, const QString&) { return Upozorneni::Ne; };
+    okno.show();
+    Edit(&okno, "Edit5")->setText("6");
+    Combo(&okno, "ComboBox2")->setCurrentIndex(5);
+    Edit(&okno, "Edit8")->setText("100"); // reply timeout
+    okno.Button2Click();
+    ASSERT_TRUE(okno.Beh().Bezi()) << okno.Stav().toStdString();
+    ASSERT_TRUE(CekejNa([&] { return okno.Beh().PocetCyklu() > 2; }));
+
+    pty.Stop();
+    const QString zarizeni = QString::fromStdString(pty.Path());
+    // The first failure may be the read that was under way (116); the ones
+    // after it find the port gone when they clear it (114).
+    ASSERT_TRUE(CekejNa(
+        [&] {
+            return okno.Stav().startsWith("Chyba komunikace (114 - Library error (PurgeComm) (");
+        },
+        10000))
+        << okno.Stav().toStdString();
+    EXPECT_TRUE(okno.Stav().contains(zarizeni + ": ")) << okno.Stav().toStdString();
+    EXPECT_TRUE(okno.Stav().endsWith("))")) << okno.Stav().toStdString();
+    const QString tip = okno.Model()
+                            .data(okno.Model().index(0, ModelHodnot::SloupecChyba), Qt::ToolTipRole)
+                            .toString();
+    EXPECT_TRUE(tip.startsWith("114 - Library error (PurgeComm) (" + zarizeni + ": "))
+        << tip.toStdString();
+    okno.Button2Click();
+    EXPECT_FALSE(okno.Beh().Bezi());
 }
 
 // A read that the test holds until it lets it go: a module that keeps the

@@ -241,6 +241,10 @@
         <source>Nelze uložit %1 (%2)</source>
         <translation>Cannot save %1 (%2)</translation>
     </message>
+    <message>
+        <source>Port: COM%1 = %2</source>
+        <translation>Port: COM%1 = %2</translation>
+    </message>
 </context>
 <context>
     <name>Hlavni</name>
@@ -339,6 +343,10 @@
     <message>
         <source>Soubor %1 není měřicí úloha.</source>
         <translation>The file %1 is not a measuring task.</translation>
+    </message>
+    <message>
+        <source>Úloha %1 uložena.</source>
+        <translation>Task %1 saved.</translation>
     </message>
 </context>
 <context>
@@ -1587,6 +1595,12 @@
     <message>
         <source>&amp;Uložit</source>
         <translation>&amp;Save</translation>
+    </message>
+    <message>
+        <source>%1: Uložit jako…
+%2: uložit do souboru úlohy</source>
+        <translation>%1: Save as…
+%2: save to the task&apos;s file</translation>
     </message>
 </context>
 <context>
