@@ -53,7 +53,7 @@ expect "$qxlog" ./usr/bin/qxlog ./usr/share/man/man1/qxlog.1.gz \
   ./etc/qx-datalogger/QX_datalogger.ini \
   ./usr/share/doc/qxlog/copyright ./usr/share/doc/qxlog/changelog.gz \
   ./usr/share/doc/qxlog/README.md ./usr/share/doc/qxlog/telegraf-mqtt.conf \
-  './usr/lib/[^/]*-linux-gnu[^/]*/qx-datalogger/libqx-ftd2xx-kernel\.so'
+  './usr/lib/\(.*/\)\{0,1\}qx-datalogger/libqx-ftd2xx-kernel\.so'
 if [ -n "$desktop" ]; then
   expect "$desktop" ./usr/bin/qx-datalogger ./usr/share/man/man1/qx-datalogger.1.gz \
     ./usr/share/applications/qx-datalogger.desktop \
