@@ -395,7 +395,7 @@ int main(int argc, char** argv) {
 
     std::printf("picking the points of the whole view at 1200 pixels (summary / every point "
                 "read)\n");
-    double vyber10k = 0, vyber1m = 0;
+    double vyber1m = 0;
     for (Tvar t : {Tvar::Sum, Tvar::Pila, Tvar::Sinus, Tvar::Schody}) {
         const int kolVyberu = kratce ? 5 : 50;
         const double m = Vyber(t, 10000, 1200, true, kolVyberu);
@@ -404,7 +404,7 @@ int main(int argc, char** argv) {
         std::printf("  %-16s 10,000 points %7.1f us, 1,000,000 points %7.1f / %7.1f us; ratio "
                     "%.2f\n",
                     JmenoTvaru(t), m, v, vCteni, v / m);
-        if (t == Tvar::Sum) vyber10k = m, vyber1m = v;
+        if (t == Tvar::Sum) vyber1m = v;
     }
 
     const size_t radkuPng = kratce ? 100000 : 1000000;

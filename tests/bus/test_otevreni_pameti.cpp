@@ -190,7 +190,9 @@ TEST(OtevreniPriNedostatkuPameti, TransactionsEndWithTheMemoryCode) {
             ++selhani;
         }
         // The converter's request line is a text of its own.
-        if (rig->Kind() == KodQX3870U) EXPECT_GT(selhani, 0);
+        if (rig->Kind() == KodQX3870U) {
+            EXPECT_GT(selhani, 0);
+        }
         std::printf("%s: %d allocations of a transaction failed in turn\n", kind.name, selhani);
         // The handle still carries transactions.
         EXPECT_EQ(PrenosRozhrani(rig->Kind(), h, request.data(), reply.data(), &status, &kod), 0u);

@@ -154,8 +154,9 @@ TEST_F(PublikaceMqtt, EverySampleOnceInOrderAtEitherQos) {
         EXPECT_EQ(posledni["qx-datalogger/Kotelna/status"], "offline");
         EXPECT_EQ(posledni["qx-datalogger/Kotelna/run"], "stopped");
         for (const auto& z : zpravy)
-            if (z.Tema == "qx-datalogger/Kotelna/status")
+            if (z.Tema == "qx-datalogger/Kotelna/status") {
                 EXPECT_TRUE(z.Obsah == "online" || z.Obsah == "offline") << z.Obsah;
+            }
         broker.Zastav();
     }
 }

@@ -1249,8 +1249,9 @@ TEST_F(HlavniTest, UnsavedEditsAreOfferedForSavingOnEveryWayOut) {
         EXPECT_EQ(otazky.contains(otazka), c.zmena)
             << c.nazev << ": " << otazky.join(" / ").toStdString();
         EXPECT_EQ(okno->isVisible(), !c.ukonceno) << c.nazev;
-        if (!c.ukonceno)
+        if (!c.ukonceno) {
             EXPECT_EQ(Edit(w(), "Edit5")->text(), "7") << c.nazev << ": the edit stays";
+        }
         TCFG ulozena = VychoziCFG();
         ulozena.JmenoUlohy = "Pec.qx";
         NactiUlohu(slozka, ulozena, kCz);
