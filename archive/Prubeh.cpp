@@ -298,7 +298,11 @@ double NejdelsiKrokCary(const double* x, size_t n) {
     std::nth_element(serazene.begin(), serazene.begin() + ptrdiff_t(vzorku / 2), serazene.end());
     const double median = serazene[vzorku / 2];
     if (!(median > 0) || !std::isfinite(median)) return INFINITY;
-    const double mez = 3.0 * median;
+    // A clock of under half a second (a run logging every cycle) is held up
+    // now and then by many of its steps on a busy machine; only a pause of a
+    // second beyond its step is a stop. On the index and row axes (steps of
+    // 1 and more) this changes nothing.
+    const double mez = std::max(3.0 * median, median + 1.0);
     const size_t delsich =
         size_t(std::count_if(kroky.begin(), kroky.end(), [mez](double k) { return k > mez; }));
     if (delsich * 10 > vzorku) return INFINITY;

@@ -49,7 +49,8 @@ void BodyProSloupce(const double* x, const double* y, size_t n, double x0, doubl
                     std::vector<double>& vy);
 
 // The longest step of x (rising) that still joins two points by a line:
-// three times the median step. Infinite (no break) with fewer than three
+// three times the median step, and at least a second (x in seconds) more
+// than it. Infinite (no break) with fewer than three
 // points, and where sampling has no usual step (more than one step in ten
 // beyond that limit: an archive written on change, not by a clock).
 // The median is taken from at most a few thousand steps spread over x.

@@ -12,8 +12,17 @@
 
 namespace {
 
-// A day of samples at a 1 s step as a plant logs them.
-enum class Kroky { Pravidelne, JednaZastavka, Rozkolisane, RozkolisaneSeZastavkou, Nepravidelne };
+// A day of samples at a 1 s step as a plant logs them; the fast ones at
+// the 16 ms of a short line logging every cycle.
+enum class Kroky {
+    Pravidelne,
+    JednaZastavka,
+    Rozkolisane,
+    RozkolisaneSeZastavkou,
+    Nepravidelne,
+    RychleSeZadrhy,
+    RychleSeZastavkou
+};
 
 // x of the pattern; `zastavka` gets the x where the stop begins (NaN when none).
 std::vector<double> Casy(Kroky k, size_t n, double& zastavka) {
@@ -37,12 +46,21 @@ std::vector<double> Casy(Kroky k, size_t n, double& zastavka) {
             // A busy machine's timer: mostly on time, now and then twice late.
             krok = 0.6 + 0.8 * nahoda() + (i % 97 == 0 ? 1.0 : 0.0);
             break;
+        case Kroky::RychleSeZadrhy:
+        case Kroky::RychleSeZastavkou:
+            // Every cycle of a busy machine: one in twenty-five held up by
+            // 60 to 300 ms (another program, the disk), far past three of
+            // the usual steps.
+            krok = 0.016 + 0.004 * nahoda() + (i % 25 == 0 ? 0.06 + 0.24 * nahoda() : 0.0);
+            break;
         case Kroky::Nepravidelne:
             // Written on change: steps from a tenth of a second to minutes.
             krok = std::pow(10.0, -1.0 + 3.5 * nahoda());
             break;
         }
-        if ((k == Kroky::JednaZastavka || k == Kroky::RozkolisaneSeZastavkou) && i == n / 3) {
+        if ((k == Kroky::JednaZastavka || k == Kroky::RozkolisaneSeZastavkou ||
+             k == Kroky::RychleSeZastavkou) &&
+            i == n / 3) {
             zastavka = t;
             krok = 1800; // stopped for half an hour
         }
@@ -68,6 +86,8 @@ TEST(CaraPriZastaveni, BreaksWhereNothingWasLoggedAndNowhereElse) {
         {"jittered", Kroky::Rozkolisane, false},
         {"jittered with a stop gap", Kroky::RozkolisaneSeZastavkou, true},
         {"irregular", Kroky::Nepravidelne, false},
+        {"every cycle, held up now and then", Kroky::RychleSeZadrhy, false},
+        {"every cycle, with a stop gap", Kroky::RychleSeZastavkou, true},
     };
     const size_t n = 86400;
     for (const Pripad& p : pripady) {
@@ -78,8 +98,11 @@ TEST(CaraPriZastaveni, BreaksWhereNothingWasLoggedAndNowhereElse) {
         for (size_t i = 0; i < n; ++i)
             y[i] = 20 + std::sin(double(i) * 0.01) + double(i % 7) * 0.1; // noise on a wave
         const double mez = NejdelsiKrokCary(x.data(), n);
+        const bool rychle = p.kroky == Kroky::RychleSeZadrhy || p.kroky == Kroky::RychleSeZastavkou;
         if (p.kroky == Kroky::Nepravidelne)
             EXPECT_TRUE(std::isinf(mez)) << mez;
+        else if (rychle)
+            EXPECT_NEAR(mez, 1.018, 0.01); // a second past the usual step
         else
             EXPECT_NEAR(mez, 3.0, 0.3);
         const TSouhrnPrubehu s = ShrnPrubeh(y.data(), n);
@@ -110,6 +133,23 @@ TEST(CaraPriZastaveni, BreaksWhereNothingWasLoggedAndNowhereElse) {
             }
         }
     }
+}
+
+// The live chart of a run logging every cycle shows its last minute: there
+// a busy machine's hold-ups of a few cycles span pixel columns of their own,
+// and the line still runs through them.
+TEST(CaraPriZastaveni, AFastClocksHoldUpsDoNotBreakTheLastMinute) {
+    double zastavka;
+    const std::vector<double> x = Casy(Kroky::RychleSeZadrhy, 86400, zastavka);
+    std::vector<double> y(x.size());
+    for (size_t i = 0; i < y.size(); ++i)
+        y[i] = double(i % 13);
+    const double mez = NejdelsiKrokCary(x.data(), x.size());
+    const double x1 = x.back(), x0 = x1 - 60;
+    std::vector<double> vx, vy;
+    BodyProSloupce(x.data(), y.data(), x.size(), x0, x1, 1200, nullptr, mez, vx, vy);
+    ASSERT_FALSE(vy.empty());
+    EXPECT_EQ(std::count_if(vy.begin(), vy.end(), [](double v) { return std::isnan(v); }), 0);
 }
 
 // A stop shorter than a pixel column is not worth a break: the picked points
