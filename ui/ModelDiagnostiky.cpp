@@ -10,6 +10,7 @@
 #include "bus/Rozhrani.h"
 #include "engine/Hodnoty.h"
 #include "ui/Texty.h"
+#include "ui/TextyJadra.h"
 
 namespace {
 
@@ -84,9 +85,9 @@ QString ModelKanaluDiag::Text(int row, int col) const {
     case SloupecChybovost:
         return Cislo(k.Chybovost(), 2, m_rs);
     case SloupecPodleKodu:
-        return Q(SouhrnChyb(k, m_s->KodRozhrani, TextKoduRozhrani));
+        return PrelozJadro(SouhrnChyb(k, m_s->KodRozhrani, TextKoduRozhrani));
     case SloupecPosledniChyba:
-        return Q(k.PosledniDetail);
+        return PrelozJadro(k.PosledniDetail);
     case SloupecCasChyby:
         return CasChyby(k.PosledniChyba_ms, m_rs);
     case SloupecOdezvaMin:
@@ -113,7 +114,7 @@ QVariant ModelKanaluDiag::data(const QModelIndex& index, int role) const {
     if (role == Qt::BackgroundRole && k.Selhava) return QBrush(BarvaChyby);
     if (role == Qt::ToolTipRole && index.column() == SloupecPosledniChyba &&
         !k.PosledniDetail.empty())
-        return Q(k.PosledniDetail);
+        return PrelozJadro(k.PosledniDetail);
     if (role == Qt::TextAlignmentRole && index.column() != SloupecNazev &&
         index.column() != SloupecPodleKodu && index.column() != SloupecPosledniChyba &&
         index.column() != SloupecCasChyby)
@@ -204,9 +205,9 @@ QString ModelZurnalu::Text(int row, int col) const {
     case SloupecOdpoved:
         return Q(HexBajty(m.Prijato.data(), 16));
     case SloupecKod:
-        return Q(z.Detail.empty() ? std::to_string(m.StatusP) + " - " +
-                                        TextKoduRozhrani(m_s->KodRozhrani, m.StatusP)
-                                  : z.Detail);
+        return PrelozJadro(z.Detail.empty() ? std::to_string(m.StatusP) + " - " +
+                                                  TextKoduRozhrani(m_s->KodRozhrani, m.StatusP)
+                                            : z.Detail);
     case SloupecStatus:
         return QStringLiteral("%1").arg(m.StatusR & 0xFFu, 2, 16, QLatin1Char('0')).toUpper();
     case SloupecOpakovani:

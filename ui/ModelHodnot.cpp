@@ -5,6 +5,7 @@
 
 #include "bus/Rozhrani.h"
 #include "ui/Texty.h"
+#include "ui/TextyJadra.h"
 
 namespace {
 // A failing channel's row, as the diagnostics window marks it.
@@ -109,8 +110,9 @@ QString ModelHodnot::TextChyby(int row) const {
     const Radek& r = m_radky[size_t(row)];
     const uint32_t kod = r.kod != 0 ? r.kod : r.status;
     if (m_detail)
-        if (const std::string d = m_detail(row, kod); !d.empty()) return Q(d);
-    return QString::number(kod) + QStringLiteral(" - ") + Q(TextKoduRozhrani(m_druh, kod));
+        if (const std::string d = m_detail(row, kod); !d.empty()) return PrelozJadro(d);
+    return QString::number(kod) + QStringLiteral(" - ") +
+           PrelozJadro(TextKoduRozhrani(m_druh, kod));
 }
 
 QVariant ModelHodnot::data(const QModelIndex& index, int role) const {

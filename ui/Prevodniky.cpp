@@ -10,6 +10,7 @@
 #include "bus/Rozhrani.h"
 #include "ui/Ovladace.h"
 #include "ui/Texty.h"
+#include "ui/TextyJadra.h"
 
 namespace {
 enum Sloupec { SloupecIndex = 0, SloupecPopis, SloupecSerial, SloupecStav, PocetSloupcu };
@@ -77,7 +78,7 @@ void Prevodniky::Obnov() {
     }
     m_seznam->resizeColumnsToContents();
     if (kod != 0)
-        m_zprava->setText(Q(DetailChyby(KodUSB3870, kod, &pricina)));
+        m_zprava->setText(PrelozJadro(DetailChyby(KodUSB3870, kod, &pricina)));
     else if (prevodniku == 0)
         m_zprava->setText(tr("Žádný převodník USB-3870 nenalezen."));
     else

@@ -4,7 +4,10 @@
 // items the task model names. The core never depends on the interface
 // language (its texts also reach files and qxlog); the desktop translates
 // them here, on the way to the screen. Texts the core builds around a name
-// ("Nelze vytvořit soubor "…"") are translated by their fixed part.
+// ("Nelze vytvořit soubor "…"") are translated by their fixed part, and the
+// causes the drivers give inside a bus text ("113 - Nelze otevřít port COM5
+// (/dev/ttyS4: No such file or directory)") wherever they stand in it; the
+// bus text's own English words stay.
 
 #include <QString>
 #include <string>

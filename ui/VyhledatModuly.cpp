@@ -15,6 +15,7 @@
 #include "task/KanalyModulu.h"
 #include "ui/Ovladace.h"
 #include "ui/Texty.h"
+#include "ui/TextyJadra.h"
 
 namespace {
 enum Sloupec {
@@ -175,7 +176,7 @@ void VyhledatModuly::Zobraz(const TNalezenyModul& m) {
             QStringLiteral("%1").arg(m.StatusModulu, 2, 16, QLatin1Char('0')).toUpper()));
     m_seznam->setItem(r, SloupecData, new QTableWidgetItem(Q(HexBajty(m.Data.data(), 4))));
     m_seznam->setItem(r, SloupecVysledek,
-                      new QTableWidgetItem(m.Kod == 0 ? tr("odpověděl") : Q(m.Detail)));
+                      new QTableWidgetItem(m.Kod == 0 ? tr("odpověděl") : PrelozJadro(m.Detail)));
     m_seznam->setItem(
         r, SloupecUloha,
         new QTableWidgetItem(
@@ -200,7 +201,7 @@ void VyhledatModuly::Ukaz(const TPrubehHledani& p) {
     m_progres->setValue(int(p.Prohledano));
     if (!p.Skonceno) return;
     if (!p.ChybaOtevreni.empty())
-        m_zprava->setText(tr("Rozhraní nelze otevřít: %1").arg(Q(p.ChybaOtevreni)));
+        m_zprava->setText(tr("Rozhraní nelze otevřít: %1").arg(PrelozJadro(p.ChybaOtevreni)));
     else
         Skonci(p);
     m_timer->stop();

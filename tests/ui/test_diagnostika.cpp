@@ -39,9 +39,10 @@ const RegionalSettings kCz = RegionalSettings::Czech();
 struct Beh {
     TStatistikaLinky stat;
     TPoleKanal kanaly = VychoziKanaly();
-    const std::string detail = "314 - USB-3870 module not found";
+    const std::string detail;
 
-    Beh() {
+    explicit Beh(std::string detail_ = "314 - USB-3870 module not found")
+        : detail(std::move(detail_)) {
         TCFG cfg = VychoziCFG();
         cfg.Rozhrani = "USB-3870";
         cfg.PeriodaMereni = 2;
@@ -96,6 +97,22 @@ TEST(Diagnostika, ShowsChannelsJournalsAndTheInterface) {
     EXPECT_TRUE(r.contains("Pozor: cyklus 1520 ms je delší než perioda archivace 1000 ms"))
         << r.toStdString();
     EXPECT_TRUE(r.contains("Probíhá měření.")) << r.toStdString();
+}
+
+// An English window shows a driver's cause in English: the channel's last
+// failure, its tooltip and the journal of failures.
+TEST(Diagnostika, TheCauseOfAFailureReadsInEnglish) {
+    Preklad en(Jazyk::Anglictina);
+    Beh b("314 - USB-3870 module not found (převodník USB-3870 používá jiný program)");
+    Diagnostika okno(b.stat, kCz);
+    const QString anglicky =
+        "314 - USB-3870 module not found (another program is using the USB-3870 converter)";
+    ModelKanaluDiag& k = okno.ModelKanalu();
+    EXPECT_EQ(k.Text(1, ModelKanaluDiag::SloupecPosledniChyba), anglicky);
+    EXPECT_EQ(k.data(k.index(1, ModelKanaluDiag::SloupecPosledniChyba), Qt::ToolTipRole).toString(),
+              anglicky);
+    ASSERT_EQ(okno.ModelChybnych().rowCount(), 1);
+    EXPECT_EQ(okno.ModelChybnych().Text(0, ModelZurnalu::SloupecKod), anglicky);
 }
 
 TEST(Diagnostika, RefreshesWhileShownAndShowsAChannel) {
@@ -173,6 +190,23 @@ TEST(ModelHodnotChyby, FailingRowsAndTheCodeTooltip) {
     EXPECT_TRUE(m.Obnov(k, 2));
     EXPECT_FALSE(m.Selhava(1));
     EXPECT_FALSE(m.data(m.index(1, ModelHodnot::SloupecChyba), Qt::ToolTipRole).isValid());
+}
+
+// The tooltip of an English window tells the driver's cause in English.
+TEST(ModelHodnotChyby, TheCauseInTheTooltipReadsInEnglish) {
+    Preklad en(Jazyk::Anglictina);
+    TPoleKanal k = VychoziKanaly();
+    ModelHodnot m;
+    m.NastavDruhRozhrani(KodCOM);
+    m.NastavDetailChyby([](int, uint32_t kod) {
+        return std::to_string(kod) + " - Library error (ReadFile) (/dev/ttyUSB0: zařízení zmizelo)";
+    });
+    m.Init(k, 2);
+    k[1].Status = 116;
+    k[1].KodChyby = 116;
+    EXPECT_TRUE(m.Obnov(k, 2));
+    EXPECT_EQ(m.data(m.index(1, ModelHodnot::SloupecChyba), Qt::ToolTipRole).toString(),
+              "116 - Library error (ReadFile) (/dev/ttyUSB0: the device vanished)");
 }
 
 // ---------------------------------------------------------------------------
@@ -284,6 +318,13 @@ TEST_F(VyhledatModulyTest, InterfaceThatCannotBeOpened) {
     EXPECT_TRUE(d.Zprava().startsWith("Rozhraní nelze otevřít: 113 - "))
         << d.Zprava().toStdString();
     EXPECT_FALSE(Tlacitko(&d, "ButtonPridat")->isEnabled());
+    // In English with the cause's words too.
+    Preklad en(Jazyk::Anglictina);
+    VyhledatModuly e(cfg, zarizeni, kCz);
+    Tlacitko(&e, "ButtonHledat")->click();
+    ASSERT_TRUE(CekejNa([&] { return !e.Bezi() && Tlacitko(&e, "ButtonHledat")->isEnabled(); }));
+    EXPECT_EQ(e.Zprava(), "The interface cannot be opened: 113 - Cannot open port COM4 "
+                          "(/nonexistent/tty: No such file or directory)");
 }
 
 // ---------------------------------------------------------------------------
@@ -380,6 +421,11 @@ TEST(PrevodnikyTest, FtdiDevicesWithTheConvertersMarked) {
     Prevodniky bez(z);
     EXPECT_EQ(Najdi<QTableWidget>(&bez, "SeznamPrevodniku")->rowCount(), 0);
     EXPECT_TRUE(bez.Zprava().startsWith("329 - ")) << bez.Zprava().toStdString();
+    Preklad en(Jazyk::Anglictina);
+    Prevodniky anglicky(z);
+    EXPECT_EQ(anglicky.Zprava(),
+              "329 - Cannot load library FTD2XX (/nonexistent/libftd2xx.so: cannot open shared "
+              "object file: No such file or directory)");
 }
 
 } // namespace

@@ -663,6 +663,126 @@
         <source>Nelze otevřít spojení Modbus</source>
         <translation>Cannot open the Modbus connection</translation>
     </message>
+    <message>
+        <source>neznámý chybový kód</source>
+        <translation>unknown error code</translation>
+    </message>
+    <message>
+        <source>jiné kódy ×%1</source>
+        <translation>other codes ×%1</translation>
+    </message>
+    <message>
+        <source>Nelze otevřít port %1</source>
+        <translation>Cannot open port %1</translation>
+    </message>
+    <message>
+        <source>Nelze zapnout RS-485 na portu %1</source>
+        <translation>Cannot switch on RS-485 on port %1</translation>
+    </message>
+    <message>
+        <source>Nelze načíst knihovnu %1</source>
+        <translation>Cannot load library %1</translation>
+    </message>
+    <message>
+        <source>V knihovně %1 chybí funkce %2</source>
+        <translation>Library %1 lacks function %2</translation>
+    </message>
+    <message>
+        <source>jednotka %1, registr %2</source>
+        <translation>unit %1, register %2</translation>
+    </message>
+    <message>
+        <source>jednotka %1, registry %2–%3</source>
+        <translation>unit %1, registers %2–%3</translation>
+    </message>
+    <message>
+        <source>jednotka %1, cívka %2</source>
+        <translation>unit %1, coil %2</translation>
+    </message>
+    <message>
+        <source>jednotka %1, cívky %2–%3</source>
+        <translation>unit %1, coils %2–%3</translation>
+    </message>
+    <message>
+        <source>jednotka %1, vstup %2</source>
+        <translation>unit %1, input %2</translation>
+    </message>
+    <message>
+        <source>jednotka %1, vstupy %2–%3</source>
+        <translation>unit %1, inputs %2–%3</translation>
+    </message>
+    <message>
+        <source>port nepřijal formát linky</source>
+        <translation>the port did not take the line format</translation>
+    </message>
+    <message>
+        <source>ovladač portu režim nepřijal</source>
+        <translation>the port&apos;s driver did not take the mode</translation>
+    </message>
+    <message>
+        <source>zařízení zmizelo</source>
+        <translation>the device vanished</translation>
+    </message>
+    <message>
+        <source>port, parita nebo stop bity</source>
+        <translation>port, parity or stop bits</translation>
+    </message>
+    <message>
+        <source>adresa, port nebo timeout</source>
+        <translation>address, port or timeout</translation>
+    </message>
+    <message>
+        <source>knihovna nevidí žádnou kartu</source>
+        <translation>the library sees no card</translation>
+    </message>
+    <message>
+        <source>žádná karta PCI-3870 na BUS %1, SLOT %2</source>
+        <translation>no PCI-3870 card on BUS %1, SLOT %2</translation>
+    </message>
+    <message>
+        <source>žádná z karet (%1) není PCI-3870</source>
+        <translation>none of the cards (%1) is a PCI-3870</translation>
+    </message>
+    <message>
+        <source>žádná karta PCI-3890U na BUS %1, SLOT %2</source>
+        <translation>no PCI-3890U card on BUS %1, SLOT %2</translation>
+    </message>
+    <message>
+        <source>žádná z karet (%1) není PCI-3890U</source>
+        <translation>none of the cards (%1) is a PCI-3890U</translation>
+    </message>
+    <message>
+        <source>bez odpovědi do %1 ms</source>
+        <translation>no reply within %1 ms</translation>
+    </message>
+    <message>
+        <source>chybí IP adresa převodníku</source>
+        <translation>the converter&apos;s IP address is missing</translation>
+    </message>
+    <message>
+        <source>knihovna nevidí žádné zařízení FTDI</source>
+        <translation>the library sees no FTDI device</translation>
+    </message>
+    <message>
+        <source>mezi zařízeními FTDI (%1) není převodník USB-3870</source>
+        <translation>none of the FTDI devices (%1) is a USB-3870 converter</translation>
+    </message>
+    <message>
+        <source>převodník USB-3870 používá jiný program</source>
+        <translation>another program is using the USB-3870 converter</translation>
+    </message>
+    <message>
+        <source>žádný volný převodník USB-3870 s výrobním číslem %1</source>
+        <translation>no free USB-3870 converter with serial number %1</translation>
+    </message>
+    <message>
+        <source>převodník se neohlásil</source>
+        <translation>the converter did not announce itself</translation>
+    </message>
+    <message>
+        <source>převodník neodpovídá ani po novém otevření</source>
+        <translation>the converter does not reply even after it was opened again</translation>
+    </message>
 </context>
 <context>
     <name>ModelHodnot</name>
