@@ -20,8 +20,8 @@ namespace {
 const QRegularExpression CeskaPismena(QStringLiteral("[ěščřžýáíéůúňťďĚŠČŘŽÝÁÍÉŮÚŇŤĎ]"));
 // Czech words without a diacritic the drivers' texts use: a literal of the
 // sources counts as Czech by these as well.
-const QRegularExpression CeskaSlova(QStringLiteral(
-    "\\b(Nelze|nebo|na|do|ani|se|jednotka|registry?|vstupy?|portu|adresa|parita|bity|karet)\\b"));
+const QRegularExpression CeskaSlova(
+    QStringLiteral("\\b(Nelze|nebo|jednotka|registry?|vstupy?|portu|adresa|parita|bity|karet)\\b"));
 
 // The detail of an open that fails, as the dispatcher gives it.
 std::string DetailOtevreni(uint8_t druh, TPar par) {
