@@ -7,7 +7,6 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -390,20 +389,21 @@ long CpuMsOfThisThread() {
            (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000L;
 }
 
-// Whether the thread is blocked in poll: the driver waits for a reply there
-// and nowhere else (the drain sleeps and then blocks in tcdrain), so the
-// request has left and its reply is awaited.
-bool CekaVPoll(pid_t vlakno) {
-    const std::string cesta = "/proc/self/task/" + std::to_string(vlakno) + "/syscall";
+// Whether the thread sleeps in the kernel. Once the request has reached the
+// simulator, the driver sleeps only in the reply's poll: on a
+// pseudo-terminal the output queue is empty at once and the drain does not
+// wait. (The state, not the system call's number: under qemu-user the
+// number is the host's.)
+bool Spi(pid_t vlakno) {
+    const std::string cesta = "/proc/self/task/" + std::to_string(vlakno) + "/stat";
     FILE* f = std::fopen(cesta.c_str(), "r");
     if (!f) return false;
-    long cislo = -1;
-    const bool precteno = std::fscanf(f, "%ld", &cislo) == 1;
+    char radek[512] = {};
+    const bool precteno = std::fgets(radek, sizeof radek, f) != nullptr;
     std::fclose(f);
-#ifdef SYS_poll
-    if (precteno && cislo == SYS_poll) return true;
-#endif
-    return precteno && cislo == SYS_ppoll;
+    // "tid (name) S ...": the state follows the name's closing parenthesis.
+    const char* konec = precteno ? std::strrchr(radek, ')') : nullptr;
+    return konec && konec[1] == ' ' && konec[2] == 'S';
 }
 
 TEST(Ucom587, DeviceVanishingWhileAReplyIsAwaited) {
@@ -416,7 +416,7 @@ TEST(Ucom587, DeviceVanishingWhileAReplyIsAwaited) {
     const pid_t tento = gettid();
     std::thread pull([&] {
         const auto konec = steady_clock::now() + seconds(60);
-        while ((l.sim.Requests() < 1 || !CekaVPoll(tento)) && steady_clock::now() < konec)
+        while ((l.sim.Requests() < 1 || !Spi(tento)) && steady_clock::now() < konec)
             std::this_thread::sleep_for(milliseconds(1));
         l.server->Stop();
     });
