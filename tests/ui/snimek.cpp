@@ -37,6 +37,7 @@
 #include "engine/Mereni.h"
 #include "tests/common/LimitSouboru.h"
 #include "tools/napoveda/DenDemoDat.h"
+#include "tools/napoveda/SnimkyDemo.h"
 #include "ui/About.h"
 #include "ui/DefiniceKanalu.h"
 #include "ui/Diagnostika.h"
@@ -85,13 +86,6 @@ int Zkontroluj(const char* soubor) {
 } // namespace
 
 namespace {
-
-void Cekej(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-}
 
 bool Uloz(QWidget* w, const std::string& out) {
     QApplication::processEvents();
@@ -258,33 +252,10 @@ int main(int argc, char** argv) {
         // A day of demo data, every channel as the viewer first shows it.
         const std::string den = home + "/demo_den.csv";
         ProhlizecArchivu v(RegionalSettings::Czech());
-        ok = DenDemoDat(den) && v.Otevri({QString::fromStdString(den)});
-        v.resize(1100, 620);
-        v.show();
-        Cekej(500);
-        // The cursor at a quarter past two in the afternoon.
-        Graf& g = v.Grafu();
-        const QPointF bod(g.xAxis->coordToPixel(XZCasu({2017, 3, 5, 14, 15, 0, 0})),
-                          g.axisRect()->center().y());
-        QMouseEvent pohyb(QEvent::MouseMove, bod, g.mapToGlobal(bod), Qt::NoButton, Qt::NoButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(&g, &pohyb);
-        Cekej(300);
+        ok = DenDemoDat(den) && UkazDenDemo(v, den);
         if (!prohlizec.empty()) ok = ok && v.grab().save(QString::fromStdString(prohlizec));
         if (ok && !priblizeni.empty()) {
-            // Zoomed to the two hours around the stop, the oven and the
-            // pressure only.
-            v.findChild<QListWidget*>(QStringLiteral("SeznamKanalu"))
-                ->item(2)
-                ->setCheckState(Qt::Unchecked);
-            v.findChild<QListWidget*>(QStringLiteral("SeznamKanalu"))
-                ->item(3)
-                ->setCheckState(Qt::Unchecked);
-            v.findChild<QListWidget*>(QStringLiteral("SeznamKanalu"))
-                ->item(4)
-                ->setCheckState(Qt::Unchecked);
-            g.NastavRozsah(XZCasu({2017, 3, 5, 11, 0, 0, 0}), XZCasu({2017, 3, 5, 13, 0, 0, 0}));
-            Cekej(500);
+            PriblizKZastavce(v);
             ok = v.grab().save(QString::fromStdString(priblizeni));
         }
     }

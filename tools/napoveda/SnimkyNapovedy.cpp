@@ -36,6 +36,7 @@
 #include "task/Nastaveni.h"
 #include "tests/common/FalesnySystem.h"
 #include "tools/napoveda/DenDemoDat.h"
+#include "tools/napoveda/SnimkyDemo.h"
 #include "tools/sim/Simulator.h"
 #include "ui/DefiniceKanalu.h"
 #include "ui/Diagnostika.h"
@@ -52,13 +53,6 @@
 namespace {
 
 QString g_vystup;
-
-void Cekej(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 // Waits for `hotovo` at most `ms`; false when it never came.
 template <class F> bool CekejNa(F hotovo, int ms) {
@@ -301,23 +295,9 @@ bool Prohlizec(const std::string& home, bool anglicky) {
                                                    "Flow [l/min]", "Input states"}
                                       : JmenaDemoCesky();
     ProhlizecArchivu v(RegionalSettings::Czech());
-    if (!DenDemoDat(den, jmena) || !v.Otevri({QString::fromStdString(den)})) return false;
-    v.resize(1100, 620);
-    v.show();
-    Cekej(500);
-    Graf& g = v.Grafu();
-    const QPointF bod(g.xAxis->coordToPixel(XZCasu({2017, 3, 5, 14, 15, 0, 0})),
-                      g.axisRect()->center().y());
-    QMouseEvent pohyb(QEvent::MouseMove, bod, g.mapToGlobal(bod), Qt::NoButton, Qt::NoButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(&g, &pohyb);
-    Cekej(300);
+    if (!DenDemoDat(den, jmena) || !UkazDenDemo(v, den)) return false;
     if (!Uloz(&v, "prohlizec.png")) return false;
-    auto* seznam = v.findChild<QListWidget*>(QStringLiteral("SeznamKanalu"));
-    for (int i = 2; i < 5; ++i)
-        seznam->item(i)->setCheckState(Qt::Unchecked);
-    g.NastavRozsah(XZCasu({2017, 3, 5, 11, 0, 0, 0}), XZCasu({2017, 3, 5, 13, 0, 0, 0}));
-    Cekej(500);
+    PriblizKZastavce(v);
     return Uloz(&v, "prohlizec-zoom.png");
 }
 
