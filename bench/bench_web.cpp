@@ -28,6 +28,7 @@
 #include "engine/Statistika.h"
 #include "engine/Trend.h"
 #include "tests/web/ArchivWeb.h"
+#include "tests/web/Spojeni.h"
 #include "web/Server.h"
 #include "web/ZiveHodnoty.h"
 
@@ -36,18 +37,7 @@ using Hodiny = std::chrono::steady_clock;
 
 namespace {
 
-int Spoj(uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
+using qxtest::Spoj;
 
 // One GET to its end; the answer's body size, 0 on failure.
 size_t Get(uint16_t port, const std::string& cesta) {

@@ -29,6 +29,7 @@
 #include "tests/common/Proces.h"
 #include "tests/common/QxlogNaSimulatoru.h"
 #include "tests/web/ArchivWeb.h"
+#include "tests/web/Spojeni.h"
 #include "web/Heslo.h"
 #include "web/Server.h"
 #include "web/ZiveHodnoty.h"
@@ -38,18 +39,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-int Spoj(uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
+using qxtest::Spoj;
 
 // Reads until the server closes or `limit` passes.
 std::string CtiDoKonce(int fd, std::chrono::milliseconds limit = 10s) {
